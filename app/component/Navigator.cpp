@@ -1,0 +1,36 @@
+#include "Navigator.h"
+
+namespace tamvo::app {
+
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("navigator"));
+}
+
+void Navigator::push(QWidget *page)
+{
+    addWidget(page);
+    setCurrentWidget(page);
+}
+
+void Navigator::pop()
+{
+    if (count() <= 1)
+        return;
+    QWidget *top = widget(count() - 1);
+    removeWidget(top);
+    top->deleteLater();
+    setCurrentIndex(count() - 1);
+}
+
+void Navigator::replaceAll(QWidget *page)
+{
+    while (count() > 0) {
+        QWidget *w = widget(0);
+        removeWidget(w);
+        w->deleteLater();
+    }
+    push(page);
+}
+
+} // namespace tamvo::app

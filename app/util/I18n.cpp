@@ -1,0 +1,112 @@
+#include "I18n.h"
+
+#include "I18nTable.h"
+#include "Platform.h"
+
+#include "engine/platform/Preferences.h"
+
+namespace tamvo::app {
+
+namespace {
+const QString kPrefKey = QStringLiteral("tamvo.lang");
+
+bool supported(const QString &code)
+{
+    return code == QLatin1String("pt") || code == QLatin1String("en") || code == QLatin1String("es");
+}
+} // namespace
+
+I18n *I18n::instance()
+{
+    static I18n *single = new I18n;
+    return single;
+}
+
+const QList<I18n::Language> &I18n::languages()
+{
+    static const QList<Language> all{
+        {QStringLiteral("pt"), QStringLiteral("Português")},
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("es"), QStringLiteral("Español")},
+    };
+    return all;
+}
+
+void I18n::init()
+{
+    const QString stored = Platform::preferences()->getString(kPrefKey);
+    m_code = supported(stored) ? stored : fromDevice();
+}
+
+void I18n::set(const QString &code)
+{
+    if (!supported(code) || code == m_code)
+        return;
+    m_code = code;
+    Platform::preferences()->setString(kPrefKey, code);
+    emit changed();
+}
+
+QString I18n::header() const
+{
+    if (m_code == QLatin1String("pt"))
+        return QStringLiteral("pt-BR");
+    return m_code;
+}
+
+QString I18n::intl() const
+{
+    if (m_code == QLatin1String("pt"))
+        return QStringLiteral("pt_BR");
+    if (m_code == QLatin1String("en"))
+        return QStringLiteral("en_US");
+    return QStringLiteral("es");
+}
+
+QLocale I18n::locale() const
+{
+    if (m_code == QLatin1String("pt"))
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    if (m_code == QLatin1String("en"))
+        return QLocale(QLocale::English);
+    return QLocale(QLocale::Spanish);
+}
+
+QString I18n::fromDevice(const QStringList &uiLanguages)
+{
+    for (const QString &tag : uiLanguages) {
+        const QString language = QLocale(tag).name().section(QLatin1Char('_'), 0, 0);
+        if (supported(language))
+            return language;
+    }
+    return QStringLiteral("en");
+}
+
+QString I18n::fromDevice()
+{
+    return fromDevice(QLocale::system().uiLanguages());
+}
+
+QString I18n::translate(const QString &text, const QVariantList &args) const
+{
+    QString result = text;
+    if (m_code != QLatin1String("pt")) {
+        for (const i18n::Group &group : i18n::groups()) {
+            const auto it = group.constFind(text);
+            if (it != group.cend()) {
+                result = m_code == QLatin1String("en") ? it->en : it->es;
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < args.size(); ++i)
+        result.replace(QStringLiteral("{%1}").arg(i), args.at(i).toString());
+    return result;
+}
+
+QString t(const QString &text, const QVariantList &args)
+{
+    return I18n::instance()->translate(text, args);
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace tamvo::app::i18n {
+
+struct Translation {
+    QString en;
+    QString es;
+};
+
+using Group = QHash<QString, Translation>;
+
+// The translation groups, searched in order; built once, never changed.
+const QList<Group> &groups();
+
+} // namespace tamvo::app::i18n

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace tamvo {
+class AppInfo;
+class BinaryMessenger;
+class Preferences;
+class UrlLauncher;
+}
+
+namespace tamvo::app::Platform {
+
+// The platform services the host registered, reached directly. Where no host
+// is around (tests of a single service), a process-local stand-in answers.
+Preferences *preferences();
+AppInfo *appInfo();
+UrlLauncher *urls();
+// The app's end of the engine's messenger, or null without an engine.
+BinaryMessenger *messenger();
+
+} // namespace tamvo::app::Platform

@@ -1,0 +1,1 @@
+#include "PlatformService.h"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "PlatformService.h"
+
+#include <QUrl>
+
+namespace tamvo {
+
+// Opens addresses in the system's browser or handler.
+class TAMVO_ENGINE_EXPORT UrlLauncher : public PlatformService {
+    Q_OBJECT
+public:
+    using PlatformService::PlatformService;
+    bool canOpen(const QUrl &url) const;
+    bool open(const QUrl &url);
+
+signals:
+    // Every address handed to the system, so tests can see it.
+    void opened(const QUrl &url);
+};
+
+} // namespace tamvo

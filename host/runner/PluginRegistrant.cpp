@@ -1,0 +1,60 @@
+#include "PluginRegistrant.h"
+
+#include "engine/platform/AppInfo.h"
+#include "engine/platform/PluginKeys.h"
+#include "engine/platform/PluginRegistry.h"
+#include "engine/platform/Preferences.h"
+#include "engine/platform/UrlLauncher.h"
+
+#include <functional>
+
+namespace tamvo::host {
+
+namespace {
+
+struct Plugin {
+    const char *key;
+    std::function<PlatformService *()> make;
+};
+
+PlatformService *unsupported(const char *why)
+{
+    return new UnsupportedService(QString::fromUtf8(why));
+}
+
+} // namespace
+
+void registerPlugins(PluginRegistry *registry)
+{
+    using namespace PluginKeys;
+    const Plugin plugins[] = {
+        {appLinks, [] { return unsupported("app links are not part of this build yet"); }},
+        {audioPlayer, [] { return unsupported("the audio player is not part of this build yet"); }},
+        {fileSelector, [] { return unsupported("the file selector is not part of this build yet"); }},
+        {auth, [] { return unsupported("identity-service sign-in is not part of this build yet"); }},
+        {cloudCore, [] { return unsupported("no cloud services on this desktop"); }},
+        {push, [] { return unsupported("push messaging is not part of this build yet"); }},
+        {webView, [] { return unsupported("the web view is not part of this build yet"); }},
+        {webRtc, [] { return unsupported("live media is not part of this build yet"); }},
+        {location, [] { return unsupported("location is not part of this build yet"); }},
+        {googleSignIn, [] { return unsupported("Google sign-in is not part of this build yet"); }},
+        {storePurchase, [] { return unsupported("store purchases are switched off on the desktop"); }},
+        {appInfo, [] { return new AppInfo; }},
+        {fx, [] { return unsupported("camera effects are not part of this build yet"); }},
+        {share, [] { return unsupported("there is no system share sheet on this desktop"); }},
+        {preferences, [] { return new Preferences; }},
+        {urlLauncher, [] { return new UrlLauncher; }},
+        {videoCompress, [] { return unsupported("video compression is registered but not used"); }},
+        {videoPlayer, [] { return unsupported("the video player is not part of this build yet"); }},
+        {wakeLock, [] { return unsupported("the wake lock is not part of this build yet"); }},
+    };
+    for (const Plugin &plugin : plugins) {
+        PlatformService *service = plugin.make();
+        service->setObjectName(QString::fromUtf8(plugin.key));
+        if (!service->isSupported())
+            qInfo("Tamvo: %s: %s", plugin.key, qPrintable(service->unsupportedReason()));
+        registry->registrarFor(QString::fromUtf8(plugin.key))->publish(service);
+    }
+}
+
+} // namespace tamvo::host

@@ -1,0 +1,162 @@
+'use strict';
+// Stand-in Tamvo service for running and testing the desktop client.
+//
+//   node server.js --cert-dir DIR [--api-port N] [--downloads-port N]
+//
+// Serves HTTPS on 127.0.0.1 only. Prints {"ready":true,"api":P,"downloads":Q}
+// once both hosts listen; ends when its stdin pipe closes or on SIGTERM/SIGINT.
+
+const fs = require('node:fs');
+const path = require('node:path');
+const https = require('node:https');
+
+const { createRouter, Log } = require('./lib/http');
+const { Store } = require('./lib/store');
+const { createRealtime } = require('./lib/realtime');
+
+const HOST = '127.0.0.1';
+
+function usage(msg) {
+  if (msg) process.stderr.write(`${msg}\n`);
+  process.stderr.write('usage: node server.js --cert-dir DIR [--api-port N] [--downloads-port N]\n');
+  process.exit(2);
+}
+
+function parseArgs(argv) {
+  const opts = { certDir: null, apiPort: 0, downloadsPort: 0 };
+  for (let i = 0; i < argv.length; i++) {
+    const [flag, inline] = argv[i].split(/=(.*)/s);
+    const value = () => {
+      if (inline !== undefined) return inline;
+      if (i + 1 >= argv.length) usage(`missing value for ${flag}`);
+      return argv[++i];
+    };
+    const port = () => {
+      const v = value();
+      const n = Number(v);
+      if (!/^\d+$/.test(v) || n > 65535) usage(`bad port for ${flag}: ${v}`);
+      return n;
+    };
+    switch (flag) {
+      case '--cert-dir':
+        opts.certDir = value();
+        break;
+      case '--api-port':
+        opts.apiPort = port();
+        break;
+      case '--downloads-port':
+        opts.downloadsPort = port();
+        break;
+      case '-h':
+      case '--help':
+        usage();
+        break;
+      default:
+        usage(`unknown argument: ${argv[i]}`);
+    }
+  }
+  if (!opts.certDir) usage('--cert-dir is required');
+  return opts;
+}
+
+function readTls(dir) {
+  const read = (name) => {
+    const file = path.join(dir, name);
+    try {
+      return fs.readFileSync(file);
+    } catch (err) {
+      process.stderr.write(`cannot read ${file}: ${err.message} (run make-certs.sh ${dir})\n`);
+      process.exit(1);
+    }
+  };
+  return { cert: read('server.pem'), key: read('server.key') };
+}
+
+function listen(server, port) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, HOST, () => {
+      server.off('error', reject);
+      resolve(server.address().port);
+    });
+  });
+}
+
+// Only a pipe or socket can tell us the parent is gone; /dev/null or a
+// terminal would end at once or never.
+function stdinIsPipe() {
+  try {
+    const st = fs.fstatSync(0);
+    return st.isFIFO() || st.isSocket();
+  } catch {
+    return false;
+  }
+}
+
+async function main() {
+  const opts = parseArgs(process.argv.slice(2));
+  const tls = readTls(opts.certDir);
+
+  const log = new Log();
+  const store = new Store();
+  const settings = () => store.settings;
+  const authenticate = (ctx) => {
+    const token = ctx.headers['security-token'];
+    ctx.token = typeof token === 'string' && token ? token : null;
+    ctx.user = ctx.token ? store.userByToken(ctx.token) : null;
+  };
+
+  const api = createRouter({ name: 'api', log, settings, authenticate });
+  const downloads = createRouter({ name: 'downloads', log, settings });
+
+  const apiServer = https.createServer(tls, api.handle);
+  const downloadsServer = https.createServer(tls, downloads.handle);
+  for (const s of [apiServer, downloadsServer]) {
+    s.on('tlsClientError', () => {}); // a client that refuses our CA is its own business
+  }
+
+  const realtime = createRealtime({ server: apiServer, store, log });
+  const deps = { store, log, realtime };
+
+  require('./lib/routes/test')(api, deps);
+  require('./lib/routes/version')(api, deps);
+  require('./lib/routes/user')(api, deps);
+  require('./lib/routes/media')(api, deps);
+  require('./lib/routes/downloads')(downloads, deps);
+
+  let apiPort;
+  let downloadsPort;
+  try {
+    apiPort = await listen(apiServer, opts.apiPort);
+    downloadsPort = await listen(downloadsServer, opts.downloadsPort);
+  } catch (err) {
+    process.stderr.write(`cannot listen: ${err.message}\n`);
+    process.exit(1);
+  }
+  store.baseUrl = `https://${HOST}:${apiPort}`;
+
+  let stopping = false;
+  const stop = () => {
+    if (stopping) return;
+    stopping = true;
+    realtime.close().finally(() => process.exit(0));
+    downloadsServer.close();
+    apiServer.closeAllConnections();
+    downloadsServer.closeAllConnections();
+    setTimeout(() => process.exit(0), 500).unref();
+  };
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+  if (stdinIsPipe()) {
+    process.stdin.on('end', stop);
+    process.stdin.on('error', stop);
+    process.stdin.resume();
+  }
+
+  process.stdout.write(JSON.stringify({ ready: true, api: apiPort, downloads: downloadsPort }) + '\n');
+}
+
+main().catch((err) => {
+  process.stderr.write(`${err && err.stack ? err.stack : err}\n`);
+  process.exit(1);
+});

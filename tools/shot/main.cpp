@@ -1,0 +1,52 @@
+// Renders a screen of the app to a PNG, for a person to look at:
+//   tamvo_shot NAME OUT.png [WIDTHxHEIGHT]
+// NAME "main" is the whole window as the program starts.
+#include "runner/AppDelegate.h"
+#include "runner/MainWindow.h"
+
+#include "engine/EngineView.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        fprintf(stderr, "usage: tamvo_shot NAME OUT.png [WIDTHxHEIGHT]\n");
+        return 2;
+    }
+    const QString name = args.at(1);
+    const QString out = args.at(2);
+    QSize size(1280, 820);
+    if (args.size() > 3) {
+        const QStringList wh = args.at(3).split('x');
+        if (wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    if (name != QLatin1String("main")) {
+        fprintf(stderr, "tamvo_shot: unknown screen '%s' (known: main)\n", qPrintable(name));
+        return 2;
+    }
+
+    tamvo::host::AppDelegate delegate;
+    tamvo::host::MainWindow window;
+    window.resize(size);
+    window.awakeFromNib();
+    window.show();
+
+    int status = 1;
+    QObject::connect(window.engineView(), &tamvo::EngineView::started, &app, [&](bool ok) {
+        // Let the first layout and paint settle before grabbing.
+        QTimer::singleShot(400, &app, [&, ok] {
+            const bool saved = window.grab().save(out);
+            fprintf(stderr, "tamvo_shot: %s %s\n", saved ? "wrote" : "could not write", qPrintable(out));
+            status = ok && saved ? 0 : 1;
+            app.quit();
+        });
+    });
+    QTimer::singleShot(20000, &app, [&] { app.quit(); });
+    app.exec();
+    return status;
+}
