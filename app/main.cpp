@@ -17,3 +17,22 @@ extern "C" Q_DECL_EXPORT QWidget *tamvo_app_main(tamvo::Engine *engine, QWidget 
     }
     return nullptr;
 }
+
+#include "Shots.h"
+
+// Shows a named screen for a screenshot; false when no such screen exists.
+extern "C" Q_DECL_EXPORT bool tamvo_app_shot(const char *name)
+{
+    try {
+        return tamvo::app::shots::show(QString::fromUtf8(name));
+    } catch (...) {
+        return false;
+    }
+}
+
+// The names `tamvo_app_shot` knows, separated by spaces.
+extern "C" Q_DECL_EXPORT const char *tamvo_app_shot_names()
+{
+    static QByteArray names = tamvo::app::shots::names().join(QLatin1Char(' ')).toUtf8();
+    return names.constData();
+}

@@ -6,7 +6,10 @@
 
 #include "engine/EngineView.h"
 
+#include "engine/Engine.h"
+
 #include <QApplication>
+#include <QLibrary>
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -25,10 +28,6 @@ int main(int argc, char **argv)
         if (wh.size() == 2)
             size = QSize(wh[0].toInt(), wh[1].toInt());
     }
-    if (name != QLatin1String("main")) {
-        fprintf(stderr, "tamvo_shot: unknown screen '%s' (known: main)\n", qPrintable(name));
-        return 2;
-    }
 
     tamvo::host::AppDelegate delegate;
     tamvo::host::MainWindow window;
@@ -37,7 +36,20 @@ int main(int argc, char **argv)
     window.show();
 
     int status = 1;
+    int exitCode = 0;
     QObject::connect(window.engineView(), &tamvo::EngineView::started, &app, [&](bool ok) {
+        if (ok && name != QLatin1String("main")) {
+            // The library is loaded already; this only finds its symbols.
+            QLibrary library(tamvo::Engine::defaultAppLibraryPath());
+            auto shot = reinterpret_cast<bool (*)(const char *)>(library.resolve("tamvo_app_shot"));
+            auto names = reinterpret_cast<const char *(*)()>(library.resolve("tamvo_app_shot_names"));
+            if (!shot || !shot(name.toUtf8().constData())) {
+                fprintf(stderr, "tamvo_shot: unknown screen '%s' (known: main %s)\n", qPrintable(name),
+                        names ? names() : "");
+                app.exit(2);
+                return;
+            }
+        }
         // Let the first layout and paint settle before grabbing.
         QTimer::singleShot(400, &app, [&, ok] {
             const bool saved = window.grab().save(out);
@@ -47,6 +59,6 @@ int main(int argc, char **argv)
         });
     });
     QTimer::singleShot(20000, &app, [&] { app.quit(); });
-    app.exec();
-    return status;
+    exitCode = app.exec();
+    return exitCode == 2 ? 2 : status;
 }

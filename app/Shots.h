@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tamvo::app::shots {
+
+// Named screens for `./dev shot NAME`: each shows its screen with demo data in
+// the running app (usually by pushing it onto the navigator).
+using Show = std::function<void()>;
+void add(const QString &name, Show show);
+bool show(const QString &name);
+QStringList names();
+
+// Registers a screen at load time:  TAMVO_SHOT("signin-wide") { ... }
+struct Registration {
+    Registration(const char *name, Show show) { add(QString::fromUtf8(name), std::move(show)); }
+};
+
+} // namespace tamvo::app::shots
+
+#define TAMVO_SHOT_CAT2(a, b) a##b
+#define TAMVO_SHOT_CAT(a, b) TAMVO_SHOT_CAT2(a, b)
+#define TAMVO_SHOT(name)                                                                        \
+    static void TAMVO_SHOT_CAT(tamvoShot_, __LINE__)();                                        \
+    static const tamvo::app::shots::Registration TAMVO_SHOT_CAT(tamvoShotReg_, __LINE__)(      \
+        name, &TAMVO_SHOT_CAT(tamvoShot_, __LINE__));                                          \
+    static void TAMVO_SHOT_CAT(tamvoShot_, __LINE__)()
