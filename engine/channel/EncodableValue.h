@@ -13,6 +13,11 @@ namespace tamvo {
 //   QList<float>, QVariantList, QVariantMap (text keys) and EncodableMap (any keys).
 // A decoded map whose keys are all texts comes back as a QVariantMap; any other
 // map comes back as an EncodableMap, so a receiver can tell the two apart.
+//
+// Also accepted when sending: uint, qlonglong and quint64 (sent as 64-bit
+// integers; quint64 past INT64_MAX wraps), float (sent as double), QStringList
+// (a list) and QVariantHash (a map). An int always comes back as int and a
+// 64-bit integer as qint64, however small. Any other kind is sent as null.
 using EncodableMap = QList<QPair<QVariant, QVariant>>;
 
 } // namespace tamvo

@@ -76,6 +76,8 @@ void putTypedList(QByteArray &out, quint8 tag, const QList<T> &list)
     putByte(out, tag);
     putSize(out, list.size());
     putAlignment(out, sizeof(T));
+    if (list.isEmpty())
+        return; // an empty list has no data pointer to copy from
     const qsizetype at = out.size();
     out.resize(at + list.size() * qsizetype(sizeof(T)));
     qToLittleEndian<T>(list.constData(), list.size(), out.data() + at);
@@ -314,8 +316,10 @@ bool readTypedList(Reader &r, QVariant *value)
     if (!p)
         return false;
     QList<T> list;
-    list.resize(qsizetype(n));
-    qFromLittleEndian<T>(p, n, list.data());
+    if (n > 0) {
+        list.resize(qsizetype(n));
+        qFromLittleEndian<T>(p, n, list.data());
+    }
     *value = QVariant::fromValue(std::move(list));
     return true;
 }
