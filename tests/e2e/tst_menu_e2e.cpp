@@ -6,6 +6,7 @@
 #include "runner/MainWindow.h"
 
 #include "engine/EngineView.h"
+#include "util/I18n.h"
 #include "engine/platform/Preferences.h"
 
 #include <QAction>
@@ -62,6 +63,11 @@ private slots:
         QVERIFY(version);
         QVERIFY(version->text().startsWith(QStringLiteral("Version ")));
         about->close();
+
+        // A change of language re-sends the titles.
+        tamvo::app::I18n::instance()->set(QStringLiteral("es"));
+        QTRY_COMPARE(delegate.aboutItem()->text(), QStringLiteral("Acerca de Tamvo"));
+        QCOMPARE(delegate.checkItem()->text(), QStringLiteral("Buscar actualizaciones..."));
     }
 };
 
