@@ -16,6 +16,9 @@ QWidget *App::start(Engine *, QWidget *parent)
 {
     I18n::instance()->init();
     AppTheme::loadFonts();
+    AppTheme::instance()->init();
+    AppTheme::instance()->watchPlatform();
+    TamvoTheme::install();
 
     auto *navigator = new Navigator(parent);
     s_navigator = navigator;

@@ -122,6 +122,8 @@ async function main() {
   require('./lib/routes/version')(api, deps);
   require('./lib/routes/user')(api, deps);
   require('./lib/routes/media')(api, deps);
+  require('./lib/routes/pictures')(api, deps);
+  require('./lib/routes/core')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
 
   let apiPort;

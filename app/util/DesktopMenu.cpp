@@ -3,7 +3,10 @@
 #include "I18n.h"
 #include "Platform.h"
 
+#include "DesktopUpdate.h"
+
 #include "component/AboutDialog.h"
+#include "component/CheckDialogs.h"
 #include "component/Navigator.h"
 #include "engine/BuildInfo.h"
 #include "engine/channel/MethodChannel.h"
@@ -77,8 +80,44 @@ void DesktopMenu::showAbout(QWidget *context)
 
 void DesktopMenu::checkUpdates(QWidget *context)
 {
-    if (context && m_updateCheck)
-        m_updateCheck(context);
+    if (!context)
+        return;
+    if (DesktopUpdate::fromStore) {
+        DesktopUpdate::openStore();
+        return;
+    }
+    if (m_checking || DesktopUpdate::dialogShown())
+        return;
+    m_checking = true;
+    QPointer<Navigator> navigator = m_navigator;
+    QPointer<QDialog> progress = new CheckingDialog(context->window());
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->open();
+
+    DesktopUpdate::check(this, [this, navigator, progress](const DesktopUpdate::CheckResult &result) {
+        if (progress)
+            progress->done(QDialog::Accepted);
+        m_checking = false;
+        QWidget *here = navigator ? navigator->current() : nullptr;
+        if (!here || !here->isVisible())
+            return;
+        if (result.manifest) {
+            DesktopUpdate::show(here, *result.manifest);
+            return;
+        }
+        const QString error = result.failed
+            ? t(QStringLiteral("Não foi possível verificar agora. Confira a conexão e tente de novo."))
+            : QString();
+        auto *dialog = new CheckResultDialog(
+            error.isEmpty() ? t(QStringLiteral("Você está em dia"))
+                            : t(QStringLiteral("Verificar se há atualizações")),
+            error.isEmpty() ? t(QStringLiteral("O Tamvo já está na versão mais recente ({0})."),
+                                {Platform::appInfo()->version()})
+                            : error,
+            here->window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 } // namespace tamvo::app

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 namespace tamvo {
 class MethodChannel;
@@ -26,11 +25,8 @@ public:
     void showAbout(QWidget *context);
     void checkUpdates(QWidget *context);
 
-    // The update check started from the menu; set by the self-update service.
-    using UpdateCheck = std::function<void(QWidget *context)>;
-    void setUpdateCheck(UpdateCheck check) { m_updateCheck = std::move(check); }
-
     QWidget *aboutDialog() const { return m_about; }
+    bool checking() const { return m_checking; }
 
 private:
     DesktopMenu() = default;
@@ -38,7 +34,7 @@ private:
     QPointer<Navigator> m_navigator;
     QPointer<MethodChannel> m_channel;
     QPointer<QWidget> m_about;
-    UpdateCheck m_updateCheck;
+    bool m_checking = false;
 };
 
 } // namespace tamvo::app

@@ -10,36 +10,59 @@ struct Row {
     const char *es;
 };
 
-// Everything else: errors, updates, the desktop menu.
+// Each group keeps its rows in its own file, in the groups' search order.
 const Row kGroup1[] = {
-    {"Sem conexão com o Tamvo. Confira sua internet e tente de novo.",
-     "Can’t reach Tamvo. Check your internet connection and try again.",
-     "Sin conexión con Tamvo. Revisa tu internet e intenta de nuevo."},
-    {"Opa, deu um erro inesperado. Tente de novo.",
-     "Oops, something unexpected happened. Please try again.",
-     "Ups, ocurrió un error inesperado. Intenta de nuevo."},
-    {"Opa, deu um erro inesperado. Tente de novo em instantes.",
-     "Oops, something unexpected happened. Please try again in a moment.",
-     "Ups, ocurrió un error inesperado. Intenta de nuevo en un momento."},
-    {"Tudo certo!", "All set!", "¡Todo listo!"},
-    {"Cancelar", "Cancel", "Cancelar"},
-    {"Agora não", "Not now", "Ahora no"},
-    {"Ajuda", "Help", "Ayuda"},
-    {"Sobre o Tamvo", "About Tamvo", "Acerca de Tamvo"},
-    {"Verificar se há atualizações...", "Check for updates...", "Buscar actualizaciones..."},
-    {"Verificar se há atualizações", "Check for updates", "Buscar actualizaciones"},
-    {"Versão {0} ({1})", "Version {0} ({1})", "Versión {0} ({1})"},
-    {"Fechar", "Close", "Cerrar"},
-    {"Tamvo {0} ({1})", "Tamvo {0} ({1})", "Tamvo {0} ({1})"},
+#include "I18nRows01.inc"
+#include "I18nRowsUi.inc"
+#include "I18nRowsShell.inc"
+};
+const Row kGroup2[] = {
+#include "I18nRows02.inc"
+};
+const Row kGroup3[] = {
+#include "I18nRows03.inc"
+};
+const Row kGroup4[] = {
+#include "I18nRows04.inc"
+};
+const Row kGroup5[] = {
+#include "I18nRows05.inc"
+};
+const Row kGroup6[] = {
+#include "I18nRows06.inc"
+};
+const Row kGroup7[] = {
+#include "I18nRows07.inc"
+};
+// Groups that have no rows yet hold one empty row so the arrays stay valid.
+const Row kGroup8[] = {
+#include "I18nRows08.inc"
+    {nullptr, nullptr, nullptr},
+};
+const Row kGroup9[] = {
+#include "I18nRows09.inc"
+    {nullptr, nullptr, nullptr},
+};
+const Row kGroup10[] = {
+#include "I18nRows10.inc"
+};
+const Row kGroup11[] = {
+#include "I18nRows11.inc"
+};
+const Row kGroup12[] = {
+#include "I18nRows12.inc"
 };
 
-Group build(const Row *rows, size_t count)
+template <size_t N> Group build(const Row (&rows)[N])
 {
     Group group;
-    group.reserve(qsizetype(count));
-    for (size_t i = 0; i < count; ++i)
-        group.insert(QString::fromUtf8(rows[i].pt),
-                     Translation{QString::fromUtf8(rows[i].en), QString::fromUtf8(rows[i].es)});
+    group.reserve(qsizetype(N));
+    for (const Row &row : rows) {
+        if (!row.pt)
+            continue;
+        group.insert(QString::fromUtf8(row.pt),
+                     Translation{QString::fromUtf8(row.en), QString::fromUtf8(row.es)});
+    }
     return group;
 }
 
@@ -48,7 +71,9 @@ Group build(const Row *rows, size_t count)
 const QList<Group> &groups()
 {
     static const QList<Group> all{
-        build(kGroup1, std::size(kGroup1)),
+        build(kGroup1), build(kGroup2), build(kGroup3),  build(kGroup4),
+        build(kGroup5), build(kGroup6), build(kGroup7),  build(kGroup8),
+        build(kGroup9), build(kGroup10), build(kGroup11), build(kGroup12),
     };
     return all;
 }

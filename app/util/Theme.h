@@ -2,7 +2,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGradientStops>
+#include <QLinearGradient>
+#include <QObject>
+#include <QPalette>
 #include <QString>
+
+class QDBusVariant;
+class QWidget;
 
 namespace tamvo::app {
 
@@ -13,24 +20,111 @@ inline constexpr int spaceSm = 8;
 inline constexpr int spaceMd = 16;
 inline constexpr int spaceLg = 24;
 inline constexpr int spaceXl = 32;
+inline constexpr int radiusXs = 8;
+inline constexpr int radiusSm = 10;
 inline constexpr int radiusMd = 14;
+inline constexpr int radiusLg = 22;
+inline constexpr int radiusPill = 999;
+inline constexpr int textXs = 11;
 inline constexpr int textSm = 12;
 inline constexpr int textMd = 14;
 inline constexpr int textLg = 18;
+inline constexpr qreal textChip = 12.5;
+inline constexpr int textLabel = 13;
+inline constexpr int textGhost = 15;
+inline constexpr qreal textButton = 15.5;
 inline constexpr int displayLg = 34;
+inline constexpr int iconSm = 18;
+inline constexpr int iconMd = 20;
 inline constexpr int aboutWidth = 320;
+// Widths of the layouts.
+inline constexpr int containedWidth = 560;
+inline constexpr int wideMinWidth = 900;
+inline constexpr int wideMinShortSide = 500;
+inline constexpr int authWideWidth = 1000;
+inline constexpr int authPaneWidth = 500;
+inline constexpr int authFormWidth = 396;
+inline constexpr int menuItemHeight = 48;
 } // namespace Tokens
 
-// The look of the app. The full palette and the theme modes arrive with the
-// theme service; this holds the dark palette the first screens need.
-class AppTheme {
+enum class ThemeMode { light, system, dark };
+enum class Brightness { dark, light };
+
+// A gradient drawn over a box: alignment points run from -1 to 1 across it.
+struct TamvoGradient {
+    QGradientStops stops;
+    QPointF begin{-1, 0};
+    QPointF end{1, 0};
+    QLinearGradient over(const QRectF &box) const;
+    bool operator==(const TamvoGradient &o) const
+    {
+        return stops == o.stops && begin == o.begin && end == o.end;
+    }
+};
+
+// The named colour roles, one constant palette per brightness.
+struct TamvoPalette {
+    Brightness brightness = Brightness::dark;
+    QColor bg, bg2, surface, surface2, border, border2, text, muted, dim, orange, yellow, green;
+    QColor error;
+    TamvoGradient gradText;
+
+    bool isDark() const { return brightness == Brightness::dark; }
+
+    static const TamvoPalette &dark();
+    static const TamvoPalette &light();
+    // The palette in force at a place: dark inside a DarkWorld, else the
+    // app-wide mode's.
+    static const TamvoPalette &of(const QWidget *place);
+
+    // Brand colours shared by both variants.
+    static QColor brandRed() { return QColor::fromRgba(0xFFFF2D3D); }
+    static QColor pink() { return QColor::fromRgba(0xFFFF2E93); }
+    static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
+    static const TamvoGradient &brandGradient();
+    static const TamvoGradient &liveGradient();
+};
+
+// The theme service: the user's mode ("tamvo.theme"), the brightness that
+// follows from it, and a change notification that makes the app redraw.
+class AppTheme : public QObject {
+    Q_OBJECT
 public:
+    static AppTheme *instance();
+
+    // Reads the stored mode; anything but "light" or "system" is dark. Does
+    // not notify.
+    void init();
+    void set(ThemeMode mode);
+    void toggle();
+    ThemeMode mode() const { return m_mode; }
+    Brightness brightness() const;
+    bool isDark() const { return brightness() == Brightness::dark; }
+    const TamvoPalette &palette() const;
+
+    // Notifies only in system mode.
+    void platformChanged();
+    Brightness platformBrightness() const { return m_platform; }
+    // What the desktop reports; calls platformChanged() when it differs.
+    void setPlatformBrightness(Brightness brightness);
+    // Reads the desktop's colour scheme once and follows its changes, without
+    // waiting: until an answer comes (or when no session bus is there) the
+    // platform counts as dark.
+    void watchPlatform();
+
+    static QString modeName(ThemeMode mode);
+    static ThemeMode modeFromName(const QString &name);
+
+    // Fonts: Manrope for body text, Unbounded for display, Material icons.
     static void loadFonts();
     static QString bodyFamily();
     static QString displayFamily();
-    static QFont body(int pixelSize, int weight = QFont::Normal);
-    static QFont display(int pixelSize, int weight = QFont::Bold);
+    static QString iconFamily();
+    static QFont body(qreal pixelSize, int weight = QFont::Normal);
+    static QFont display(qreal pixelSize, int weight = QFont::Bold);
+    static QFont icon(qreal pixelSize);
 
+    // Roles of the current palette, for the first screens.
     static QColor background();
     static QColor surface();
     static QColor text();
@@ -38,6 +132,48 @@ public:
     static QColor dim();
     static QColor brand();
     static QColor brandEnd();
+
+signals:
+    void changed();
+
+private slots:
+    void onPortalSetting(const QString &group, const QString &key, const QDBusVariant &value);
+
+private:
+    AppTheme() = default;
+    ThemeMode m_mode = ThemeMode::dark;
+    Brightness m_platform = Brightness::dark;
+    bool m_watching = false;
+};
+
+// The current mode's palette, for code that cannot ask its place (it does not
+// follow a DarkWorld).
+namespace TamvoColors {
+QColor bg();
+QColor bg2();
+QColor surface2();
+QColor border();
+QColor border2();
+QColor text();
+QColor muted();
+QColor dim();
+QColor orange();
+QColor yellow();
+QColor green();
+} // namespace TamvoColors
+
+// The app-wide look built from one palette: the widget palette and the style
+// sheet of inputs, menus, dialogs, tabs, switches and scroll bars.
+struct TamvoTheme {
+    static QPalette widgetPalette(const TamvoPalette &palette);
+    static QString styleSheet(const TamvoPalette &palette);
+    // Unbounded at the size, w700 unless given, letter spacing -0.4.
+    static QFont display(qreal size, int weight = QFont::Bold);
+    // Applies the current palette to the application now and after every
+    // change of the theme.
+    static void install();
+    // "rgba(r,g,b,a)" for style sheets.
+    static QString css(const QColor &color);
 };
 
 } // namespace tamvo::app

@@ -21,4 +21,13 @@ bool UrlLauncher::open(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
+bool UrlLauncher::openLocal(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    emit opened(url);
+    if (qEnvironmentVariableIsSet("TAMVO_TEST"))
+        return true;
+    return QDesktopServices::openUrl(url);
+}
+
 } // namespace tamvo

@@ -13,6 +13,8 @@ public:
     using PlatformService::PlatformService;
     bool canOpen(const QUrl &url) const;
     bool open(const QUrl &url);
+    // Shows a local file or folder in the desktop's file manager.
+    bool openLocal(const QString &path);
 
 signals:
     // Every address handed to the system, so tests can see it.

@@ -1,0 +1,205 @@
+#include "AuthLayout.h"
+
+#include "App.h"
+#include "UiMisc.h"
+#include "UiPanels.h"
+#include "UiPickers.h"
+#include "UiText.h"
+#include "component/Navigator.h"
+#include "util/I18n.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+constexpr qreal kPaneAlpha = 0.86;
+
+// The right pane: the app-wide palette's bg2, a line on its left edge, a
+// shadow cast to the left; the compact language button over its corner.
+class FormPane : public QWidget {
+public:
+    explicit FormPane(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("authFormPane"));
+        setFixedWidth(Tokens::authPaneWidth);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, qRound(0.4 * 255)));
+        shadow->setOffset(-10, 0);
+        shadow->setBlurRadius(60);
+        setGraphicsEffect(shadow);
+        followTheme(this);
+    }
+    LanguageButton *language = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // These colours follow the app-wide mode, not the place.
+        const TamvoPalette &pal = AppTheme::instance()->palette();
+        QPainter p(this);
+        QColor fill = pal.bg2;
+        fill.setAlphaF(kPaneAlpha);
+        p.fillRect(rect(), fill);
+        p.fillRect(QRect(0, 0, 1, height()), pal.border);
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (language) {
+            language->adjustSize();
+            language->move(width() - 24 - language->width(), 20);
+            language->raise();
+        }
+    }
+};
+
+// The back control of the form: arrow and "Voltar", both muted.
+class BackLink : public QToolButton {
+public:
+    explicit BackLink(QWidget *parent) : QToolButton(parent)
+    {
+        setObjectName(QStringLiteral("authBack"));
+        setCursor(Qt::PointingHandCursor);
+        setAutoRaise(true);
+        setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(6);
+        row->addWidget(new IconView(Icons::arrowBack, Tokens::iconSm, ColorRole::muted, this));
+        auto *label = new TextView(t(QStringLiteral("Voltar")), this);
+        label->setObjectName(QStringLiteral("authBackText"));
+        label->setRole(ColorRole::muted);
+        label->setMaxLines(1);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label);
+        row->addStretch(1);
+        setFixedHeight(30);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(this, &QToolButton::clicked, this, [] {
+            // The first page of the navigator stays.
+            if (Navigator *nav = App::navigator(); nav && nav->count() > 1)
+                nav->pop();
+        });
+    }
+};
+} // namespace
+
+AuthLayout::AuthLayout(Options options, QWidget *parent) : QWidget(parent), m_o(std::move(options))
+{
+    setObjectName(QStringLiteral("authLayout"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+bool AuthLayout::isWide(const QWidget *place)
+{
+    const QWidget *window = place ? place->window() : nullptr;
+    return window && window->width() >= wideFrom;
+}
+
+void AuthLayout::showEvent(QShowEvent *)
+{
+    if (!m_built || isWide(this) != m_wide)
+        rebuild(isWide(this));
+}
+
+void AuthLayout::resizeEvent(QResizeEvent *)
+{
+    if (!m_built || isWide(this) != m_wide)
+        rebuild(isWide(this));
+}
+
+void AuthLayout::rebuild(bool wide)
+{
+    m_built = true;
+    m_wide = wide;
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    m_content = wide ? buildWide() : (m_o.narrow ? m_o.narrow() : new QWidget);
+    m_content->setParent(this);
+    m_layout->addWidget(m_content);
+    m_content->show();
+}
+
+QWidget *AuthLayout::buildWide()
+{
+    auto *row = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+
+    // Left: the logo, then the showcase centred in the rest.
+    auto *left = new QWidget(row);
+    left->setObjectName(QStringLiteral("authShowcasePane"));
+    auto *leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(48, 32, 32, 32);
+    leftColumn->setSpacing(0);
+    leftColumn->addWidget(new TamvoLogo(42, true, left), 0, Qt::AlignLeft | Qt::AlignTop);
+    auto *showcase = new QWidget(left);
+    showcase->setObjectName(QStringLiteral("authShowcase"));
+    showcase->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    leftColumn->addWidget(showcase, 1);
+    rowLayout->addWidget(left, 1);
+
+    // Right: the form pane.
+    auto *pane = new FormPane(row);
+    auto *paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(1, 0, 0, 0);
+    auto *scroll = new QScrollArea(pane);
+    scroll->setObjectName(QStringLiteral("authScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("authFormHolder"));
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(52, 40, 52, 40);
+    holderLayout->addStretch(1);
+    auto *column = new QWidget(holder);
+    column->setObjectName(QStringLiteral("authFormColumn"));
+    column->setMaximumWidth(Tokens::authFormWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    if (m_o.back) {
+        columnLayout->addWidget(new BackLink(column));
+        columnLayout->addSpacing(8);
+    }
+    auto *title = new TextView(m_o.title, column);
+    title->setObjectName(QStringLiteral("authTitle"));
+    title->setTextFont(TamvoTheme::display(26));
+    columnLayout->addWidget(title);
+    columnLayout->addSpacing(8);
+    auto *subtitle = new TextView(m_o.subtitle, column);
+    subtitle->setObjectName(QStringLiteral("authSubtitle"));
+    subtitle->setRole(ColorRole::muted);
+    subtitle->setTextFont(AppTheme::body(Tokens::textMd + 1));
+    columnLayout->addWidget(subtitle);
+    columnLayout->addSpacing(26);
+    if (m_o.form) {
+        QWidget *form = m_o.form();
+        form->setParent(column);
+        columnLayout->addWidget(form);
+    }
+    holderLayout->addWidget(column, 0, Qt::AlignHCenter);
+    holderLayout->addStretch(1);
+    scroll->setWidget(holder);
+    paneLayout->addWidget(scroll);
+    pane->language = new LanguageButton(true, pane);
+    rowLayout->addWidget(pane);
+
+    return new GlowBackground(row);
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,283 @@
+#include "Notice.h"
+
+#include "util/Format.h"
+#include "util/Theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+// Colours that carry meaning, whatever the theme.
+const QColor kSuccess(0x2E, 0xE5, 0x9D);
+const QColor kError(0xFF, 0x2D, 0x3D);
+const QColor kAction(0xFF, 0x7A, 0x1A);
+
+constexpr int kWideWidth = 900;
+constexpr int kWideShortSide = 500;
+constexpr int kNoticeMaxWidth = 380;
+constexpr int kToastTop = 104;
+constexpr int kLiveNoticeMaxWidth = 420;
+
+bool isWide(const QWidget *window)
+{
+    return window->width() >= kWideWidth && std::min(window->width(), window->height()) >= kWideShortSide;
+}
+
+QLabel *label(const QString &text, const QFont &font, const QColor &color, const char *name, QWidget *parent)
+{
+    auto *l = new QLabel(Format::safeText(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+} // namespace
+
+// ---- NoticeCard ---------------------------------------------------------------
+
+NoticeCard::NoticeCard(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void NoticeCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    p.fillPath(path, AppTheme::surface());
+    p.setPen(QPen(AppTheme::dim(), 1));
+    p.drawPath(path);
+}
+
+void NoticeCard::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    m_dragging = false;
+    m_pressAt = event->globalPosition().toPoint();
+    m_startX = x();
+}
+
+void NoticeCard::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    const int dx = event->globalPosition().toPoint().x() - m_pressAt.x();
+    if (std::abs(dx) > Tokens::spaceSm)
+        m_dragging = true;
+    if (m_dragging)
+        move(m_startX + dx, y());
+}
+
+void NoticeCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    const int dx = event->globalPosition().toPoint().x() - m_pressAt.x();
+    if (m_dragging) {
+        if (std::abs(dx) > width() / 3)
+            emit swiped();
+        else
+            move(m_startX, y());
+        return;
+    }
+    emit tapped();
+}
+
+// ---- NoticeGlyph -------------------------------------------------------------
+
+NoticeGlyph::NoticeGlyph(NoticeIcon icon, int size, QWidget *parent) : QWidget(parent), m_icon(icon)
+{
+    setFixedSize(size, size);
+    setObjectName(icon == NoticeIcon::Error ? QStringLiteral("noticeErrorIcon")
+                                            : icon == NoticeIcon::Success ? QStringLiteral("noticeSuccessIcon")
+                                                                          : QStringLiteral("noticeInfoIcon"));
+}
+
+QColor NoticeGlyph::colorOf(NoticeIcon icon)
+{
+    switch (icon) {
+    case NoticeIcon::Success:
+        return kSuccess;
+    case NoticeIcon::Error:
+        return kError;
+    case NoticeIcon::Info:
+        return kAction;
+    }
+    return kAction;
+}
+
+void NoticeGlyph::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = width();
+    const qreal pen = std::max<qreal>(1.5, s / 11);
+    p.setPen(QPen(colorOf(m_icon), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(pen / 2, pen / 2, s - pen, s - pen));
+    if (m_icon == NoticeIcon::Success) {
+        QPainterPath check;
+        check.moveTo(s * 0.30, s * 0.52);
+        check.lineTo(s * 0.45, s * 0.66);
+        check.lineTo(s * 0.71, s * 0.38);
+        p.drawPath(check);
+    } else {
+        p.drawLine(QPointF(s / 2, s * 0.28), QPointF(s / 2, s * 0.56));
+        p.drawPoint(QPointF(s / 2, s * 0.71));
+    }
+}
+
+// ---- BottomNotice -------------------------------------------------------------
+
+BottomNotice::BottomNotice(const Content &content, QWidget *window) : NoticeCard(window)
+{
+    setObjectName(QStringLiteral("bottomNotice"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(Tokens::spaceMd, Tokens::spaceMd - 4, Tokens::spaceMd, Tokens::spaceMd - 4);
+    row->setSpacing(Tokens::spaceSm + 4);
+    row->addWidget(new NoticeGlyph(content.icon, 22, this), 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = label(content.title, AppTheme::body(Tokens::textMd, content.strong ? 800 : 600),
+                        AppTheme::text(), "noticeTitle", this);
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    if (!content.body.isEmpty()) {
+        auto *body = label(content.body, AppTheme::body(13), AppTheme::muted(), "noticeBody", this);
+        body->setWordWrap(true);
+        body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
+        texts->addWidget(body);
+    }
+    row->addLayout(texts, 1);
+    if (!content.action.isEmpty())
+        row->addWidget(label(content.action, AppTheme::body(Tokens::textMd, 800), kAction, "noticeAction", this),
+                       0, Qt::AlignVCenter);
+    window->installEventFilter(this);
+    place();
+}
+
+void BottomNotice::place()
+{
+    QWidget *w = parentWidget();
+    if (!w)
+        return;
+    int left = 12;
+    int right = 12;
+    int bottom = 10;
+    if (isWide(w)) {
+        left = Tokens::spaceMd;
+        bottom = Tokens::spaceMd;
+        right = std::max(Tokens::spaceMd, w->width() - (kNoticeMaxWidth + Tokens::spaceMd));
+    }
+    const int width = std::max(0, w->width() - left - right);
+    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
+    setGeometry(left, w->height() - bottom - height, width, height);
+}
+
+bool BottomNotice::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return false;
+}
+
+// ---- TopToast -----------------------------------------------------------------
+
+TopToast::TopToast(const QString &text, bool error, QWidget *window) : NoticeCard(window)
+{
+    setObjectName(QStringLiteral("topToast"));
+    setRadius(999);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(Tokens::spaceMd - 2, Tokens::spaceSm + 2, Tokens::spaceMd, Tokens::spaceSm + 2);
+    row->setSpacing(Tokens::spaceSm);
+    row->addWidget(new NoticeGlyph(error ? NoticeIcon::Error : NoticeIcon::Success, 16, this));
+    auto *l = label(text, AppTheme::body(13, QFont::Bold), Qt::white, "toastText", this);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    row->addWidget(l, 1);
+    window->installEventFilter(this);
+    place();
+}
+
+void TopToast::place()
+{
+    QWidget *w = parentWidget();
+    if (!w)
+        return;
+    const int maxWidth = int(w->width() * 0.86);
+    const int width = std::min(maxWidth, sizeHint().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
+    setGeometry((w->width() - width) / 2, kToastTop, width, height);
+}
+
+bool TopToast::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return false;
+}
+
+// ---- LiveNotice ----------------------------------------------------------------
+
+LiveNotice::LiveNotice(const QString &title, const QString &body, const QString &action,
+                       const QPixmap &picture, QWidget *window)
+    : NoticeCard(window)
+{
+    setObjectName(QStringLiteral("liveNotice"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(Tokens::spaceSm + 4, Tokens::spaceSm + 2, Tokens::spaceMd, Tokens::spaceSm + 2);
+    row->setSpacing(Tokens::spaceSm + 2);
+    auto *avatar = new QLabel(this);
+    avatar->setObjectName(QStringLiteral("liveNoticePicture"));
+    avatar->setFixedSize(36, 36);
+    if (!picture.isNull())
+        avatar->setPixmap(picture.scaled(36, 36, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    row->addWidget(avatar);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *t = label(title, AppTheme::body(Tokens::textMd, 800), AppTheme::text(), "liveNoticeTitle", this);
+    texts->addWidget(t);
+    if (!body.isEmpty()) {
+        auto *b = label(body, AppTheme::body(13), AppTheme::muted(), "liveNoticeBody", this);
+        b->setWordWrap(true);
+        b->setMaximumHeight(b->fontMetrics().lineSpacing() * 2 + 2);
+        texts->addWidget(b);
+    }
+    row->addLayout(texts, 1);
+    if (!action.isEmpty())
+        row->addWidget(label(action, AppTheme::body(Tokens::textMd, 800), kAction, "liveNoticeAction", this));
+    window->installEventFilter(this);
+    place();
+}
+
+void LiveNotice::place()
+{
+    QWidget *w = parentWidget();
+    if (!w)
+        return;
+    const int width = std::min(kLiveNoticeMaxWidth, w->width() - 24);
+    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
+    setGeometry((w->width() - width) / 2, kToastTop, width, height);
+}
+
+bool LiveNotice::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return false;
+}
+
+} // namespace tamvo::app

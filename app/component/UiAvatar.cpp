@@ -1,0 +1,99 @@
+#include "UiAvatar.h"
+
+#include "Ui.h"
+#include "util/FileCache.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+namespace tamvo::app {
+
+Avatar::Avatar(const Options &options, QWidget *parent) : QWidget(parent), m_o(options)
+{
+    setObjectName(QStringLiteral("avatar"));
+    setFixedSize(m_o.size, m_o.size);
+    followTheme(this);
+    connect(PictureCache::instance(), &PictureCache::cleared, this, [this] {
+        m_image = QImage();
+        update();
+        if (isVisible())
+            load();
+    });
+    if (!m_o.pictureUrl.isEmpty()) {
+        // Ask for what the screen draws: size times the pixel ratio (2 when
+        // the platform gives none).
+        qreal ratio = 2;
+        QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        if (screen && screen->devicePixelRatio() > 0)
+            ratio = screen->devicePixelRatio();
+        m_requested = FileCache::cachedImage(m_o.pictureUrl, m_o.size * ratio).address();
+        m_image = CachedImage(m_requested).peek();
+    }
+}
+
+QString Avatar::initials() const
+{
+    return Ui::initialsOf(m_o.name);
+}
+
+void Avatar::showEvent(QShowEvent *)
+{
+    load();
+}
+
+void Avatar::load()
+{
+    if (m_requested.isEmpty() || !m_image.isNull() || m_loading)
+        return;
+    m_loading = true;
+    QPointer<Avatar> self(this);
+    CachedImage(m_requested).load(this, [self](const QImage &image, const QString &) {
+        if (!self)
+            return;
+        self->m_loading = false;
+        self->m_image = image; // a failure keeps the initials
+        self->update();
+    });
+}
+
+void Avatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setPen(Qt::NoPen);
+    const TamvoPalette &pal = TamvoPalette::of(this);
+    QRectF box(0, 0, m_o.size, m_o.size);
+    if (hasRing()) {
+        p.setBrush(TamvoPalette::liveGradient().over(box));
+        p.drawEllipse(box);
+        box.adjust(m_o.ringWidth, m_o.ringWidth, -m_o.ringWidth, -m_o.ringWidth);
+        if (hasGap()) {
+            p.setBrush(pal.bg);
+            p.drawEllipse(box);
+            box.adjust(m_o.gap, m_o.gap, -m_o.gap, -m_o.gap);
+        }
+    }
+    p.setBrush(pal.bg2);
+    p.drawEllipse(box);
+    if (!m_image.isNull()) {
+        QPainterPath clip;
+        clip.addEllipse(box);
+        p.setClipPath(clip);
+        // Cover the circle, cropping the longer side.
+        const QSizeF scaled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
+                            scaled.width(), scaled.height());
+        p.drawImage(target, m_image);
+        return;
+    }
+    p.setPen(pal.yellow);
+    p.setFont(AppTheme::body(m_o.size * 0.34, QFont::ExtraBold));
+    p.drawText(box, Qt::AlignCenter, initials());
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,225 @@
+#include "UiButtons.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace tamvo::app {
+
+namespace {
+constexpr int kVerticalPadding = 15;
+constexpr qreal kInactiveOpacity = 0.55;
+constexpr int kSpinnerSize = 18;
+constexpr qreal kSpinnerStroke = 2.4;
+} // namespace
+
+PillButton::PillButton(const QString &label, Action action, QWidget *parent)
+    : QAbstractButton(parent), m_action(std::move(action))
+{
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+    followTheme(this);
+    setEnabled(bool(m_action));
+}
+
+void PillButton::setLabel(const QString &label)
+{
+    setText(label);
+    updateGeometry();
+    update();
+}
+
+void PillButton::setAction(Action action)
+{
+    m_action = std::move(action);
+    refreshEnabled();
+}
+
+void PillButton::refreshEnabled()
+{
+    setEnabled(bool(m_action));
+    update();
+}
+
+void PillButton::setIconGlyph(char16_t glyph)
+{
+    m_icon = glyph;
+    updateGeometry();
+    update();
+}
+
+void PillButton::setExpand(bool expand)
+{
+    setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+qreal PillButton::drawnOpacity() const
+{
+    return isEnabled() ? 1.0 : kInactiveOpacity;
+}
+
+QSize PillButton::sizeHint() const
+{
+    const QFontMetricsF fm(labelFont());
+    qreal w = 2 * sidePadding() + fm.horizontalAdvance(text());
+    if (m_icon)
+        w += iconSize() + iconGap();
+    const qreal h = 2 * kVerticalPadding + qMax<qreal>(fm.height(), m_icon ? iconSize() : 0);
+    return {int(std::ceil(w)), int(std::ceil(h))};
+}
+
+QSize PillButton::minimumSizeHint() const
+{
+    return {2 * sidePadding() + (m_icon ? iconSize() : 0), sizeHint().height()};
+}
+
+QPainterPath PillButton::pill() const
+{
+    QPainterPath path;
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    return path;
+}
+
+void PillButton::paintContent(QPainter &p, const QRectF &box, const QColor &color) const
+{
+    const QFont font = labelFont();
+    const QFontMetricsF fm(font);
+    const qreal inner = box.width() - 2 * sidePadding();
+    const qreal iconPart = m_icon ? iconSize() + iconGap() : 0;
+    const QString label = fm.elidedText(text(), Qt::ElideRight, qMax<qreal>(0, inner - iconPart));
+    const qreal contentWidth = iconPart + fm.horizontalAdvance(label);
+    qreal x = box.left() + (box.width() - contentWidth) / 2;
+    p.setPen(color);
+    if (m_icon) {
+        p.setFont(AppTheme::icon(iconSize()));
+        p.drawText(QRectF(x, box.top(), iconSize(), box.height()), Qt::AlignCenter, QString(QChar(m_icon)));
+        x += iconPart;
+    }
+    p.setFont(font);
+    p.drawText(QRectF(x, box.top(), fm.horizontalAdvance(label) + 1, box.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
+GradientButton::GradientButton(const QString &label, Action action, QWidget *parent)
+    : PillButton(label, std::move(action), parent), m_gradient(TamvoPalette::brandGradient())
+{
+    setObjectName(QStringLiteral("gradientButton"));
+    setExpand(true);
+    auto *glow = new QGraphicsDropShadowEffect(this);
+    QColor shadow = TamvoPalette::brandRed();
+    shadow.setAlphaF(0.35);
+    glow->setColor(shadow);
+    glow->setOffset(0, 8);
+    glow->setBlurRadius(24);
+    setGraphicsEffect(glow);
+    m_spin = new QTimer(this);
+    m_spin->setInterval(16);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 12) % 360;
+        update();
+    });
+    refreshEnabled();
+}
+
+QFont GradientButton::labelFont() const
+{
+    return AppTheme::body(Tokens::textButton, QFont::ExtraBold);
+}
+
+void GradientButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        m_spin->start();
+    else
+        m_spin->stop();
+    refreshEnabled();
+}
+
+void GradientButton::refreshEnabled()
+{
+    setEnabled(hasAction() && !m_busy);
+    update();
+}
+
+void GradientButton::setGradient(const TamvoGradient &gradient)
+{
+    m_gradient = gradient;
+    update();
+}
+
+qreal GradientButton::drawnOpacity() const
+{
+    return hasAction() && !m_busy ? 1.0 : kInactiveOpacity;
+}
+
+void GradientButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(drawnOpacity());
+    const QPainterPath shape = pill();
+    p.fillPath(shape, m_gradient.over(rect()));
+    if (isDown()) {
+        QColor press = Qt::white;
+        press.setAlphaF(0.12);
+        p.fillPath(shape, press);
+    }
+    if (m_busy) {
+        const QRectF spinner(width() / 2.0 - kSpinnerSize / 2.0, height() / 2.0 - kSpinnerSize / 2.0,
+                             kSpinnerSize, kSpinnerSize);
+        QPen pen(Qt::white, kSpinnerStroke, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        p.drawArc(spinner.adjusted(1.2, 1.2, -1.2, -1.2), -m_angle * 16, 270 * 16);
+        return;
+    }
+    paintContent(p, rect(), TamvoPalette::white());
+}
+
+GhostButton::GhostButton(const QString &label, Action action, QWidget *parent)
+    : PillButton(label, std::move(action), parent)
+{
+    setObjectName(QStringLiteral("ghostButton"));
+    setExpand(true);
+}
+
+void GhostButton::setColorRole(ColorRole role, const QColor &custom)
+{
+    m_role = role;
+    m_custom = custom;
+    update();
+}
+
+QFont GhostButton::labelFont() const
+{
+    return AppTheme::body(Tokens::textGhost, QFont::Bold);
+}
+
+void GhostButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(drawnOpacity());
+    const TamvoPalette &pal = TamvoPalette::of(this);
+    const QPainterPath shape = pill();
+    p.fillPath(shape, pal.surface);
+    if (isDown())
+        p.fillPath(shape, pal.surface2);
+    p.setPen(QPen(pal.border2, 1));
+    p.drawPath(shape);
+    paintContent(p, rect(), colorOf(this, m_role, m_custom));
+}
+
+} // namespace tamvo::app

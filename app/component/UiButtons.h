@@ -1,0 +1,98 @@
+#pragma once
+
+#include "UiBase.h"
+
+#include <QAbstractButton>
+#include <functional>
+
+class QTimer;
+
+namespace tamvo::app {
+
+using Action = std::function<void()>;
+
+// A stadium-shaped button with a label, an optional icon glyph and a tap
+// action; without an action it is disabled.
+class PillButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PillButton(const QString &label, Action action = {}, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    QString label() const { return text(); }
+    void setAction(Action action);
+    bool hasAction() const { return bool(m_action); }
+    void setIconGlyph(char16_t glyph);
+    char16_t iconGlyph() const { return m_icon; }
+    // Takes the full width when true, else wraps its content.
+    void setExpand(bool expand);
+    // Opacity the button is drawn with (lower while it does not react).
+    virtual qreal drawnOpacity() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    virtual QFont labelFont() const = 0;
+    virtual int iconSize() const = 0;
+    virtual int sidePadding() const = 0;
+    virtual int iconGap() const = 0;
+    virtual void refreshEnabled();
+    // Paints the icon and label centred in the box, cut with an ellipsis.
+    void paintContent(QPainter &p, const QRectF &box, const QColor &color) const;
+    QPainterPath pill() const;
+
+private:
+    Action m_action;
+    char16_t m_icon = 0;
+};
+
+// The main call to action: filled with a gradient, white label, lit by a
+// red glow; shows a spinner and ignores taps while busy.
+class GradientButton : public PillButton {
+    Q_OBJECT
+public:
+    explicit GradientButton(const QString &label, Action action = {}, QWidget *parent = nullptr);
+
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    void setGradient(const TamvoGradient &gradient);
+    TamvoGradient gradient() const { return m_gradient; }
+    qreal drawnOpacity() const override;
+
+protected:
+    QFont labelFont() const override;
+    int iconSize() const override { return Tokens::iconMd; }
+    int sidePadding() const override { return 22; }
+    int iconGap() const override { return 8; }
+    void refreshEnabled() override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool m_busy = false;
+    TamvoGradient m_gradient;
+    QTimer *m_spin = nullptr;
+    int m_angle = 0;
+};
+
+// The secondary button: outlined, on the surface colour.
+class GhostButton : public PillButton {
+    Q_OBJECT
+public:
+    explicit GhostButton(const QString &label, Action action = {}, QWidget *parent = nullptr);
+    // The label's colour; the palette's text by default.
+    void setColorRole(ColorRole role, const QColor &custom = {});
+
+protected:
+    QFont labelFont() const override;
+    int iconSize() const override { return Tokens::iconSm; }
+    int sidePadding() const override { return 18; }
+    int iconGap() const override { return 8; }
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ColorRole m_role = ColorRole::text;
+    QColor m_custom;
+};
+
+} // namespace tamvo::app

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "UiBase.h"
+
+#include <QTextLayout>
+#include <memory>
+
+namespace tamvo::app {
+
+// A run of text in the app's look: a font, a colour role, alignment, wrapping
+// and a line limit with an ellipsis on the last line. Screens use it in place
+// of QLabel so the colour follows the theme at its place.
+class TextView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextView(const QString &text = {}, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    void setTextFont(const QFont &font);
+    QFont textFont() const { return m_font; }
+    void setRole(ColorRole role, const QColor &custom = {});
+    QColor color() const { return colorOf(this, m_role, m_custom); }
+    void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return m_alignment; }
+    // 0: no limit. A limit of one line never wraps.
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
+    void setWrap(bool wrap);
+    // Extra space between lines, as a factor of the font's height (1 = none).
+    void setLineHeight(qreal factor);
+
+    // Lines actually shown at the current width, and whether the text was cut.
+    int visibleLines() const;
+    bool isElided() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout;
+        int lines = 0;
+        bool elided = false;
+        qreal height = 0;
+    };
+    // The text as laid out, and the formats laid over it (subclasses draw
+    // some characters themselves).
+    virtual QString displayText() const { return m_text; }
+    virtual QList<QTextLayout::FormatRange> formatsFor(const QString &) const { return {}; }
+    virtual void paintOver(QPainter &, const Laid &, const QPointF &) {}
+    Laid layoutFor(qreal width) const;
+    void textChanged();
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    ColorRole m_role = ColorRole::text;
+    QColor m_custom;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
+    int m_maxLines = 0;
+    bool m_wrap = true;
+    qreal m_lineHeight = 1.0;
+};
+
+// Text painted with the palette's text gradient, stretched over the text's
+// own box however long the text is.
+class GradientText : public TextView {
+    Q_OBJECT
+public:
+    explicit GradientText(const QString &text, const QFont &font, QWidget *parent = nullptr);
+    // The gradient used for the last paint, over the text's box.
+    QLinearGradient gradient() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+} // namespace tamvo::app

@@ -1,0 +1,200 @@
+#include "DesktopUpdate.h"
+
+#include "Platform.h"
+#include "component/DesktopUpdateDialog.h"
+
+#include "engine/BuildInfo.h"
+#include "engine/platform/AppInfo.h"
+#include "engine/platform/UrlLauncher.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+namespace tamvo::app {
+
+namespace {
+constexpr int kCheckTimeoutMs = 10000;
+std::function<void()> s_quitHook;
+QString s_installFolder;
+} // namespace
+
+QNetworkAccessManager *DesktopUpdate::network()
+{
+    static auto *nam = [] {
+        auto *n = new QNetworkAccessManager(QCoreApplication::instance());
+        n->setObjectName(QStringLiteral("desktopUpdateNetwork"));
+        return n;
+    }();
+    return nam;
+}
+
+namespace {
+QNetworkRequest downloadsRequest(const QString &path)
+{
+    QUrl url = BuildInfo::downloadsUrl();
+    url.setPath(path, QUrl::StrictMode);
+    QNetworkRequest request(url);
+    const QString ca = BuildInfo::caFile();
+    if (!ca.isEmpty()) {
+        QSslConfiguration ssl = request.sslConfiguration();
+        ssl.addCaCertificates(ca);
+        request.setSslConfiguration(ssl);
+    }
+    return request;
+}
+} // namespace
+
+qint64 DesktopUpdate::manifestBuild(const QJsonObject &manifest)
+{
+    const QJsonValue v = manifest.value(QStringLiteral("build"));
+    if (v.isDouble())
+        return qint64(v.toDouble());
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+qint64 DesktopUpdate::installedBuild()
+{
+    bool ok = false;
+    const qint64 n = Platform::appInfo()->buildNumber().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+void DesktopUpdate::check(QObject *context, CheckDone done)
+{
+    if (!supported()) {
+        QMetaObject::invokeMethod(context, [done] { done({}); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest request = downloadsRequest(QStringLiteral("/downloads/latest-macos.json"));
+    QUrl url = request.url();
+    url.setQuery(QStringLiteral("t=%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    request.setUrl(url);
+    // No bytes for 10 s, connecting included, ends the request.
+    request.setTransferTimeout(kCheckTimeoutMs);
+    QNetworkReply *reply = network()->get(request);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
+        reply->deleteLater();
+        CheckResult result;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+            result.failed = true;
+            done(result);
+            return;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+        if (doc.isObject() && installedBuild() < manifestBuild(doc.object()))
+            result.manifest = doc.object();
+        done(result);
+    });
+    // The context went away first: nobody is waiting for the answer.
+    QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+}
+
+void DesktopUpdate::show(QWidget *context, const QJsonObject &manifest, std::function<void()> closed)
+{
+    if (!context) {
+        if (closed)
+            closed();
+        return;
+    }
+    auto *dialog = new DesktopUpdateDialog(manifest, Platform::appInfo()->version(), context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [closed] {
+        if (closed)
+            closed();
+    });
+    dialog->open();
+}
+
+bool DesktopUpdate::dialogShown()
+{
+    return DesktopUpdateDialog::isShown();
+}
+
+void DesktopUpdate::openStore()
+{
+    // A store build would open its product page; this build has none.
+}
+
+void DesktopUpdate::setInstallFolder(const QString &folder)
+{
+    s_installFolder = folder;
+}
+
+QString DesktopUpdate::installFolder()
+{
+    if (!s_installFolder.isEmpty())
+        return QFileInfo::exists(s_installFolder + QStringLiteral("/.tamvo-install")) ? s_installFolder : QString();
+    // An installed copy carries this marker beside the program; a build tree
+    // does not, and is never swapped.
+    const QString folder = QCoreApplication::applicationDirPath();
+    return QFileInfo::exists(folder + QStringLiteral("/.tamvo-install")) ? folder : QString();
+}
+
+QString DesktopUpdate::workFolder()
+{
+    // Created once per run, readable by the user alone, so nobody else can
+    // put a file where the installer will look.
+    static QTemporaryDir dir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                             + QStringLiteral("/tamvo-update-XXXXXX"));
+    dir.setAutoRemove(false);
+    return dir.isValid() ? dir.path() : QString();
+}
+
+QString DesktopUpdate::installerScript()
+{
+    return QStringLiteral(R"SH(#!/bin/sh
+# Swaps the Tamvo install folder for the downloaded one once the app has ended.
+pid="$1"
+archive="$2"
+app="$3"
+while kill -0 "$pid" 2>/dev/null; do
+  sleep 0.5
+done
+mnt="$(mktemp -d)"
+if tar -xzf "$archive" -C "$mnt" >/dev/null 2>&1; then
+  src="$(ls -d "$mnt"/*/ 2>/dev/null | head -n 1)"
+  rm -rf "$app.new" "$app.old"
+  if [ -n "$src" ] && cp -a "$src" "$app.new"; then
+    if mv "$app" "$app.old"; then
+      if mv "$app.new" "$app"; then
+        rm -rf "$app.old"
+      else
+        mv "$app.old" "$app"
+      fi
+    fi
+  fi
+  rm -rf "$app.new"
+fi
+rm -rf "$mnt"
+rm -f "$archive" "$0"
+nohup "$app/tamvo" >/dev/null 2>&1 &
+)SH");
+}
+
+void DesktopUpdate::setQuitHook(std::function<void()> hook)
+{
+    s_quitHook = std::move(hook);
+}
+
+void DesktopUpdate::quitForInstall()
+{
+    if (s_quitHook) {
+        s_quitHook();
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QWidget;
+
+namespace tamvo::app {
+
+// The desktop build's self-update from the downloads host: the manifest
+// check, the offer dialog, the download with its SHA-256 check and the
+// installer script that swaps the install folder once the app has ended.
+class DesktopUpdate : public QObject {
+    Q_OBJECT
+public:
+    // A store build updates through its store; this one updates itself.
+    static constexpr bool fromStore = false;
+    static bool supported() { return !fromStore; }
+
+    struct CheckResult {
+        std::optional<QJsonObject> manifest; // a newer build, when offered
+        bool failed = false;                 // the check itself failed
+    };
+    using CheckDone = std::function<void(const CheckResult &)>;
+
+    // Asks the downloads host for the newest build; done runs on the GUI
+    // thread while context lives.
+    static void check(QObject *context, CheckDone done);
+    // The offer dialog over the app; closed runs once it has closed.
+    static void show(QWidget *context, const QJsonObject &manifest, std::function<void()> closed = {});
+    static bool dialogShown();
+    static void openStore();
+
+    // The build offered by a manifest: `build` as a number or its text, else 0.
+    static qint64 manifestBuild(const QJsonObject &manifest);
+    static qint64 installedBuild();
+
+    // The installer: a POSIX shell script taking the app's process id, the
+    // downloaded archive and the install folder.
+    static QString installerScript();
+    // The folder the running program was installed into, or empty when it
+    // does not run from an install (a development build).
+    static QString installFolder();
+    static void setInstallFolder(const QString &folder); // for tests
+    // A private folder for the download and the script.
+    static QString workFolder();
+
+    // How the app ends itself for the installer; tests replace it.
+    static void setQuitHook(std::function<void()> hook);
+    static void quitForInstall();
+
+    static QNetworkAccessManager *network();
+};
+
+} // namespace tamvo::app

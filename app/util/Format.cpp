@@ -1,0 +1,278 @@
+#include "Format.h"
+
+#include "I18n.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <cmath>
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace tamvo::app {
+
+namespace {
+
+icu::UnicodeString toIcu(const QString &s)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(s.utf16()), int32_t(s.size()));
+}
+
+QString fromIcu(const icu::UnicodeString &s)
+{
+    return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
+}
+
+icu::Locale locale() { return icu::Locale(I18n::instance()->intl().toUtf8().constData()); }
+
+bool english() { return I18n::instance()->code() == QLatin1String("en"); }
+
+double numberOf(const QJsonValue &value) { return value.isDouble() ? value.toDouble() : 0.0; }
+
+QString formatNumber(const icu::number::UnlocalizedNumberFormatter &unlocalized, double value)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber formatted = unlocalized.locale(locale()).formatDouble(value, status);
+    const icu::UnicodeString text = formatted.toString(status);
+    if (U_FAILURE(status))
+        return QString::number(value);
+    return fromIcu(text);
+}
+
+QString grouped(double value, int minFraction, int maxFraction)
+{
+    using namespace icu::number;
+    // Groups from the thousands in every language, Spanish included.
+    return formatNumber(NumberFormatter::with()
+                            .precision(Precision::minMaxFraction(minFraction, maxFraction))
+                            .grouping(UNUM_GROUPING_ON_ALIGNED)
+                            .roundingMode(UNUM_ROUND_HALFUP),
+                        value);
+}
+
+bool isMark(UChar32 c)
+{
+    const int8_t type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+}
+
+bool isLetterOrNumber(UChar32 c)
+{
+    const uint32_t mask = U_GET_GC_MASK(c);
+    return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+} // namespace
+
+QString Format::plain(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return {};
+    default:
+        return QJsonValue(value).toVariant().toString();
+    }
+}
+
+QString Format::coins(const QJsonValue &value) { return grouped(numberOf(value), 0, 3); }
+
+QString Format::compact(const QJsonValue &value)
+{
+    using namespace icu::number;
+    return formatNumber(NumberFormatter::with()
+                            .notation(Notation::compactShort())
+                            .precision(Precision::maxSignificantDigits(3))
+                            .grouping(UNUM_GROUPING_OFF),
+                        numberOf(value));
+}
+
+QString Format::money(const QJsonValue &centavos)
+{
+    const double amount = numberOf(centavos) / 100.0;
+    const QString number = grouped(std::fabs(amount), 2, 2);
+    const QString sign = amount < 0 ? QStringLiteral("-") : QString();
+    const QString code = I18n::instance()->code();
+    if (code == QLatin1String("en"))
+        return sign + QStringLiteral("R$") + number;
+    if (code == QLatin1String("es"))
+        return sign + number + QChar(0x00A0) + QStringLiteral("R$");
+    return sign + QStringLiteral("R$") + QChar(0x00A0) + number;
+}
+
+std::optional<QDateTime> Format::parseDate(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    QString text = value.toString().trimmed();
+    static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (dateOnly.match(text).hasMatch()) {
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (!d.isValid())
+            return std::nullopt;
+        return QDateTime(d, QTime(0, 0), Qt::LocalTime);
+    }
+    static const QRegularExpression dateTime(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(?::\\d{2})?)(?:[.,](\\d+))?(Z|[+-]\\d{2}(?::?\\d{2})?)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = dateTime.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d = QDate::fromString(m.captured(1), Qt::ISODate);
+    QTime time = QTime::fromString(m.captured(2), m.captured(2).size() == 5 ? QStringLiteral("HH:mm")
+                                                                           : QStringLiteral("HH:mm:ss"));
+    if (!d.isValid() || !time.isValid())
+        return std::nullopt;
+    const QString fraction = m.captured(3);
+    if (!fraction.isEmpty())
+        time = time.addMSecs((fraction + QStringLiteral("00")).left(3).toInt());
+    const QString zone = m.captured(4).toUpper();
+    if (zone.isEmpty())
+        return QDateTime(d, time, Qt::LocalTime);
+    int offset = 0;
+    if (zone != QLatin1String("Z")) {
+        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+        offset = digits.left(2).toInt() * 3600 + digits.mid(2).toInt() * 60;
+        if (zone.startsWith(QLatin1Char('-')))
+            offset = -offset;
+    }
+    return QDateTime(d, time, Qt::OffsetFromUTC, offset).toLocalTime();
+}
+
+namespace {
+QString formatDate(const QDateTime &local, const QString &pattern)
+{
+    // ICU speaks the same date patterns as the translation table; it writes
+    // the wall-clock time Qt worked out, so both agree on the time zone.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(toIcu(pattern), locale(), status);
+    if (U_FAILURE(status))
+        return local.toString(pattern);
+    format.adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
+    const UDate wall = UDate(local.toMSecsSinceEpoch()) + UDate(local.offsetFromUtc()) * 1000.0;
+    icu::UnicodeString out;
+    format.format(wall, out);
+    return fromIcu(out);
+}
+} // namespace
+
+QString Format::date(const QJsonValue &value)
+{
+    const auto parsed = parseDate(value);
+    if (!parsed)
+        return {};
+    return formatDate(*parsed, english() ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd/MM/yyyy"));
+}
+
+QString Format::dateTime(const QJsonValue &value)
+{
+    const auto parsed = parseDate(value);
+    if (!parsed)
+        return {};
+    return formatDate(*parsed, t(QStringLiteral("dd/MM/yyyy HH:mm")));
+}
+
+QString Format::percent(const QJsonValue &value)
+{
+    QString text = QString::number(numberOf(value), 'g', QLocale::FloatingPointShortest);
+    if (text.contains(QLatin1Char('e'))) {
+        text = QString::number(numberOf(value), 'f', 20);
+        static const QRegularExpression zeros(QStringLiteral("\\.?0+$"));
+        if (text.contains(QLatin1Char('.')))
+            text.remove(zeros);
+    }
+    static const QRegularExpression pointZeros(QStringLiteral("\\.0+$"));
+    text.remove(pointZeros);
+    if (!english())
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text + QLatin1Char('%');
+}
+
+std::optional<qint64> Format::centavosOf(const QString &text)
+{
+    QString kept;
+    for (const QChar c : text)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('.'))
+            kept += c;
+    if (english()) {
+        kept.remove(QLatin1Char(','));
+    } else {
+        kept.remove(QLatin1Char('.'));
+        kept.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    if (kept.isEmpty() || kept == QLatin1String(".") || kept.count(QLatin1Char('.')) > 1)
+        return std::nullopt;
+    bool ok = false;
+    const double amount = QLocale::c().toDouble(kept.endsWith(QLatin1Char('.')) ? kept + QLatin1Char('0') : kept, &ok);
+    if (!ok || !std::isfinite(amount) || amount * 100.0 > 9.0e15)
+        return std::nullopt;
+    return qint64(std::round(amount * 100.0));
+}
+
+QString Format::safeText(const QJsonValue &value)
+{
+    return safeText(plain(value));
+}
+
+QString Format::safeText(const QString &text)
+{
+    bool anyMark = false;
+    for (qsizetype i = 0; i < text.size() && !anyMark; ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        anyMark = isMark(UChar32(c));
+    }
+    if (!anyMark)
+        return text;
+
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return text;
+    const icu::UnicodeString source = toIcu(text);
+    clusters->setText(source);
+    icu::UnicodeString out;
+    int32_t start = clusters->first();
+    for (int32_t end = clusters->next(); end != icu::BreakIterator::DONE; start = end, end = clusters->next()) {
+        const UChar32 first = source.char32At(start);
+        if (isLetterOrNumber(first) || isMark(first)) {
+            out.append(source, start, end - start);
+            continue;
+        }
+        bool inserted = false;
+        int32_t i = start;
+        bool leading = true;
+        while (i < end) {
+            const UChar32 c = source.char32At(i);
+            if (!leading && !inserted && isMark(c) && c != 0xFE0E && c != 0xFE0F && c != 0x20E3) {
+                out.append(UChar32(0x200B));
+                inserted = true;
+            }
+            out.append(c);
+            leading = false;
+            i += U16_LENGTH(c);
+        }
+    }
+    return fromIcu(out);
+}
+
+} // namespace tamvo::app

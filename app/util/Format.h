@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+namespace tamvo::app {
+
+// The service's raw values as display text in the current language, and
+// money typed by the user back into centavos. Null counts as 0 where a
+// number is expected.
+class Format {
+public:
+    // "#,##0.###": 1234 is 1.234 (pt, es) and 1,234 (en).
+    static QString coins(const QJsonValue &value);
+    static QString coins(double value) { return coins(QJsonValue(value)); }
+    // The short compact form, three significant digits, no grouping.
+    static QString compact(const QJsonValue &value);
+    static QString compact(double value) { return compact(QJsonValue(value)); }
+    // Centavos as reais: R$ 1.234,56 (pt), R$1,234.56 (en), 1.234,56 R$ (es).
+    static QString money(const QJsonValue &centavos);
+    static QString money(qint64 centavos) { return money(QJsonValue(centavos)); }
+    // An ISO 8601 date or date-time in local time; null when not a date.
+    static std::optional<QDateTime> parseDate(const QJsonValue &value);
+    static QString date(const QJsonValue &value);
+    static QString dateTime(const QJsonValue &value);
+    // 12.5 is 12,5% (pt) and 12.5% (en); no rounding.
+    static QString percent(const QJsonValue &value);
+    static QString percent(double value) { return percent(QJsonValue(value)); }
+    // Typed money to centavos; null when it is not a number.
+    static std::optional<qint64> centavosOf(const QString &text);
+    // A zero-width space before combining marks that would stack on a
+    // symbol; letters, digits and emoji stay as they are.
+    static QString safeText(const QString &text);
+    static QString safeText(const QJsonValue &value);
+
+    // The plain text form of a JSON value (numbers without a needless ".0").
+    static QString plain(const QJsonValue &value);
+};
+
+} // namespace tamvo::app

@@ -1,0 +1,246 @@
+#include "Message.h"
+
+#include "Api.h"
+#include "I18n.h"
+#include "Theme.h"
+#include "Timers.h"
+#include "component/Notice.h"
+
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+
+constexpr int kToastMs = 2600;
+constexpr int kLiveNoticeMs = 6000;
+constexpr int kFadeMs = 200;
+const QColor kDanger(0xFF, 0x2D, 0x3D);
+// The palette's yellow until the theme service names it.
+const QColor kConfirmYellow(0xFF, 0xC9, 0x3C);
+
+QList<QPointer<QObject>> &liveScreens()
+{
+    static QList<QPointer<QObject>> screens;
+    return screens;
+}
+
+// The top slot: at most one toast or live notice.
+struct TopSlot {
+    QPointer<QWidget> entry;
+    QPointer<QTimer> timer;
+};
+TopSlot &topSlot()
+{
+    static TopSlot slot;
+    return slot;
+}
+
+void removeTop(QWidget *entry)
+{
+    TopSlot &slot = topSlot();
+    if (!entry || slot.entry != entry)
+        return; // a replaced entry's timer or swipe changes nothing
+    slot.entry = nullptr;
+    if (slot.timer)
+        slot.timer->deleteLater();
+    entry->deleteLater();
+}
+
+void putTop(NoticeCard *entry, int durationMs, std::function<void()> onTap)
+{
+    TopSlot &slot = topSlot();
+    if (slot.timer)
+        slot.timer->deleteLater();
+    if (slot.entry)
+        delete slot.entry.data();
+    slot.entry = entry;
+    QObject::connect(entry, &NoticeCard::swiped, entry, [entry] { removeTop(entry); });
+    QObject::connect(entry, &NoticeCard::tapped, entry, [entry, onTap] {
+        if (!onTap)
+            return;
+        removeTop(entry);
+        onTap();
+    });
+    auto *effect = new QGraphicsOpacityEffect(entry);
+    effect->setOpacity(0);
+    entry->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", entry);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    entry->show();
+    entry->raise();
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    slot.timer = Timers::singleShot(entry, std::chrono::milliseconds(durationMs), [entry] { removeTop(entry); });
+}
+
+QWidget *areaOf(QWidget *context) { return context ? context->window() : nullptr; }
+
+} // namespace
+
+void Message::show(QWidget *context, const QString &text, bool error)
+{
+    QWidget *window = areaOf(context);
+    if (!window)
+        return;
+    if (inLive()) {
+        putTop(new TopToast(text, error, window), kToastMs, {});
+        return;
+    }
+    NoticeOptions options;
+    options.strong = false;
+    notice(window, error ? NoticeIcon::Error : NoticeIcon::Success, text, options);
+}
+
+void Message::notice(QWidget *area, NoticeIcon icon, const QString &title)
+{
+    notice(area, icon, title, NoticeOptions{});
+}
+
+void Message::notice(QWidget *area, NoticeIcon icon, const QString &title, const NoticeOptions &options)
+{
+    QWidget *window = areaOf(area);
+    if (!window)
+        return;
+    for (BottomNotice *old : window->findChildren<BottomNotice *>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    auto *n = new BottomNotice(BottomNotice::Content{icon, title, options.body, options.action, options.strong},
+                               window);
+    QObject::connect(n, &NoticeCard::swiped, n, &QObject::deleteLater);
+    QObject::connect(n, &NoticeCard::tapped, n, [n, onAction = options.onAction] {
+        if (!onAction)
+            return;
+        n->deleteLater();
+        onAction();
+    });
+    Timers::singleShot(n, std::chrono::milliseconds(options.durationMs), [n] { n->deleteLater(); });
+    n->show();
+    n->raise();
+}
+
+void Message::liveNotice(QWidget *overlay, const QString &action, const QString &body,
+                         const QPixmap &picture, std::function<void()> onTap, const QString &title)
+{
+    QWidget *window = areaOf(overlay);
+    if (!window)
+        return;
+    putTop(new LiveNotice(title, body, action, picture, window), kLiveNoticeMs, std::move(onTap));
+}
+
+void Message::guard(QWidget *context, ApiCall *call, Guarded done)
+{
+    guard(
+        context, [call](std::function<void(const ApiResult &)> finish) { call->then(call, finish); },
+        std::move(done));
+}
+
+void Message::guard(QWidget *context,
+                    const std::function<void(std::function<void(const ApiResult &)>)> &action,
+                    Guarded done)
+{
+    QPointer<QWidget> screen(context);
+    auto finish = [screen, done](const ApiResult &result) {
+        if (!screen)
+            return; // the screen is gone: nothing to show, nobody to tell
+        if (!result.ok())
+            error(screen, result.error());
+        if (done)
+            done(result.ok(), result.ok() ? result.value() : QJsonValue());
+    };
+    try {
+        action(finish);
+    } catch (...) {
+        finish(ApiResult::failure(
+            ApiException(t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")), QStringLiteral("#MSG"), 0)));
+    }
+}
+
+void Message::error(QWidget *context, const std::optional<ApiException> &error)
+{
+    if (error && error->action() == QLatin1String("#VERIFY"))
+        return;
+    show(context, error ? error->message() : t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")), true);
+}
+
+void Message::confirm(QWidget *context, const QString &title, const QString &body, const QString &label,
+                      std::function<void(bool)> done, bool danger)
+{
+    auto *dialog = new QDialog(areaOf(context));
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    QPalette pal = dialog->palette();
+    pal.setColor(QPalette::Window, AppTheme::surface());
+    pal.setColor(QPalette::WindowText, AppTheme::text());
+    dialog->setPalette(pal);
+    dialog->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(Tokens::spaceLg, Tokens::spaceLg, Tokens::spaceLg, Tokens::spaceMd);
+    column->setSpacing(Tokens::spaceSm + 4);
+    auto *titleLabel = new QLabel(title, dialog);
+    titleLabel->setObjectName(QStringLiteral("confirmTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setFont(AppTheme::display(Tokens::textLg));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    auto *bodyLabel = new QLabel(body, dialog);
+    bodyLabel->setObjectName(QStringLiteral("confirmBody"));
+    bodyLabel->setTextFormat(Qt::PlainText);
+    bodyLabel->setWordWrap(true);
+    bodyLabel->setFont(AppTheme::body(Tokens::textMd));
+    QPalette mutedPal = bodyLabel->palette();
+    mutedPal.setColor(QPalette::WindowText, AppTheme::muted());
+    bodyLabel->setPalette(mutedPal);
+    column->addWidget(bodyLabel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(t(QStringLiteral("Cancelar")), dialog);
+    cancel->setObjectName(QStringLiteral("confirmCancel"));
+    cancel->setFlat(true);
+    cancel->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::muted().name()));
+    auto *accept = new QPushButton(label, dialog);
+    accept->setObjectName(QStringLiteral("confirmAccept"));
+    accept->setFlat(true);
+    accept->setProperty("danger", danger);
+    accept->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;")
+                              .arg((danger ? kDanger : kConfirmYellow).name()));
+    buttons->addWidget(cancel);
+    buttons->addWidget(accept);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(dialog, &QDialog::finished, dialog, [done = std::move(done)](int code) {
+        if (done)
+            done(code == QDialog::Accepted);
+    });
+    dialog->open();
+}
+
+void Message::onLive(QObject *screen, bool on)
+{
+    auto &screens = liveScreens();
+    screens.removeAll(QPointer<QObject>());
+    const bool present = screens.contains(QPointer<QObject>(screen));
+    if (on && !present)
+        screens.append(screen);
+    else if (!on)
+        screens.removeAll(QPointer<QObject>(screen));
+}
+
+bool Message::inLive()
+{
+    auto &screens = liveScreens();
+    screens.removeAll(QPointer<QObject>());
+    return !screens.isEmpty();
+}
+
+} // namespace tamvo::app

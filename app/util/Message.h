@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ApiException.h"
+
+#include <QPixmap>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QObject;
+class QWidget;
+
+namespace tamvo::app {
+
+class ApiCall;
+enum class NoticeIcon;
+
+// How the app tells the user that something worked or failed, and how it
+// asks for confirmation. `context` is any widget of the screen concerned;
+// its window is the notice area.
+class Message {
+public:
+    // A short success or error notice: the top toast while a broadcast
+    // screen is open, else the floating notice at the bottom.
+    static void show(QWidget *context, const QString &text, bool error = false);
+
+    struct NoticeOptions {
+        QString action;
+        QString body;
+        int durationMs = 4000;
+        std::function<void()> onAction;
+        bool strong = true;
+    };
+    static void notice(QWidget *area, NoticeIcon icon, const QString &title, const NoticeOptions &options);
+    static void notice(QWidget *area, NoticeIcon icon, const QString &title);
+
+    // The top notice of a chat message that arrives during a broadcast.
+    static void liveNotice(QWidget *overlay, const QString &action, const QString &body,
+                           const QPixmap &picture, std::function<void()> onTap, const QString &title);
+
+    // Runs an action and shows its failure while the screen still exists.
+    // `done` runs only while `context` exists, with ok = whether the action
+    // succeeded and its value (which may well be null on success).
+    using Guarded = std::function<void(bool ok, const QJsonValue &value)>;
+    static void guard(QWidget *context, ApiCall *call, Guarded done = {});
+    static void guard(QWidget *context,
+                      const std::function<void(std::function<void(const ApiResult &)>)> &action,
+                      Guarded done = {});
+
+    // An ApiException's message ("#VERIFY": nothing); without one, the
+    // unexpected-error text.
+    static void error(QWidget *context, const std::optional<ApiException> &error);
+
+    // The confirmation dialog; `done(true)` only for the confirm button.
+    static void confirm(QWidget *context, const QString &title, const QString &body,
+                        const QString &label, std::function<void(bool)> done, bool danger = false);
+
+    static void onLive(QObject *screen, bool on);
+    static bool inLive();
+};
+
+} // namespace tamvo::app

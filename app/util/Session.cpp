@@ -1,0 +1,150 @@
+#include "Session.h"
+
+#include "Api.h"
+#include "I18n.h"
+#include "Realtime.h"
+#include "TokenStore.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace tamvo::app {
+
+namespace {
+
+// Runs `done` only while `context` (when given) still exists.
+template <typename Fn, typename... Args> void deliver(const QPointer<QObject> &context, bool hadContext, const Fn &done, Args &&...args)
+{
+    if (!done || (hadContext && !context))
+        return;
+    try {
+        done(std::forward<Args>(args)...);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+Session *Session::instance()
+{
+    static Session *single = new Session;
+    return single;
+}
+
+Session::Session() : QObject(QCoreApplication::instance()), m_store(new TokenStore(this)) {}
+
+bool Session::isAdmin() const
+{
+    return m_user.value(QStringLiteral("isAdmin")) == QJsonValue(true);
+}
+
+bool Session::isStreamer() const
+{
+    return m_user.value(QStringLiteral("isStreamer")) == QJsonValue(true);
+}
+
+QList<QJsonObject> Session::agencies() const
+{
+    QList<QJsonObject> list;
+    const QJsonValue value = m_user.value(QStringLiteral("agencies"));
+    if (!value.isArray())
+        return list;
+    for (const QJsonValue &entry : value.toArray())
+        if (entry.isObject())
+            list.append(entry.toObject());
+    return list;
+}
+
+void Session::start(const QJsonValue &reply, QObject *context, Done done)
+{
+    const QPointer<QObject> ctx(context);
+    const bool hadContext = context != nullptr;
+    const QJsonValue token = reply.toObject().value(QStringLiteral("securityToken"));
+    if (!token.isString() || token.toString().isEmpty()) {
+        m_token = QString();
+        const ApiException error(t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")),
+                                 QStringLiteral("#MSG"), 0);
+        QMetaObject::invokeMethod(this, [=] { deliver(ctx, hadContext, done, ApiResult::failure(error)); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    m_token = token.toString();
+    m_store->write(m_token, [this, ctx, hadContext, done] {
+        refresh(this, [ctx, hadContext, done](const ApiResult &result) {
+            deliver(ctx, hadContext, done, result);
+        });
+    });
+}
+
+void Session::restore(QObject *context, Done done)
+{
+    const QPointer<QObject> ctx(context);
+    const bool hadContext = context != nullptr;
+    m_store->read([this, ctx, hadContext, done](const QString &stored) {
+        m_token = stored;
+        if (stored.isNull()) {
+            deliver(ctx, hadContext, done, ApiResult::success(false));
+            return;
+        }
+        refresh(this, [this, ctx, hadContext, done](const ApiResult &result) {
+            if (result.ok()) {
+                deliver(ctx, hadContext, done, ApiResult::success(true));
+                return;
+            }
+            const int status = result.error().status();
+            if (status == 401 || status == 403) {
+                clear(this, [ctx, hadContext, done, result] { deliver(ctx, hadContext, done, result); });
+                return;
+            }
+            deliver(ctx, hadContext, done, result);
+        });
+    });
+}
+
+void Session::refresh(QObject *context, Done done)
+{
+    const QPointer<QObject> ctx(context);
+    const bool hadContext = context != nullptr;
+    Api::get(QStringLiteral("/user/me"))->then(this, [this, ctx, hadContext, done](const ApiResult &result) {
+        if (!result.ok()) {
+            deliver(ctx, hadContext, done, result);
+            return;
+        }
+        if (!result.value().isObject()) {
+            const ApiException error(t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")),
+                                     QStringLiteral("#MSG"), 0);
+            deliver(ctx, hadContext, done, ApiResult::failure(error));
+            return;
+        }
+        m_user = result.value().toObject();
+        m_hasUser = true;
+        emit changed();
+        deliver(ctx, hadContext, done, result);
+    });
+}
+
+void Session::logout(QObject *context, std::function<void()> done)
+{
+    const QPointer<QObject> ctx(context);
+    const bool hadContext = context != nullptr;
+    Api::post(QStringLiteral("/user/logout"))->then(this, [this, ctx, hadContext, done](const ApiResult &) {
+        clear(this, [ctx, hadContext, done] { deliver(ctx, hadContext, done); });
+    });
+}
+
+void Session::clear(QObject *context, std::function<void()> done)
+{
+    const QPointer<QObject> ctx(context);
+    const bool hadContext = context != nullptr;
+    m_token = QString();
+    Realtime::instance()->close();
+    emit clearing();
+    m_user = QJsonObject();
+    m_hasUser = false;
+    m_store->remove([this, ctx, hadContext, done] {
+        emit changed();
+        deliver(ctx, hadContext, done);
+    });
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,193 @@
+// Numbers, money, dates, percentages and safe text in the three languages.
+#include "support/TestEnv.h"
+
+#include "util/Format.h"
+#include "util/I18n.h"
+
+#include <ctime>
+
+using namespace tamvo::app;
+
+namespace {
+const QChar nbsp(0x00A0);
+const QChar zwsp(0x200B);
+}
+
+class TestCoreFormat : public QObject {
+    Q_OBJECT
+
+    void useLanguage(const QString &code) { I18n::instance()->set(code); }
+
+private slots:
+    void initTestCase()
+    {
+        // East of UTC, so a late UTC evening is the next local day.
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("coins");
+        QTest::addColumn<QString>("compact");
+        QTest::newRow("pt 1234") << "pt" << QJsonValue(1234) << "1.234" << QString("1,23") + nbsp + "mil";
+        QTest::newRow("en 1234") << "en" << QJsonValue(1234) << "1,234" << "1.23K";
+        QTest::newRow("es 1234") << "es" << QJsonValue(1234) << "1.234" << QString("1,23") + nbsp + "mil";
+        QTest::newRow("pt null") << "pt" << QJsonValue() << "0" << "0";
+        QTest::newRow("pt decimals") << "pt" << QJsonValue(1234.5678) << "1.234,568" << QString("1,23") + nbsp + "mil";
+        QTest::newRow("en small") << "en" << QJsonValue(999) << "999" << "999";
+        QTest::newRow("pt millions") << "pt" << QJsonValue(2345678) << "2.345.678" << QString("2,35") + nbsp + "mi";
+        QTest::newRow("en millions") << "en" << QJsonValue(2345678) << "2,345,678" << "2.35M";
+        QTest::newRow("en thousand round") << "en" << QJsonValue(1000) << "1,000" << "1K";
+        QTest::newRow("es 12345") << "es" << QJsonValue(12345) << "12.345" << QString("12,3") + nbsp + "mil";
+    }
+    void numbers()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, coins);
+        QFETCH(QString, compact);
+        useLanguage(lang);
+        QCOMPARE(Format::coins(value), coins);
+        QCOMPARE(Format::compact(value), compact);
+    }
+
+    void money_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QJsonValue>("centavos");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pt") << "pt" << QJsonValue(123456) << QString("R$") + nbsp + "1.234,56";
+        QTest::newRow("en") << "en" << QJsonValue(123456) << "R$1,234.56";
+        QTest::newRow("es") << "es" << QJsonValue(123456) << QString("1.234,56") + nbsp + "R$";
+        QTest::newRow("pt null") << "pt" << QJsonValue() << QString("R$") + nbsp + "0,00";
+        QTest::newRow("pt five centavos") << "pt" << QJsonValue(5) << QString("R$") + nbsp + "0,05";
+        QTest::newRow("en negative") << "en" << QJsonValue(-250) << "-R$2.50";
+    }
+    void money()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QJsonValue, centavos);
+        QFETCH(QString, expected);
+        useLanguage(lang);
+        QCOMPARE(Format::money(centavos), expected);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("dateTime");
+        QTest::newRow("pt utc evening") << "pt" << QJsonValue("2024-03-09T22:30:00Z") << "10/03/2024"
+                                        << "10/03/2024 07:30";
+        QTest::newRow("en utc evening") << "en" << QJsonValue("2024-03-09T22:30:00.123Z") << "03/10/2024"
+                                        << "03/10/2024 7:30 AM";
+        QTest::newRow("es offset") << "es" << QJsonValue("2024-03-09T22:30:00-03:00") << "10/03/2024"
+                                   << "10/03/2024 10:30";
+        QTest::newRow("en afternoon") << "en" << QJsonValue("2024-12-01T06:05:00Z") << "12/01/2024"
+                                      << "12/01/2024 3:05 PM";
+        QTest::newRow("date only") << "pt" << QJsonValue("2024-02-29") << "29/02/2024" << "29/02/2024 00:00";
+        QTest::newRow("not a date") << "pt" << QJsonValue("ontem") << "" << "";
+        QTest::newRow("impossible date") << "pt" << QJsonValue("2024-02-30") << "" << "";
+        QTest::newRow("null") << "pt" << QJsonValue() << "" << "";
+        QTest::newRow("number") << "pt" << QJsonValue(5) << "" << "";
+    }
+    void dates()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, date);
+        QFETCH(QString, dateTime);
+        useLanguage(lang);
+        QCOMPARE(Format::date(value), date);
+        QCOMPARE(Format::dateTime(value), dateTime);
+        QCOMPARE(Format::parseDate(value).has_value(), !date.isEmpty());
+    }
+
+    void percent_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pt 12.5") << "pt" << QJsonValue(12.5) << "12,5%";
+        QTest::newRow("en 12.5") << "en" << QJsonValue(12.5) << "12.5%";
+        QTest::newRow("pt 10.0") << "pt" << QJsonValue(10.0) << "10%";
+        QTest::newRow("es 10") << "es" << QJsonValue(10) << "10%";
+        QTest::newRow("pt 0.25") << "pt" << QJsonValue(0.25) << "0,25%";
+        QTest::newRow("null") << "pt" << QJsonValue() << "0%";
+        QTest::newRow("no rounding") << "en" << QJsonValue(33.333333) << "33.333333%";
+    }
+    void percent()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, expected);
+        useLanguage(lang);
+        QCOMPARE(Format::percent(value), expected);
+    }
+
+    void centavosOf_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected"); // -1: none
+        QTest::newRow("pt typed money") << "pt" << "R$ 1.234,56" << qint64(123456);
+        QTest::newRow("en typed money") << "en" << "1,234.56" << qint64(123456);
+        QTest::newRow("pt whole") << "pt" << "10" << qint64(1000);
+        QTest::newRow("en whole") << "en" << "10" << qint64(1000);
+        QTest::newRow("es whole") << "es" << "10" << qint64(1000);
+        QTest::newRow("en comma dropped") << "en" << "1,5" << qint64(1500);
+        QTest::newRow("empty") << "pt" << "" << qint64(-1);
+        QTest::newRow("letters") << "pt" << "abc" << qint64(-1);
+        QTest::newRow("en two points") << "en" << "1.2.3" << qint64(-1);
+        QTest::newRow("pt points dropped") << "pt" << "1.2.3" << qint64(12300);
+        QTest::newRow("half rounds away") << "en" << "0.125" << qint64(13);
+        QTest::newRow("minus dropped") << "pt" << "-5,00" << qint64(500);
+    }
+    void centavosOf()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        useLanguage(lang);
+        const auto got = Format::centavosOf(text);
+        QCOMPARE(got.has_value(), expected >= 0);
+        if (got)
+            QCOMPARE(*got, expected);
+    }
+
+    void safeText_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QString marks = QString(10, QChar(0x0301));
+        QTest::newRow("accented letter") << QString("é") + "e\u0301" << QString("é") + "e\u0301";
+        QTest::newRow("skin tone emoji") << QString::fromUtf8("👍🏽") << QString::fromUtf8("👍🏽");
+        QTest::newRow("keycap") << QString::fromUtf8("1️⃣ #️⃣") << QString::fromUtf8("1️⃣ #️⃣");
+        QTest::newRow("heart with selector") << QString::fromUtf8("❤️") << QString::fromUtf8("❤️");
+        QTest::newRow("stacked on a symbol") << "!" + marks << "!" + QString(zwsp) + marks;
+        QTest::newRow("stacked on a space") << " " + marks + "x" << " " + QString(zwsp) + marks + "x";
+        QTest::newRow("digit keeps its marks") << "7" + marks << "7" + marks;
+        QTest::newRow("plain") << "Olá, mundo!" << "Olá, mundo!";
+    }
+    void safeText()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(Format::safeText(input), expected);
+    }
+
+    void safeTextOfOtherValues()
+    {
+        QCOMPARE(Format::safeText(QJsonValue()), QString());
+        QCOMPARE(Format::safeText(QJsonValue(42)), QString("42"));
+        const QString plain = QString::fromUtf8("sem marcas");
+        QCOMPARE(Format::safeText(plain).constData(), plain.constData());
+    }
+};
+
+TAMVO_TEST_CORE_MAIN(TestCoreFormat)
+#include "tst_core_format.moc"

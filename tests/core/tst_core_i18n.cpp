@@ -1,0 +1,209 @@
+// Translation: the language choice, placeholders, the table's telling rows,
+// and a scan of the app's sources for texts that have no row.
+#include "support/TestEnv.h"
+
+#include "util/I18n.h"
+#include "util/I18nTable.h"
+#include "util/Platform.h"
+
+#include "engine/platform/Preferences.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+
+using namespace tamvo::app;
+
+namespace {
+// A C string literal's text (the escapes the sources use).
+QString unescape(const QString &literal)
+{
+    QString out;
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        const QChar c = literal.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == literal.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = literal.at(++i);
+        if (n == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (n == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (n == QLatin1Char('u') && i + 4 < literal.size()) {
+            out += QChar(literal.mid(i + 1, 4).toUShort(nullptr, 16));
+            i += 4;
+        } else
+            out += n;
+    }
+    return out;
+}
+
+bool inTable(const QString &key)
+{
+    for (const auto &group : i18n::groups())
+        if (group.contains(key))
+            return true;
+    return false;
+}
+} // namespace
+
+class TestCoreI18n : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { I18n::instance()->set(QStringLiteral("pt")); }
+
+    void translate_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pt as written") << "pt" << "Curtidas" << QVariantList{} << "Curtidas";
+        QTest::newRow("pt fills") << "pt" << "{0} h {1} min" << QVariantList{1, 5} << "1 h 5 min";
+        QTest::newRow("en unknown stays") << "en" << "Texto novo {0}" << QVariantList{"x"} << "Texto novo x";
+        QTest::newRow("es invite") << "es" << "{0} não respondeu ao convite." << QVariantList{"Ana"}
+                                   << "Ana no respondió la invitación.";
+        QTest::newRow("en apostrophe") << "en" << "Sem conexão com o Tamvo. Confira sua internet e tente de novo."
+                                       << QVariantList{}
+                                       << QString::fromUtf8("Can’t reach Tamvo. Check your internet connection and try again.");
+        QTest::newRow("es marks") << "es" << "Tudo certo!" << QVariantList{} << QString::fromUtf8("¡Todo listo!");
+        QTest::newRow("en rebuilt sentence") << "en" << "Faltam {0} moedas para o nível {1}"
+                                             << QVariantList{"1.200", 7} << "1.200 coins to level 7";
+        QTest::newRow("numbers plain") << "pt" << "{0} e {1}" << QVariantList{3, 2.5} << "3 e 2.5";
+        QTest::newRow("in order") << "pt" << "{0}/{1}" << QVariantList{"{1}", "b"} << "b/b";
+        QTest::newRow("missing args") << "en" << "{0} visualizações" << QVariantList{} << "{0} views";
+        QTest::newRow("extra args") << "pt" << "Live" << QVariantList{"x"} << "Live";
+        QTest::newRow("es three") << "es" << "{0} de cortesia para @{1}. Saldo de crédito: {2}."
+                                  << QVariantList{"R$ 5", "ana", "R$ 9"}
+                                  << QString::fromUtf8("R$ 5 de cortesía para @ana. Saldo de crédito: R$ 9.");
+        QTest::newRow("en date pattern") << "en" << "dd/MM/yyyy HH:mm" << QVariantList{} << "MM/dd/yyyy h:mm a";
+        QTest::newRow("es emoji") << "es" << QString::fromUtf8("Diga oi! 👋") << QVariantList{}
+                                  << QString::fromUtf8("¡Saluda! 👋");
+        QTest::newRow("en straight apostrophe") << "en" << QString::fromUtf8("Há uma versão nova do Tamvo ({0}). Você está na {1}.")
+                                                << QVariantList{"2.0", "1.0"}
+                                                << "There's a new Tamvo version (2.0). You're on 1.0.";
+    }
+    void translate()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, text);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, expected);
+        I18n::instance()->set(lang);
+        QCOMPARE(t(text, args), expected);
+    }
+
+    void languageForms_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("intl");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("pt") << "pt" << "pt-BR" << "pt_BR" << "pt_BR";
+        QTest::newRow("en") << "en" << "en" << "en_US" << "en_US";
+        QTest::newRow("es") << "es" << "es" << "es" << "es_ES";
+    }
+    void languageForms()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, header);
+        QFETCH(QString, intl);
+        QFETCH(QString, locale);
+        I18n::instance()->set(lang);
+        QCOMPARE(I18n::instance()->header(), header);
+        QCOMPARE(I18n::instance()->intl(), intl);
+        QCOMPARE(I18n::instance()->locale().name(), locale);
+    }
+
+    void fromDevice_data()
+    {
+        QTest::addColumn<QStringList>("device");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("german then spanish") << QStringList{"de-DE", "es-MX"} << "es";
+        QTest::newRow("german then french") << QStringList{"de-DE", "fr-FR"} << "en";
+        QTest::newRow("portugal") << QStringList{"pt-PT"} << "pt";
+        QTest::newRow("brazil") << QStringList{"pt-BR", "en-US"} << "pt";
+        QTest::newRow("none") << QStringList{} << "en";
+    }
+    void fromDevice()
+    {
+        QFETCH(QStringList, device);
+        QFETCH(QString, expected);
+        QCOMPARE(I18n::fromDevice(device), expected);
+    }
+
+    void storedChoice()
+    {
+        auto *prefs = Platform::preferences();
+        prefs->setString("tamvo.lang", "fr");
+        I18n::instance()->init();
+        QCOMPARE(I18n::instance()->code(), I18n::fromDevice());
+        prefs->setString("tamvo.lang", "es");
+        I18n::instance()->init();
+        QCOMPARE(I18n::instance()->code(), QString("es"));
+    }
+
+    void setNotifiesOnce()
+    {
+        QSignalSpy changed(I18n::instance(), &I18n::changed);
+        I18n::instance()->set("es");
+        I18n::instance()->set("es");
+        I18n::instance()->set("xx");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Platform::preferences()->getString("tamvo.lang"), QString("es"));
+    }
+
+    void tableRowsKeepTheirPlaceholders()
+    {
+        static const QRegularExpression placeholder(QStringLiteral("\\{\\d\\}"));
+        auto holders = [](const QString &s) {
+            QStringList out;
+            for (auto it = placeholder.globalMatch(s); it.hasNext();)
+                out << it.next().captured();
+            return out;
+        };
+        for (const auto &group : i18n::groups()) {
+            for (auto it = group.cbegin(); it != group.cend(); ++it) {
+                QVERIFY2(holders(it.value().en) == holders(it.key()), qPrintable(it.key()));
+                QVERIFY2(holders(it.value().es) == holders(it.key()), qPrintable(it.key()));
+            }
+        }
+        QCOMPARE(i18n::groups().size(), 12);
+    }
+
+    // Every text the app passes to the translation function has a row.
+    void everyTranslatedTextHasARow()
+    {
+        static const QRegularExpression call(QStringLiteral(
+            "(?:\\bt|I18n::instance\\(\\)->translate)\\(\\s*(?:QStringLiteral\\(\\s*|u)?((?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+)"));
+        static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+        QStringList missing;
+        int found = 0;
+        QDirIterator files(QStringLiteral(TAMVO_SOURCE_DIR "/app"), {"*.cpp", "*.h"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(file.readAll());
+            for (auto it = call.globalMatch(source); it.hasNext();) {
+                const QString literals = it.next().captured(1);
+                QString text;
+                for (auto lit = literal.globalMatch(literals); lit.hasNext();)
+                    text += unescape(lit.next().captured(1));
+                ++found;
+                if (!inTable(text))
+                    missing << QStringLiteral("%1: \"%2\"").arg(QFileInfo(path).fileName(), text);
+            }
+        }
+        QVERIFY(found > 0);
+        missing.removeDuplicates();
+        for (const QString &line : std::as_const(missing))
+            qWarning().noquote() << "no translation row:" << line;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 texts without a translation row").arg(missing.size())));
+    }
+};
+
+TAMVO_TEST_CORE_MAIN(TestCoreI18n)
+#include "tst_core_i18n.moc"

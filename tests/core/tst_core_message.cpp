@@ -1,0 +1,220 @@
+// User notices: where the bottom notice sits, the top toast while a
+// broadcast is open, the guard's outcomes and the confirmation dialog.
+#include "support/TestEnv.h"
+
+#include "component/Notice.h"
+#include "util/I18n.h"
+#include "util/Message.h"
+#include "util/Timers.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace tamvo::app;
+
+namespace {
+using Finish = std::function<void(const ApiResult &)>;
+
+// An action that completes on the event loop with the given result.
+std::function<void(Finish)> later(const ApiResult &result)
+{
+    return [result](Finish finish) { QTimer::singleShot(0, [finish, result] { finish(result); }); };
+}
+
+QString titleOf(QWidget *notice)
+{
+    auto *label = notice->findChild<QLabel *>("noticeTitle");
+    if (!label)
+        label = notice->findChild<QLabel *>("toastText");
+    return label ? label->text() : QString();
+}
+} // namespace
+
+class TestCoreMessage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QWidget> window;
+
+    BottomNotice *bottom() { return window->findChild<BottomNotice *>(); }
+    TopToast *toast() { return window->findChild<TopToast *>(); }
+
+private slots:
+    void init()
+    {
+        Timers::setScale(1.0);
+        I18n::instance()->set("pt");
+        window = std::make_unique<QWidget>();
+        window->setObjectName("window");
+        window->resize(1200, 800);
+        window->show();
+    }
+    void cleanup() { window.reset(); }
+
+    void placement_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("expected"); // height ignored
+        QTest::newRow("wide") << QSize(1200, 800) << QRect(16, 0, 380, 0);
+        QTest::newRow("narrow") << QSize(800, 800) << QRect(12, 0, 776, 0);
+        QTest::newRow("short") << QSize(1200, 480) << QRect(12, 0, 1176, 0);
+    }
+    void placement()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, expected);
+        window->resize(size);
+        Message::show(window.get(), "Salvo!");
+        BottomNotice *n = bottom();
+        QVERIFY(n);
+        QCOMPARE(n->x(), expected.x());
+        QCOMPARE(n->width(), expected.width());
+        const int gap = size.width() >= 900 && size.height() >= 500 ? 16 : 10;
+        QCOMPARE(n->geometry().bottom() + 1, size.height() - gap);
+        QCOMPARE(titleOf(n), QString("Salvo!"));
+        QVERIFY(n->findChild<NoticeGlyph *>("noticeSuccessIcon"));
+    }
+
+    void oneBottomNoticeAtATime()
+    {
+        Message::show(window.get(), "Um");
+        Message::show(window.get(), "Dois", true);
+        const auto all = window->findChildren<BottomNotice *>();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(titleOf(all.first()), QString("Dois"));
+        QVERIFY(all.first()->findChild<NoticeGlyph *>("noticeErrorIcon"));
+    }
+
+    void noticeWithActionAndTimeout()
+    {
+        Timers::setScale(0.01);
+        int acted = 0;
+        Message::NoticeOptions options;
+        options.action = "Abrir";
+        options.body = "corpo";
+        options.onAction = [&] { ++acted; };
+        Message::notice(window.get(), NoticeIcon::Info, "Título", options);
+        QVERIFY(bottom()->findChild<QLabel *>("noticeAction"));
+        QTest::mouseClick(bottom(), Qt::LeftButton);
+        QCOMPARE(acted, 1);
+        QTRY_VERIFY(!bottom());
+        Message::show(window.get(), "some"); // 4 s -> 40 ms
+        QVERIFY(bottom());
+        QTRY_VERIFY_WITH_TIMEOUT(!bottom(), 2000);
+    }
+
+    void toastWhileLive()
+    {
+        Timers::setScale(0.05); // 2.6 s -> 130 ms
+        QObject room;
+        Message::onLive(&room, true);
+        Message::onLive(&room, true);
+        Message::show(window.get(), "Primeiro");
+        QVERIFY(toast());
+        QVERIFY(!bottom());
+        QCOMPARE(toast()->y(), 104);
+        QVERIFY(toast()->width() <= int(1200 * 0.86));
+        Message::show(window.get(), "Segundo");
+        QTRY_COMPARE(window->findChildren<TopToast *>().size(), 1);
+        QCOMPARE(titleOf(toast()), QString("Segundo"));
+        QTRY_VERIFY_WITH_TIMEOUT(!toast(), 2000);
+        Message::onLive(&room, false);
+        QVERIFY(!Message::inLive());
+        Message::show(window.get(), "Fora");
+        QVERIFY(bottom());
+    }
+
+    void liveNoticeTap()
+    {
+        int taps = 0;
+        Message::liveNotice(window.get(), "Abrir", "olá", QPixmap(), [&] { ++taps; }, "Ana");
+        auto *n = window->findChild<LiveNotice *>();
+        QVERIFY(n);
+        QVERIFY(n->width() <= 420);
+        QTest::mouseClick(n, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        QTRY_VERIFY(!window->findChild<LiveNotice *>());
+    }
+
+    void guard_data()
+    {
+        QTest::addColumn<ApiResult>("result");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("success with null") << ApiResult::success(QJsonValue::Null) << true << "";
+        QTest::newRow("success with map") << ApiResult::success(QJsonObject{{"a", 1}}) << true << "";
+        QTest::newRow("api error") << ApiResult::failure(ApiException("Moedas insuficientes", "#MSG", 400))
+                                   << false << "Moedas insuficientes";
+        QTest::newRow("logout shows") << ApiResult::failure(ApiException("Entre de novo.", "#LOGOUT", 401)) << false
+                                      << "Entre de novo.";
+        QTest::newRow("verify hides") << ApiResult::failure(ApiException("Confirme", "#VERIFY", 403)) << false << "";
+    }
+    void guard()
+    {
+        QFETCH(ApiResult, result);
+        QFETCH(bool, ok);
+        QFETCH(QString, shown);
+        std::optional<std::pair<bool, QJsonValue>> got;
+        Message::guard(window.get(), later(result), [&](bool success, const QJsonValue &value) {
+            got = std::make_pair(success, value);
+        });
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(got->first, ok);
+        if (ok)
+            QCOMPARE(got->second, result.value());
+        if (shown.isEmpty())
+            QVERIFY(!bottom());
+        else
+            QCOMPARE(titleOf(bottom()), shown);
+    }
+
+    void guardAfterScreenClosed()
+    {
+        auto *screen = new QWidget(window.get());
+        bool called = false;
+        Message::guard(screen, later(ApiResult::failure(ApiException("x", "#MSG", 500))),
+                       [&](bool, const QJsonValue &) { called = true; });
+        delete screen;
+        QTest::qWait(20);
+        QVERIFY(!called);
+        QVERIFY(!bottom());
+    }
+
+    void otherErrorsInTheCurrentLanguage()
+    {
+        I18n::instance()->set("en");
+        Message::error(window.get(), std::nullopt);
+        QCOMPARE(titleOf(bottom()), QString("Oops, something unexpected happened. Please try again."));
+    }
+
+    void confirm_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("danger");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("confirm") << "confirmAccept" << true << true;
+        QTest::newRow("cancel") << "confirmCancel" << false << false;
+        QTest::newRow("escape") << "" << false << false;
+    }
+    void confirm()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, danger);
+        QFETCH(bool, expected);
+        std::optional<bool> answer;
+        Message::confirm(window.get(), "Sair da conta", "Deseja sair deste aparelho?", "Sair",
+                         [&](bool yes) { answer = yes; }, danger);
+        auto *dialog = window->findChild<QDialog *>("confirmDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QPushButton *>("confirmAccept")->property("danger").toBool(), danger);
+        QCOMPARE(dialog->findChild<QPushButton *>("confirmCancel")->text(), QString("Cancelar"));
+        if (press.isEmpty())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton *>(press), Qt::LeftButton);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, expected);
+    }
+};
+
+TAMVO_TEST_MAIN(TestCoreMessage)
+#include "tst_core_message.moc"

@@ -1,0 +1,256 @@
+// The realtime channel against the stand-in service's Socket.IO server:
+// handshake, events, asks, re-joins after a dropped link, rebuilds.
+#include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
+
+#include "util/Api.h"
+#include "util/I18n.h"
+#include "util/Realtime.h"
+#include "util/Session.h"
+#include "util/Timers.h"
+
+#include <QJsonArray>
+#include <stdexcept>
+
+using namespace tamvo::app;
+using tamvo::test::ServiceFixture;
+
+namespace {
+const QString kNoConnection = QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo.");
+}
+
+class TestCoreRealtime : public QObject {
+    Q_OBJECT
+    ServiceFixture service;
+    // Permanent handlers outlive a test function; what they see lives here.
+    QList<QJsonValue> permanentLikes;
+    int permanentPings = 0;
+
+    Realtime *rt() { return Realtime::instance(); }
+
+    bool signIn(const QString &who)
+    {
+        int status = 0;
+        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}},
+                                               &status);
+        std::optional<ApiResult> out;
+        Session::instance()->start(reply, this, [&](const ApiResult &r) { out = r; });
+        return QTest::qWaitFor([&] { return out.has_value(); }, 10000) && out->ok();
+    }
+
+    bool connected()
+    {
+        rt()->connect();
+        return QTest::qWaitFor([this] { return rt()->isConnected(); }, 10000);
+    }
+
+    QJsonArray events(const QString &name)
+    {
+        QJsonArray out;
+        for (const QJsonValue &e : service.events())
+            if (e["event"].toString() == name)
+                out.append(e);
+        return out;
+    }
+
+    std::optional<QJsonObject> ask(const std::function<void(Realtime::Answer)> &action, int timeoutMs = 10000)
+    {
+        std::optional<QJsonObject> out;
+        action([&out](const QJsonObject &a) { out = a; });
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QVERIFY2(service.start(), qPrintable(service.error()));
+        service.exportEnvironment();
+        Api::init();
+    }
+
+    void init()
+    {
+        service.reset();
+        // Reconnection in 0.1-0.5 s, asks wait 1 s + 1 s.
+        Timers::setScale(0.1);
+        rt()->close();
+        bool done = false;
+        Session::instance()->clear(this, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+    }
+
+    void handshakeCarriesTokenAndLanguage()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        I18n::instance()->set(QStringLiteral("en"));
+        QVERIFY(connected());
+        I18n::instance()->set(QStringLiteral("pt"));
+        const QJsonArray connections = service.log()["connections"].toArray();
+        QCOMPARE(connections.size(), 1);
+        QCOMPARE(connections.at(0)["token"].toString(), Session::instance()->token());
+        QCOMPARE(connections.at(0)["lang"].toString(), QString("en"));
+        QVERIFY(connections.at(0)["ok"].toBool());
+    }
+
+    void signedOut()
+    {
+        rt()->connect();
+        QVERIFY(!rt()->hasConnection());
+        // A subscription while signed out builds a guest connection.
+        rt()->on("live:x", this, [](const QJsonValue &) {});
+        QVERIFY(QTest::qWaitFor([this] { return rt()->isConnected(); }, 10000));
+        QCOMPARE(service.log()["connections"].toArray().at(0)["token"].toString(), QString(""));
+    }
+
+    void eventsReachSubscribersOnly()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        QVERIFY(connected());
+        QList<QJsonValue> screen, gone;
+        QList<QJsonValue> &permanent = permanentLikes;
+        auto *closedScreen = new QObject;
+        rt()->on("live:likes", this, [&](const QJsonValue &p) { screen << p; });
+        rt()->on("live:likes", this, [](const QJsonValue &) { throw std::runtime_error("broken handler"); });
+        rt()->on("live:likes", closedScreen, [&](const QJsonValue &p) { gone << p; });
+        rt()->always("live:likes", [this](const QJsonValue &p) { permanentLikes << p; });
+        delete closedScreen;
+        const int removed = rt()->on("live:likes", this, [&](const QJsonValue &p) { gone << p; });
+        rt()->off(removed);
+        service.emitEvent("live:likes", QJsonObject{{"liveId", "101"}, {"likes", 5}});
+        QVERIFY(QTest::qWaitFor([&] { return screen.size() == 1 && permanent.size() == 1; }, 5000));
+        QCOMPARE(screen.first()["likes"].toInt(), 5);
+        QVERIFY(gone.isEmpty());
+        // The connection survived the throwing handler.
+        service.emitEvent("live:likes", QJsonObject{{"likes", 6}});
+        QVERIFY(QTest::qWaitFor([&] { return screen.size() == 2; }, 5000));
+        QVERIFY(rt()->isConnected());
+    }
+
+    void askAnswered()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        const auto answer = ask([&](Realtime::Answer a) { rt()->join("101", false, this, a); });
+        QVERIFY(answer);
+        QVERIFY((*answer)["ok"].toBool());
+        QVERIFY((*answer)["live"].isObject());
+        QCOMPARE(rt()->joined(), QStringList{"101"});
+        const auto chat = ask([&](Realtime::Answer a) { rt()->chat("101", "oi", this, a); });
+        QVERIFY(chat && (*chat)["ok"].toBool());
+    }
+
+    void askNotOkForgetsJoin()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        const auto answer = ask([&](Realtime::Answer a) { rt()->join("999", false, this, a); });
+        QVERIFY(answer && !(*answer)["ok"].toBool());
+        QVERIFY(rt()->joined().isEmpty());
+    }
+
+    void askUnanswered()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        QVERIFY(connected());
+        service.set({{"fail", QJsonObject{{"live:chat", "noack"}}}});
+        Timers::setScale(0.01);
+        QElapsedTimer clock;
+        clock.start();
+        const auto answer = ask([&](Realtime::Answer a) { rt()->chat("101", "oi", this, a); }, 5000);
+        QVERIFY(answer);
+        QCOMPARE(answer->value("ok"), QJsonValue(false));
+        QCOMPARE(answer->value("msg").toString(), kNoConnection);
+        QVERIFY(clock.elapsed() < 3000);
+    }
+
+    void askWithoutServiceGivesUp()
+    {
+        // Nothing listens: wait for a connection, send anyway, no answer.
+        Timers::setScale(0.01);
+        const QByteArray saved = qgetenv("TAMVO_API_URL");
+        qputenv("TAMVO_API_URL", "https://127.0.0.1:9");
+        const auto answer = ask([&](Realtime::Answer a) { rt()->pin("101", "m1", this, a); }, 5000);
+        qputenv("TAMVO_API_URL", saved);
+        rt()->close();
+        QVERIFY(answer);
+        QCOMPARE(answer->value("msg").toString(), kNoConnection);
+    }
+
+    void ghostJoinRefused()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        const auto answer = ask([&](Realtime::Answer a) { rt()->join("101", true, this, a); });
+        QVERIFY(answer);
+        QCOMPARE(answer->value("ok"), QJsonValue(false));
+        QCOMPARE(answer->value("msg").toString(), QString("Não deu para entrar invisível nesta live."));
+        QVERIFY(rt()->joined().isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return events("live:leave").size() == 1; }, 5000));
+    }
+
+    void rejoinsAfterDroppedLink()
+    {
+        QVERIFY(signIn("admin@tamvo.test"));
+        QVERIFY(ask([&](Realtime::Answer a) { rt()->join("101", true, this, a); })->value("ok").toBool());
+        QVERIFY(ask([&](Realtime::Answer a) { rt()->peek("102", this, a); })->value("ok").toBool());
+        rt()->chatOpen("c7");
+        QVERIFY(QTest::qWaitFor([&] { return events("chat:open").size() == 1; }, 5000));
+        // The first join went out twice: the ask's and the connect handler's.
+        const qsizetype joinsBefore = events("live:join").size();
+        const qsizetype peeksBefore = events("live:peek").size();
+        QSignalSpy link(rt(), &Realtime::connectedChanged);
+        service.disconnectSockets();
+        QVERIFY(QTest::qWaitFor([&] { return link.size() >= 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return events("chat:open").size() == 2; }, 5000));
+        const QJsonArray joins = events("live:join");
+        QCOMPARE(joins.size(), joinsBefore + 1);
+        QCOMPARE(joins.last()["payload"].toObject(), QJsonObject({{"liveId", "101"}, {"ghost", true}}));
+        QCOMPARE(events("live:peek").size(), peeksBefore + 1);
+        QCOMPARE(events("chat:open").at(1)["payload"]["conversationId"].toString(), QString("c7"));
+        QCOMPARE(service.log()["connections"].toArray().size(), 2);
+    }
+
+    void momentsDroppedWhileDisconnected()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        QVERIFY(connected());
+        rt()->like("101", 3);
+        QVERIFY(QTest::qWaitFor([&] { return events("live:like").size() == 1; }, 5000));
+        QCOMPARE(events("live:like").at(0)["payload"].toObject(), QJsonObject({{"liveId", "101"}, {"count", 3}}));
+        QSignalSpy link(rt(), &Realtime::connectedChanged);
+        Timers::setScale(1.0); // keep it down long enough to try
+        service.disconnectSockets();
+        QVERIFY(QTest::qWaitFor([&] { return !rt()->isConnected(); }, 5000));
+        rt()->like("101", 4);
+        rt()->shared("101");
+        rt()->chatTyping("c1");
+        rt()->unpeek("555"); // never previewed
+        rt()->connect();     // reconnect now
+        QVERIFY(QTest::qWaitFor([&] { return rt()->isConnected(); }, 10000));
+        rt()->fx("101", {{"filter", "rose"}});
+        QVERIFY(QTest::qWaitFor([&] { return events("live:fx").size() == 1; }, 5000));
+        QCOMPARE(events("live:like").size(), 1);
+        QCOMPARE(events("live:share").size(), 0);
+        QCOMPARE(events("chat:typing").size(), 0);
+        QCOMPARE(events("live:unpeek").size(), 0);
+        QCOMPARE(events("live:fx").at(0)["payload"].toObject(), QJsonObject({{"liveId", "101"}, {"filter", "rose"}}));
+    }
+
+    void newTokenRebuildsKeepingPermanentHandlers()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        QVERIFY(connected());
+        int screen = 0;
+        int &permanent = permanentPings;
+        rt()->on("live:ping", this, [&](const QJsonValue &) { ++screen; });
+        rt()->always("live:ping", [this](const QJsonValue &) { ++permanentPings; });
+        QVERIFY(signIn("caio@tamvo.test"));
+        QVERIFY(connected());
+        QCOMPARE(service.log()["connections"].toArray().size(), 2);
+        service.emitEvent("live:ping", QJsonObject{});
+        QVERIFY(QTest::qWaitFor([&] { return permanent >= 1; }, 5000));
+        QCOMPARE(screen, 0);
+    }
+};
+
+TAMVO_TEST_CORE_MAIN(TestCoreRealtime)
+#include "tst_core_realtime.moc"

@@ -1,0 +1,229 @@
+// The Socket.IO client against a tiny scripted websocket server: the wire
+// forms, malformed packets, ping and pong, the ping time-out, the back-off.
+#include "support/TestEnv.h"
+
+#include "util/Timers.h"
+#include "util/realtime/SocketIoClient.h"
+#include "util/realtime/SocketIoPacket.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSslKey>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+using namespace tamvo::app;
+using tamvo::app::sio::SocketIoClient;
+
+class TestCoreSocketIo : public QObject {
+    Q_OBJECT
+    QWebSocketServer *server = nullptr;
+    QList<QWebSocket *> peers;
+    QStringList received;
+    QSslConfiguration clientTls;
+    bool autoPong = true;
+
+    QWebSocket *peer() { return peers.isEmpty() ? nullptr : peers.last(); }
+
+    std::unique_ptr<SocketIoClient> client()
+    {
+        SocketIoClient::Options options;
+        options.url = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server->serverPort()));
+        options.auth = {{"token", "t1"}, {"lang", "pt-BR"}};
+        options.tls = clientTls;
+        return std::make_unique<SocketIoClient>(options);
+    }
+
+    // Runs the server side of a handshake with the given ping timing.
+    bool handshake(SocketIoClient &c, int pingInterval = 25000, int pingTimeout = 20000)
+    {
+        const qsizetype before = peers.size();
+        c.connectToServer();
+        if (!QTest::qWaitFor([&] { return peers.size() > before; }, 5000))
+            return false;
+        peer()->sendTextMessage(QStringLiteral(R"(0{"sid":"e1","upgrades":[],"pingInterval":%1,"pingTimeout":%2})")
+                                    .arg(pingInterval)
+                                    .arg(pingTimeout));
+        if (!QTest::qWaitFor([&] { return received.contains(R"(40{"lang":"pt-BR","token":"t1"})"); }, 5000))
+            return false;
+        peer()->sendTextMessage(R"(40{"sid":"s1"})");
+        return QTest::qWaitFor([&] { return c.isConnected(); }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString certs = QStringLiteral(TAMVO_CERT_DIR);
+        if (!QFile::exists(certs + "/server.pem")) {
+            QProcess make;
+            make.start("bash", {QStringLiteral(TAMVO_SERVICE_DIR) + "/make-certs.sh", certs});
+            QVERIFY(make.waitForFinished(30000) && make.exitCode() == 0);
+        }
+        QFile certFile(certs + "/server.pem"), keyFile(certs + "/server.key");
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone); // clients need no certificate
+        server = new QWebSocketServer("sio", QWebSocketServer::SecureMode, this);
+        server->setSslConfiguration(tls);
+        QVERIFY(server->listen(QHostAddress::LocalHost));
+        connect(server, &QWebSocketServer::newConnection, this, [this] {
+            while (QWebSocket *s = server->nextPendingConnection()) {
+                peers << s;
+                connect(s, &QWebSocket::textMessageReceived, this, [this](const QString &m) { received << m; });
+            }
+        });
+        clientTls = QSslConfiguration::defaultConfiguration();
+        clientTls.addCaCertificates(QSslCertificate::fromPath(certs + "/ca.pem"));
+    }
+
+    void init()
+    {
+        received.clear();
+        Timers::setScale(0.01);
+    }
+
+    void wireForms()
+    {
+        QCOMPARE(sio::encodeConnect(QJsonObject{{"token", "x"}}), QString(R"(40{"token":"x"})"));
+        QCOMPARE(sio::encodeEvent("live:join", QJsonObject{{"liveId", "1"}}, 0),
+                 QString(R"(420["live:join",{"liveId":"1"}])"));
+        QCOMPARE(sio::encodeEvent("chat:close", QJsonObject{}), QString(R"(42["chat:close",{}])"));
+        const auto ack = sio::decode(R"(312[{"ok":true}])");
+        QVERIFY(ack && ack->type == sio::PacketType::Ack && ack->id == 12);
+        const auto refused = sio::decode(R"(4{"message":"Idioma não suportado."})");
+        QVERIFY(refused && refused->type == sio::PacketType::ConnectError);
+    }
+
+    void malformedPacketsAreDropped_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("empty") << "";
+        QTest::newRow("unknown engine type") << "9hello";
+        QTest::newRow("unknown packet type") << "47[\"x\"]";
+        QTest::newRow("event without data") << "42";
+        QTest::newRow("broken json") << "42[\"live:x\",{";
+        QTest::newRow("event not a list") << "42{\"live:x\":1}";
+        QTest::newRow("event name not text") << "42[1,2]";
+        QTest::newRow("empty list") << "42[]";
+        QTest::newRow("ack without id") << "43[{}]";
+        QTest::newRow("binary event") << "451-[\"live:x\",{\"_placeholder\":true,\"num\":0}]";
+        QTest::newRow("other namespace") << "42/admin,[\"live:x\",{}]";
+        QTest::newRow("huge ack id") << "4399999999999999999[{}]";
+        QTest::newRow("not utf text") << QString::fromUtf8("42[\"live:x\",\"\xff\"");
+    }
+    void malformedPacketsAreDropped()
+    {
+        QFETCH(QString, frame);
+        auto c = client();
+        QVERIFY(handshake(*c));
+        QList<QJsonValue> got;
+        c->on("live:x", nullptr, [&](const QJsonValue &p) { got << p; });
+        peer()->sendTextMessage(frame);
+        peer()->sendTextMessage(R"(42["live:x",{"n":1}])");
+        QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got.first()["n"].toInt(), 1);
+        QVERIFY(c->isConnected());
+    }
+
+    void pingAnsweredAndAcksMatched()
+    {
+        auto c = client();
+        QVERIFY(handshake(*c));
+        peer()->sendTextMessage("2");
+        QVERIFY(QTest::qWaitFor([&] { return received.contains("3"); }, 5000));
+        QJsonValue answer;
+        bool answered = false;
+        c->emitEvent("live:chat", QJsonObject{{"text", "oi"}}, [&](const QJsonValue &a) {
+            answer = a;
+            answered = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return received.contains(R"(420["live:chat",{"text":"oi"}])"); }, 5000));
+        peer()->sendTextMessage(R"(437[{"ok":false}])"); // nobody asked 7
+        peer()->sendTextMessage(R"(430[{"ok":true}])");
+        peer()->sendTextMessage(R"(430[{"ok":"again"}])"); // answered once only
+        QVERIFY(QTest::qWaitFor([&] { return answered; }, 5000));
+        QCOMPARE(answer["ok"], QJsonValue(true));
+    }
+
+    void emitsWaitForTheConnection()
+    {
+        auto c = client();
+        c->connectToServer();
+        c->emitEvent("live:leave", QJsonObject{{"liveId", "1"}});
+        QVERIFY(handshake(*c));
+        QVERIFY(QTest::qWaitFor([&] { return received.contains(R"(42["live:leave",{"liveId":"1"}])"); }, 5000));
+        QVERIFY(received.indexOf(R"(42["live:leave",{"liveId":"1"}])") > received.indexOf(R"(40{"lang":"pt-BR","token":"t1"})"));
+    }
+
+    void pingTimeoutReconnects()
+    {
+        auto c = client();
+        QSignalSpy lost(c.get(), &SocketIoClient::disconnected);
+        QVERIFY(handshake(*c, 100, 100));
+        const qsizetype before = peers.size();
+        // No ping within 200 ms: the link is dead; a new one is opened.
+        QVERIFY(lost.wait(3000));
+        QCOMPARE(lost.first().first().toString(), QString("ping timeout"));
+        QVERIFY(QTest::qWaitFor([&] { return peers.size() > before; }, 5000));
+    }
+
+    void serverDisconnectStaysDown()
+    {
+        auto c = client();
+        QSignalSpy lost(c.get(), &SocketIoClient::disconnected);
+        QVERIFY(handshake(*c));
+        const qsizetype before = peers.size();
+        peer()->sendTextMessage("41");
+        QVERIFY(lost.wait(3000));
+        QTest::qWait(100);
+        QCOMPARE(peers.size(), before);
+        QVERIFY(!c->isActive());
+    }
+
+    void refusedHandshakeWaitsForConnect()
+    {
+        auto c = client();
+        QSignalSpy refused(c.get(), &SocketIoClient::connectError);
+        qsizetype before = peers.size();
+        c->connectToServer();
+        QVERIFY(QTest::qWaitFor([&] { return peers.size() > before; }, 5000));
+        before = peers.size();
+        peer()->sendTextMessage(R"(0{"sid":"e2","pingInterval":25000,"pingTimeout":20000})");
+        QVERIFY(QTest::qWaitFor([&] { return received.contains(R"(40{"lang":"pt-BR","token":"t1"})"); }, 5000));
+        peer()->sendTextMessage(QString::fromUtf8(R"(44{"message":"Sua sessão expirou."})"));
+        QVERIFY(refused.wait(3000));
+        QCOMPARE(refused.first().first().toString(), QString::fromUtf8("Sua sessão expirou."));
+        QTest::qWait(100);
+        QCOMPARE(peers.size(), before);
+        QVERIFY(!c->isActive());
+    }
+
+    void backoff_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<double>("random");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("first, no jitter draw") << 0 << 0.0 << 1000;
+        QTest::newRow("first, low draw") << 0 << 0.25 << 875;
+        QTest::newRow("first, odd draw") << 0 << 0.15 << 1075;
+        QTest::newRow("second") << 1 << 0.0 << 2000;
+        QTest::newRow("third") << 2 << 0.0 << 4000;
+        QTest::newRow("capped") << 3 << 0.0 << 5000;
+        QTest::newRow("capped with jitter") << 8 << 0.95 << 5000;
+    }
+    void backoff()
+    {
+        QFETCH(int, attempt);
+        QFETCH(double, random);
+        QFETCH(int, ms);
+        QCOMPARE(SocketIoClient::backoffMs(attempt, random, 1000, 5000, 0.5), ms);
+    }
+};
+
+TAMVO_TEST_CORE_MAIN(TestCoreSocketIo)
+#include "tst_core_socketio.moc"

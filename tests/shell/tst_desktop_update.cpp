@@ -1,0 +1,314 @@
+// The desktop self-update against the stand-in downloads host, the menu's
+// check, and the installer script on real folders.
+#include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
+
+#include "component/CheckDialogs.h"
+#include "component/DesktopUpdateDialog.h"
+#include "component/Navigator.h"
+#include "util/DesktopMenu.h"
+#include "util/DesktopUpdate.h"
+#include "util/Platform.h"
+
+#include "engine/Engine.h"
+#include "engine/platform/UrlLauncher.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace tamvo::app;
+using tamvo::test::ServiceFixture;
+
+namespace {
+template <typename T> QList<T *> shown()
+{
+    QList<T *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
+            out << d;
+    return out;
+}
+
+void closeAll()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(w))
+            delete w;
+}
+
+// Runs the installer script to its end (the "app" has already exited).
+int runScript(const QString &archive, const QString &app)
+{
+    QProcess gone;
+    gone.start("true");
+    gone.waitForStarted();
+    const qint64 pid = gone.processId();
+    gone.waitForFinished();
+    const QString script = QFileInfo(archive).absolutePath() + "/tamvo-update-test.sh";
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write(DesktopUpdate::installerScript().toUtf8());
+    f.close();
+    QProcess sh;
+    sh.start("/bin/sh", {script, QString::number(pid), archive, app});
+    sh.waitForFinished(20000);
+    return sh.exitCode();
+}
+
+// A fake install: the marker, a VERSION file and a program that leaves a
+// trace when it is started again.
+QString makeInstall(const QString &root, const QString &version)
+{
+    const QString app = root + "/tamvo";
+    QDir().mkpath(app);
+    QFile(app + "/.tamvo-install").open(QIODevice::WriteOnly);
+    QFile v(app + "/VERSION");
+    v.open(QIODevice::WriteOnly);
+    v.write(version.toUtf8());
+    QFile p(app + "/tamvo");
+    p.open(QIODevice::WriteOnly);
+    p.write(QStringLiteral("#!/bin/sh\ntouch '%1/started'\n").arg(root).toUtf8());
+    p.close();
+    p.setPermissions(p.permissions() | QFileDevice::ExeOwner);
+    return app;
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
+
+class TestDesktopUpdate : public QObject {
+    Q_OBJECT
+    ServiceFixture service;
+    tamvo::Engine engine; // the app's messenger for the menu
+    std::unique_ptr<QWidget> host;
+
+    std::optional<QJsonObject> checkNow()
+    {
+        std::optional<DesktopUpdate::CheckResult> result;
+        DesktopUpdate::check(this, [&](const DesktopUpdate::CheckResult &r) { result = r; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 15000))
+            return std::nullopt;
+        return result->manifest;
+    }
+
+    // The offer of build 300 as the check finds it, or as edited by change.
+    DesktopUpdateDialog *offer(const std::function<void(QJsonObject &)> &change = {})
+    {
+        std::optional<QJsonObject> manifest = checkNow();
+        if (!manifest)
+            return nullptr;
+        if (change)
+            change(*manifest);
+        host = std::make_unique<QWidget>();
+        host->show();
+        DesktopUpdate::show(host.get(), *manifest);
+        return shown<DesktopUpdateDialog>().value(0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(service.start(), qPrintable(service.error()));
+        service.exportEnvironment();
+    }
+
+    void init() { service.reset(); }
+    void cleanup()
+    {
+        closeAll();
+        host.reset();
+        DesktopUpdate::setInstallFolder({});
+        DesktopUpdate::setQuitHook({});
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QJsonValue>("build");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("failed");
+        // The installed build is 100.
+        QTest::newRow("newer as text") << QJsonValue("101") << 0 << true << false;
+        QTest::newRow("same as text") << QJsonValue("100") << 0 << false << false;
+        QTest::newRow("newer number") << QJsonValue(250) << 0 << true << false;
+        QTest::newRow("older") << QJsonValue(99) << 0 << false << false;
+        QTest::newRow("no build") << QJsonValue(QJsonValue::Null) << 0 << false << false;
+        QTest::newRow("not a number") << QJsonValue("soon") << 0 << false << false;
+        QTest::newRow("error status") << QJsonValue(250) << 500 << false << true;
+    }
+
+    void check()
+    {
+        QFETCH(QJsonValue, build);
+        QFETCH(int, status);
+        QFETCH(bool, offered);
+        QFETCH(bool, failed);
+        service.set({{"manifest", QJsonObject{{"build", build}}}});
+        if (status)
+            service.set({{"fail", QJsonObject{{"/downloads/latest-macos.json", status}}}});
+        std::optional<DesktopUpdate::CheckResult> result;
+        DesktopUpdate::check(this, [&](const DesktopUpdate::CheckResult &r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
+        QCOMPARE(result->manifest.has_value(), offered);
+        QCOMPARE(result->failed, failed);
+        const QJsonArray asked = service.requests("GET", "/downloads/latest-macos.json");
+        QCOMPARE(asked.size(), 1);
+        // A fresh time every time, so no cache answers.
+        QVERIFY(asked.first().toObject().value("query").toObject().contains("t"));
+    }
+
+    void wrongChecksumShowsTheError()
+    {
+        service.set({{"manifest", QJsonObject{{"build", 300}}}});
+        auto *dialog = offer([](QJsonObject &m) { m["sha256"] = m.value("sha256").toString().toUpper(); });
+        QVERIFY(dialog);
+        QVERIFY(DesktopUpdate::dialogShown());
+        dialog->findChild<QPushButton *>("updateNow")->click();
+        QVERIFY(dialog->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 15000);
+        QCOMPARE(dialog->error(),
+                 QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
+        QVERIFY(dialog->findChild<QPushButton *>("updateLater")->isVisible());
+        QVERIFY(dialog->findChild<QPushButton *>("updateNow")->isVisible());
+        dialog->findChild<QPushButton *>("updateLater")->click();
+        QTRY_VERIFY(!DesktopUpdate::dialogShown());
+    }
+
+    void noInstallOpensTheDownload()
+    {
+        // Sent without a length: the bar has no value and the text stays at 0%.
+        service.set({{"manifest", QJsonObject{{"build", 300}}}, {"downloadNoLength", true}});
+        auto *dialog = offer();
+        QVERIFY(dialog);
+        QSignalSpy opened(tamvo::app::Platform::urls(), &tamvo::UrlLauncher::opened);
+        dialog->update();
+        QCOMPARE(dialog->findChild<QLabel *>("updateProgressText")->text(),
+                 QStringLiteral("Baixando a atualização... 0%"));
+        QCOMPARE(dialog->findChild<QProgressBar *>("updateProgress")->maximum(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->opened(), 15000);
+        QVERIFY(dialog->error().isEmpty());
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().first().toUrl().isLocalFile());
+        QVERIFY(dialog->findChild<QLabel *>("updateOpenedText")->isVisible());
+        QVERIFY(dialog->findChild<QPushButton *>("updateOk")->isVisible());
+        QVERIFY(!dialog->findChild<QPushButton *>("updateNow")->isVisible());
+    }
+
+    void installStartsTheScriptAndQuits()
+    {
+        QTemporaryDir root;
+        const QString app = makeInstall(root.path(), "old");
+        DesktopUpdate::setInstallFolder(app);
+        bool quit = false;
+        DesktopUpdate::setQuitHook([&] { quit = true; });
+        service.set({{"manifest", QJsonObject{{"build", 300}}}});
+        auto *dialog = offer();
+        QVERIFY(dialog);
+        dialog->update();
+        QTRY_VERIFY_WITH_TIMEOUT(quit, 15000);
+        const QString folder = DesktopUpdate::workFolder();
+        QVERIFY(QFileInfo::exists(folder + "/tamvo-300.tar.gz"));
+        QVERIFY(QFileInfo::exists(folder + "/tamvo-update-300.sh"));
+        // The work folder is the user's alone.
+        QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                    | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+                 QFileDevice::Permissions());
+    }
+
+    void scriptSwapsTheFolder()
+    {
+        QTemporaryDir root;
+        const QString app = makeInstall(root.path(), "old");
+        // The new build, packed as the downloads host packs it.
+        const QString staging = root.path() + "/staging";
+        makeInstall(staging, "new");
+        const QString archive = root.path() + "/tamvo-9.tar.gz";
+        QCOMPARE(QProcess::execute("tar", {"-czf", archive, "-C", staging, "tamvo"}), 0);
+        QCOMPARE(runScript(archive, app), 0);
+        QCOMPARE(readAll(app + "/VERSION"), QStringLiteral("new"));
+        QVERIFY(!QFileInfo::exists(app + ".new"));
+        QVERIFY(!QFileInfo::exists(app + ".old"));
+        QVERIFY(!QFileInfo::exists(archive));
+        // The new build was started (its program leaves its trace in staging).
+        QTRY_VERIFY(QFileInfo::exists(staging + "/started"));
+    }
+
+    void scriptKeepsTheOldInstallOnFailure_data()
+    {
+        QTest::addColumn<QByteArray>("archiveBytes");
+        QTest::newRow("not an archive") << QByteArray("not a tar file");
+        QTest::newRow("no folder inside") << QByteArray();
+    }
+
+    void scriptKeepsTheOldInstallOnFailure()
+    {
+        QFETCH(QByteArray, archiveBytes);
+        QTemporaryDir root;
+        const QString app = makeInstall(root.path(), "old");
+        const QString archive = root.path() + "/tamvo-9.tar.gz";
+        if (archiveBytes.isEmpty()) {
+            QFile loose(root.path() + "/README");
+            loose.open(QIODevice::WriteOnly);
+            loose.close();
+            QCOMPARE(QProcess::execute("tar", {"-czf", archive, "-C", root.path(), "README"}), 0);
+        } else {
+            QFile f(archive);
+            f.open(QIODevice::WriteOnly);
+            f.write(archiveBytes);
+        }
+        runScript(archive, app);
+        QCOMPARE(readAll(app + "/VERSION"), QStringLiteral("old"));
+        QVERIFY(!QFileInfo::exists(app + ".new"));
+        QVERIFY(!QFileInfo::exists(app + ".old"));
+        QTRY_VERIFY(QFileInfo::exists(root.path() + "/started"));
+    }
+
+    void menuCheckRunsOnceAndTellsTheResult()
+    {
+        Navigator navigator;
+        auto *page = new QWidget;
+        navigator.push(page);
+        navigator.show();
+        DesktopMenu::instance()->init(&navigator);
+        DesktopMenu::instance()->checkUpdates(page);
+        DesktopMenu::instance()->checkUpdates(page);
+        QCOMPARE(shown<CheckingDialog>().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<CheckResultDialog>().isEmpty(), 15000);
+        QCOMPARE(shown<CheckResultDialog>().size(), 1);
+        QCOMPARE(shown<CheckingDialog>().size(), 0);
+        QCOMPARE(shown<CheckResultDialog>().first()->findChild<QLabel *>("checkResultText")->text(),
+                 QStringLiteral("O Tamvo já está na versão mais recente (1.0.0)."));
+        QCOMPARE(service.requests("GET", "/downloads/latest-macos.json").size(), 1);
+        closeAll();
+
+        // No connection: the check says so.
+        service.set({{"fail", QJsonObject{{"/downloads/latest-macos.json", 503}}}});
+        DesktopMenu::instance()->checkUpdates(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<CheckResultDialog>().isEmpty(), 15000);
+        QCOMPARE(shown<CheckResultDialog>().first()->findChild<QLabel *>("checkResultText")->text(),
+                 QStringLiteral("Não foi possível verificar agora. Confira a conexão e tente de novo."));
+    }
+
+    void menuCheckWaitsForAnOpenOffer()
+    {
+        Navigator navigator;
+        auto *page = new QWidget;
+        navigator.push(page);
+        navigator.show();
+        DesktopMenu::instance()->init(&navigator);
+        DesktopUpdate::show(page, QJsonObject{{"build", 300}, {"version", "2.0.0"}});
+        QVERIFY(DesktopUpdate::dialogShown());
+        DesktopMenu::instance()->checkUpdates(page);
+        QCOMPARE(shown<CheckingDialog>().size(), 0);
+        QVERIFY(service.requests("GET", "/downloads/latest-macos.json").isEmpty());
+    }
+};
+
+TAMVO_TEST_MAIN(TestDesktopUpdate)
+#include "tst_desktop_update.moc"

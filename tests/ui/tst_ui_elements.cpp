@@ -1,0 +1,319 @@
+// The shared screen elements: texts, states and sizes.
+#include "support/TestEnv.h"
+
+#include "component/Ui.h"
+#include "component/UiAvatar.h"
+#include "component/UiButtons.h"
+#include "component/UiFields.h"
+#include "component/UiMisc.h"
+#include "component/UiPanels.h"
+#include "component/UiPickers.h"
+#include "component/UiText.h"
+#include "util/I18n.h"
+#include "util/Theme.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tamvo::app;
+
+namespace {
+QDialog *openDialog(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName() == name && d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestUiElements : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        AppTheme::loadFonts();
+        I18n::instance()->set(QStringLiteral("pt"));
+    }
+
+    void initials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("three words") << "luz do dia" << "LD";
+        QTest::newRow("blank") << "   " << "?";
+        QTest::newRow("absent") << QString() << "?";
+        QTest::newRow("only emoji") << QString::fromUtf8("😀😀 🎉") << QString::fromUtf8("😀");
+        QTest::newRow("emoji then a word") << QString::fromUtf8("🔥 maria") << "M";
+        QTest::newRow("accent stays whole") << QString::fromUtf16(u"e\u0301va luz") << QString::fromUtf16(u"E\u0301L");
+        QTest::newRow("digits count") << "ana 2" << "A2";
+        QTest::newRow("other scripts") << QString::fromUtf8("ёлка") << QString::fromUtf8("Ё");
+    }
+    void initials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(Ui::initialsOf(name), initials);
+    }
+
+    void avatar()
+    {
+        Avatar plain({QStringLiteral("luz do dia"), QString(), 40});
+        QCOMPARE(plain.initials(), QStringLiteral("LD"));
+        QVERIFY(!plain.showsPicture());
+        QVERIFY(plain.requestedAddress().isEmpty());
+        QVERIFY(plain.hasRing() && plain.hasGap());
+        QCOMPARE(plain.size(), QSize(40, 40));
+
+        Avatar bare({QStringLiteral("x"), QString(), 40, 0});
+        QVERIFY(!bare.hasRing());
+        Avatar tight({QStringLiteral("x"), QString(), 40, 2.5, 2, true});
+        QVERIFY(tight.hasRing() && !tight.hasGap());
+
+        // The picture is asked for at the drawn size.
+        Avatar pictured({QStringLiteral("x"), QStringLiteral("https://h/file/image/a.png"), 40});
+        QVERIFY(pictured.requestedAddress().contains(QLatin1String("/file/image/")));
+        QVERIFY(pictured.requestedAddress().endsWith(QLatin1String("x64/a.png"))
+                || pictured.requestedAddress().endsWith(QLatin1String("x96/a.png")));
+    }
+
+    void gradientButtonStates()
+    {
+        int taps = 0;
+        GradientButton button(QStringLiteral("Entrar"), [&] { ++taps; });
+        button.resize(300, button.sizeHint().height());
+        button.show();
+        QCOMPARE(button.drawnOpacity(), 1.0);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        button.setBusy(true);
+        QVERIFY(!button.isEnabled());
+        QCOMPARE(button.drawnOpacity(), 0.55);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        button.setBusy(false);
+        QVERIFY(button.isEnabled());
+        // 15 above and below the label.
+        QVERIFY(button.sizeHint().height() >= 30 + 15);
+
+        GradientButton idle(QStringLiteral("Entrar"));
+        QVERIFY(!idle.isEnabled());
+        QCOMPARE(idle.drawnOpacity(), 0.55);
+        GhostButton ghost(QStringLiteral("Cancelar"));
+        QVERIFY(!ghost.isEnabled());
+    }
+
+    void obscuredFieldIsOneLine()
+    {
+        Field::Options o;
+        o.label = QStringLiteral("Código");
+        o.obscure = true;
+        o.maxLines = 3;
+        Field field(o);
+        QVERIFY(field.lineEdit());
+        QVERIFY(!field.textEdit());
+        QCOMPARE(field.shownLines(), 1);
+        field.setText(QStringLiteral("abc"));
+        field.show();
+        QCOMPARE(field.lineEdit()->displayText(), QString::fromUtf8("•••"));
+
+        Field::Options multi;
+        multi.maxLines = 3;
+        multi.maxLength = 5;
+        Field bio(multi);
+        QVERIFY(bio.textEdit());
+        bio.textEdit()->setPlainText(QStringLiteral("123456789"));
+        QCOMPARE(bio.text(), QStringLiteral("12345"));
+    }
+
+    void passwordEye()
+    {
+        PasswordField field;
+        QCOMPARE(field.findChild<TextView *>(QStringLiteral("fieldLabel"))->text(), QStringLiteral("Senha"));
+        QCOMPARE(field.autofillHints(), QStringList{QStringLiteral("password")});
+        QVERIFY(field.isObscured());
+        QCOMPARE(field.eyeGlyph(), Icons::visibility);
+        QTest::mouseClick(field.eyeButton(), Qt::LeftButton);
+        QVERIFY(!field.isObscured());
+        QCOMPARE(field.eyeGlyph(), Icons::visibilityOff);
+        QTest::mouseClick(field.eyeButton(), Qt::LeftButton);
+        QVERIFY(field.isObscured());
+        PasswordField fresh(QString(), {}, true);
+        QCOMPARE(fresh.autofillHints(), QStringList{QStringLiteral("newPassword")});
+    }
+
+    void copyUsername()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *line = new CopyUsername(QStringLiteral("ana"), &window);
+        line->resize(200, 30);
+        window.show();
+        QCOMPARE(line->shownText(), QStringLiteral("@ana"));
+        QCOMPARE(line->toolTip(), QStringLiteral("Copiar"));
+        QTest::mouseClick(line, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("@ana"));
+        auto *notice = window.findChild<QLabel *>(QStringLiteral("noticeTitle"));
+        QVERIFY(notice);
+        QCOMPARE(notice->text(), QStringLiteral("@ana copiado"));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QWidget other;
+        auto *empty = new CopyUsername(QString(), &other);
+        other.show();
+        QCOMPARE(empty->shownText(), QStringLiteral("@"));
+        QTest::mouseClick(empty, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(!other.findChild<QLabel *>(QStringLiteral("noticeTitle")));
+    }
+
+    void languageButton()
+    {
+        I18n::instance()->set(QStringLiteral("es"));
+        LanguageButton compact(true);
+        LanguageButton full(false);
+        QCOMPARE(compact.shownLanguage(), QStringLiteral("ES"));
+        QCOMPARE(full.shownLanguage(), QStringLiteral("Español"));
+        std::unique_ptr<QMenu> menu(compact.buildMenu());
+        QStringList names;
+        for (QAction *a : menu->actions())
+            names << a->text();
+        QCOMPARE(names, (QStringList{QStringLiteral("Português"), QStringLiteral("English"), QStringLiteral("Español")}));
+        QVERIFY(!menu->actions().at(2)->icon().isNull()); // the check mark on the current one
+        QVERIFY(menu->actions().at(0)->icon().isNull());
+        menu->actions().at(1)->trigger();
+        QCOMPARE(I18n::instance()->code(), QStringLiteral("en"));
+        QCOMPARE(compact.shownLanguage(), QStringLiteral("EN"));
+        LiveBadge badge;
+        QCOMPARE(badge.text(), QStringLiteral("LIVE"));
+        I18n::instance()->set(QStringLiteral("pt"));
+        QCOMPARE(badge.text(), QStringLiteral("AO VIVO"));
+    }
+
+    void themeModePicker()
+    {
+        AppTheme::instance()->set(ThemeMode::dark);
+        ThemeModePicker picker;
+        QCOMPARE(picker.chip(ThemeMode::dark)->text(), QStringLiteral("Escuro"));
+        QCOMPARE(picker.chip(ThemeMode::light)->text(), QStringLiteral("Claro"));
+        QCOMPARE(picker.chip(ThemeMode::system)->text(), QStringLiteral("Automático"));
+        QVERIFY(picker.chip(ThemeMode::dark)->isChecked());
+        QSignalSpy changed(AppTheme::instance(), &AppTheme::changed);
+        QTest::mouseClick(picker.chip(ThemeMode::light), Qt::LeftButton);
+        QCOMPARE(AppTheme::instance()->mode(), ThemeMode::light);
+        QVERIFY(picker.chip(ThemeMode::light)->isChecked());
+        QVERIFY(!picker.chip(ThemeMode::dark)->isChecked());
+        QTest::mouseClick(picker.chip(ThemeMode::light), Qt::LeftButton);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(picker.chip(ThemeMode::light)->isChecked());
+        AppTheme::instance()->set(ThemeMode::dark);
+    }
+
+    void pageFrameInsideThePanel()
+    {
+        QWidget panel;
+        PanelEmbed::mark(&panel);
+        auto *column = new QVBoxLayout(&panel);
+        auto *frame = new PageFrame(QStringLiteral("Parâmetros"), {}, new QWidget, &panel);
+        column->addWidget(frame);
+        panel.show();
+        QVERIFY(!frame->hasAppBar());
+        QVERIFY(frame->findChild<QWidget *>(QStringLiteral("pageFrameActions"))->isHidden());
+
+        auto *save = new QPushButton(QStringLiteral("Salvar"));
+        PageFrame outside(QStringLiteral("Parâmetros"), {save}, new QWidget);
+        outside.show();
+        QVERIFY(outside.hasAppBar());
+        QCOMPARE(outside.findChild<TextView *>(QStringLiteral("pageFrameTitle"))->text(), QStringLiteral("Parâmetros"));
+        QCOMPARE(save->parentWidget()->objectName(), QStringLiteral("pageFrameAppBar"));
+    }
+
+    void leaveDirty()
+    {
+        QWidget screen;
+        screen.show();
+        std::optional<bool> answer;
+        Ui::leaveDirty(&screen, [&](bool ok) { answer = ok; });
+        QCOMPARE(answer, std::optional<bool>(true));
+        QVERIFY(!openDialog(QStringLiteral("confirmDialog")));
+
+        Ui::panelDirty()->set(true);
+        answer.reset();
+        Ui::leaveDirty(&screen, [&](bool ok) { answer = ok; });
+        QDialog *dialog = openDialog(QStringLiteral("confirmDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("Sair sem salvar?"));
+        dialog->reject();
+        QCOMPARE(answer, std::optional<bool>(false));
+        QVERIFY(Ui::panelDirty()->value());
+
+        answer.reset();
+        Ui::leaveDirty(&screen, [&](bool ok) { answer = ok; });
+        openDialog(QStringLiteral("confirmDialog"))->accept();
+        QCOMPARE(answer, std::optional<bool>(true));
+        QVERIFY(!Ui::panelDirty()->value());
+    }
+
+    void panelsAndTiles()
+    {
+        int taps = 0;
+        StatTile tile({QStringLiteral("Ganhos do mês"), QStringLiteral("R$ 1.234,56"), Icons::inbox, std::nullopt,
+                       QStringLiteral("até ontem"), [&] { ++taps; }});
+        tile.resize(220, 140);
+        tile.show();
+        QCOMPARE(tile.findChild<TextView *>(QStringLiteral("statTileLabel"))->maxLines(), 2);
+        QCOMPARE(tile.findChild<TextView *>(QStringLiteral("statTileValue"))->text(), QStringLiteral("R$ 1.234,56"));
+        QCOMPARE(tile.findChild<TextView *>(QStringLiteral("statTileHint"))->text(), QStringLiteral("até ontem"));
+        QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(taps, 1);
+
+        EmptyState empty(Icons::inbox, QStringLiteral("Nada por aqui"));
+        QCOMPARE(empty.findChild<TextView *>(QStringLiteral("emptyStateTitle"))->text(), QStringLiteral("Nada por aqui"));
+        QVERIFY(!empty.findChild<TextView *>(QStringLiteral("emptyStateBody")));
+
+        QWidget holder;
+        auto *row = new QVBoxLayout(&holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *inner = new QWidget;
+        row->addWidget(new Contained(inner));
+        holder.resize(900, 100);
+        holder.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(inner->width(), 560);
+        QCOMPARE(inner->geometry().center().x(), 450 - 1);
+    }
+
+    void logoTintsTheWordMarkOnLight()
+    {
+        // Whether the word-mark band holds a pixel of exactly this colour.
+        const auto wordHas = [](bool dark, const QColor &color) {
+            AppTheme::instance()->set(dark ? ThemeMode::dark : ThemeMode::light);
+            TamvoLogo logo(42);
+            const QImage shot = logo.grab().toImage();
+            for (int x = int(shot.width() * 0.45); x < shot.width(); ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (shot.pixelColor(x, y) == color)
+                        return true;
+            return false;
+        };
+        const QColor white(Qt::white);
+        const QColor tint = QColor::fromRgba(TamvoLogo::wordTint);
+        QVERIFY(wordHas(true, white));
+        QVERIFY(!wordHas(true, tint));
+        QVERIFY(wordHas(false, tint));
+        QVERIFY(!wordHas(false, white));
+        AppTheme::instance()->set(ThemeMode::dark);
+    }
+};
+
+TAMVO_TEST_MAIN(TestUiElements)
+#include "tst_ui_elements.moc"
