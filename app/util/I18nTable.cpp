@@ -15,6 +15,7 @@ const Row kGroup1[] = {
 #include "I18nRows01.inc"
 #include "I18nRowsUi.inc"
 #include "I18nRowsShell.inc"
+#include "I18nRowsMedia.inc"
 };
 const Row kGroup2[] = {
 #include "I18nRows02.inc"
@@ -33,6 +34,7 @@ const Row kGroup6[] = {
 };
 const Row kGroup7[] = {
 #include "I18nRows07.inc"
+#include "I18nRowsLook.inc"
 };
 // Groups that have no rows yet hold one empty row so the arrays stay valid.
 const Row kGroup8[] = {
