@@ -62,8 +62,10 @@ template <size_t N> Group build(const Row (&rows)[N])
     for (const Row &row : rows) {
         if (!row.pt)
             continue;
-        group.insert(QString::fromUtf8(row.pt),
-                     Translation{QString::fromUtf8(row.en), QString::fromUtf8(row.es)});
+        // A key written twice keeps its first row, as a search in order would.
+        const QString key = QString::fromUtf8(row.pt);
+        if (!group.contains(key))
+            group.insert(key, Translation{QString::fromUtf8(row.en), QString::fromUtf8(row.es)});
     }
     return group;
 }
