@@ -213,7 +213,8 @@ void DesktopUpdateDialog::update()
     const QString target = folder + QStringLiteral("/tamvo-%1.tar.gz").arg(DesktopUpdate::manifestBuild(m_manifest));
     m_file.setFileName(target);
     const QString file = m_manifest.value(QStringLiteral("file")).toString();
-    if (folder.isEmpty() || file.isEmpty() || !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (folder.isEmpty() || !DesktopUpdate::usable(m_manifest)
+        || !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         failed();
         return;
     }
@@ -222,6 +223,8 @@ void DesktopUpdateDialog::update()
     url.setPath(QStringLiteral("/downloads/") + QString::fromLatin1(QUrl::toPercentEncoding(file)),
                 QUrl::TolerantMode);
     QNetworkRequest request(url);
+    // The dialog can't be closed while busy: a stalled transfer must end.
+    request.setTransferTimeout(DesktopUpdate::downloadIdleTimeoutMs());
     const QString ca = BuildInfo::caFile();
     if (!ca.isEmpty()) {
         QSslConfiguration ssl = request.sslConfiguration();

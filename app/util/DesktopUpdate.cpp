@@ -17,7 +17,9 @@
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrlQuery>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace tamvo::app {
 
@@ -25,6 +27,7 @@ namespace {
 constexpr int kCheckTimeoutMs = 10000;
 std::function<void()> s_quitHook;
 QString s_installFolder;
+int s_downloadIdleMs = 30000;
 } // namespace
 
 QNetworkAccessManager *DesktopUpdate::network()
@@ -32,6 +35,8 @@ QNetworkAccessManager *DesktopUpdate::network()
     static auto *nam = [] {
         auto *n = new QNetworkAccessManager(QCoreApplication::instance());
         n->setObjectName(QStringLiteral("desktopUpdateNetwork"));
+        // Redirects are followed only while they stay on https.
+        n->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
         return n;
     }();
     return nam;
@@ -56,11 +61,31 @@ QNetworkRequest downloadsRequest(const QString &path)
 qint64 DesktopUpdate::manifestBuild(const QJsonObject &manifest)
 {
     const QJsonValue v = manifest.value(QStringLiteral("build"));
-    if (v.isDouble())
-        return qint64(v.toDouble());
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d == std::floor(d) && std::abs(d) < 9e15 ? qint64(d) : 0;
+    }
     bool ok = false;
     const qint64 n = v.toString().trimmed().toLongLong(&ok);
     return ok ? n : 0;
+}
+
+bool DesktopUpdate::usable(const QJsonObject &manifest)
+{
+    const QString file = manifest.value(QStringLiteral("file")).toString();
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9._+-]+$"));
+    return manifestBuild(manifest) > 0 && plainName.match(file).hasMatch()
+           && file != QLatin1String(".") && file != QLatin1String("..");
+}
+
+int DesktopUpdate::downloadIdleTimeoutMs()
+{
+    return s_downloadIdleMs;
+}
+
+void DesktopUpdate::setDownloadIdleTimeoutMs(int ms)
+{
+    s_downloadIdleMs = ms;
 }
 
 qint64 DesktopUpdate::installedBuild()
@@ -93,7 +118,7 @@ void DesktopUpdate::check(QObject *context, CheckDone done)
             return;
         }
         const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-        if (doc.isObject() && installedBuild() < manifestBuild(doc.object()))
+        if (doc.isObject() && usable(doc.object()) && installedBuild() < manifestBuild(doc.object()))
             result.manifest = doc.object();
         done(result);
     });

@@ -35,8 +35,15 @@ public:
     static bool dialogShown();
     static void openStore();
 
-    // The build offered by a manifest: `build` as a number or its text, else 0.
+    // The build offered by a manifest: `build` as a whole number or its
+    // decimal text, else 0.
     static qint64 manifestBuild(const QJsonObject &manifest);
+    // A manifest is offered only with a whole build number and a plain file
+    // name (no folders, nothing that would change the download address).
+    static bool usable(const QJsonObject &manifest);
+    // A download that receives nothing for this long fails.
+    static int downloadIdleTimeoutMs();
+    static void setDownloadIdleTimeoutMs(int ms); // for tests
     static qint64 installedBuild();
 
     // The installer: a POSIX shell script taking the app's process id, the

@@ -129,27 +129,34 @@ private slots:
 
     void check_data()
     {
-        QTest::addColumn<QJsonValue>("build");
+        QTest::addColumn<QJsonObject>("manifest");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("offered");
         QTest::addColumn<bool>("failed");
         // The installed build is 100.
-        QTest::newRow("newer as text") << QJsonValue("101") << 0 << true << false;
-        QTest::newRow("same as text") << QJsonValue("100") << 0 << false << false;
-        QTest::newRow("newer number") << QJsonValue(250) << 0 << true << false;
-        QTest::newRow("older") << QJsonValue(99) << 0 << false << false;
-        QTest::newRow("no build") << QJsonValue(QJsonValue::Null) << 0 << false << false;
-        QTest::newRow("not a number") << QJsonValue("soon") << 0 << false << false;
-        QTest::newRow("error status") << QJsonValue(250) << 500 << false << true;
+        QTest::newRow("newer as text") << QJsonObject{{"build", "101"}} << 0 << true << false;
+        QTest::newRow("same as text") << QJsonObject{{"build", "100"}} << 0 << false << false;
+        QTest::newRow("newer number") << QJsonObject{{"build", 250}} << 0 << true << false;
+        QTest::newRow("older") << QJsonObject{{"build", 99}} << 0 << false << false;
+        QTest::newRow("no build") << QJsonObject{{"build", QJsonValue::Null}} << 0 << false << false;
+        QTest::newRow("not a number") << QJsonObject{{"build", "soon"}} << 0 << false << false;
+        QTest::newRow("fractional") << QJsonObject{{"build", 250.5}} << 0 << false << false;
+        QTest::newRow("file with a path")
+            << QJsonObject{{"build", 250}, {"file", "../../etc/passwd"}} << 0 << false << false;
+        QTest::newRow("file in a folder")
+            << QJsonObject{{"build", 250}, {"file", "a/tamvo.tar.gz"}} << 0 << false << false;
+        QTest::newRow("file with a query")
+            << QJsonObject{{"build", 250}, {"file", "tamvo.tar.gz?x=1"}} << 0 << false << false;
+        QTest::newRow("error status") << QJsonObject{{"build", 250}} << 500 << false << true;
     }
 
     void check()
     {
-        QFETCH(QJsonValue, build);
+        QFETCH(QJsonObject, manifest);
         QFETCH(int, status);
         QFETCH(bool, offered);
         QFETCH(bool, failed);
-        service.set({{"manifest", QJsonObject{{"build", build}}}});
+        service.set({{"manifest", manifest}});
         if (status)
             service.set({{"fail", QJsonObject{{"/downloads/latest-macos.json", status}}}});
         std::optional<DesktopUpdate::CheckResult> result;
@@ -161,6 +168,20 @@ private slots:
         QCOMPARE(asked.size(), 1);
         // A fresh time every time, so no cache answers.
         QVERIFY(asked.first().toObject().value("query").toObject().contains("t"));
+    }
+
+    // The dialog can't be closed while it downloads: a stalled transfer ends.
+    void stalledDownloadFails()
+    {
+        DesktopUpdate::setDownloadIdleTimeoutMs(300);
+        service.set({{"manifest", QJsonObject{{"build", 300}}}, {"delayMs", QJsonObject{{"/downloads/:file", 5000}}}});
+        auto *dialog = offer();
+        QVERIFY(dialog);
+        dialog->update();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 4000);
+        DesktopUpdate::setDownloadIdleTimeoutMs(30000);
+        QCOMPARE(dialog->error(),
+                 QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
     }
 
     void wrongChecksumShowsTheError()
