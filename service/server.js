@@ -124,6 +124,7 @@ async function main() {
   require('./lib/routes/media')(api, deps);
   require('./lib/routes/pictures')(api, deps);
   require('./lib/routes/core')(api, deps);
+  require('./lib/routes/live-media')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
 
   let apiPort;

@@ -1,5 +1,7 @@
 #include "PluginRegistrant.h"
 
+#include "engine/media/MediaEngine.h"
+#include "engine/media/WakeLock.h"
 #include "engine/platform/AppInfo.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
@@ -35,7 +37,7 @@ void registerPlugins(PluginRegistry *registry)
         {cloudCore, [] { return unsupported("no cloud services on this desktop"); }},
         {push, [] { return unsupported("push messaging is not part of this build yet"); }},
         {webView, [] { return unsupported("the web view is not part of this build yet"); }},
-        {webRtc, [] { return unsupported("live media is not part of this build yet"); }},
+        {webRtc, [] { return new media::MediaEngine; }},
         {location, [] { return unsupported("location is not part of this build yet"); }},
         {googleSignIn, [] { return unsupported("Google sign-in is not part of this build yet"); }},
         {storePurchase, [] { return unsupported("store purchases are switched off on the desktop"); }},
@@ -46,7 +48,7 @@ void registerPlugins(PluginRegistry *registry)
         {urlLauncher, [] { return new UrlLauncher; }},
         {videoCompress, [] { return unsupported("video compression is registered but not used"); }},
         {videoPlayer, [] { return unsupported("the video player is not part of this build yet"); }},
-        {wakeLock, [] { return unsupported("the wake lock is not part of this build yet"); }},
+        {wakeLock, [] { return new media::WakeLock; }},
     };
     for (const Plugin &plugin : plugins) {
         PlatformService *service = plugin.make();

@@ -1,0 +1,251 @@
+#include "MediaTrack.h"
+
+#include "TrackShared.h"
+
+#include <gst/video/video.h>
+
+#include <QMetaObject>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+
+namespace tamvo::media {
+
+// ---- shared state ----------------------------------------------------------
+
+void TrackShared::addTap(const std::shared_ptr<TrackTap> &tap)
+{
+    std::lock_guard lock(mutex);
+    taps.push_back(tap);
+}
+
+void TrackShared::removeTap(const std::shared_ptr<TrackTap> &tap)
+{
+    std::lock_guard lock(mutex);
+    taps.erase(std::remove(taps.begin(), taps.end(), tap), taps.end());
+}
+
+void TrackShared::dispatch(GstSample *sample)
+{
+    std::vector<std::shared_ptr<TrackTap>> now;
+    {
+        std::lock_guard lock(mutex);
+        now = taps;
+    }
+    if (!countsShown)
+        frames.fetch_add(1);
+    const bool on = enabled.load();
+    for (const auto &tap : now)
+        tap->push(sample, on);
+}
+
+void TrackShared::storeFrame(GstSample *sample)
+{
+    if (countsShown)
+        frames.fetch_add(1);
+    GstCaps *caps = gst_sample_get_caps(sample);
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
+        return;
+    GstVideoFrame vf;
+    if (!gst_video_frame_map(&vf, &info, buffer, GST_MAP_READ))
+        return;
+    const int w = GST_VIDEO_FRAME_WIDTH(&vf);
+    const int h = GST_VIDEO_FRAME_HEIGHT(&vf);
+    QImage image;
+    if (enabled.load()) {
+        // Wrap, then copy, so the buffer can go back to the pipeline.
+        image = QImage(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 0)), w, h,
+                       GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0), QImage::Format_RGB32)
+                    .copy();
+    } else {
+        image = QImage(w, h, QImage::Format_RGB32);
+        image.fill(Qt::black);
+    }
+    gst_video_frame_unmap(&vf);
+
+    bool sizeChanged = false;
+    {
+        std::lock_guard lock(mutex);
+        frame = std::move(image);
+        sizeChanged = size != QSize(w, h);
+        size = QSize(w, h);
+        if (!owner)
+            return;
+        if (sizeChanged) {
+            QMetaObject::invokeMethod(owner, [o = owner, s = QSize(w, h)] { emit o->frameSizeChanged(s); },
+                                      Qt::QueuedConnection);
+        }
+        if (!framePending.exchange(true))
+            QMetaObject::invokeMethod(owner, &MediaTrack::deliverFrame, Qt::QueuedConnection);
+    }
+}
+
+void TrackShared::storeLevel(const GstStructure *s)
+{
+    const GValue *rms = gst_structure_get_value(s, "rms");
+    if (!rms)
+        return;
+    double best = -1.0;
+    if (G_VALUE_HOLDS(rms, G_TYPE_VALUE_ARRAY)) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        auto *arr = static_cast<GValueArray *>(g_value_get_boxed(rms));
+        for (guint i = 0; arr && i < arr->n_values; ++i) {
+            const double db = g_value_get_double(g_value_array_get_nth(arr, i));
+            best = std::max(best, std::pow(10.0, db / 20.0));
+        }
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    } else if (GST_VALUE_HOLDS_LIST(rms) || GST_VALUE_HOLDS_ARRAY(rms)) {
+        const guint n = GST_VALUE_HOLDS_LIST(rms) ? gst_value_list_get_size(rms) : gst_value_array_get_size(rms);
+        for (guint i = 0; i < n; ++i) {
+            const GValue *v = GST_VALUE_HOLDS_LIST(rms) ? gst_value_list_get_value(rms, i)
+                                                        : gst_value_array_get_value(rms, i);
+            best = std::max(best, std::pow(10.0, g_value_get_double(v) / 20.0));
+        }
+    }
+    if (best >= 0)
+        level.store(enabled.load() ? std::clamp(best, 0.0, 1.0) : 0.0);
+}
+
+GstBuffer *TrackShared::process(GstBuffer *buffer, GstCaps *caps)
+{
+    std::shared_ptr<FrameProcessor> proc;
+    {
+        std::lock_guard lock(mutex);
+        proc = processor;
+    }
+    if (!proc || !*proc || !caps)
+        return buffer;
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, caps))
+        return buffer;
+    buffer = gst_buffer_make_writable(buffer);
+    GstVideoFrame vf;
+    if (!gst_video_frame_map(&vf, &info, buffer, GstMapFlags(GST_MAP_READ | GST_MAP_WRITE)))
+        return buffer;
+    VideoFrameView view;
+    view.format = QString::fromLatin1(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)));
+    view.width = GST_VIDEO_FRAME_WIDTH(&vf);
+    view.height = GST_VIDEO_FRAME_HEIGHT(&vf);
+    view.planeCount = int(std::min<guint>(GST_VIDEO_FRAME_N_PLANES(&vf), 4));
+    for (int i = 0; i < view.planeCount; ++i) {
+        view.planes[i] = static_cast<uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&vf, i));
+        view.strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, i);
+    }
+    view.timestampNs = GST_BUFFER_PTS_IS_VALID(buffer) ? int64_t(GST_BUFFER_PTS(buffer)) : -1;
+    (*proc)(view);
+    gst_video_frame_unmap(&vf);
+    return buffer;
+}
+
+void TrackShared::updateValve()
+{
+    std::lock_guard lock(mutex);
+    if (previewValve)
+        g_object_set(previewValve, "drop", renderers.load() <= 0, nullptr);
+}
+
+namespace {
+void deleteWeak(gpointer p)
+{
+    delete static_cast<std::weak_ptr<TrackShared> *>(p);
+}
+} // namespace
+
+void bindElementToTrack(GstElement *element, const std::shared_ptr<TrackShared> &track)
+{
+    g_object_set_data_full(G_OBJECT(element), "tamvo-track", new std::weak_ptr<TrackShared>(track),
+                           deleteWeak);
+}
+
+std::shared_ptr<TrackShared> trackOfElement(GstElement *element)
+{
+    auto *weak = static_cast<std::weak_ptr<TrackShared> *>(g_object_get_data(G_OBJECT(element), "tamvo-track"));
+    return weak ? weak->lock() : nullptr;
+}
+
+// ---- track -----------------------------------------------------------------
+
+MediaTrack::MediaTrack(const QString &kind, bool local, const QString &label, QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<TrackShared>())
+{
+    m_shared->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_shared->kind = kind;
+    m_shared->owner = this;
+    setProperty("tamvoLocal", local);
+    setObjectName(label);
+}
+
+MediaTrack::MediaTrack(std::shared_ptr<TrackShared> shared, bool local, const QString &label, QObject *parent)
+    : QObject(parent), m_shared(std::move(shared))
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->owner = this;
+    }
+    setProperty("tamvoLocal", local);
+    setObjectName(label);
+}
+
+MediaTrack::~MediaTrack()
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->owner = nullptr;
+}
+
+QString MediaTrack::id() const { return m_shared->id; }
+QString MediaTrack::kind() const { return m_shared->kind; }
+bool MediaTrack::isLocal() const { return property("tamvoLocal").toBool(); }
+QString MediaTrack::label() const { return objectName(); }
+bool MediaTrack::enabled() const { return m_shared->enabled.load(); }
+void MediaTrack::setEnabled(bool on) { m_shared->enabled.store(on); }
+bool MediaTrack::isEnded() const { return property("tamvoEnded").toBool(); }
+
+void MediaTrack::stop()
+{
+    markEnded();
+}
+
+void MediaTrack::markEnded()
+{
+    if (isEnded())
+        return;
+    setProperty("tamvoEnded", true);
+    emit ended();
+}
+
+QImage MediaTrack::currentFrame() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->frame;
+}
+
+QSize MediaTrack::frameSize() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->size;
+}
+
+void MediaTrack::addRenderer()
+{
+    m_shared->renderers.fetch_add(1);
+    m_shared->updateValve();
+}
+
+void MediaTrack::removeRenderer()
+{
+    m_shared->renderers.fetch_sub(1);
+    m_shared->updateValve();
+}
+
+quint64 MediaTrack::frameCount() const { return m_shared->frames.load(); }
+double MediaTrack::audioLevel() const { return m_shared->level.load(); }
+
+void MediaTrack::deliverFrame()
+{
+    m_shared->framePending.store(false);
+    emit frameAvailable();
+}
+
+} // namespace tamvo::media
