@@ -1,5 +1,7 @@
 #include "FileCache.h"
 
+#include <QPointer>
+
 #include "engine/BuildInfo.h"
 
 #include <QCryptographicHash>
@@ -368,14 +370,22 @@ QFuture<void> AppCache::clear()
     const QString videos = videoFolder();
     const QString pictures = PictureCache::instance()->folder();
     PictureCache *cache = PictureCache::instance();
-    return QtConcurrent::run([videos, pictures] {
-               emptyFolder(videos);
-               emptyFolder(pictures);
-           })
-        .then(cache, [cache] {
-            CachedImage::clearMemory();
-            emit cache->cleared();
-        });
+    // The worker hands the end back to the GUI thread itself: a continuation
+    // attached with then(context) was seen not to run when the pool was busy.
+    QPointer<PictureCache> guard(cache);
+    return QtConcurrent::run([videos, pictures, guard] {
+        emptyFolder(videos);
+        emptyFolder(pictures);
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard] {
+                if (!guard)
+                    return;
+                CachedImage::clearMemory();
+                emit guard->cleared();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace tamvo::app

@@ -1,5 +1,7 @@
 #include "FaceChannel.h"
 
+#include "plugin/FxFaceDetect.h"
+
 #include <QPointer>
 
 namespace tamvo::host {
@@ -18,9 +20,9 @@ void setFaceChannel(MethodChannel *channel)
     s_faceChannel = channel;
 }
 
-void handleFaceCall(const MethodCall &, const MethodChannel::ResultCallback &result)
+void handleFaceCall(const MethodCall &call, const MethodChannel::ResultCallback &result)
 {
-    result(MethodResult::notImplemented());
+    fxHandleFaceCall(call, result);
 }
 
 } // namespace tamvo::host

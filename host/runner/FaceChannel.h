@@ -8,8 +8,9 @@ namespace tamvo::host {
 MethodChannel *faceChannel();
 void setFaceChannel(MethodChannel *channel);
 
-// The host's handler of `tamvo/face`. Still-image detection is not part of
-// this build yet: every call is answered "not implemented".
+// The host's handler of `tamvo/face`: "detect" finds the faces of a still
+// image off the main thread and replies on it; anything else is answered
+// "not implemented".
 void handleFaceCall(const MethodCall &call, const MethodChannel::ResultCallback &result);
 
 } // namespace tamvo::host

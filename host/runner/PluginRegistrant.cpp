@@ -7,6 +7,7 @@
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/UrlLauncher.h"
+#include "plugin/TamvoFxPlugin.h"
 
 #include <functional>
 
@@ -42,7 +43,7 @@ void registerPlugins(PluginRegistry *registry)
         {googleSignIn, [] { return unsupported("Google sign-in is not part of this build yet"); }},
         {storePurchase, [] { return unsupported("store purchases are switched off on the desktop"); }},
         {appInfo, [] { return new AppInfo; }},
-        {fx, [] { return unsupported("camera effects are not part of this build yet"); }},
+        {fx, [registry] { return new TamvoFxPlugin(registry->registrarFor(QString::fromUtf8(fx))->messenger()); }},
         {share, [] { return unsupported("there is no system share sheet on this desktop"); }},
         {preferences, [] { return new Preferences; }},
         {urlLauncher, [] { return new UrlLauncher; }},

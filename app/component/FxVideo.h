@@ -1,0 +1,59 @@
+#pragma once
+
+#include "util/LiveFx.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+namespace tamvo::media {
+class VideoRenderer;
+}
+
+namespace tamvo::app {
+
+class FxStickerLayer;
+
+// A broadcast's video with the streamer's effects drawn over it for viewers:
+// fitted by the effects state (cover, or contain over a dark gradient),
+// through its colour filter, with the emoji stickers over the faces.
+class FxVideo : public QWidget {
+    Q_OBJECT
+public:
+    FxVideo(media::VideoRenderer *renderer, const LiveFxState &state, bool mirror, QWidget *parent = nullptr);
+
+    void setState(const LiveFxState &state);
+    const LiveFxState &state() const { return m_state; }
+    void setMirror(bool mirror);
+    void setRenderer(media::VideoRenderer *renderer);
+    // A still picture in place of a renderer's frames (a paused or demo picture).
+    void setPicture(const QImage &picture);
+
+    // The video's own size; empty before the first frame.
+    QSize videoSize() const;
+    // Where each emoji square goes for this state and size (tests and layout).
+    struct Square {
+        QString emoji;
+        QRectF rect;
+        double angle; // degrees, clockwise on screen
+    };
+    static QList<Square> layout(const LiveFxState &state, QSizeF area, QSizeF video, bool mirror);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QImage currentFrame() const;
+    void relayout(bool animate);
+
+    QPointer<media::VideoRenderer> m_renderer;
+    QMetaObject::Connection m_frames;
+    QMetaObject::Connection m_sizes;
+    LiveFxState m_state;
+    bool m_mirror = false;
+    QImage m_picture;
+    FxStickerLayer *m_stickers;
+};
+
+} // namespace tamvo::app

@@ -1,0 +1,201 @@
+#include "FxGl.h"
+
+#include <EGL/eglext.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One display per process, initialised once and kept: terminating it would
+// pull it from under other processors.
+EGLDisplay sharedDisplay(QString *error)
+{
+    static std::once_flag once;
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    static QString failure;
+    std::call_once(once, [] {
+        const char *exts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        const std::string list = exts ? exts : "";
+        auto getPlatformDisplay
+            = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        // Surfaceless first: it needs no window system at all.
+        if (getPlatformDisplay && list.find("EGL_MESA_platform_surfaceless") != std::string::npos) {
+            EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+            if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr))
+                display = d;
+        }
+        if (display == EGL_NO_DISPLAY) {
+            EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+            if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr))
+                display = d;
+        }
+        if (display == EGL_NO_DISPLAY)
+            failure = QStringLiteral("no EGL display");
+        else if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+            failure = QStringLiteral("no OpenGL ES");
+            display = EGL_NO_DISPLAY;
+        }
+    });
+    if (display == EGL_NO_DISPLAY && error)
+        *error = failure;
+    return display;
+}
+
+GLuint compile(GLenum kind, const char *source, QString *error)
+{
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(size_t(std::max(len, 1)));
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        if (error)
+            *error = QString::fromUtf8(log.data());
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+} // namespace
+
+std::unique_ptr<FxGlContext> FxGlContext::create(QString *error)
+{
+    EGLDisplay display = sharedDisplay(error);
+    if (display == EGL_NO_DISPLAY)
+        return nullptr;
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint configAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    EGLConfig *cfg = &config;
+    if (!eglChooseConfig(display, configAttrs, cfg, 1, &count) || count < 1) {
+        // Surfaceless contexts may be made without a config.
+        config = EGL_NO_CONFIG_KHR;
+    }
+    const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, ctxAttrs);
+    if (context == EGL_NO_CONTEXT) {
+        if (error)
+            *error = QStringLiteral("no ES 3 context (EGL error 0x%1)").arg(eglGetError(), 0, 16);
+        return nullptr;
+    }
+    return std::unique_ptr<FxGlContext>(new FxGlContext(display, context));
+}
+
+FxGlContext::~FxGlContext()
+{
+    if (eglGetCurrentContext() == m_context)
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(m_display, m_context);
+}
+
+bool FxGlContext::makeCurrent()
+{
+    if (eglGetCurrentContext() == m_context)
+        return true;
+    return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+}
+
+void FxGlContext::release()
+{
+    if (eglGetCurrentContext() == m_context)
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+std::unique_ptr<FxTex> FxTex::make(int w, int h, GLenum internal)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    auto t = std::make_unique<FxTex>();
+    t->w = w;
+    t->h = h;
+    t->internal = internal;
+    glGenTextures(1, &t->id);
+    glBindTexture(GL_TEXTURE_2D, t->id);
+    glTexStorage2D(GL_TEXTURE_2D, 1, internal, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (glGetError() != GL_NO_ERROR)
+        return nullptr;
+    return t;
+}
+
+FxTex::~FxTex()
+{
+    if (fbo)
+        glDeleteFramebuffers(1, &fbo);
+    if (id)
+        glDeleteTextures(1, &id);
+}
+
+bool FxTex::bindTarget()
+{
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &fbo);
+            fbo = 0;
+            return false;
+        }
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    }
+    glViewport(0, 0, w, h);
+    return true;
+}
+
+void FxTex::upload(const void *pixels, GLenum format, GLenum type, int rowLength)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, type, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+std::unique_ptr<FxProgram> FxProgram::build(const char *vertex, const char *fragment, QString *error)
+{
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs)
+        return nullptr;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return nullptr;
+    }
+    auto p = std::make_unique<FxProgram>();
+    p->id = glCreateProgram();
+    glAttachShader(p->id, vs);
+    glAttachShader(p->id, fs);
+    glLinkProgram(p->id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p->id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p->id, sizeof log, nullptr, log);
+        if (error)
+            *error = QString::fromUtf8(log);
+        return nullptr;
+    }
+    return p;
+}
+
+FxProgram::~FxProgram()
+{
+    if (id)
+        glDeleteProgram(id);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "FxFace.h"
+#include "FxFaceTypes.h"
+#include "FxFrame.h"
+#include "FxGuard.h"
+#include "FxSettings.h"
+#include "FxSteady.h"
+#include "FxTrack.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FxGlContext;
+struct FxTex;
+struct FxProgram;
+
+// The two ways a frame cannot be drawn.
+enum class FxError { setup, texture };
+const char *fxErrorName(FxError error);
+
+// What a processor needs from the plugin. The processor reaches for no
+// shared object itself: the plugin hands these in.
+struct FxProcessorEnv {
+    struct Look {
+        FxSettings settings;
+        bool compare = false;
+    };
+    // The current look, copied under the plugin state's lock.
+    std::function<Look()> look;
+    // The encoded bytes stored under a sprite id (empty when none), copied
+    // under the sprite store's lock.
+    std::function<QByteArray(const QString &id)> spriteBytes;
+    // The guard's report ("bg", "smooth"); called on the main thread.
+    std::function<void(const QString &step)> slow;
+    // The face worker; a new one (dlib and the mesh model) when unset.
+    std::shared_ptr<FxFace> face;
+    // Seconds on the sticker animations' clock; since creation when unset.
+    std::function<float()> animationTime;
+};
+
+// A sprite's bytes decoded into premultiplied RGBA, or nothing.
+std::optional<QImage> fxDecodeSprite(const QByteArray &bytes);
+
+// The renderer of one attached camera track. handleFrame runs on the media
+// engine's streaming thread, one frame at a time; it never touches widgets.
+// Only `close` may be called from another thread.
+class FxProcessor {
+public:
+    // Null when no ES 3 context can be made or a program does not build.
+    static std::unique_ptr<FxProcessor> create(FxProcessorEnv env, QString *error = nullptr);
+    ~FxProcessor();
+
+    // Draws the look into the frame in place. False when the frame goes on
+    // unchanged: closed, after four failures in a row, nothing on, or a frame
+    // that cannot be drawn (which is counted).
+    bool handleFrame(FxFrame &frame) { return handleFrame(frame, frame); }
+    // The same into another frame of the upright size (a turned camera).
+    bool handleFrame(const FxFrame &in, FxFrame &out);
+
+    // Detaching: every later frame passes through; the face worker stops.
+    void close();
+    bool closed() const { return m_closed.load(); }
+
+    int failures() const { return m_failures; }
+    const FxGuard &guard() const { return m_guard; }
+    FxFace &face() { return *m_face; }
+
+    // Whether anything of the look changes a frame.
+    static bool isActive(const FxSettings &settings);
+
+private:
+    FxProcessor(FxProcessorEnv env);
+    bool build(QString *error);
+
+    std::optional<FxError> renderFrame(const FxFrame &in, FxFrame &out, const FxSettings &draw,
+                                       const FxSettings &set);
+    bool ensureSizes(int W, int H);
+    FxProgram *mainProgram(unsigned parts, QString *error = nullptr);
+    std::optional<FxError> uprightPass(const FxFrame &in);
+    const QImage *readUpright();
+    void smoothMask(const QImage &mask);
+    void blurBackground(FxTex *mask, int W, int H, int divisor);
+    FxTex *spriteTexture(const QString &id);
+    std::unique_ptr<FxTex> decodeTexture(const QString &id);
+    FxTex *meshUV(const FxValues &points, int W, int H);
+    void drawStickers(const std::optional<FxFaces> &faces, const std::optional<FxLandmarks> &landmarks,
+                      const std::vector<FxSticker> &stickers, float faceAlpha, int W, int H);
+    std::optional<FxError> writeOut(FxFrame &out, int W, int H);
+    void reportSlow(const QString &step);
+    double wallClock() const;
+
+    FxProcessorEnv m_env;
+    std::unique_ptr<FxGlContext> m_ctx;
+
+    struct Programs;
+    std::unique_ptr<Programs> m_prog;
+    unsigned m_vao = 0, m_meshVbo = 0, m_meshIndex = 0;
+
+    // Camera planes as uploaded.
+    std::unique_ptr<FxTex> m_lumaIn, m_chromaIn, m_rgbIn;
+    fx::FxUploadPlanes m_planes;
+
+    // Per-size resources.
+    int m_poolW = 0, m_poolH = 0;
+    std::unique_ptr<FxTex> m_texA, m_texB, m_blur1, m_blur2, m_quarter, m_uvTex, m_yOut, m_uvOut;
+    std::vector<uint8_t> m_lumaBytes, m_chromaBytes, m_rgbaBytes;
+    // The upright image on the CPU for the trackers and the face worker; a
+    // buffer still held by the worker is not written again.
+    std::array<QImage, 3> m_upright;
+    const QImage *m_uprightNow = nullptr;
+
+    // Across frames.
+    std::unique_ptr<FxTex> m_empty, m_atlas;
+    std::array<std::unique_ptr<FxTex>, 2> m_lashTex;
+    int m_lashFlip = 0;
+    bool m_lashHas = false;
+    std::array<std::unique_ptr<FxTex>, 2> m_maskSmooth;
+    int m_maskFlip = 0;
+    bool m_maskHas = false;
+    std::unique_ptr<FxTex> m_maskTex;
+    int m_maskVersion = -1;
+    std::map<QString, std::unique_ptr<FxTex>> m_sprites;
+
+    std::shared_ptr<FxFace> m_face;
+    FxTrack m_track, m_mouthTrack;
+    FxSteady m_steady;
+
+    int m_failures = 0;
+    std::atomic<bool> m_closed{false};
+    std::array<float, 32> m_taps{};
+    FxGuard m_guard;
+    std::chrono::steady_clock::time_point m_start;
+};

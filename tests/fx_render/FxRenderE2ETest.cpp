@@ -1,0 +1,177 @@
+// The look reaches the stream: a published test camera with the renderer on
+// its track is received by a watcher with the filter's colours.
+#include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
+
+#include "FxMediaHook.h"
+#include "FxProcessor.h"
+#include "engine/media/MediaEngine.h"
+#include "engine/media/MediaStream.h"
+#include "engine/media/MediaTrack.h"
+#include "engine/media/PeerConnection.h"
+
+#include <mutex>
+
+using namespace tamvo::media;
+using tamvo::test::ServiceFixture;
+
+namespace {
+
+template <typename T> struct Waiter {
+    std::optional<T> value;
+    bool wait(int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!value && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return bool(value);
+    }
+};
+
+class NoVision : public FxVision {
+public:
+    Result perform(const QImage &, bool, bool) override { return {}; }
+};
+
+// Largest difference between the colour channels over a grid of the frame.
+int maxChroma(const QImage &img)
+{
+    int m = 0;
+    for (int y = img.height() / 8; y < img.height(); y += img.height() / 8)
+        for (int x = img.width() / 8; x < img.width(); x += img.width() / 8) {
+            const QRgb p = img.pixel(x, y);
+            m = std::max({m, std::abs(qRed(p) - qGreen(p)), std::abs(qGreen(p) - qBlue(p)), std::abs(qRed(p) - qBlue(p))});
+        }
+    return m;
+}
+
+} // namespace
+
+class FxRenderE2ETest : public QObject {
+    Q_OBJECT
+    ServiceFixture service;
+    MediaEngine *engine = nullptr;
+    std::mutex lookLock;
+    FxSettings look;
+
+    QByteArray login(const QString &who)
+    {
+        const QJsonObject r = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}});
+        return r.value("securityToken").toString().toUtf8();
+    }
+    QVariantMap rtcConfig(const QJsonArray &ice)
+    {
+        return {{"iceServers", ice.toVariantList()}, {"bundlePolicy", "max-bundle"}};
+    }
+    MediaError describe(PeerConnection *pc, bool local, const QString &type, const QString &sdp)
+    {
+        Waiter<MediaError> w;
+        auto cb = [&w](const MediaError &e) { w.value = e; };
+        if (local)
+            pc->setLocalDescription(type, sdp, cb);
+        else
+            pc->setRemoteDescription(type, sdp, cb);
+        return w.wait() ? *w.value : MediaError{"Timeout", "no answer"};
+    }
+    QString make(PeerConnection *pc, bool offer)
+    {
+        Waiter<QString> w;
+        auto cb = [&w](const QString &sdp, const MediaError &e) { w.value = e.isNull() ? sdp : QString(); };
+        if (offer)
+            pc->createOffer(cb);
+        else
+            pc->createAnswer(cb);
+        w.wait();
+        return w.value.value_or(QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("EGL_PLATFORM", "surfaceless");
+        QVERIFY2(service.start(), qPrintable(service.error()));
+        engine = new MediaEngine(this);
+        engine->initialize({{"testSources", true}});
+        QVERIFY(engine->isSupported());
+    }
+
+    void watcherSeesTheFilter()
+    {
+        const QByteArray streamer = login("luna@tamvo.test"), viewer = login("ana@tamvo.test");
+        QVERIFY(!streamer.isEmpty() && !viewer.isEmpty());
+        MediaError err;
+        MediaStream *stream = engine->getUserMedia({{"video", QVariantMap{{"width", QVariantMap{{"ideal", 720}}}}}}, &err, this);
+        QVERIFY2(stream, qPrintable(err.toString()));
+        MediaTrack *camera = stream->videoTracks().first();
+
+        // The renderer on the camera track, as the plugin attaches it.
+        FxProcessorEnv env;
+        env.look = [this] {
+            std::lock_guard guard(lookLock);
+            return FxProcessorEnv::Look{look, false};
+        };
+        env.face = FxFace::create(std::make_shared<NoVision>(), [] { return nullptr; });
+        std::shared_ptr<FxProcessor> processor = FxProcessor::create(env);
+        QVERIFY(processor);
+        QVERIFY(engine->registerFrameProcessor(camera->id(), fx::mediaProcessor(processor)));
+
+        const QJsonObject ice = service.call("GET", "/live/ice?liveId=101", {}, nullptr, streamer);
+        PeerConnection *pub = engine->createPeerConnection(rtcConfig(ice.value("iceServers").toArray()), &err, this);
+        QVERIFY(pub);
+        RtpEncoding e;
+        e.maxBitrate = 1500000;
+        QVERIFY2(pub->addTransceiver(camera, stream, &e, &err), qPrintable(err.toString()));
+        QVERIFY(describe(pub, true, "offer", make(pub, true)).isNull());
+        int status = 0;
+        const QJsonObject published = service.call("POST", "/live/101/publish", {{"sdp", pub->localDescription()}}, &status, streamer);
+        QCOMPARE(status, 200);
+        QVERIFY(describe(pub, false, "answer", published.value("answer").toString()).isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(pub->connectionState(), QString("connected"), 10000);
+
+        const QJsonObject watch = service.call("POST", "/live/101/watch", {}, &status, viewer);
+        QCOMPARE(status, 200);
+        PeerConnection *sub = engine->createPeerConnection(rtcConfig(watch.value("iceServers").toArray()), &err, this);
+        QVERIFY(sub);
+        QList<MediaTrack *> received;
+        connect(sub, &PeerConnection::trackAdded, this, [&](MediaTrack *t, const QList<MediaStream *> &) { received << t; });
+        QVERIFY(describe(sub, false, "offer", watch.value("offer").toString()).isNull());
+        QVERIFY(describe(sub, true, "answer", make(sub, false)).isNull());
+        service.call("POST", "/live/101/answer", {{"sdp", sub->localDescription()}}, &status, viewer);
+        QTRY_COMPARE_WITH_TIMEOUT(sub->connectionState(), QString("connected"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+        MediaTrack *video = received.first();
+        QTRY_VERIFY_WITH_TIMEOUT(video->frameCount() > 0, 10000);
+
+        // Nothing on: the test pattern's colours arrive.
+        QTRY_VERIFY_WITH_TIMEOUT(maxChroma(video->currentFrame()) > 60, 10000);
+        // A grey filter: every colour leaves the stream.
+        {
+            std::lock_guard guard(lookLock);
+            look.filter = std::array<float, 20>{0.299f, 0.587f, 0.114f, 0, 0, 0.299f, 0.587f, 0.114f, 0, 0,
+                                                0.299f, 0.587f, 0.114f, 0, 0, 0, 0, 0, 1, 0};
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(maxChroma(video->currentFrame()) < 16, 10000);
+        // A filter that paints everything red (offsets only).
+        {
+            std::lock_guard guard(lookLock);
+            look.filter = std::array<float, 20>{0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(qRed(video->currentFrame().pixel(100, 100)) > 200
+                                     && qGreen(video->currentFrame().pixel(100, 100)) < 50,
+                                 10000);
+        QCOMPARE(processor->failures(), 0);
+
+        QVERIFY(engine->registerFrameProcessor(camera->id(), {}));
+        processor->close();
+        delete sub;
+        delete pub;
+        camera->stop();
+        delete stream;
+    }
+
+};
+
+TAMVO_TEST_CORE_MAIN(FxRenderE2ETest)
+#include "FxRenderE2ETest.moc"
