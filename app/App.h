@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 class QWidget;
 
@@ -17,6 +18,8 @@ class App {
 public:
     static QWidget *start(Engine *engine, QWidget *parent);
     static Navigator *navigator();
+    // The handler of the service's "#LOGOUT", "#UPGRADE" and "#VERIFY".
+    static void serverAction(const QString &action, const QString &message);
 };
 
 } // namespace tamvo::app

@@ -121,10 +121,13 @@ async function main() {
   require('./lib/routes/test')(api, deps);
   require('./lib/routes/version')(api, deps);
   require('./lib/routes/user')(api, deps);
+  require('./lib/routes/accounts')(api, deps);
   require('./lib/routes/media')(api, deps);
   require('./lib/routes/pictures')(api, deps);
   require('./lib/routes/core')(api, deps);
+  require('./lib/routes/social')(api, deps);
   require('./lib/routes/live-media')(api, deps);
+  require('./lib/routes/shell')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
 
   let apiPort;

@@ -16,6 +16,9 @@ const Row kGroup1[] = {
 #include "I18nRowsUi.inc"
 #include "I18nRowsShell.inc"
 #include "I18nRowsMedia.inc"
+#include "I18nRowsAccounts.inc"
+#include "I18nRowsShellApp.inc"
+#include "I18nRowsSocial.inc"
 };
 const Row kGroup2[] = {
 #include "I18nRows02.inc"
@@ -31,6 +34,7 @@ const Row kGroup5[] = {
 };
 const Row kGroup6[] = {
 #include "I18nRows06.inc"
+#include "I18nRowsEmail.inc"
 };
 const Row kGroup7[] = {
 #include "I18nRows07.inc"

@@ -3,6 +3,7 @@
 #include "engine/media/MediaEngine.h"
 #include "engine/media/WakeLock.h"
 #include "engine/platform/AppInfo.h"
+#include "engine/platform/AppLinks.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
@@ -31,16 +32,16 @@ void registerPlugins(PluginRegistry *registry)
 {
     using namespace PluginKeys;
     const Plugin plugins[] = {
-        {appLinks, [] { return unsupported("app links are not part of this build yet"); }},
+        {appLinks, [] { return new AppLinks; }},
         {audioPlayer, [] { return unsupported("the audio player is not part of this build yet"); }},
         {fileSelector, [] { return unsupported("the file selector is not part of this build yet"); }},
-        {auth, [] { return unsupported("identity-service sign-in is not part of this build yet"); }},
+        {auth, [] { return unsupported("the service verifies identities itself; sign-in runs in the browser"); }},
         {cloudCore, [] { return unsupported("no cloud services on this desktop"); }},
         {push, [] { return unsupported("push messaging is not part of this build yet"); }},
         {webView, [] { return unsupported("the web view is not part of this build yet"); }},
         {webRtc, [] { return new media::MediaEngine; }},
         {location, [] { return unsupported("location is not part of this build yet"); }},
-        {googleSignIn, [] { return unsupported("Google sign-in is not part of this build yet"); }},
+        {googleSignIn, [] { return unsupported("Google sign-in runs in the system browser from the app"); }},
         {storePurchase, [] { return unsupported("store purchases are switched off on the desktop"); }},
         {appInfo, [] { return new AppInfo; }},
         {fx, [registry] { return new TamvoFxPlugin(registry->registrarFor(QString::fromUtf8(fx))->messenger()); }},

@@ -1,0 +1,187 @@
+#include "Home.h"
+
+#include "HomeBar.h"
+#include "Profile.h"
+#include "component/CreateSheet.h"
+#include "component/ShellIcons.h"
+#include "component/UiMisc.h"
+#include "util/I18n.h"
+#include "util/Location.h"
+#include "util/Push.h"
+#include "util/Session.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStackedWidget>
+
+namespace tamvo::app {
+
+Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("home"));
+    m_pages->setObjectName(QStringLiteral("homePages"));
+    // All four pages stay alive; only the current one shows.
+    m_pages->addWidget(new DarkWorld(pending::homeFeed(true), m_pages));
+    m_pages->addWidget(pending::discoverPage());
+    m_pages->addWidget(pending::messagesPage(false));
+    m_pages->addWidget(new Profile);
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->widget(i)->setObjectName(QStringLiteral("homePage%1").arg(i));
+
+    // Opening: the listeners first, then the app-wide services in order.
+    connect(Session::instance(), &Session::changed, this, &Home::redraw);
+    connect(pending::LiveFocus::inside(), &BoolNotifier::changed, this, &Home::redraw);
+    connect(pending::videoCleanShown(), &BoolNotifier::changed, this, &Home::redraw);
+    connect(pending::videoTheater(), &BoolNotifier::changed, this, &Home::redraw);
+    // A new language or theme redraws the bars and the rail.
+    connect(I18n::instance(), &I18n::changed, this, &Home::redraw);
+    connect(AppTheme::instance(), &AppTheme::changed, this, &Home::redraw);
+    Push::start();
+    pending::liveStatusStart();
+    pending::Chat::instance()->start();
+    NearbyLocation::syncIfAllowed();
+    pending::agencyIntentResume(this);
+    pending::refreshPendingAgencies();
+    redraw();
+}
+
+bool Home::isWideLayout(const QSize &size)
+{
+    return size.width() >= Tokens::wideMinWidth && qMin(size.width(), size.height()) >= Tokens::wideMinShortSide;
+}
+
+QWidget *Home::page(int index) const { return m_pages->widget(index); }
+
+QList<HomeTab> Home::tabs() const
+{
+    return {
+        {t(QStringLiteral("Início")), ShellIcons::home, ShellIcons::home, nullptr},
+        {t(QStringLiteral("Descobrir")), ShellIcons::explore, ShellIcons::explore, nullptr},
+        {t(QStringLiteral("Mensagens")), ShellIcons::chatBubble, ShellIcons::chatBubbleOutline,
+         pending::Chat::instance()->badge()},
+        {t(QStringLiteral("Perfil")), ShellIcons::person, ShellIcons::personOutline, nullptr},
+    };
+}
+
+void Home::select(int index)
+{
+    if (index < 0 || index >= m_pages->count())
+        return;
+    // "Início" chosen again: the feed leaves theater mode and reloads.
+    if (index == m_index && index == 0)
+        pending::homeAgain()->set(pending::homeAgain()->value() + 1);
+    m_index = index;
+    redraw();
+}
+
+void Home::create()
+{
+    pending::LiveFocus::cover();
+    QPointer<Home> self(this);
+    CreateSheet::open(this, [self](const QString &choice) {
+        pending::LiveFocus::uncover();
+        if (!self || choice.isEmpty())
+            return;
+        if (choice == QLatin1String("video"))
+            pending::postVideo(self);
+        else if (choice == QLatin1String("live"))
+            self->goLive();
+    });
+}
+
+void Home::goLive()
+{
+    QPointer<Home> self(this);
+    // The user may have become a streamer meanwhile.
+    auto closed = [self] {
+        if (self)
+            self->redraw();
+    };
+    if (Session::instance()->isStreamer())
+        pending::openStudio(this, closed);
+    else
+        pending::goLive(this, closed);
+}
+
+void Home::resizeEvent(QResizeEvent *) { redraw(); }
+
+void Home::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const bool dark = m_index == 0 && !m_rail;
+    p.fillRect(rect(), dark ? TamvoPalette::dark().bg : TamvoPalette::of(this).bg);
+}
+
+void Home::redraw()
+{
+    m_pages->setCurrentIndex(m_index);
+    m_pages->widget(0)->setProperty("active", m_index == 0);
+    m_pages->widget(2)->setProperty("active", m_index == 2);
+    const QList<HomeTab> tabList = tabs();
+    const bool wide = isWideLayout(size());
+    const bool onFeed = m_index == 0;
+    const bool inside = pending::LiveFocus::inside()->value();
+    bool rounded = false;
+
+    // A rail or bar that is not wanted goes (a tap on it may have led here).
+    auto drop = [](QWidget *w) {
+        if (!w)
+            return;
+        w->hide();
+        w->deleteLater();
+    };
+
+    if (wide) {
+        drop(m_bar);
+        m_bar = nullptr;
+        const bool chromeHidden = onFeed && (pending::videoTheater()->value() || inside);
+        if (chromeHidden) {
+            drop(m_rail);
+            m_rail = nullptr;
+            m_pages->setGeometry(rect());
+        } else {
+            const bool compact = width() < compactBelow;
+            if (!m_rail) {
+                m_rail = new HomeRail(compact, m_index, tabList, [this](int i) { select(i); },
+                                      [this] { create(); }, this);
+                m_rail->show();
+            }
+            m_rail->configure(compact, m_index, tabList);
+            const int m = chromeMargin;
+            m_rail->setGeometry(m, m, m_rail->width(), height() - 2 * m);
+            QRect area(m_rail->geometry().right() + 1 + m, m, 0, height() - 2 * m);
+            area.setRight(width() - m - 1);
+            if (m_index != 0 && area.width() > pageMaxWidth)
+                area = QRect(area.left() + (area.width() - pageMaxWidth) / 2, area.top(), pageMaxWidth, area.height());
+            m_pages->setGeometry(area);
+            rounded = m_index != 0;
+        }
+    } else {
+        drop(m_rail);
+        m_rail = nullptr;
+        drop(m_bar);
+        m_bar = nullptr;
+        const bool barHidden = onFeed && (inside || pending::videoCleanShown()->value());
+        if (barHidden) {
+            m_pages->setGeometry(rect());
+        } else {
+            m_bar = new HomeBottomBar(tabList, m_index, [this](int i) { select(i); }, [this] { create(); }, this);
+            m_bar->setGeometry(0, height() - HomeBottomBar::barHeight, width(), HomeBottomBar::barHeight);
+            m_bar->show();
+            m_pages->setGeometry(0, 0, width(), height() - HomeBottomBar::barHeight);
+        }
+    }
+    // Pages beside the rail have rounded corners; "Início" fills its area.
+    if (rounded) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_pages->size())), Tokens::radiusLg, Tokens::radiusLg);
+        m_pages->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    } else {
+        m_pages->clearMask();
+    }
+    update();
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,24 @@
+// Home for `./dev shot`: the side rail with the broadcasts on air of the
+// service, and the bottom bar of a narrow window.
+#include "App.h"
+#include "Home.h"
+#include "Shots.h"
+#include "component/Navigator.h"
+
+namespace {
+
+void showHome(const QSize &window)
+{
+    tamvo::app::Navigator *nav = tamvo::app::App::navigator();
+    if (!nav)
+        return;
+    if (window.isValid())
+        nav->window()->resize(window);
+    nav->replaceAll(new tamvo::app::Home);
+}
+
+} // namespace
+
+TAMVO_SHOT("home-wide") { showHome({}); }
+
+TAMVO_SHOT("home-narrow") { showHome({420, 820}); }

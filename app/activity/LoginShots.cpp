@@ -1,0 +1,55 @@
+// Named screens for `./dev shot`: the sign-in screen narrow and wide, sign-up
+// and password recovery.
+#include "App.h"
+#include "Login.h"
+#include "NewUser.h"
+#include "Recovery.h"
+#include "Shots.h"
+#include "component/Navigator.h"
+#include "component/UiFields.h"
+#include "util/I18n.h"
+
+#include <functional>
+
+namespace tamvo::app {
+
+namespace {
+void showAt(const std::function<QWidget *()> &make, int width, int height)
+{
+    Navigator *nav = App::navigator();
+    if (!nav)
+        return;
+    I18n::instance()->set(QStringLiteral("pt")); // the demo texts are Portuguese
+    nav->window()->resize(width, height);
+    nav->replaceAll(make());
+}
+} // namespace
+
+TAMVO_SHOT("login-narrow")
+{
+    showAt([] { return new Login; }, 440, 900);
+}
+
+TAMVO_SHOT("login-wide")
+{
+    showAt([] { return new Login(LoginLink{QString(64, QLatin1Char('a')), QStringLiteral("ana@tamvo.test"), false}); }, 1400, 860);
+}
+
+TAMVO_SHOT("signup")
+{
+    showAt(
+        [] {
+            auto *page = new NewUser;
+            if (auto *name = page->findChild<Field *>(QStringLiteral("newUserName")))
+                name->setText(QStringLiteral("Ana Souza"));
+            return page;
+        },
+        1280, 900);
+}
+
+TAMVO_SHOT("recovery")
+{
+    showAt([] { return new Recovery(QStringLiteral("ana@tamvo.test")); }, 460, 820);
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,195 @@
+#include "NewUser.h"
+
+#include "LoginParts.h"
+#include "NewUserParts.h"
+#include "component/AuthLayout.h"
+#include "component/LiveMock.h"
+#include "component/UiButtons.h"
+#include "component/UiFields.h"
+#include "component/UiText.h"
+#include "util/Api.h"
+#include "util/EmailVerify.h"
+#include "util/I18n.h"
+#include "util/Message.h"
+#include "util/Session.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+constexpr char16_t kAt = 0xe0e6;
+constexpr char16_t kPhone = 0xe0cd;
+
+// Enter moves on to the next field.
+void chain(Field *from, QWidget *to)
+{
+    if (from->lineEdit())
+        QObject::connect(from->lineEdit(), &QLineEdit::returnPressed, to, [to] { to->setFocus(); });
+}
+
+QWidget *focusTarget(Field *f)
+{
+    return f->lineEdit() ? static_cast<QWidget *>(f->lineEdit()) : f;
+}
+} // namespace
+
+NewUser::NewUser(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("newUser"));
+    m_form = buildForm();
+    m_form->setParent(this);
+    m_form->hide();
+    AuthLayout::Options o;
+    o.title = t(QStringLiteral("Crie sua conta"));
+    o.subtitle = t(QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives."));
+    o.back = true;
+    o.form = [this] { return m_form.data(); };
+    o.narrow = [this] {
+        auto *subtitle = new TextView(t(QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives.")));
+        subtitle->setObjectName(QStringLiteral("newUserSubtitle"));
+        subtitle->setRole(ColorRole::muted);
+        subtitle->setTextFont(AppTheme::body(15));
+        return auth::barPage(t(QStringLiteral("Criar conta")), true, subtitle, 460, m_form);
+    };
+    auto *layout = new AuthLayout(o, this);
+    LiveMock::attach(layout);
+    auth::keepForm(layout, m_form);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(layout);
+}
+
+QWidget *NewUser::buildForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("newUserForm"));
+    auto *col = new QVBoxLayout(form);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    Field::Options name;
+    name.label = t(QStringLiteral("Nome completo"));
+    name.prefixIcon = Icons::person;
+    name.autofillHints = {QStringLiteral("name")};
+    m_name = new Field(name, form);
+    m_name->setObjectName(QStringLiteral("newUserName"));
+    col->addWidget(m_name);
+
+    Field::Options handle;
+    handle.label = t(QStringLiteral("Seu @"));
+    handle.hint = t(QStringLiteral("ex.: ")) + QStringLiteral("ana.souza");
+    handle.prefixIcon = kAt;
+    handle.maxLength = 30;
+    m_handle = new Field(handle, form);
+    m_handle->setObjectName(QStringLiteral("newUserHandle"));
+    filterHandle(m_handle->lineEdit());
+    col->addWidget(m_handle);
+
+    Field::Options email;
+    email.label = t(QStringLiteral("E-mail"));
+    email.prefixIcon = Icons::mail;
+    email.keyboard = Qt::ImhEmailCharactersOnly;
+    email.autofillHints = {QStringLiteral("email")};
+    m_email = new Field(email, form);
+    m_email->setObjectName(QStringLiteral("newUserEmail"));
+    col->addWidget(m_email);
+
+    Field::Options phone;
+    phone.label = t(QStringLiteral("Celular com DDD"));
+    phone.hint = QStringLiteral("(11) 99999-9999");
+    phone.prefixIcon = kPhone;
+    phone.keyboard = Qt::ImhDialableCharactersOnly;
+    phone.autofillHints = {QStringLiteral("telephoneNumber")};
+    m_phone = new Field(phone, form);
+    m_phone->setObjectName(QStringLiteral("newUserPhone"));
+    col->addWidget(m_phone);
+
+    m_birth = new BirthDateTile(form);
+    col->addWidget(m_birth);
+    col->addSpacing(14);
+
+    m_password = new PasswordField(QString(), {}, true, form);
+    m_password->setObjectName(QStringLiteral("newUserPassword"));
+    col->addWidget(m_password);
+    col->addWidget(auth::passwordHint(form));
+    col->addSpacing(12);
+
+    m_terms = new TermsTile(form);
+    col->addWidget(m_terms);
+    col->addSpacing(14);
+
+    m_submit = new GradientButton(t(QStringLiteral("Criar minha conta")), [this] { submit(); }, form);
+    m_submit->setObjectName(QStringLiteral("newUserSubmit"));
+    m_submit->setExpand(true);
+    col->addWidget(m_submit);
+
+    chain(m_name, focusTarget(m_handle));
+    chain(m_handle, focusTarget(m_email));
+    chain(m_email, focusTarget(m_phone));
+    chain(m_phone, m_birth);
+    return form;
+}
+
+void NewUser::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_submit->setBusy(busy);
+}
+
+QJsonObject NewUser::requestBody() const
+{
+    const QString name = m_name->text().trimmed();
+    QJsonObject o;
+    o.insert(QStringLiteral("name"), name);
+    o.insert(QStringLiteral("nickname"), auth::firstWord(name));
+    o.insert(QStringLiteral("username"), m_handle->text().trimmed());
+    o.insert(QStringLiteral("email"), m_email->text().trimmed());
+    o.insert(QStringLiteral("phone"), m_phone->text().trimmed());
+    o.insert(QStringLiteral("password"), m_password->text());
+    o.insert(QStringLiteral("birthDate"), m_birth->date().toString(Qt::ISODate).left(10));
+    o.insert(QStringLiteral("acceptTerms"), m_terms->isAccepted());
+    return o;
+}
+
+void NewUser::submit()
+{
+    if (!m_birth->date().isValid()) {
+        Message::show(this, t(QStringLiteral("Informe a data de nascimento")), true);
+        return;
+    }
+    if (!m_terms->isAccepted()) {
+        Message::show(this, t(QStringLiteral("É preciso aceitar os termos de uso")), true);
+        return;
+    }
+    if (m_busy)
+        return;
+    setBusy(true);
+    const QJsonObject body = requestBody();
+    const QString email = m_email->text().trimmed();
+    Message::guard(
+        this,
+        [this, body](std::function<void(const ApiResult &)> finish) {
+            Api::post(QStringLiteral("/user/register"), body)->then(this, [this, finish](const ApiResult &r) {
+                if (!r.ok()) {
+                    finish(r);
+                    return;
+                }
+                Session::instance()->start(r.value(), this, [finish](const ApiResult &started) {
+                    finish(started.ok() ? ApiResult::success(true) : started);
+                });
+            });
+        },
+        [this, email](bool ok, const QJsonValue &) {
+            setBusy(false);
+            if (!ok)
+                return;
+            auth::openHome(this);
+            EmailVerify::instance()->sent(email);
+        });
+}
+
+} // namespace tamvo::app

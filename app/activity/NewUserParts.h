@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace tamvo::app {
+
+class TextView;
+class IconView;
+
+// The "Seu @" rule: letters without accents, digits, dot and underscore, at
+// most 30; anything else typed or pasted is dropped.
+void filterHandle(QLineEdit *edit);
+QString handleText(const QString &text);
+
+// The birth date row: "Data de nascimento" until a date is picked, then the
+// date as dd/MM/yyyy; a tap opens the calendar.
+class BirthDateTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit BirthDateTile(QWidget *parent = nullptr);
+    QDate date() const { return m_date; }
+    void setDate(const QDate &date);
+    QString shownText() const;
+    // Opens the calendar: 1 January 1900 to today, starting on the chosen
+    // date or else on 1 January twenty years back.
+    void pick();
+    QSize sizeHint() const override;
+
+signals:
+    void dateChanged(const QDate &date);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QDate m_date;
+    IconView *m_icon;
+    TextView *m_text;
+};
+
+// "Li e aceito os termos de uso": the box and the link to the terms page.
+class TermsTile : public QWidget {
+    Q_OBJECT
+public:
+    explicit TermsTile(QWidget *parent = nullptr);
+    bool isAccepted() const;
+    QCheckBox *box() const { return m_box; }
+    static QUrl termsUrl();
+
+private:
+    QCheckBox *m_box;
+};
+
+} // namespace tamvo::app

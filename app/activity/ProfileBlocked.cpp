@@ -1,0 +1,162 @@
+#include "ProfileBlocked.h"
+
+#include "component/Report.h"
+#include "component/ReportSheet.h"
+#include "component/SafeText.h"
+#include "component/UiAvatar.h"
+#include "component/UiButtons.h"
+#include "component/UiPanels.h"
+#include "util/Api.h"
+#include "util/Format.h"
+#include "util/I18n.h"
+#include "util/Message.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+BlockedAccounts::BlockedAccounts(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("blockedAccounts"));
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("blockedScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    auto *frame = new PageFrame(t(QStringLiteral("Contas bloqueadas")), {}, m_scroll);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(frame);
+    redraw();
+    load();
+}
+
+bool BlockedAccounts::matches(const QJsonObject &row, const QString &search)
+{
+    QString q = search.trimmed().toLower();
+    if (q.startsWith(QLatin1Char('@')))
+        q.remove(0, 1);
+    if (q.isEmpty())
+        return true;
+    return row.value(QStringLiteral("nickname")).toString().toLower().contains(q) ||
+           row.value(QStringLiteral("username")).toString().toLower().contains(q);
+}
+
+void BlockedAccounts::load()
+{
+    QPointer<BlockedAccounts> self(this);
+    Message::guard(this, Api::get(QStringLiteral("/user/blocked")), [self](bool ok, const QJsonValue &v) {
+        if (!self)
+            return;
+        QList<QJsonObject> rows;
+        if (ok)
+            for (const QJsonValue &r : v.toObject().value(QStringLiteral("rows")).toArray())
+                rows.append(r.toObject());
+        self->m_rows = rows;
+        self->redraw();
+    });
+}
+
+void BlockedAccounts::setSearch(const QString &text)
+{
+    m_search = text;
+    redraw();
+}
+
+void BlockedAccounts::unblock(const QString &id)
+{
+    if (!m_rows)
+        return;
+    QString name;
+    for (const QJsonObject &r : std::as_const(*m_rows))
+        if (Format::plain(r.value(QStringLiteral("id"))) == id)
+            name = Format::safeText(r.value(QStringLiteral("nickname")));
+    QPointer<BlockedAccounts> self(this);
+    Report::unblockUser(this, name, id, [self, id](bool done) {
+        if (!done || !self || !self->m_rows)
+            return;
+        self->m_rows->removeIf([&](const QJsonObject &r) { return Format::plain(r.value(QStringLiteral("id"))) == id; });
+        self->redraw();
+    });
+}
+
+void BlockedAccounts::redraw()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("blockedContent"));
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 12, 16, 16);
+    if (!m_rows) {
+        col->addWidget(socialText(QStringLiteral("blockedSpinner"), QStringLiteral("…"), AppTheme::body(22), ColorRole::muted,
+                                  Qt::AlignCenter));
+    } else {
+        if (!m_rows->isEmpty()) {
+            auto *search = new QLineEdit(content);
+            search->setObjectName(QStringLiteral("blockedSearch"));
+            search->setPlaceholderText(t(QStringLiteral("Buscar por nome ou @")));
+            search->setClearButtonEnabled(true);
+            search->setText(m_search);
+            connect(search, &QLineEdit::textChanged, this, [this](const QString &text) {
+                m_search = text;
+                // Rebuilding would take the focus from the field: defer it.
+                QMetaObject::invokeMethod(this, [this] { redraw(); }, Qt::QueuedConnection);
+            });
+            col->addWidget(search);
+        }
+        int shown = 0;
+        for (const QJsonObject &r : std::as_const(*m_rows)) {
+            if (!matches(r, m_search))
+                continue;
+            ++shown;
+            const QString id = Format::plain(r.value(QStringLiteral("id")));
+            auto *line = new QWidget(content);
+            line->setObjectName(QStringLiteral("blocked_") + id);
+            auto *row = new QHBoxLayout(line);
+            row->setContentsMargins(0, 6, 0, 6);
+            row->addWidget(new Avatar({Format::safeText(r.value(QStringLiteral("nickname"))),
+                                       r.value(QStringLiteral("pictureUrl")).toString(), 44, 0},
+                                      line));
+            auto *texts = new QVBoxLayout;
+            auto *name = new SafeText(r.value(QStringLiteral("nickname")).toString(), line);
+            name->setTextFont(AppTheme::body(15, QFont::Bold));
+            name->setMaxLines(1);
+            texts->addWidget(name);
+            auto *handle = socialText(QStringLiteral("blockedHandle"),
+                                      QStringLiteral("@") + r.value(QStringLiteral("username")).toString(),
+                                      AppTheme::body(13), ColorRole::muted);
+            handle->setMaxLines(1);
+            texts->addWidget(handle);
+            row->addLayout(texts, 1);
+            auto *button = new GhostButton(t(QStringLiteral("Desbloquear")), [this, id] { unblock(id); }, line);
+            button->setObjectName(QStringLiteral("unblockButton"));
+            row->addWidget(button);
+            col->addWidget(line);
+        }
+        if (shown == 0)
+            col->addWidget(socialText(QStringLiteral("blockedEmpty"),
+                                      m_rows->isEmpty() ? t(QStringLiteral("Você não bloqueou ninguém."))
+                                                        : t(QStringLiteral("Ninguém encontrado")),
+                                      AppTheme::body(14), ColorRole::muted, Qt::AlignHCenter));
+    }
+    col->addStretch(1);
+    QWidget *focused = nullptr;
+    if (QWidget *old = m_scroll->takeWidget()) {
+        focused = old->findChild<QLineEdit *>(QStringLiteral("blockedSearch"));
+        focused = focused && focused->hasFocus() ? focused : nullptr;
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(new Contained(content, 560));
+    if (focused)
+        if (auto *search = content->findChild<QLineEdit *>(QStringLiteral("blockedSearch"))) {
+            search->setFocus();
+            search->setCursorPosition(search->text().size());
+        }
+    emit redrawn();
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,170 @@
+#include "SocialProfile.h"
+
+#include "LoginParts.h"
+#include "NewUserParts.h"
+#include "component/AuthLayout.h"
+#include "component/LiveMock.h"
+#include "component/SafeText.h"
+#include "component/UiButtons.h"
+#include "component/UiFields.h"
+#include "component/UiText.h"
+#include "util/Api.h"
+#include "util/I18n.h"
+#include "util/Message.h"
+#include "util/Session.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+constexpr char16_t kAt = 0xe0e6;
+constexpr char16_t kPhone = 0xe0cd;
+} // namespace
+
+SocialProfile::SocialProfile(const SocialAccount &account, const QString &email, const std::optional<QString> &name,
+                             QWidget *parent)
+    : QWidget(parent), m_account(account), m_emailText(email), m_nameArg(name)
+{
+    setObjectName(QStringLiteral("socialProfile"));
+    m_form = buildForm();
+    m_form->setParent(this);
+    m_form->hide();
+    AuthLayout::Options o;
+    o.title = t(QStringLiteral("Falta pouco"));
+    o.subtitle = t(QStringLiteral("Complete seu cadastro para entrar nas lives."));
+    o.back = true;
+    o.form = [this] { return m_form.data(); };
+    o.narrow = [this] {
+        auto *subtitle = new TextView(t(QStringLiteral("Complete seu cadastro para entrar nas lives.")));
+        subtitle->setObjectName(QStringLiteral("socialProfileSubtitle"));
+        subtitle->setRole(ColorRole::muted);
+        subtitle->setTextFont(AppTheme::body(15));
+        return auth::barPage(t(QStringLiteral("Falta pouco")), false, subtitle, 460, m_form);
+    };
+    auto *layout = new AuthLayout(o, this);
+    LiveMock::attach(layout);
+    auth::keepForm(layout, m_form);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(layout);
+}
+
+QWidget *SocialProfile::buildForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("socialProfileForm"));
+    auto *col = new QVBoxLayout(form);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto *email = new SafeText(m_emailText, form);
+    email->setObjectName(QStringLiteral("socialProfileEmail"));
+    email->setRole(ColorRole::muted);
+    email->setTextFont(AppTheme::body(14));
+    col->addWidget(email);
+    col->addSpacing(16);
+
+    Field::Options name;
+    name.label = t(QStringLiteral("Nome completo"));
+    name.prefixIcon = Icons::person;
+    m_name = new Field(name, form);
+    m_name->setObjectName(QStringLiteral("socialProfileName"));
+    m_name->setText(m_nameArg ? *m_nameArg : m_account.name.value_or(QString()));
+    col->addWidget(m_name);
+
+    Field::Options handle;
+    handle.label = t(QStringLiteral("Seu @"));
+    handle.hint = t(QStringLiteral("ex.: ")) + QStringLiteral("ana.souza");
+    handle.prefixIcon = kAt;
+    handle.maxLength = 30;
+    m_handle = new Field(handle, form);
+    m_handle->setObjectName(QStringLiteral("socialProfileHandle"));
+    filterHandle(m_handle->lineEdit());
+    col->addWidget(m_handle);
+
+    Field::Options phone;
+    phone.label = t(QStringLiteral("Celular com DDD"));
+    phone.hint = QStringLiteral("(11) 99999-9999");
+    phone.prefixIcon = kPhone;
+    phone.keyboard = Qt::ImhDialableCharactersOnly;
+    m_phone = new Field(phone, form);
+    m_phone->setObjectName(QStringLiteral("socialProfilePhone"));
+    col->addWidget(m_phone);
+
+    m_birth = new BirthDateTile(form);
+    col->addWidget(m_birth);
+    col->addSpacing(14);
+    m_terms = new TermsTile(form);
+    col->addWidget(m_terms);
+    col->addSpacing(14);
+
+    m_submit = new GradientButton(t(QStringLiteral("Criar minha conta")), [this] { submit(); }, form);
+    m_submit->setObjectName(QStringLiteral("socialProfileSubmit"));
+    m_submit->setExpand(true);
+    col->addWidget(m_submit);
+
+    connect(m_name->lineEdit(), &QLineEdit::returnPressed, m_handle->lineEdit(), [this] { m_handle->lineEdit()->setFocus(); });
+    connect(m_handle->lineEdit(), &QLineEdit::returnPressed, m_phone->lineEdit(), [this] { m_phone->lineEdit()->setFocus(); });
+    connect(m_phone->lineEdit(), &QLineEdit::returnPressed, m_birth, [this] { m_birth->setFocus(); });
+    return form;
+}
+
+void SocialProfile::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_submit->setBusy(busy);
+}
+
+QJsonObject SocialProfile::requestBody() const
+{
+    const QString name = m_name->text().trimmed();
+    QJsonObject o;
+    o.insert(QStringLiteral("idToken"), m_account.idToken);
+    if (m_account.appleState)
+        o.insert(QStringLiteral("appleState"), *m_account.appleState);
+    o.insert(QStringLiteral("name"), name);
+    o.insert(QStringLiteral("nickname"), auth::firstWord(name));
+    o.insert(QStringLiteral("username"), m_handle->text().trimmed());
+    o.insert(QStringLiteral("phone"), m_phone->text().trimmed());
+    o.insert(QStringLiteral("birthDate"), m_birth->date().toString(Qt::ISODate).left(10));
+    o.insert(QStringLiteral("acceptTerms"), m_terms->isAccepted());
+    return o;
+}
+
+void SocialProfile::submit()
+{
+    if (!m_birth->date().isValid()) {
+        Message::show(this, t(QStringLiteral("Informe a data de nascimento")), true);
+        return;
+    }
+    if (!m_terms->isAccepted()) {
+        Message::show(this, t(QStringLiteral("É preciso aceitar os termos de uso")), true);
+        return;
+    }
+    if (m_busy)
+        return;
+    setBusy(true);
+    const QJsonObject body = requestBody();
+    Message::guard(
+        this,
+        [this, body](std::function<void(const ApiResult &)> finish) {
+            Api::post(QStringLiteral("/user/social"), body)->then(this, [this, finish](const ApiResult &r) {
+                if (!r.ok()) {
+                    finish(r);
+                    return;
+                }
+                Session::instance()->start(r.value(), this, [finish](const ApiResult &started) {
+                    finish(started.ok() ? ApiResult::success(true) : started);
+                });
+            });
+        },
+        [this](bool ok, const QJsonValue &) {
+            setBusy(false);
+            if (ok)
+                auth::openHome(this);
+        });
+}
+
+} // namespace tamvo::app

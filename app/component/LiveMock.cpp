@@ -1,0 +1,689 @@
+#include "LiveMock.h"
+
+#include "AuthLayout.h"
+#include "util/I18n.h"
+#include "util/Theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace tamvo::app {
+
+namespace {
+const QColor kPitch(0xA8, 0xA0, 0xB4);
+const QColor kOrange(0xFF, 0x7A, 0x1A);
+const QColor kRed(0xFF, 0x2D, 0x3D);
+const QColor kPink(0xFF, 0x2E, 0x93);
+const QColor kGold(0xFF, 0xC2, 0x4A);
+
+constexpr char16_t kVideocam = 0xe04b;
+constexpr char16_t kGift = 0xe8f6;
+constexpr char16_t kGroups = 0xf233;
+constexpr char16_t kDiamond = 0xead5;
+constexpr char16_t kHeart = 0xe87d;
+constexpr char16_t kChat = 0xe0ca;
+constexpr char16_t kSend = 0xe163;
+constexpr char16_t kEye = 0xe8f4;
+
+struct Chat {
+    const char *handle;
+    const char *line;
+};
+const Chat kChatLines[10] = {
+    {"ceu.azul", "Que energia boa hoje!"},
+    {"trem_42", "Cheguei agora, oi Aurora!"},
+    {"som.ligado", "Canta aquela de novo"},
+    {"pe.de.cafe", "Melhor live da semana"},
+    {"treino_forte", "Mandando um salve do Recife"},
+    {"controle.br", "Primeira vez aqui, curti demais"},
+    {"brisa", "Bora bater a meta de presentes!"},
+    {"fase.final", "Quem mais tá assistindo de BH?"},
+    {"vento.sul", "Seu som tá perfeito"},
+    {"areia_fina", "Já segui!"},
+};
+
+QColor alpha(QColor c, qreal a)
+{
+    c.setAlphaF(a);
+    return c;
+}
+
+QFont body(qreal size, int weight = QFont::Normal)
+{
+    return AppTheme::body(size, weight);
+}
+
+void glyph(QPainter &p, char16_t icon, const QRectF &box, qreal size, const QColor &color)
+{
+    p.save();
+    p.setFont(AppTheme::icon(size));
+    p.setPen(color);
+    p.drawText(box, Qt::AlignCenter, QString(QChar(icon)));
+    p.restore();
+}
+
+qreal textWidth(const QFont &f, const QString &s)
+{
+    return QFontMetricsF(f).horizontalAdvance(s);
+}
+
+qreal easeOutCubic(qreal x)
+{
+    return 1 - std::pow(1 - x, 3);
+}
+
+qreal easeInOut(qreal x)
+{
+    return x < 0.5 ? 4 * x * x * x : 1 - std::pow(-2 * x + 2, 3) / 2;
+}
+
+QLinearGradient gradientOver(const TamvoGradient &g, const QRectF &box)
+{
+    return g.over(box);
+}
+
+const int kBars[3][5] = {{10, 22, 14, 26, 12}, {22, 12, 26, 10, 18}, {16, 26, 10, 18, 24}};
+
+// Fills the left pane's placeholder with a showcase after every rebuild.
+class Attacher : public QObject {
+public:
+    explicit Attacher(AuthLayout *layout) : QObject(layout), m_layout(layout)
+    {
+        layout->installEventFilter(this);
+        fill();
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildAdded || e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest)
+            fill();
+        return false;
+    }
+
+private:
+    void fill()
+    {
+        for (QWidget *pane : m_layout->findChildren<QWidget *>(QStringLiteral("authShowcase"))) {
+            if (pane->layout())
+                continue;
+            auto *box = new QVBoxLayout(pane);
+            box->setContentsMargins(0, 0, 0, 0);
+            auto *mock = new LiveMock(pane);
+            box->addWidget(mock);
+        }
+    }
+    AuthLayout *m_layout;
+};
+} // namespace
+
+LiveMock::LiveMock(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("liveMock"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(200, 150);
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(tickMs);
+    connect(m_ticker, &QTimer::timeout, this, [this] { setTick(m_tick + 1); });
+    m_frames = new QTimer(this);
+    m_frames->setInterval(40);
+    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_clock.start();
+    connect(I18n::instance(), &I18n::changed, this, qOverload<>(&QWidget::update));
+}
+
+void LiveMock::attach(AuthLayout *layout)
+{
+    new Attacher(layout);
+}
+
+void LiveMock::setTick(int tick)
+{
+    m_tick = tick;
+    m_tickAt = m_clock.elapsed();
+    update();
+}
+
+void LiveMock::showEvent(QShowEvent *)
+{
+    m_ticker->start();
+    m_frames->start();
+}
+
+void LiveMock::hideEvent(QHideEvent *)
+{
+    m_ticker->stop();
+    m_frames->stop();
+}
+
+qreal LiveMock::scale() const
+{
+    return qMin(1.0, qMin(width() / qreal(design.width()), height() / qreal(design.height())));
+}
+
+const QList<LiveMock::Gift> &LiveMock::gifts()
+{
+    static const QList<Gift> all{
+        {QStringLiteral("som.ligado"), QStringLiteral("Diamante"), QStringLiteral("x3")},
+        {QStringLiteral("fase.final"), QStringLiteral("Coroa"), QStringLiteral("x1")},
+        {QStringLiteral("treino_forte"), QStringLiteral("Estrela"), QStringLiteral("x12")},
+        {QStringLiteral("brisa"), QStringLiteral("Coração"), QStringLiteral("x5")},
+    };
+    return all;
+}
+
+LiveMock::Gift LiveMock::featuredGift(int tick)
+{
+    return gifts().at((tick / 3) % 4);
+}
+
+bool LiveMock::giftShown(int tick)
+{
+    return tick % 3 != 2;
+}
+
+QString LiveMock::viewers(int tick, bool english)
+{
+    const int tenths = 124 + tick % 7;
+    const QString number = QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+    return english ? number + QStringLiteral("K") : QString(number).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" mil");
+}
+
+QList<LiveMock::ChatRow> LiveMock::chatRows(int tick)
+{
+    QList<ChatRow> rows;
+    for (int i = 0; i < 5; ++i) {
+        const int v = tick + i;
+        if (v % 4 == 3) {
+            const Gift &g = gifts().at(v % 4);
+            rows << ChatRow{v, true, g.handle, t(QStringLiteral("enviou")) + QLatin1Char(' ') + t(g.name) + QLatin1Char(' ') + g.count};
+        } else {
+            const Chat &c = kChatLines[v % 10];
+            rows << ChatRow{v, false, QString::fromUtf8(c.handle), t(QString::fromUtf8(c.line))};
+        }
+    }
+    return rows;
+}
+
+qreal LiveMock::floatPhase() const
+{
+    return 2 * M_PI * ((m_clock.elapsed() % floatMs) / qreal(floatMs));
+}
+
+qreal LiveMock::sinceTick() const
+{
+    return qreal(m_clock.elapsed() - m_tickAt);
+}
+
+qreal LiveMock::blink() const
+{
+    const qreal x = (m_clock.elapsed() % 2400) / 1200.0;
+    const qreal k = x <= 1 ? x : 2 - x;
+    return 1 - 0.75 * k;
+}
+
+void LiveMock::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const qreal s = scale();
+    p.translate((width() - design.width() * s) / 2, (height() - design.height() * s) / 2);
+    p.scale(s, s);
+    paintPitch(p, QRectF(0, 0, 450, design.height()));
+    const QRectF rest(450, 0, design.width() - 450, design.height());
+    paintStage(p, QRectF(rest.center().x() - 260, rest.center().y() - 340, 520, 680));
+}
+
+void LiveMock::paintPitch(QPainter &p, const QRectF &box)
+{
+    // Measure the column first so it sits centred in the height.
+    const QFont pillFont = body(14, QFont::DemiBold);
+    const QString pillText = t(QStringLiteral("Lives, presentes e chat em tempo real"));
+    const QFont head = TamvoTheme::display(48);
+    const QString line1 = t(QStringLiteral("Entre ao vivo."));
+    const QString line2 = t(QStringLiteral("Sinta o pulso."));
+    const QFont pitchFont = body(16.5);
+    const QString pitch = t(QStringLiteral("O Tamvo é o app de lives para transmitir, conversar em tempo real e receber presentes de quem acompanha você. Simples de começar, feito para crescer."));
+    QFontMetricsF hm(head);
+    const QRectF pitchBox = QFontMetricsF(pitchFont).boundingRect(QRectF(0, 0, box.width(), 1000), Qt::TextWordWrap, pitch);
+    const qreal pitchH = pitchBox.height() * 1.25;
+    const qreal total = 34 + 22 + hm.height() * 2 + 18 + pitchH + 26 + 60;
+    qreal y = box.top() + (box.height() - total) / 2;
+
+    // The pill with the blinking dot.
+    const qreal pillW = 16 + 8 + 10 + textWidth(pillFont, pillText) + 16;
+    const QRectF pill(box.left(), y, pillW, 34);
+    p.setPen(QPen(QColor::fromRgba(0x24FFFFFF), 1));
+    p.setBrush(QColor::fromRgba(0x0FFFFFFF));
+    p.drawRoundedRect(pill, 17, 17);
+    p.setPen(Qt::NoPen);
+    p.setBrush(alpha(QColor(0xFF, 0x2D, 0x3D), blink()));
+    p.drawEllipse(QPointF(pill.left() + 20, pill.center().y()), 4, 4);
+    p.setFont(pillFont);
+    p.setPen(kPitch);
+    p.drawText(QRectF(pill.left() + 34, pill.top(), pillW - 34, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, pillText);
+    y += 34 + 22;
+
+    p.setFont(head);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(box.left(), y, box.width() + 200, hm.height()), Qt::AlignLeft | Qt::AlignVCenter, line1);
+    y += hm.height();
+    // Gradient text over the text's own box.
+    const qreal w2 = hm.horizontalAdvance(line2);
+    QLinearGradient g(box.left(), 0, box.left() + w2, 0);
+    g.setColorAt(0, kOrange);
+    g.setColorAt(0.5, kPink);
+    g.setColorAt(1, kRed);
+    p.setPen(QPen(QBrush(g), 1));
+    p.drawText(QRectF(box.left(), y, box.width() + 200, hm.height()), Qt::AlignLeft | Qt::AlignVCenter, line2);
+    y += hm.height() + 18;
+
+    p.setFont(pitchFont);
+    p.setPen(kPitch);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WordWrap);
+    p.drawText(QRectF(box.left(), y, box.width(), pitchH + 10), pitch, opt);
+    y += pitchH + 26;
+
+    // The three chips, wrapping 20 apart with runs 10 apart.
+    struct ChipDef {
+        char16_t icon;
+        QString label;
+    };
+    const QList<ChipDef> chips{{kVideocam, t(QStringLiteral("Lives em alta qualidade"))},
+                               {kGift, t(QStringLiteral("Presentes virtuais"))},
+                               {kGroups, t(QStringLiteral("Agências parceiras"))}};
+    const QFont chipFont = body(14.5, QFont::DemiBold);
+    qreal x = box.left();
+    for (const ChipDef &c : chips) {
+        const qreal w = 18 + 8 + textWidth(chipFont, c.label);
+        if (x > box.left() && x + w > box.right()) {
+            x = box.left();
+            y += 22 + 10;
+        }
+        glyph(p, c.icon, QRectF(x, y, 18, 22), 18, kOrange);
+        p.setFont(chipFont);
+        p.setPen(kPitch);
+        p.drawText(QRectF(x + 26, y, w, 22), Qt::AlignVCenter | Qt::AlignLeft, c.label);
+        x += w + 20;
+    }
+}
+
+void LiveMock::paintStage(QPainter &p, const QRectF &stage)
+{
+    const qreal t2 = floatPhase();
+    const QPointF c = stage.center();
+    // Orbit rings behind the phone.
+    auto ring = [&](qreal diameter, const QColor &color, qreal angle) {
+        p.save();
+        p.translate(c);
+        p.rotate(qRadiansToDegrees(angle));
+        p.scale(1, 0.3);
+        QPen pen(color);
+        pen.setWidthF(1.5);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(0, 0), diameter / 2, diameter / 2);
+        p.restore();
+    };
+    ring(560, alpha(kOrange, 0.45), t2);
+    ring(470, alpha(kPink, 0.3), -0.7 * t2);
+
+    p.save();
+    p.translate(c.x(), c.y() + 7 * std::cos(t2) - 7);
+    p.rotate(-4);
+    paintPhone(p, QRectF(-150, -308, 300, 616));
+    p.restore();
+
+    const qreal d = 5 * std::cos(t2 + 1.2) - 5;
+    const bool english = I18n::instance()->code() == QLatin1String("en");
+    paintFloatCard(p, QPointF(stage.left(), stage.top() + 190 + d), kGift, true, false,
+                   english ? QStringLiteral("+2,430") : QStringLiteral("+2.430"), t(QStringLiteral("presentes hoje")), false);
+    paintFloatCard(p, QPointF(stage.right(), stage.bottom() - 170 - 64 - d), kGroups, false, false,
+                   t(QStringLiteral("Agência Horizonte")), t(QStringLiteral("38 streamers associados")), true);
+    paintFloatCard(p, QPointF(stage.left() + 10, stage.bottom() - 60 - 64 + 0.8 * d), 0, false, true,
+                   t(QStringLiteral("Ao vivo agora")), t(QStringLiteral("em todo o Brasil")), false);
+}
+
+void LiveMock::paintFloatCard(QPainter &p, const QPointF &at, char16_t icon, bool highlighted, bool equalizer,
+                              const QString &title, const QString &subtitle, bool anchorRight)
+{
+    const QFont tf = body(14.5, QFont::ExtraBold);
+    const QFont sf = body(12.5);
+    const qreal w = 14 + 40 + 12 + qMax(textWidth(tf, title), textWidth(sf, subtitle)) + 18;
+    const QRectF card(anchorRight ? at.x() - w : at.x(), at.y(), w, 64);
+    // Shadow, then the card.
+    for (int i = 6; i >= 1; --i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 12));
+        p.drawRoundedRect(card.adjusted(-i + 6, 20 - i * 2 + 6, i - 6, i * 2 - 6), 18, 18);
+    }
+    p.setPen(QPen(QColor::fromRgba(0x24FFFFFF), 1));
+    p.setBrush(QColor::fromRgba(0xE016101E));
+    p.drawRoundedRect(card, 18, 18);
+    const QRectF tile(card.left() + 14, card.top() + 12, 40, 40);
+    if (equalizer) {
+        paintEqualizer(p, QRectF(tile.left() + 2, tile.top() + 7, 36, 26));
+    } else if (highlighted) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradientOver(TamvoPalette::brandGradient(), tile));
+        p.drawRoundedRect(tile, 12, 12);
+        glyph(p, icon, tile, 20, Qt::white);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0x0FFFFFFF));
+        p.drawRoundedRect(tile, 12, 12);
+        glyph(p, icon, tile, 20, kGold);
+    }
+    p.setPen(Qt::white);
+    p.setFont(tf);
+    p.drawText(QRectF(tile.right() + 12, card.top() + 12, w, 22), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.setPen(kPitch);
+    p.setFont(sf);
+    p.drawText(QRectF(tile.right() + 12, card.top() + 33, w, 20), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
+}
+
+void LiveMock::paintEqualizer(QPainter &p, const QRectF &box)
+{
+    const qreal k = easeInOut(qMin(1.0, sinceTick() / 600.0));
+    const int now = ((m_tick % 3) + 3) % 3;
+    const int before = (now + 2) % 3;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 5; ++i) {
+        const qreal h = kBars[before][i] + (kBars[now][i] - kBars[before][i]) * (m_tick == 0 ? 1 : k);
+        const QRectF bar(box.left() + 1.5 + i * 7, box.bottom() - h, 4, h);
+        p.setBrush(gradientOver(TamvoPalette::brandGradient(), bar));
+        p.drawRoundedRect(bar, 2, 2);
+    }
+}
+
+void LiveMock::paintPhone(QPainter &p, const QRectF &phone)
+{
+    // Shadows: a red glow and a dark drop.
+    for (int i = 10; i >= 1; --i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(alpha(kRed, 0.035));
+        p.drawRoundedRect(phone.adjusted(20 - i * 3, 40 + 20 - i * 3, -20 + i * 3, 40 - 20 + i * 3), 52, 52);
+    }
+    QLinearGradient bezel(phone.topLeft(), phone.bottomRight());
+    bezel.setColorAt(0, QColor(0x2A, 0x24, 0x33));
+    bezel.setColorAt(0.4, QColor(0x0E, 0x0B, 0x14));
+    bezel.setColorAt(1, QColor(0x1C, 0x17, 0x24));
+    p.setBrush(bezel);
+    p.setPen(QPen(alpha(Qt::white, 0.1), 1.5));
+    p.drawRoundedRect(phone, 52, 52);
+    const QRectF screen = phone.adjusted(11, 11, -11, -11);
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(screen, 42, 42);
+    p.setClipPath(clip);
+    p.translate(screen.topLeft());
+    paintScreen(p, QRectF(0, 0, screen.width(), screen.height()));
+    p.restore();
+    // The notch.
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(phone.center().x() - 46, screen.top() + 9, 92, 26), 20, 20);
+}
+
+void LiveMock::paintScreen(QPainter &p, const QRectF &sc)
+{
+    const qreal W = sc.width();
+    const qreal H = sc.height();
+    QLinearGradient bg(0, 0, 0, H);
+    bg.setColorAt(0, QColor(0x2B, 0x0F, 0x35));
+    bg.setColorAt(0.6, QColor(0x17, 0x0A, 0x20));
+    bg.setColorAt(1, QColor(0x0D, 0x06, 0x12));
+    p.fillRect(sc, bg);
+    auto glow = [&](qreal ax, qreal ay, qreal radius, const QColor &color) {
+        const QPointF centre(W / 2 * (1 + ax), H / 2 * (1 + ay));
+        QRadialGradient g(centre, radius * qMax(W, H) / 2 * 1.0);
+        g.setColorAt(0, color);
+        g.setColorAt(1, Qt::transparent);
+        p.fillRect(sc, g);
+    };
+    glow(0, 1.1, 0.9, alpha(kRed, 0.5));
+    glow(0.7, -0.6, 0.6, alpha(kPink, 0.4));
+    glow(-0.8, -0.3, 0.6, alpha(kOrange, 0.3));
+
+    // The ring light.
+    const QRectF ringBox(34, 180, 210, 210);
+    for (int i = 8; i >= 1; --i) {
+        p.setPen(QPen(alpha(QColor(0xFF, 0xD2, 0xA0), 0.55 / 8), 10 + i * 5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(ringBox);
+    }
+    p.setPen(QPen(QColor::fromRgba(0x80FFECD6), 10));
+    p.drawEllipse(ringBox);
+
+    // The streamer figure at the bottom.
+    {
+        const QRectF area(0, H - 460, W, 460);
+        const qreal s = qMin(area.width() / 300, area.height() / 360);
+        p.save();
+        p.translate(area.left() + (area.width() - 300 * s) / 2, area.top() + area.height() - 360 * s);
+        p.scale(s, s);
+        QPainterPath bodyPath;
+        bodyPath.moveTo(150, 70);
+        bodyPath.cubicTo(116, 70, 92, 96, 92, 132);
+        bodyPath.cubicTo(92, 156, 101, 176, 116, 188);
+        bodyPath.lineTo(116, 206);
+        bodyPath.cubicTo(66, 216, 30, 246, 20, 302);
+        bodyPath.cubicTo(18, 314, 17, 336, 17, 360);
+        bodyPath.lineTo(283, 360);
+        bodyPath.cubicTo(283, 336, 282, 314, 280, 302);
+        bodyPath.cubicTo(270, 246, 234, 216, 184, 206);
+        bodyPath.lineTo(184, 188);
+        bodyPath.cubicTo(199, 176, 208, 156, 208, 132);
+        bodyPath.cubicTo(208, 96, 184, 70, 150, 70);
+        bodyPath.closeSubpath();
+        QLinearGradient fill(0, 70, 0, 360);
+        fill.setColorAt(0, QColor(0x1C, 0x0A, 0x22));
+        fill.setColorAt(1, QColor(0x07, 0x03, 0x0A));
+        p.fillPath(bodyPath, fill);
+        QLinearGradient rim(0, 70, 0, 360);
+        rim.setColorAt(0, alpha(kGold, 0.7));
+        rim.setColorAt(0.45, alpha(kPink, 0.7));
+        rim.setColorAt(0.8, alpha(kPink, 0));
+        p.strokePath(bodyPath, QPen(QBrush(rim), 2.5));
+        QPainterPath hair;
+        hair.moveTo(96, 120);
+        hair.cubicTo(96, 80, 120, 54, 152, 54);
+        hair.cubicTo(188, 54, 212, 80, 210, 124);
+        hair.cubicTo(202, 102, 184, 88, 162, 86);
+        hair.cubicTo(136, 84, 114, 96, 96, 120);
+        hair.closeSubpath();
+        p.fillPath(hair, QColor(0x12, 0x06, 0x1A));
+        p.restore();
+    }
+
+    // Header: the streamer pill, the live tag and the viewers.
+    {
+        const QRectF pill(12, 44, 168, 40);
+        p.setPen(Qt::NoPen);
+        p.setBrush(alpha(Qt::black, 0.35));
+        p.drawRoundedRect(pill, 20, 20);
+        const QRectF avatar(pill.left() + 5, pill.top() + 5, 30, 30);
+        p.setBrush(gradientOver(TamvoPalette::liveGradient(), avatar));
+        p.setPen(QPen(alpha(Qt::white, 0.85), 2));
+        p.drawEllipse(avatar);
+        p.setPen(Qt::white);
+        p.setFont(body(11, QFont::ExtraBold));
+        p.drawText(avatar, Qt::AlignCenter, QStringLiteral("AU"));
+        p.setFont(body(11.5, QFont::Bold));
+        p.drawText(QRectF(avatar.right() + 6, pill.top() + 4, 90, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("aurora.canta"));
+        glyph(p, kHeart, QRectF(avatar.right() + 6, pill.top() + 21, 12, 14), 10, kPink);
+        p.setPen(alpha(Qt::white, 0.7));
+        p.setFont(body(10));
+        p.drawText(QRectF(avatar.right() + 20, pill.top() + 20, 70, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   t(QStringLiteral("48,2 mil")));
+        const QRectF follow(pill.right() - 52, pill.top() + 9, 46, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRed);
+        p.drawRoundedRect(follow, 11, 11);
+        p.setPen(Qt::white);
+        p.setFont(body(10.5, QFont::ExtraBold));
+        p.drawText(follow, Qt::AlignCenter, t(QStringLiteral("Seguir")));
+
+        const QRectF live(W - 12 - 56, 44, 56, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradientOver(TamvoPalette::brandGradient(), live));
+        p.drawRoundedRect(live, 6, 6);
+        p.setBrush(alpha(Qt::white, blink()));
+        p.drawEllipse(QPointF(live.left() + 10, live.center().y()), 3, 3);
+        p.setPen(Qt::white);
+        p.setFont(TamvoTheme::display(10));
+        p.drawText(live.adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("LIVE"));
+        const QString viewersText = viewers(m_tick, I18n::instance()->code() == QLatin1String("en"));
+        const QFont vf = body(10.5, QFont::Bold);
+        const qreal vw = 10 + 12 + 4 + textWidth(vf, viewersText) + 10;
+        const QRectF vp(W - 12 - vw, live.bottom() + 6, vw, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(alpha(Qt::black, 0.4));
+        p.drawRoundedRect(vp, 11, 11);
+        glyph(p, kEye, QRectF(vp.left() + 10, vp.top(), 12, vp.height()), 12, Qt::white);
+        p.setPen(Qt::white);
+        p.setFont(vf);
+        p.drawText(vp.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, viewersText);
+    }
+
+    // The gift card slides in and out over 500 ms.
+    {
+        const qreal k = easeOutCubic(qMin(1.0, sinceTick() / 500.0));
+        const bool shown = giftShown(m_tick);
+        const bool wasShown = m_tick == 0 ? shown : giftShown(m_tick - 1);
+        const qreal fromX = wasShown ? 12 : -260;
+        const qreal toX = shown ? 12 : -260;
+        const qreal x = fromX + (toX - fromX) * k;
+        const qreal opacity = (wasShown ? 1 : 0) + ((shown ? 1 : 0) - (wasShown ? 1 : 0)) * qMin(1.0, sinceTick() / 500.0);
+        const Gift g = featuredGift(shown ? m_tick : qMax(0, m_tick - 1));
+        const QRectF card(x, 104, 190, 40);
+        p.save();
+        p.setOpacity(opacity);
+        QLinearGradient fill(card.topLeft(), card.topRight());
+        fill.setColorAt(0, alpha(kPink, 0.85));
+        fill.setColorAt(1, alpha(kOrange, 0.25));
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(card, 20, 20);
+        p.setBrush(QColor::fromRgba(0xF2FFFFFF));
+        const QPointF disc(card.left() + 20, card.center().y());
+        p.drawEllipse(disc, 15, 15);
+        glyph(p, kDiamond, QRectF(disc.x() - 15, disc.y() - 15, 30, 30), 16, kPink);
+        p.setPen(Qt::white);
+        p.setFont(body(11, QFont::ExtraBold));
+        p.drawText(QRectF(card.left() + 42, card.top() + 4, 100, 16), Qt::AlignLeft | Qt::AlignVCenter, g.handle);
+        p.setPen(alpha(Qt::white, 0.85));
+        p.setFont(body(10));
+        p.drawText(QRectF(card.left() + 42, card.top() + 20, 100, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   t(QStringLiteral("enviou")) + QLatin1Char(' ') + t(g.name));
+        p.setPen(kGold);
+        p.setFont(TamvoTheme::display(18, QFont::ExtraBold));
+        p.drawText(QRectF(card.right() - 50, card.top(), 44, card.height()), Qt::AlignVCenter | Qt::AlignRight, g.count);
+        p.restore();
+    }
+
+    // Side buttons.
+    {
+        struct Side {
+            char16_t icon;
+            QColor color;
+            QString label;
+            bool highlighted;
+        };
+        const QList<Side> sides{{kHeart, kRed, t(QStringLiteral("98 mil")), false},
+                                {kChat, Qt::white, t(QStringLiteral("3,1 mil")), false},
+                                {kGift, Qt::white, t(QStringLiteral("Presente")), true},
+                                {kSend, Qt::white, t(QStringLiteral("Enviar")), false}};
+        const qreal each = 38 + 14 + 12;
+        qreal y = H - 90 - sides.size() * each + 12;
+        for (const Side &s : sides) {
+            const QRectF disc(W - 10 - 38, y, 38, 38);
+            p.setPen(Qt::NoPen);
+            p.setBrush(s.highlighted ? QBrush(gradientOver(TamvoPalette::brandGradient(), disc)) : QBrush(alpha(Qt::black, 0.35)));
+            p.drawEllipse(disc);
+            glyph(p, s.icon, disc, 19, s.color);
+            p.setPen(Qt::white);
+            p.setFont(body(9.5, QFont::Bold));
+            p.drawText(QRectF(disc.left() - 10, disc.bottom() + 1, 58, 13), Qt::AlignCenter, s.label);
+            y += each;
+        }
+    }
+
+    // The chat: five rows stacked from the bottom, faded at the top; on a
+    // tick the rows move up by one place.
+    {
+        const QRectF area(12, H - 64 - 170, W - 12 - 64, 170);
+        QImage layer(area.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(2);
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        const QFont hf = body(11, QFont::ExtraBold);
+        const QFont tf = body(11);
+        const QList<ChatRow> rows = chatRows(m_tick);
+        const qreal shift = 1 - easeOutCubic(qMin(1.0, sinceTick() / 350.0));
+        qreal bottom = area.height();
+        QList<qreal> heights;
+        for (int i = rows.size() - 1; i >= 0; --i) {
+            const ChatRow &r = rows.at(i);
+            const QString all = r.handle + QLatin1Char(' ') + r.text;
+            const QRectF need = QFontMetricsF(tf).boundingRect(QRectF(0, 0, area.width() - 20, 400), Qt::TextWordWrap, all);
+            const qreal h = need.height() * 1.1 + 12;
+            const qreal top = bottom - h + (m_tick > 0 ? shift * (h + 6) : 0);
+            const QRectF box(0, top, qMin(area.width(), QFontMetricsF(tf).horizontalAdvance(all) + 24), h);
+            if (r.gift) {
+                QLinearGradient g(box.topLeft(), box.topRight());
+                g.setColorAt(0, alpha(kRed, 0.55));
+                g.setColorAt(1, alpha(kOrange, 0.3));
+                lp.setBrush(g);
+            } else {
+                lp.setBrush(alpha(Qt::black, 0.32));
+            }
+            lp.setPen(Qt::NoPen);
+            lp.drawRoundedRect(box, 12, 12);
+            QTextOption opt;
+            opt.setWrapMode(QTextOption::WordWrap);
+            lp.setFont(hf);
+            lp.setPen(kGold);
+            const QString handle = r.handle + QLatin1Char(' ');
+            lp.drawText(QRectF(box.left() + 10, box.top() + 6, box.width() - 20, h), Qt::AlignLeft | Qt::AlignTop, handle);
+            lp.setFont(tf);
+            lp.setPen(Qt::white);
+            const qreal hw = QFontMetricsF(hf).horizontalAdvance(handle);
+            lp.drawText(QRectF(box.left() + 10 + hw, box.top() + 6, box.width() - 20 - hw, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.text);
+            bottom = top - 6;
+        }
+        // Fade the upper 35 %.
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QLinearGradient mask(0, 0, 0, area.height());
+        mask.setColorAt(0, Qt::transparent);
+        mask.setColorAt(0.35, Qt::black);
+        mask.setColorAt(1, Qt::black);
+        lp.fillRect(QRectF(QPointF(0, 0), area.size()), mask);
+        lp.end();
+        p.drawImage(area.topLeft(), layer);
+    }
+
+    // The input bar.
+    {
+        const QRectF bar(12, H - 16 - 38, W - 24, 38);
+        p.setPen(Qt::NoPen);
+        p.setBrush(alpha(Qt::black, 0.35));
+        p.drawRoundedRect(bar.adjusted(0, 0, -46, 0), 19, 19);
+        p.setPen(alpha(Qt::white, 0.6));
+        p.setFont(body(12));
+        p.drawText(bar.adjusted(16, 0, -46, 0), Qt::AlignVCenter | Qt::AlignLeft, t(QStringLiteral("Diga algo…")));
+        const QRectF disc(bar.right() - 38, bar.top(), 38, 38);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradientOver(TamvoPalette::brandGradient(), disc));
+        p.drawEllipse(disc);
+        glyph(p, kGift, disc, 18, Qt::white);
+    }
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,269 @@
+#include "ReportSheet.h"
+
+#include "Report.h"
+#include "UiButtons.h"
+#include "UiFields.h"
+#include "UiText.h"
+#include "util/Api.h"
+#include "util/I18n.h"
+#include "util/Message.h"
+
+#include <QButtonGroup>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+constexpr char16_t shieldGlyph = 0xe8e8; // verified_user
+constexpr char16_t flagGlyph = 0xe153;
+} // namespace
+
+namespace {
+// The sheet's own surface: bg2 with rounded top corners.
+class SheetPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal r = 24;
+        QPainterPath path;
+        const QRectF box = rect();
+        path.moveTo(box.left(), box.bottom());
+        path.lineTo(box.left(), box.top() + r);
+        path.quadTo(box.topLeft(), {box.left() + r, box.top()});
+        path.lineTo(box.right() - r, box.top());
+        path.quadTo(box.topRight(), {box.right(), box.top() + r});
+        path.lineTo(box.bottomRight());
+        path.closeSubpath();
+        p.fillPath(path, TamvoPalette::of(this).bg2);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
+};
+} // namespace
+
+BottomSheet::BottomSheet(QWidget *context, int maxWidth)
+    : QWidget(context ? context->window() : nullptr), m_maxWidth(maxWidth)
+{
+    setObjectName(QStringLiteral("bottomSheet"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    m_panel = new SheetPanel(this);
+    m_panel->setObjectName(QStringLiteral("sheetPanel"));
+    m_body = new QVBoxLayout(m_panel);
+    m_body->setContentsMargins(Tokens::spaceLg, Tokens::spaceMd, Tokens::spaceLg, Tokens::spaceLg);
+    m_body->setSpacing(Tokens::spaceSm);
+    m_panel->installEventFilter(this);
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
+    hide();
+}
+
+void BottomSheet::closeWith(const QVariant &value)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    hide();
+    emit finished(value);
+    deleteLater();
+}
+
+void BottomSheet::present(std::function<void(const QVariant &)> done)
+{
+    connect(this, &BottomSheet::finished, this, [done = std::move(done)](const QVariant &value) {
+        if (done)
+            done(value);
+    });
+    place();
+    show();
+    raise();
+    setFocus();
+}
+
+void BottomSheet::place()
+{
+    QWidget *w = parentWidget();
+    if (!w)
+        return;
+    setGeometry(w->rect());
+    const int width = std::min(w->width(), m_maxWidth);
+    m_panel->setFixedWidth(width);
+    const int wanted = m_panel->layout()->heightForWidth(width) > 0 ? m_panel->layout()->heightForWidth(width)
+                                                                    : m_panel->sizeHint().height();
+    const int height = std::min(std::max(wanted, m_panel->minimumSizeHint().height()), int(w->height() * 0.9));
+    m_panel->setGeometry((w->width() - width) / 2, w->height() - height, width, height);
+}
+
+bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    if (watched == m_panel && event->type() == QEvent::LayoutRequest && isVisible())
+        QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void BottomSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 110));
+}
+
+void BottomSheet::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        dismiss();
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        dismiss();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+TextView *socialText(const QString &name, const QString &text, const QFont &font, ColorRole role, Qt::Alignment align,
+                     QWidget *parent)
+{
+    auto *v = new TextView(text, parent);
+    v->setObjectName(name);
+    v->setTextFont(font);
+    v->setRole(role);
+    v->setAlignment(align | Qt::AlignVCenter);
+    return v;
+}
+
+ReportSheet::ReportSheet(QWidget *context, Target target)
+    : BottomSheet(context), m_context(context), m_target(std::move(target))
+{
+    setObjectName(QStringLiteral("reportSheet"));
+    const QString &name = m_target.name;
+    body()->addWidget(socialText(QStringLiteral("reportTitle"),
+                                 m_target.blockAlso ? t(QStringLiteral("Bloquear e denunciar {0}"), {name})
+                                                    : t(QStringLiteral("Denunciar {0}"), {name}),
+                                 AppTheme::display(19)));
+    body()->addWidget(socialText(QStringLiteral("reportAnonymous"),
+                                 t(QStringLiteral("A denúncia é anônima: a pessoa não fica sabendo quem denunciou.")),
+                                 AppTheme::body(13), ColorRole::muted));
+    const QString message = m_target.message.toString();
+    if (!message.isEmpty()) {
+        auto *quote = socialText(QStringLiteral("reportMessage"), QStringLiteral("\"%1\"").arg(message),
+                                 [] {
+                                     QFont f = AppTheme::body(13);
+                                     f.setItalic(true);
+                                     return f;
+                                 }());
+        quote->setAutoFillBackground(true);
+        QPalette pal = quote->palette();
+        pal.setColor(QPalette::Window, TamvoPalette::of(context).surface);
+        quote->setPalette(pal);
+        quote->setContentsMargins(10, 8, 10, 8);
+        body()->addWidget(quote);
+    }
+    auto *group = new QButtonGroup(this);
+    for (const auto &[key, label] : Report::reasons()) {
+        auto *radio = new QRadioButton(label, this);
+        radio->setObjectName(QStringLiteral("reason_") + key);
+        radio->setFont(AppTheme::body(14));
+        group->addButton(radio);
+        connect(radio, &QRadioButton::toggled, this, [this, key = key, radio](bool on) {
+            if (on)
+                m_reason = key;
+            radio->setStyleSheet(on ? QStringLiteral("color: #FF2D3D;") : QString());
+        });
+        body()->addWidget(radio);
+    }
+    Field::Options o;
+    o.label = t(QStringLiteral("Conte o que aconteceu (opcional)"));
+    o.maxLength = 1000;
+    o.maxLines = 3;
+    m_details = new Field(o, this);
+    m_details->setObjectName(QStringLiteral("reportDetails"));
+    body()->addWidget(m_details);
+    if (m_target.blockAlso)
+        body()->addWidget(socialText(
+            QStringLiteral("reportBlockNote"),
+            t(QStringLiteral("{0} não vai mais ver você, e você não vai mais ver {0}, em nenhum lugar do Tamvo."), {name}),
+            AppTheme::body(12.5), ColorRole::muted));
+    m_send = new GradientButton(m_target.blockAlso ? t(QStringLiteral("Bloquear e denunciar"))
+                                                   : t(QStringLiteral("Enviar denúncia")),
+                                [this] { send(); }, this);
+    m_send->setObjectName(QStringLiteral("reportSend"));
+    m_send->setIconGlyph(m_target.blockAlso ? shieldGlyph : flagGlyph);
+    m_send->setExpand(true);
+    body()->addWidget(m_send);
+}
+
+void ReportSheet::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_send->setBusy(busy);
+}
+
+void ReportSheet::send()
+{
+    if (m_busy)
+        return;
+    if (m_reason.isEmpty()) {
+        Message::show(this, t(QStringLiteral("Escolha o motivo da denúncia")), true);
+        return;
+    }
+    setBusy(true);
+    const QJsonObject body{
+        {QStringLiteral("UserId"), m_target.userId},
+        {QStringLiteral("LiveId"), m_target.liveId},
+        {QStringLiteral("VideoId"), m_target.videoId},
+        {QStringLiteral("reason"), m_reason},
+        {QStringLiteral("message"), m_target.message},
+        {QStringLiteral("details"), m_details->text().trimmed()},
+    };
+    QPointer<ReportSheet> self(this);
+    Message::guard(this, Api::post(QStringLiteral("/report"), body), [self](bool ok, const QJsonValue &) {
+        if (!self)
+            return; // the sheet closed: no block is attempted
+        if (!ok) {
+            self->setBusy(false);
+            return;
+        }
+        if (!self->m_target.blockAlso) {
+            QPointer<QWidget> context = self->m_context;
+            self->setBusy(false);
+            self->closeWith(false);
+            if (context)
+                Message::show(context, t(QStringLiteral("Denúncia enviada. Nossa equipe vai analisar.")));
+            return;
+        }
+        const QString id = self->m_target.userId;
+        const QString name = self->m_target.name;
+        // The caller's screen outlives the sheet, so a block that succeeds is
+        // recorded even if the sheet is gone by then.
+        QWidget *guardContext = self->m_context ? self->m_context.data() : self.data();
+        Message::guard(guardContext, Api::post(Api::path(QStringLiteral("/user/{}/block"), {id})),
+                       [self, id, name](bool blocked, const QJsonValue &) {
+                           if (blocked)
+                               Report::blockedNow()->append(id);
+                           if (!self)
+                               return;
+                           QPointer<QWidget> context = self->m_context;
+                           self->setBusy(false);
+                           self->closeWith(blocked);
+                           if (context)
+                               Message::show(context,
+                                             blocked ? t(QStringLiteral("{0} foi bloqueado e a denúncia foi enviada."), {name})
+                                                     : t(QStringLiteral("Denúncia enviada. Nossa equipe vai analisar.")));
+                       });
+    });
+}
+
+} // namespace tamvo::app

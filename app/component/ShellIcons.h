@@ -1,0 +1,24 @@
+#pragma once
+
+// Glyphs of the Material icon font used by the app shell.
+namespace tamvo::app::ShellIcons {
+inline constexpr char16_t home = 0xe88a;
+inline constexpr char16_t explore = 0xe87a;
+inline constexpr char16_t chatBubble = 0xe0ca;
+inline constexpr char16_t chatBubbleOutline = 0xe0cb;
+inline constexpr char16_t person = 0xe7fd;
+inline constexpr char16_t personOutline = 0xe7ff;
+inline constexpr char16_t search = 0xe8b6;
+inline constexpr char16_t add = 0xe145;
+inline constexpr char16_t videocam = 0xe04b;
+inline constexpr char16_t sensors = 0xe51e;
+inline constexpr char16_t settings = 0xe8b8;
+inline constexpr char16_t adminPanel = 0xef3d;
+inline constexpr char16_t groups = 0xe7ef;
+inline constexpr char16_t systemUpdate = 0xe62a;
+inline constexpr char16_t download = 0xf090;
+inline constexpr char16_t notifications = 0xe7f4;
+inline constexpr char16_t notificationsActive = 0xe7f7;
+inline constexpr char16_t inbox = 0xe156;
+inline constexpr char16_t arrowBack = 0xe5c4;
+} // namespace tamvo::app::ShellIcons

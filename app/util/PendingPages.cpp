@@ -1,0 +1,118 @@
+#include "PendingPages.h"
+
+#include "App.h"
+#include "I18n.h"
+#include "Message.h"
+#include "Session.h"
+#include "activity/Login.h"
+#include "component/Navigator.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <cmath>
+
+namespace tamvo::app {
+
+namespace PendingPages {
+
+// LivePage (live room) is not in the app yet.
+void openLive(QWidget *, const QString &, const QJsonObject &, std::function<void()>) {}
+// GoLive (live studio).
+QWidget *goLive() { return nullptr; }
+// Moderators (live studio).
+QWidget *moderators() { return nullptr; }
+// BlockedWords (live studio).
+QWidget *blockedWords() { return nullptr; }
+// Wallet (wallet and payments).
+QWidget *wallet() { return nullptr; }
+// MyLevel (messaging and discovery).
+QWidget *myLevel() { return nullptr; }
+// MyVideos (short videos).
+QWidget *myVideos() { return nullptr; }
+// DashboardPage "Meus ganhos" with StreamerDashboard (admin panel).
+QWidget *streamerDashboard() { return nullptr; }
+// MyAgency (agencies).
+QWidget *myAgency() { return nullptr; }
+// AgencySignup without an agency (agencies).
+QWidget *agencySignup() { return nullptr; }
+// openPlatformPanel (admin panel).
+void openPlatformPanel(QWidget *) {}
+// openAgencyPanel (admin panel).
+void openAgencyPanel(QWidget *, const QJsonObject &) {}
+// openChatWith / ChatPage (messaging).
+void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
+// VideoGrid (short videos).
+QWidget *videoGrid(const QString &, bool) { return nullptr; }
+// LevelBadge (live room).
+QWidget *levelBadge(int, int) { return nullptr; }
+// EmailVerifyBanner (e-mail verification).
+QWidget *emailVerifyBanner() { return nullptr; }
+// EmailVerify.ask, the confirmation prompt (e-mail verification).
+void askEmailVerify(QWidget *) {}
+// nearbyVisibleChanged (messaging and discovery).
+void nearbyVisibleChanged(bool) {}
+
+void showSignIn(QWidget *)
+{
+    if (Navigator *nav = App::navigator())
+        nav->replaceAll(new Login);
+}
+
+void logoutFlow(QWidget *context)
+{
+    QPointer<QWidget> screen(context);
+    Message::confirm(context, t(QStringLiteral("Sair da conta")), t(QStringLiteral("Deseja sair deste aparelho?")),
+                     t(QStringLiteral("Sair")), [screen](bool yes) {
+                         if (!yes)
+                             return;
+                         Session::instance()->logout(nullptr, [screen] {
+                             if (screen)
+                                 showSignIn(screen);
+                         });
+                     });
+}
+
+// LiveFocus (live room): no broadcast screen registers a route yet.
+std::optional<LiveRoute> liveRouteAt(int) { return std::nullopt; }
+static int s_covers = 0;
+int liveCovers() { return s_covers; }
+std::function<void()> keepLiveOrCover()
+{
+    ++s_covers;
+    return [] { s_covers = std::max(0, s_covers - 1); };
+}
+
+// LiveSchedule.of (live studio).
+std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &) { return std::nullopt; }
+
+} // namespace PendingPages
+
+bool emailVerifiedOrAsk(QWidget *context)
+{
+    Session *s = Session::instance();
+    if (!s->hasUser() || s->user().value(QStringLiteral("emailVerified")) != QJsonValue(false))
+        return true;
+    PendingPages::askEmailVerify(context);
+    return false;
+}
+
+QString pastLiveDuration(double seconds)
+{
+    const qint64 minutes = std::llround(seconds / 60.0);
+    if (minutes < 60)
+        return t(QStringLiteral("{0} min"), {std::max<qint64>(1, minutes)});
+    return t(QStringLiteral("{0}h {1}min"),
+             {minutes / 60, QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'))});
+}
+
+int levelOf(const QJsonObject &user)
+{
+    const QJsonValue v = user.value(QStringLiteral("level"));
+    if (v.isDouble())
+        return int(std::trunc(v.toDouble()));
+    if (v.isString())
+        return int(std::trunc(v.toString().toDouble()));
+    return 0;
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tamvo::app {
+
+// Pages and parts of other areas of the app that the profile screens open.
+// Until those areas exist each entry does nothing (or reports "none"); the
+// callers already go through here so nothing else changes when they land.
+namespace PendingPages {
+
+// The page of one broadcast (live room); `done` runs when it closes.
+void openLive(QWidget *context, const QString &liveId, const QJsonObject &live, std::function<void()> done);
+// The become-a-streamer / ready-to-stream page (live studio).
+QWidget *goLive();
+// The streamer's moderators and blocked chat words (live studio).
+QWidget *moderators();
+QWidget *blockedWords();
+// The wallet (wallet and payments).
+QWidget *wallet();
+// The gifter level page (messaging and discovery).
+QWidget *myLevel();
+// The user's own short videos (short videos).
+QWidget *myVideos();
+// The streamer's earnings dashboard page (admin panel and dashboards).
+QWidget *streamerDashboard();
+// The streamer's agency and invitations, and a new agency sign-up (agencies).
+QWidget *myAgency();
+QWidget *agencySignup();
+// The administration panel, and one agency's panel (admin panel).
+void openPlatformPanel(QWidget *context);
+void openAgencyPanel(QWidget *context, const QJsonObject &agency);
+// The direct conversation with a user (messaging); `done` when it closes.
+void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done = {});
+// The grid of one user's short videos (short videos); null until it exists.
+QWidget *videoGrid(const QString &userId, bool mine);
+// The gifter level pill (live room); null until it exists.
+QWidget *levelBadge(int level, int height);
+// The e-mail confirmation banner (e-mail verification); null until it exists.
+QWidget *emailVerifyBanner();
+// The e-mail confirmation prompt (e-mail verification).
+void askEmailVerify(QWidget *context);
+// The sign-in screen as the only page, after the account is gone.
+void showSignIn(QWidget *context);
+// The sign-out flow of the side menus (admin panel).
+void logoutFlow(QWidget *context);
+// Applies a newly allowed nearby visibility (messaging and discovery).
+void nearbyVisibleChanged(bool value);
+
+// The broadcast a page was opened over, and the cover count (live room).
+struct LiveRoute {
+    QWidget *route = nullptr;
+    QString title;
+};
+std::optional<LiveRoute> liveRouteAt(int level);
+int liveCovers();
+// Keeps the broadcast underneath sounding, or counts one more covering
+// screen; the returned action undoes it and runs once, when the page closes.
+std::function<void()> keepLiveOrCover();
+
+// A broadcast schedule from past start times (live studio); none until then.
+struct LiveScheduleInfo {
+    QString text;
+};
+std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &starts);
+
+} // namespace PendingPages
+
+// True when nobody is signed in or the e-mail is not known to be unconfirmed;
+// else opens the confirmation prompt and answers false.
+bool emailVerifiedOrAsk(QWidget *context);
+
+// The length of a past broadcast: "{0} min" (at least 1) under an hour, else
+// "{0}h {1}min".
+QString pastLiveDuration(double seconds);
+
+// The gifter level of a user map: its `level` truncated, 0 when absent.
+int levelOf(const QJsonObject &user);
+
+} // namespace tamvo::app

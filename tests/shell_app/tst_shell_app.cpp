@@ -1,0 +1,471 @@
+// The app's start-up against the stand-in service: the version gate, the
+// session restore, Home with its rail and bar, and the server actions.
+#include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
+
+#include "engine/platform/Preferences.h"
+
+#include "App.h"
+#include "activity/Home.h"
+#include "activity/HomeBar.h"
+#include "activity/Splash.h"
+#include "activity/UpdateRequired.h"
+#include "component/CreateSheet.h"
+#include "component/DesktopUpdateDialog.h"
+#include "component/HomeRail.h"
+#include "component/Navigator.h"
+#include "component/UiText.h"
+#include "util/Api.h"
+#include "util/Message.h"
+#include "component/Notice.h"
+#include "util/Pending.h"
+#include "util/PushRouting.h"
+#include "util/Session.h"
+#include "util/Timers.h"
+#include "util/TokenStore.h"
+
+#include "engine/Engine.h"
+
+#include <QStackedWidget>
+
+using namespace tamvo::app;
+using tamvo::test::ServiceFixture;
+
+class TestShellApp : public QObject {
+    Q_OBJECT
+    ServiceFixture service;
+    tamvo::Engine engine;
+    Navigator *nav = nullptr;
+
+    QString top() const { return nav->currentWidget() ? nav->currentWidget()->objectName() : QString(); }
+
+    void storeToken(const QString &token)
+    {
+        TokenStore store;
+        bool done = false;
+        if (token.isNull())
+            store.remove([&] { done = true; });
+        else
+            store.write(token, [&] { done = true; });
+        QTRY_VERIFY(done);
+    }
+
+    QString storedToken()
+    {
+        TokenStore store;
+        std::optional<QString> out;
+        store.read([&](const QString &t) { out = t; });
+        if (!QTest::qWaitFor([&] { return out.has_value(); }, 5000))
+            return QStringLiteral("<none>");
+        return *out;
+    }
+
+    QString signIn(const QString &login)
+    {
+        const QJsonObject reply =
+            service.call("POST", "/user/login", {{"login", login}, {"password", "tamvo123"}});
+        return reply.value("securityToken").toString();
+    }
+
+    // Signed out locally, with whatever is stored replaced.
+    void signedOut(const QString &stored)
+    {
+        bool cleared = false;
+        Session::instance()->clear(nullptr, [&] { cleared = true; });
+        QTRY_VERIFY(cleared);
+        storeToken(stored);
+    }
+
+    // Starts the splash afresh as the only page.
+    void splash()
+    {
+        nav->replaceAll(new Splash);
+    }
+
+    Home *openHome(const QSize &size)
+    {
+        signedOut(signIn("ana@tamvo.test"));
+        nav->resize(size);
+        splash();
+        if (!QTest::qWaitFor([&] { return top() == "home"; }, 10000))
+            return nullptr;
+        return qobject_cast<Home *>(nav->currentWidget());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(service.start(), qPrintable(service.error()));
+        service.exportEnvironment();
+        // The texts below are checked in Portuguese.
+        tamvo::Preferences().setString("tamvo.lang", "pt");
+        QWidget *root = App::start(&engine, nullptr);
+        nav = qobject_cast<Navigator *>(root);
+        QVERIFY(nav);
+        nav->resize(900, 700);
+        nav->show();
+        QVERIFY(QTest::qWaitForWindowExposed(nav));
+        // The first splash runs with no stored session.
+        QTRY_COMPARE_WITH_TIMEOUT(top(), QString("login"), 10000);
+    }
+
+    void init() { service.reset(); }
+    void cleanup() { Timers::setScale(1.0); }
+
+    // Our build is 100.
+    void gate_data()
+    {
+        QTest::addColumn<QJsonValue>("minBuild");
+        QTest::addColumn<QJsonValue>("fail");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("minimum above ours") << QJsonValue(101) << QJsonValue() << "updateRequired";
+        QTest::newRow("fractional minimum above") << QJsonValue(100.5) << QJsonValue() << "updateRequired";
+        QTest::newRow("minimum equal") << QJsonValue(100) << QJsonValue() << "home";
+        QTest::newRow("no minimum") << QJsonValue(0) << QJsonValue() << "home";
+        QTest::newRow("gate fails") << QJsonValue(999) << QJsonValue(500) << "home";
+        QTest::newRow("gate not a map") << QJsonValue(999) << QJsonValue(QJsonObject{{"status", 200}, {"text", "ok"}})
+                                        << "home";
+    }
+    void gate()
+    {
+        QFETCH(QJsonValue, minBuild);
+        QFETCH(QJsonValue, fail);
+        QFETCH(QString, page);
+        signedOut(signIn("ana@tamvo.test"));
+        QJsonObject settings{{"minBuild", minBuild}, {"whatsNew", "Novidades do mês"}};
+        if (!fail.isUndefined() && !fail.isNull())
+            settings.insert("fail", QJsonObject{{"/version/macos", fail}});
+        service.set(settings);
+        splash();
+        QTRY_COMPARE_WITH_TIMEOUT(top(), page, 10000);
+        QCOMPARE(nav->count(), 1);
+        if (page == "updateRequired") {
+            // Nothing after the gate: no session restore at all.
+            QTest::qWait(300);
+            QCOMPARE(service.requests("GET", "/user/me").size(), 0);
+            QCOMPARE(service.requests("GET", "/downloads/latest-macos.json").size(), 0);
+            QVERIFY(nav->currentWidget()->findChild<QWidget *>("updateNews"));
+            auto *message = nav->currentWidget()->findChild<TextView *>("updateMessage");
+            QCOMPARE(message->text(), QString("Atualize o app para continuar."));
+        } else {
+            QCOMPARE(service.requests("GET", "/user/me").size(), 1);
+        }
+    }
+
+
+    void newerDesktopBuild()
+    {
+        signedOut(signIn("ana@tamvo.test"));
+        service.set({{"manifest", QJsonObject{{"build", 300}}}});
+        splash();
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopUpdateDialog::isShown(), 10000);
+        // The offer comes first; the session waits for "Mais tarde".
+        QTest::qWait(200);
+        QCOMPARE(service.requests("GET", "/user/me").size(), 0);
+        QCOMPARE(top(), QString("splash"));
+        DesktopUpdateDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<DesktopUpdateDialog *>(w); d && d->isVisible())
+                dialog = d;
+        QVERIFY(dialog);
+        dialog->reject();
+        QTRY_COMPARE_WITH_TIMEOUT(top(), QString("home"), 10000);
+        QCOMPARE(service.requests("GET", "/user/me").size(), 1);
+    }
+
+    void restore_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("tokenKept");
+        QTest::newRow("no token") << QString() << "login" << false;
+        QTest::newRow("dead token") << "0123456789abcdef" << "login" << false;
+    }
+    void restore()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, page);
+        QFETCH(bool, tokenKept);
+        signedOut(stored);
+        splash();
+        QTRY_COMPARE_WITH_TIMEOUT(top(), page, 10000);
+        // Whatever ran (the restore and the "#LOGOUT" of the 401), one page is left.
+        QTRY_COMPARE(nav->count(), 1);
+        QTRY_COMPARE(storedToken().isEmpty(), !tokenKept);
+        QVERIFY(Session::instance()->token().isNull());
+    }
+
+    void restoreWithoutConnection()
+    {
+        const QString token = signIn("ana@tamvo.test");
+        signedOut(token);
+        service.set({{"fail", QJsonObject{{"/user/me", QJsonObject{{"status", 502}, {"text", "down"}}}}}});
+        splash();
+        QTRY_COMPARE_WITH_TIMEOUT(top(), QString("login"), 10000);
+        // A start that could not check the session keeps it for the next one.
+        QCOMPARE(storedToken(), token);
+    }
+
+    void homeRestored()
+    {
+        Home *home = openHome({1300, 800});
+        QVERIFY(home);
+        QCOMPARE(Session::instance()->user().value("username").toString(), QString("ana"));
+        const QJsonArray me = service.requests("GET", "/user/me");
+        QVERIFY(!me.isEmpty());
+        QVERIFY(!me.first().toObject().value("headers").toObject().value("security-token").toString().isEmpty());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("rail");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("1000x600 compact rail") << QSize(1000, 600) << true << true;
+        QTest::newRow("1300x800 full rail") << QSize(1300, 800) << true << false;
+        QTest::newRow("880 wide bar") << QSize(880, 800) << false << false;
+        QTest::newRow("short window bar") << QSize(1300, 480) << false << false;
+    }
+    void layout()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, rail);
+        QFETCH(bool, compact);
+        Home *home = openHome(size);
+        QVERIFY(home);
+        QTRY_COMPARE(home->rail() != nullptr, rail);
+        QCOMPARE(home->bottomBar() != nullptr, !rail);
+        if (rail) {
+            QCOMPARE(home->rail()->isCompact(), compact);
+            QCOMPARE(home->rail()->width(), compact ? HomeRail::compactWidth : HomeRail::wideWidth);
+        }
+        // A broadcast entered in the feed hides the chrome, on "Início" only.
+        pending::LiveFocus::inside()->set(true);
+        QVERIFY(!home->rail() && !home->bottomBar());
+        home->select(1);
+        QVERIFY(home->rail() || home->bottomBar());
+        pending::LiveFocus::inside()->set(false);
+        home->select(0);
+        QVERIFY(home->rail() || home->bottomBar());
+    }
+
+    void railRefresh()
+    {
+        // The rail's 45 s become 450 ms.
+        Timers::setScale(0.01);
+        Home *home = openHome({1300, 800});
+        QVERIFY(home);
+        QTRY_VERIFY(home->rail());
+        Timers::setScale(1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(service.requests("GET", "/live").size() >= 3, 10000);
+        const QJsonObject query = service.requests("GET", "/live").first().toObject().value("query").toObject();
+        QCOMPARE(query.value("tab").toString(), QString("foryou"));
+        QCOMPARE(query.value("limit").toString(), QString("12"));
+        QTRY_COMPARE(home->rail()->rows().size(), 3);
+        QCOMPARE(home->rail()->findChildren<HomeRailLive *>().size(), 3);
+        QVERIFY(home->rail()->findChild<QWidget *>("railLiveHeader"));
+
+        // A failing refresh keeps the list; a narrow window drops the rail and its timer.
+        service.set({{"fail", QJsonObject{{"/live", 500}}}});
+        const int before = service.requests("GET", "/live").size();
+        QTRY_VERIFY_WITH_TIMEOUT(service.requests("GET", "/live").size() > before, 5000);
+        QTest::qWait(100);
+        QCOMPARE(home->rail()->rows().size(), 3);
+        nav->resize(800, 700);
+        QTRY_VERIFY(!home->rail());
+        QTest::qWait(50);
+        const int after = service.requests("GET", "/live").size();
+        QTest::qWait(1000);
+        QCOMPARE(service.requests("GET", "/live").size(), after);
+    }
+
+    void railEmpty()
+    {
+        service.set({{"noLives", true}});
+        Home *home = openHome({1300, 800});
+        QVERIFY(home);
+        QTRY_VERIFY(home->rail());
+        QTRY_VERIFY(!service.requests("GET", "/live").isEmpty());
+        QTest::qWait(200);
+        QVERIFY(home->rail()->rows().isEmpty());
+        QVERIFY(!home->rail()->findChild<QWidget *>("railLiveHeader"));
+        QVERIFY(home->rail()->findChildren<HomeRailLive *>().isEmpty());
+    }
+
+    void selectTabs()
+    {
+        Home *home = openHome({880, 700});
+        QVERIFY(home);
+        const int again = pending::homeAgain()->value();
+        home->select(0);
+        QCOMPARE(pending::homeAgain()->value(), again + 1);
+        home->select(2);
+        home->select(2);
+        QCOMPARE(pending::homeAgain()->value(), again + 1);
+        QCOMPARE(home->index(), 2);
+        QTRY_VERIFY(home->bottomBar() && !home->bottomBar()->isDark());
+        home->select(0);
+        QTRY_VERIFY(home->bottomBar() && home->bottomBar()->isDark());
+        // The bar's items select tabs.
+        auto *item = home->bottomBar()->findChild<QAbstractButton *>("barTab1");
+        QVERIFY(item);
+        QTest::mouseClick(item, Qt::LeftButton);
+        QCOMPARE(home->index(), 1);
+    }
+
+    void createSheet()
+    {
+        Home *home = openHome({880, 700});
+        QVERIFY(home);
+        const int covers = pending::LiveFocus::cover();
+        pending::LiveFocus::uncover();
+        home->create();
+        auto *sheet = nav->findChild<CreateSheet *>("createSheet");
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(pending::LiveFocus::cover(), covers + 1);
+        pending::LiveFocus::uncover();
+        // Ana is not a streamer.
+        auto *live = sheet->findChild<QWidget *>("createLive");
+        QCOMPARE(live->findChild<TextView *>("choiceSubtitle")->text(),
+                 QString("Comece a transmitir (precisa do CPF)"));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!nav->findChild<CreateSheet *>("createSheet"));
+        QCOMPARE(pending::LiveFocus::cover(), covers);
+        pending::LiveFocus::uncover();
+        QCOMPARE(top(), QString("home"));
+    }
+
+    void serverActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("#LOGOUT") << "#LOGOUT" << "login" << true;
+        QTest::newRow("#UPGRADE") << "#UPGRADE" << "updateRequired" << false;
+        QTest::newRow("#MSG") << "#MSG" << "home" << false;
+    }
+    void serverActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, page);
+        QFETCH(bool, signedOut);
+        Home *home = openHome({880, 700});
+        QVERIFY(home);
+        pending::push("Outra", "Other");
+        QCOMPARE(nav->count(), 2);
+        service.set({{"fail", QJsonObject{{"/__test/echo", QJsonObject{{"status", action == "#UPGRADE" ? 426 : 401},
+                                                                        {"msg", "Mensagem do servidor"},
+                                                                        {"action", action}}}}}});
+        Api::get("/__test/echo");
+        if (page == "home") {
+            QTest::qWait(500);
+            QCOMPARE(nav->count(), 2);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(top(), page, 10000);
+        QTRY_COMPARE(nav->count(), 1);
+        QCOMPARE(storedToken().isEmpty(), signedOut);
+        QCOMPARE(Session::instance()->token().isNull(), signedOut);
+        if (page == "updateRequired") {
+            auto *screen = qobject_cast<UpdateRequired *>(nav->currentWidget());
+            QCOMPARE(screen->findChild<TextView *>("updateMessage")->text(), QString("Mensagem do servidor"));
+            QVERIFY(!screen->findChild<QWidget *>("updateNews"));
+            QVERIFY(screen->target().startsWith("https://"));
+        }
+    }
+
+
+    void pushRoutes_data()
+    {
+        QTest::addColumn<QVariantMap>("data");
+        QTest::addColumn<QString>("route"); // empty: nothing opens
+        QTest::newRow("live") << QVariantMap{{"type", "live"}, {"liveId", "101"}} << "LivePage:101";
+        QTest::newRow("live without id") << QVariantMap{{"type", "live"}} << "";
+        QTest::newRow("chat") << QVariantMap{{"type", "chat"}, {"conversationId", "7"}} << "ChatPage:7";
+        QTest::newRow("chat without id") << QVariantMap{{"type", "chat"}} << "";
+        QTest::newRow("inbox") << QVariantMap{{"type", "inbox"}, {"conversationId", "3"}} << "InboxChat:3";
+        QTest::newRow("inbox empty id") << QVariantMap{{"type", "inbox"}, {"conversationId", ""}} << "";
+        QTest::newRow("own agency") << QVariantMap{{"type", "agency"}} << "MyAgency";
+        QTest::newRow("agency") << QVariantMap{{"type", "agency"}, {"agencyId", "5"}} << "AgencyDetail:5";
+        QTest::newRow("follow") << QVariantMap{{"type", "activity"}, {"kind", "FOLLOW"}, {"username", "luna"}}
+                                << "openActivity:/FOLLOW/luna/";
+        QTest::newRow("comment") << QVariantMap{{"type", "activity"}, {"activityId", "12"}, {"kind", "COMMENT"},
+                                                {"videoId", "201"}, {"commentId", "9"}}
+                                 << "openActivity:9/COMMENT//201";
+        QTest::newRow("unknown type") << QVariantMap{{"type", "promo"}} << "";
+    }
+    void pushRoutes()
+    {
+        QFETCH(QVariantMap, data);
+        QFETCH(QString, route);
+        Home *home = openHome({880, 700});
+        QVERIFY(home);
+        PushData push;
+        for (auto it = data.cbegin(); it != data.cend(); ++it)
+            push.insert(it.key(), it.value().toString());
+
+        // In front: a notice; its action opens the same page.
+        PushRouting::foreground("Título", "Corpo", push);
+        auto *notice = nav->findChild<BottomNotice *>();
+        QVERIFY(notice);
+        const QString type = push.value("type");
+        QCOMPARE(PushRouting::actionLabel(type).isEmpty(), type == "promo");
+        delete notice;
+
+        PushRouting::openFromPush(push);
+        if (route.isEmpty()) {
+            QCOMPARE(nav->count(), 1);
+            return;
+        }
+        QCOMPARE(nav->count(), 2);
+        auto *page = qobject_cast<pending::PendingPage *>(nav->currentWidget());
+        QVERIFY(page);
+        QCOMPARE(page->route(), route);
+        if (type == "activity" && push.contains("activityId"))
+            QTRY_COMPARE(service.requests("POST", "/activity/12/seen").size(), 1);
+    }
+
+    void chatPushDuringBroadcast()
+    {
+        Home *home = openHome({880, 700});
+        QVERIFY(home);
+        QObject screen;
+        Message::onLive(&screen, true);
+        PushRouting::foreground("Nova mensagem", "oi", {{"type", "chat"}, {"conversationId", "7"}});
+        QVERIFY(!nav->findChild<BottomNotice *>());
+        // A message of someone else during a broadcast raises the live alert; mine never does.
+        QJsonObject event{{"event", "chat:message"}, {"alert", true}, {"conversationId", "7"},
+                          {"message", QJsonObject{{"text", "oi"}, {"mine", true}}},
+                          {"from", QJsonObject{{"nickname", "Luna"}}}};
+        emit pending::Chat::instance()->events(event);
+        QVERIFY(!nav->findChild<LiveNotice *>());
+        event["message"] = QJsonObject{{"text", "oi"}, {"mine", false}};
+        emit pending::Chat::instance()->events(event);
+        QVERIFY(nav->findChild<LiveNotice *>());
+        Message::onLive(&screen, false);
+        delete nav->findChild<LiveNotice *>();
+    }
+
+    void updateTarget_data()
+    {
+        QTest::addColumn<QString>("storeUrl");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("web address") << "https://tamvo.test/baixar" << true;
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("other scheme") << "javascript:alert(1)" << false;
+    }
+    void updateTarget()
+    {
+        QFETCH(QString, storeUrl);
+        QFETCH(bool, taken);
+        UpdateRequired screen({}, storeUrl, {});
+        if (taken)
+            QCOMPARE(screen.target(), storeUrl);
+        else
+            QVERIFY(screen.target().startsWith("https://") && screen.target() != storeUrl);
+    }
+};
+
+TAMVO_TEST_MAIN(TestShellApp)
+#include "tst_shell_app.moc"

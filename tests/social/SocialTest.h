@@ -1,0 +1,145 @@
+#pragma once
+// Shared set-up of the profile and social tests: the stand-in service, a
+// signed-in demo account and a navigator window to push pages onto.
+#include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
+
+#include "component/Navigator.h"
+#include "component/ReportSheet.h"
+#include "component/UiText.h"
+#include "util/Api.h"
+#include "util/Session.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace social {
+
+using namespace tamvo::app;
+
+inline QJsonObject bodyOf(const QJsonValue &request) { return request.toObject().value("body").toObject(); }
+
+class Fixture {
+public:
+    tamvo::test::ServiceFixture service;
+    std::unique_ptr<Navigator> nav;
+
+    bool start()
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!service.start())
+            return false;
+        service.exportEnvironment();
+        Api::init();
+        return true;
+    }
+
+    // Fresh demo data, a signed-in account and an empty navigator.
+    bool begin(const QString &who = QStringLiteral("ana@tamvo.test"))
+    {
+        nav.reset();
+        clearSession();
+        service.reset();
+        int status = 0;
+        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
+        if (status != 200)
+            return false;
+        std::optional<bool> ok;
+        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
+        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+            return false;
+        nav = std::make_unique<Navigator>();
+        nav->resize(600, 900);
+        nav->push(new QWidget);
+        nav->show();
+        return true;
+    }
+
+    void clearSession()
+    {
+        bool done = false;
+        Session::instance()->clear(nullptr, [&] { done = true; });
+        QTest::qWaitFor([&] { return done; }, 5000);
+    }
+
+    template <typename T> T *push(T *page)
+    {
+        nav->push(page);
+        return page;
+    }
+
+    QWidget *window() const { return nav.get(); }
+
+    template <typename T = QWidget> T *find(const QString &name) const
+    {
+        return nav ? nav->findChild<T *>(name) : nullptr;
+    }
+
+    // The open sheet of a type (the newest one still shown).
+    template <typename T> T *sheet() const
+    {
+        const auto all = nav->findChildren<T *>();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (!(*it)->isClosed())
+                return *it;
+        return nullptr;
+    }
+
+    // The confirmation dialog: answers it when it shows.
+    bool confirm(bool yes)
+    {
+        QDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
+                        dialog = qobject_cast<QDialog *>(w);
+                if (!dialog)
+                    dialog = nav->findChild<QDialog *>(QStringLiteral("confirmDialog"));
+                return dialog != nullptr;
+            }, 5000))
+            return false;
+        auto *button = dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    }
+
+    // Whether some text on screen (a notice, a label) reads exactly `text`.
+    static bool shows(const QString &text)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (auto *v : top->findChildren<TextView *>())
+                if (v->text() == text)
+                    return true;
+            for (auto *l : top->findChildren<QLabel *>())
+                if (l->text() == text)
+                    return true;
+        }
+        return false;
+    }
+};
+
+// A click in the middle of a widget.
+inline void tap(QWidget *w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+inline void tapButton(QWidget *w)
+{
+    QVERIFY(w);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->click();
+    else
+        tap(w);
+}
+
+} // namespace social
