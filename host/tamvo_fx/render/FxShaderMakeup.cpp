@@ -117,10 +117,10 @@ vec3 irisLens(vec3 c, vec3 c0, vec2 q, float a) {
         float m = (1.0 - ss(0.9, 1.05, R)) * inside;
         if (m <= 0.0) continue;
         float pupil = 1.0 - ss(0.3, 0.45, R);
-        float spec = ss(0.5, 0.75, lum(c0));
+        float gloss = ss(0.5, 0.75, lum(c0));
         float fib = 0.93 + 0.14 * hash1(floor(9.0 * atan(dv.y, dv.x)) + 31.0 * float(k));
         vec3 col = U[72].rgb * (0.25 + 1.4 * lum(c)) * mix(1.0, 0.55, ss(0.72, 1.0, R)) * fib;
-        res = mix(res, col, m * (1.0 - pupil) * (1.0 - spec) * a * 0.85);
+        res = mix(res, col, m * (1.0 - pupil) * (1.0 - gloss) * a * 0.85);
     }
     return res;
 }
