@@ -67,20 +67,9 @@ void Login::setAgencyHooks(AgencyHooks hooks)
 void Login::build()
 {
     m_form = buildForm();
-    m_form->setParent(this);
-    m_form->hide();
-    AuthLayout::Options o;
-    o.title = t(QStringLiteral("Que bom ver você"));
-    o.subtitle = t(QStringLiteral("Entre para assistir, transmitir e apoiar quem você curte."));
-    o.back = false;
-    o.form = [this] { return m_form.data(); };
-    o.narrow = [this] { return buildNarrow(); };
-    m_layout = new AuthLayout(o, this);
-    LiveMock::attach(m_layout);
-    auth::keepForm(m_layout, m_form);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_layout);
+    m_layout = auth::frame(this, m_form, t(QStringLiteral("Que bom ver você")),
+                           t(QStringLiteral("Entre para assistir, transmitir e apoiar quem você curte.")), false,
+                           [this] { return buildNarrow(); });
 }
 
 QWidget *Login::buildForm()
@@ -290,24 +279,11 @@ void Login::submit()
     QJsonObject body;
     body.insert(QStringLiteral("login"), login);
     body.insert(QStringLiteral("password"), password);
-    Message::guard(
-        this,
-        [this, body](std::function<void(const ApiResult &)> finish) {
-            Api::post(QStringLiteral("/user/login"), body)->then(this, [this, finish](const ApiResult &r) {
-                if (!r.ok()) {
-                    finish(r);
-                    return;
-                }
-                Session::instance()->start(r.value(), this, [finish](const ApiResult &started) {
-                    finish(started.ok() ? ApiResult::success(true) : started);
-                });
-            });
-        },
-        [this](bool ok, const QJsonValue &) {
-            setBusy(false);
-            if (ok)
-                done();
-        });
+    auth::signIn(this, QStringLiteral("/user/login"), body, [this](bool ok) {
+        setBusy(false);
+        if (ok)
+            done();
+    });
 }
 
 void Login::social(const Provider &provider)

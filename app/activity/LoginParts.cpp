@@ -2,11 +2,16 @@
 
 #include "App.h"
 #include "activity/Home.h"
+#include "component/AuthLayout.h"
+#include "component/LiveMock.h"
 #include "component/Navigator.h"
 #include "component/UiPanels.h"
 #include "component/UiPickers.h"
 #include "component/UiText.h"
+#include "util/Api.h"
 #include "util/I18n.h"
+#include "util/Message.h"
+#include "util/Session.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,6 +44,24 @@ void push(const QWidget *from, QWidget *page)
         nav->push(page);
     else
         delete page;
+}
+
+void signIn(QWidget *page, const QString &path, const QJsonObject &body, std::function<void(bool ok)> done)
+{
+    Message::guard(
+        page,
+        [page, path, body](std::function<void(const ApiResult &)> finish) {
+            Api::post(path, body)->then(page, [page, finish](const ApiResult &r) {
+                if (!r.ok()) {
+                    finish(r);
+                    return;
+                }
+                Session::instance()->start(r.value(), page, [finish](const ApiResult &started) {
+                    finish(started.ok() ? ApiResult::success(true) : started);
+                });
+            });
+        },
+        [done = std::move(done)](bool ok, const QJsonValue &) { done(ok); });
 }
 
 void adopt(QWidget *form, QLayout *into)
@@ -100,6 +123,35 @@ QWidget *barPage(const QString &title, bool language, TextView *subtitle, int ma
         actions << lang;
     }
     return new PageFrame(title, actions, scroll);
+}
+
+TextView *narrowSubtitle(const QString &text, const QString &name)
+{
+    auto *subtitle = new TextView(text);
+    subtitle->setObjectName(name);
+    subtitle->setRole(ColorRole::muted);
+    subtitle->setTextFont(AppTheme::body(15));
+    return subtitle;
+}
+
+AuthLayout *frame(QWidget *page, QWidget *form, const QString &title, const QString &subtitle, bool back,
+                  std::function<QWidget *()> narrow)
+{
+    form->setParent(page);
+    form->hide();
+    AuthLayout::Options o;
+    o.title = title;
+    o.subtitle = subtitle;
+    o.back = back;
+    o.form = [kept = QPointer<QWidget>(form)] { return kept.data(); };
+    o.narrow = std::move(narrow);
+    auto *layout = new AuthLayout(o, page);
+    LiveMock::attach(layout);
+    keepForm(layout, form);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(layout);
+    return layout;
 }
 
 QToolButton *textButton(const QString &label, ColorRole role, QWidget *parent, const QString &name, qreal size,

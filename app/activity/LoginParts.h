@@ -5,11 +5,13 @@
 #include <QWidget>
 #include <functional>
 
+class QJsonObject;
 class QLayout;
 class QToolButton;
 
 namespace tamvo::app {
 
+class AuthLayout;
 class Navigator;
 class TextView;
 
@@ -22,6 +24,9 @@ Navigator *navigatorOf(const QWidget *page);
 void openHome(const QWidget *from);
 // Pushes a page on the navigator that holds `from`.
 void push(const QWidget *from, QWidget *page);
+// Posts `body` to `path` and starts the session the reply holds; a failure is
+// shown on `page`. `done` runs while `page` exists, with whether it signed in.
+void signIn(QWidget *page, const QString &path, const QJsonObject &body, std::function<void(bool ok)> done);
 
 // The form of an account screen lives as long as the screen, while the frame
 // around it is rebuilt when the window crosses the wide width: this moves it
@@ -34,6 +39,14 @@ void keepForm(QWidget *frame, QWidget *form);
 // with the title (and the language button when asked) over a centred
 // scrolling column at most `maxWidth` wide with the muted subtitle and the form.
 QWidget *barPage(const QString &title, bool language, TextView *subtitle, int maxWidth, QWidget *form);
+// The muted subtitle those narrow pages put over the form.
+TextView *narrowSubtitle(const QString &text, const QString &name);
+// Fills `page` with the frame of an account screen around `form`, which the
+// page keeps (hidden until a frame takes it): `title` and `subtitle` head the
+// wide form pane, `narrow` builds the narrow page (again each time the window
+// crosses the wide width, so it translates its own texts).
+AuthLayout *frame(QWidget *page, QWidget *form, const QString &title, const QString &subtitle, bool back,
+                  std::function<QWidget *()> narrow);
 
 // A flat text button; `dim` makes it small and dim.
 QToolButton *textButton(const QString &label, ColorRole role, QWidget *parent, const QString &name,

@@ -41,26 +41,13 @@ NewUser::NewUser(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("newUser"));
     m_form = buildForm();
-    m_form->setParent(this);
-    m_form->hide();
-    AuthLayout::Options o;
-    o.title = t(QStringLiteral("Crie sua conta"));
-    o.subtitle = t(QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives."));
-    o.back = true;
-    o.form = [this] { return m_form.data(); };
-    o.narrow = [this] {
-        auto *subtitle = new TextView(t(QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives.")));
-        subtitle->setObjectName(QStringLiteral("newUserSubtitle"));
-        subtitle->setRole(ColorRole::muted);
-        subtitle->setTextFont(AppTheme::body(15));
-        return auth::barPage(t(QStringLiteral("Criar conta")), true, subtitle, 460, m_form);
-    };
-    auto *layout = new AuthLayout(o, this);
-    LiveMock::attach(layout);
-    auth::keepForm(layout, m_form);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(layout);
+    auth::frame(this, m_form, t(QStringLiteral("Crie sua conta")),
+                t(QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives.")), true, [this] {
+                    return auth::barPage(t(QStringLiteral("Criar conta")), true,
+                                         auth::narrowSubtitle(t(QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives.")),
+                                                              QStringLiteral("newUserSubtitle")),
+                                         460, m_form);
+                });
 }
 
 QWidget *NewUser::buildForm()

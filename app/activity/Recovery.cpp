@@ -28,28 +28,11 @@ Recovery::Recovery(const QString &login, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("recovery"));
     m_form = buildForm();
-    m_form->setParent(this);
-    m_form->hide();
     m_login->setText(login.trimmed());
-    AuthLayout::Options o;
-    o.title = t(QStringLiteral("Nova senha"));
-    o.subtitle = stepText();
-    o.back = true;
-    o.form = [this] { return m_form.data(); };
-    o.narrow = [this] {
-        m_narrowText = new TextView(stepText());
-        m_narrowText->setObjectName(QStringLiteral("recoveryStepText"));
-        m_narrowText->setRole(ColorRole::muted);
-        m_narrowText->setTextFont(AppTheme::body(15));
+    m_frame = auth::frame(this, m_form, t(QStringLiteral("Nova senha")), stepText(), true, [this] {
+        m_narrowText = auth::narrowSubtitle(stepText(), QStringLiteral("recoveryStepText"));
         return auth::barPage(t(QStringLiteral("Nova senha")), true, m_narrowText, 440, m_form);
-    };
-    auto *layout = new AuthLayout(o, this);
-    m_frame = layout;
-    LiveMock::attach(layout);
-    auth::keepForm(layout, m_form);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(layout);
+    });
     showStep();
 }
 

@@ -29,26 +29,13 @@ SocialProfile::SocialProfile(const SocialAccount &account, const QString &email,
 {
     setObjectName(QStringLiteral("socialProfile"));
     m_form = buildForm();
-    m_form->setParent(this);
-    m_form->hide();
-    AuthLayout::Options o;
-    o.title = t(QStringLiteral("Falta pouco"));
-    o.subtitle = t(QStringLiteral("Complete seu cadastro para entrar nas lives."));
-    o.back = true;
-    o.form = [this] { return m_form.data(); };
-    o.narrow = [this] {
-        auto *subtitle = new TextView(t(QStringLiteral("Complete seu cadastro para entrar nas lives.")));
-        subtitle->setObjectName(QStringLiteral("socialProfileSubtitle"));
-        subtitle->setRole(ColorRole::muted);
-        subtitle->setTextFont(AppTheme::body(15));
-        return auth::barPage(t(QStringLiteral("Falta pouco")), false, subtitle, 460, m_form);
-    };
-    auto *layout = new AuthLayout(o, this);
-    LiveMock::attach(layout);
-    auth::keepForm(layout, m_form);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(layout);
+    auth::frame(this, m_form, t(QStringLiteral("Falta pouco")),
+                t(QStringLiteral("Complete seu cadastro para entrar nas lives.")), true, [this] {
+                    return auth::barPage(t(QStringLiteral("Falta pouco")), false,
+                                         auth::narrowSubtitle(t(QStringLiteral("Complete seu cadastro para entrar nas lives.")),
+                                                              QStringLiteral("socialProfileSubtitle")),
+                                         460, m_form);
+                });
 }
 
 QWidget *SocialProfile::buildForm()
@@ -147,24 +134,11 @@ void SocialProfile::submit()
         return;
     setBusy(true);
     const QJsonObject body = requestBody();
-    Message::guard(
-        this,
-        [this, body](std::function<void(const ApiResult &)> finish) {
-            Api::post(QStringLiteral("/user/social"), body)->then(this, [this, finish](const ApiResult &r) {
-                if (!r.ok()) {
-                    finish(r);
-                    return;
-                }
-                Session::instance()->start(r.value(), this, [finish](const ApiResult &started) {
-                    finish(started.ok() ? ApiResult::success(true) : started);
-                });
-            });
-        },
-        [this](bool ok, const QJsonValue &) {
-            setBusy(false);
-            if (ok)
-                auth::openHome(this);
-        });
+    auth::signIn(this, QStringLiteral("/user/social"), body, [this](bool ok) {
+        setBusy(false);
+        if (ok)
+            auth::openHome(this);
+    });
 }
 
 } // namespace tamvo::app

@@ -30,8 +30,6 @@ namespace {
 constexpr char16_t shareGlyph = 0xe80d;
 constexpr char16_t flagGlyph = 0xe153;
 constexpr char16_t personOffGlyph = 0xe510;
-constexpr char16_t checkGlyph = 0xe5ca;
-constexpr char16_t personAddGlyph = 0xe7fe;
 constexpr char16_t chatGlyph = 0xe0cb; // chat_bubble_outline
 constexpr char16_t liveGlyph = 0xe639;
 constexpr char16_t chevronGlyph = 0xe5cc;
@@ -145,47 +143,17 @@ UserProfile::~UserProfile()
 
 QString UserProfile::displayName() const
 {
-    const QJsonObject p = m_profile.value_or(QJsonObject());
-    QString name = p.value(QStringLiteral("nickname")).toString();
-    if (name.isEmpty())
-        name = p.value(QStringLiteral("username")).toString();
-    return Format::safeText(name);
+    return profileDisplayName(m_profile.value_or(QJsonObject()));
 }
 
 void UserProfile::load()
 {
-    QPointer<UserProfile> self(this);
-    Api::get(Api::path(QStringLiteral("/user/profile/{}"), {m_username}))->then(this, [self](const ApiResult &r) {
-        if (!self)
-            return;
-        if (r.ok())
-            self->m_profile = r.value().toObject();
-        else
-            self->m_error = r.error().message();
-        self->redraw();
-    });
+    loadProfile(this, m_username, &m_profile, &m_error, [this] { redraw(); });
 }
 
 void UserProfile::toggleFollow()
 {
-    if (!m_profile || m_busy)
-        return;
-    const QString path = Api::path(QStringLiteral("/user/{}/follow"), {idText(m_profile->value(QStringLiteral("id")))});
-    const bool following = m_profile->value(QStringLiteral("isFollowing")).toBool();
-    m_busy = true;
-    redraw();
-    QPointer<UserProfile> self(this);
-    Message::guard(this, following ? Api::del(path) : Api::post(path), [self](bool ok, const QJsonValue &v) {
-        if (!self)
-            return;
-        self->m_busy = false;
-        if (ok && self->m_profile) {
-            const QJsonObject reply = v.toObject();
-            self->m_profile->insert(QStringLiteral("isFollowing"), reply.value(QStringLiteral("isFollowing")).toBool());
-            self->m_profile->insert(QStringLiteral("followers"), reply.value(QStringLiteral("followers")));
-        }
-        self->redraw();
-    });
+    toggleFollowOf(this, &m_profile, &m_busy, [this] { redraw(); });
 }
 
 void UserProfile::openLive()
@@ -316,18 +284,8 @@ QWidget *UserProfile::column()
     }
     if (!p.value(QStringLiteral("isMe")).toBool()) {
         auto *buttons = new QHBoxLayout;
-        PillButton *follow = nullptr;
-        if (p.value(QStringLiteral("isFollowing")).toBool()) {
-            follow = new GhostButton(t(QStringLiteral("Seguindo")), [this] { toggleFollow(); }, inner);
-            follow->setIconGlyph(checkGlyph);
-            follow->setEnabled(!m_busy);
-        } else {
-            auto *g = new GradientButton(t(QStringLiteral("Seguir")), [this] { toggleFollow(); }, inner);
-            g->setIconGlyph(personAddGlyph);
-            g->setGradient(TamvoPalette::liveGradient());
-            g->setBusy(m_busy);
-            follow = g;
-        }
+        PillButton *follow = followButton(p.value(QStringLiteral("isFollowing")).toBool(), m_busy,
+                                          [this] { toggleFollow(); }, inner);
         follow->setObjectName(QStringLiteral("profileFollow"));
         follow->setExpand(true);
         buttons->addWidget(follow, 1);

@@ -4,9 +4,12 @@
 #include "FollowList.h"
 #include "component/Navigator.h"
 #include "component/ReportSheet.h"
+#include "component/UiButtons.h"
 #include "component/UiText.h"
+#include "util/Api.h"
 #include "util/Format.h"
 #include "util/I18n.h"
+#include "util/Message.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -24,6 +27,8 @@ constexpr char16_t liveGlyph = 0xe639;    // live_tv
 constexpr char16_t chevronGlyph = 0xe5cc; // chevron_right
 constexpr char16_t scheduleGlyph = 0xe8b5;
 constexpr char16_t historyGlyph = 0xe889;
+constexpr char16_t checkGlyph = 0xe5ca;
+constexpr char16_t personAddGlyph = 0xe7fe;
 
 // One counter: the compact number over its label; a tap runs `tap`.
 class Counter : public QWidget {
@@ -193,6 +198,73 @@ void LiveScheduleLine::paintEvent(QPaintEvent *)
     p.setBrush(pal.surface);
     p.setPen(QPen(pal.border, 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+QString profileDisplayName(const QJsonObject &profile)
+{
+    QString name = profile.value(QStringLiteral("nickname")).toString();
+    if (name.isEmpty())
+        name = profile.value(QStringLiteral("username")).toString();
+    return Format::safeText(name);
+}
+
+void loadProfile(QWidget *context, const QString &username, std::optional<QJsonObject> *profile,
+                 std::optional<QString> *error, std::function<void()> redraw)
+{
+    QPointer<QWidget> alive(context);
+    Api::get(Api::path(QStringLiteral("/user/profile/{}"), {username}))
+        ->then(context, [alive, profile, error, redraw](const ApiResult &r) {
+            if (!alive)
+                return;
+            if (r.ok())
+                *profile = r.value().toObject();
+            else
+                *error = r.error().message();
+            redraw();
+        });
+}
+
+void toggleFollowOf(QWidget *context, std::optional<QJsonObject> *profile, bool *busy, std::function<void()> redraw,
+                    std::function<void(bool following)> onFollow)
+{
+    if (!*profile || *busy)
+        return;
+    const QString path =
+        Api::path(QStringLiteral("/user/{}/follow"), {Format::plain((*profile)->value(QStringLiteral("id")))});
+    const bool following = (*profile)->value(QStringLiteral("isFollowing")).toBool();
+    *busy = true;
+    redraw();
+    QPointer<QWidget> alive(context);
+    Message::guard(context, following ? Api::del(path) : Api::post(path),
+                   [alive, profile, busy, redraw, onFollow](bool ok, const QJsonValue &v) {
+                       if (!alive)
+                           return;
+                       *busy = false;
+                       if (ok && *profile) {
+                           const QJsonObject reply = v.toObject();
+                           const bool now = reply.value(QStringLiteral("isFollowing")).toBool();
+                           (*profile)->insert(QStringLiteral("isFollowing"), now);
+                           (*profile)->insert(QStringLiteral("followers"), reply.value(QStringLiteral("followers")));
+                           if (onFollow)
+                               onFollow(now);
+                       }
+                       redraw();
+                   });
+}
+
+PillButton *followButton(bool following, bool busy, std::function<void()> onTap, QWidget *parent)
+{
+    if (following) {
+        auto *ghost = new GhostButton(t(QStringLiteral("Seguindo")), std::move(onTap), parent);
+        ghost->setIconGlyph(checkGlyph);
+        ghost->setEnabled(!busy);
+        return ghost;
+    }
+    auto *g = new GradientButton(t(QStringLiteral("Seguir")), std::move(onTap), parent);
+    g->setIconGlyph(personAddGlyph);
+    g->setGradient(TamvoPalette::liveGradient());
+    g->setBusy(busy);
+    return g;
 }
 
 std::optional<PendingPages::LiveScheduleInfo> liveScheduleOf(const QJsonObject &profile)

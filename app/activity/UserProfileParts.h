@@ -11,6 +11,7 @@
 namespace tamvo::app {
 
 class Navigator;
+class PillButton;
 
 // The navigator a screen sits in (the app's when it is in none).
 Navigator *navigatorAround(QWidget *place);
@@ -62,6 +63,27 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
 };
+
+// The name a profile shows: its nickname, else its username, made safe.
+QString profileDisplayName(const QJsonObject &profile);
+
+// Fetches a user's profile into `*profile`, or its error message into
+// `*error`, then runs `redraw`; both belong to `context` and are only
+// touched while it exists.
+void loadProfile(QWidget *context, const QString &username, std::optional<QJsonObject> *profile,
+                 std::optional<QString> *error, std::function<void()> redraw);
+
+// Follows the profile's user, or unfollows when it says it is followed (a
+// failure is shown), keeping `*busy` set meanwhile and writing the reply's
+// isFollowing and followers into `*profile`; `onFollow` gets the new state.
+// Nothing happens without a profile or while busy. The pointers belong to
+// `context` and are only touched while it exists.
+void toggleFollowOf(QWidget *context, std::optional<QJsonObject> *profile, bool *busy, std::function<void()> redraw,
+                    std::function<void(bool following)> onFollow = {});
+
+// The follow button: "Seguindo" (disabled while busy) when following, else
+// "Seguir" (spinning while busy).
+PillButton *followButton(bool following, bool busy, std::function<void()> onTap, QWidget *parent);
 
 // The schedule of a profile's past broadcasts, or none.
 std::optional<PendingPages::LiveScheduleInfo> liveScheduleOf(const QJsonObject &profile);

@@ -24,8 +24,6 @@ namespace tamvo::app {
 namespace {
 constexpr char16_t flagGlyph = 0xe153;
 constexpr char16_t playGlyph = 0xe037;
-constexpr char16_t checkGlyph = 0xe5ca;
-constexpr char16_t personAddGlyph = 0xe7fe;
 constexpr char16_t personGlyph = 0xe7fd;
 constexpr char16_t atGlyph = 0xe0e6;      // alternate_email
 constexpr char16_t chatGlyph = 0xe0b7;
@@ -101,50 +99,19 @@ bool MiniProfile::blocked() const
 
 QString MiniProfile::displayName() const
 {
-    const QJsonObject p = person();
-    QString name = p.value(QStringLiteral("nickname")).toString();
-    if (name.isEmpty())
-        name = p.value(QStringLiteral("username")).toString();
-    return Format::safeText(name);
+    return profileDisplayName(person());
 }
 
 void MiniProfile::load()
 {
-    QPointer<MiniProfile> self(this);
-    Api::get(Api::path(QStringLiteral("/user/profile/{}"), {m_user.value(QStringLiteral("username")).toString()}))
-        ->then(this, [self](const ApiResult &r) {
-            if (!self)
-                return;
-            if (r.ok())
-                self->m_profile = r.value().toObject();
-            else
-                self->m_error = r.error().message();
-            self->redraw();
-        });
+    loadProfile(this, m_user.value(QStringLiteral("username")).toString(), &m_profile, &m_error, [this] { redraw(); });
 }
 
 void MiniProfile::toggleFollow()
 {
-    if (!m_profile || m_busy)
-        return;
-    const QString path = Api::path(QStringLiteral("/user/{}/follow"), {idText(m_profile->value(QStringLiteral("id")))});
-    const bool following = m_profile->value(QStringLiteral("isFollowing")).toBool();
-    m_busy = true;
-    redraw();
-    QPointer<MiniProfile> self(this);
-    Message::guard(this, following ? Api::del(path) : Api::post(path), [self](bool ok, const QJsonValue &v) {
-        if (!self)
-            return;
-        self->m_busy = false;
-        if (ok && self->m_profile) {
-            const QJsonObject reply = v.toObject();
-            const bool now = reply.value(QStringLiteral("isFollowing")) == QJsonValue(true);
-            self->m_profile->insert(QStringLiteral("isFollowing"), now);
-            self->m_profile->insert(QStringLiteral("followers"), reply.value(QStringLiteral("followers")));
-            if (self->m_options.onFollow)
-                self->m_options.onFollow(now);
-        }
-        self->redraw();
+    toggleFollowOf(this, &m_profile, &m_busy, [this] { redraw(); }, [this](bool now) {
+        if (m_options.onFollow)
+            m_options.onFollow(now);
     });
 }
 
@@ -333,18 +300,8 @@ void MiniProfile::redraw()
             col->addWidget(new LiveScheduleLine(*schedule, m_content));
         auto *row = new QHBoxLayout;
         if (!self) {
-            PillButton *follow = nullptr;
-            if (r.value(QStringLiteral("isFollowing")).toBool()) {
-                follow = new GhostButton(t(QStringLiteral("Seguindo")), [this] { toggleFollow(); }, m_content);
-                follow->setIconGlyph(checkGlyph);
-                follow->setEnabled(!m_busy);
-            } else {
-                auto *g = new GradientButton(t(QStringLiteral("Seguir")), [this] { toggleFollow(); }, m_content);
-                g->setIconGlyph(personAddGlyph);
-                g->setGradient(TamvoPalette::liveGradient());
-                g->setBusy(m_busy);
-                follow = g;
-            }
+            PillButton *follow = followButton(r.value(QStringLiteral("isFollowing")).toBool(), m_busy,
+                                              [this] { toggleFollow(); }, m_content);
             follow->setObjectName(QStringLiteral("miniFollow"));
             follow->setExpand(true);
             row->addWidget(follow, 1);

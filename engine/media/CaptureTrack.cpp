@@ -13,38 +13,11 @@ namespace tamvo::media {
 
 namespace {
 
-GstFlowReturn onSendSample(GstAppSink *sink, gpointer data)
-{
-    GstSample *sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_OK;
-    if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())
-        shared->dispatch(sample);
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-}
-
-GstFlowReturn onShowSample(GstAppSink *sink, gpointer data)
-{
-    GstSample *sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_OK;
-    if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())
-        shared->storeFrame(sample);
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-}
-
-void deleteWeak(gpointer p)
-{
-    delete static_cast<std::weak_ptr<TrackShared> *>(p);
-}
-
 void connectSink(GstElement *sink, const std::shared_ptr<TrackShared> &shared, bool show)
 {
     GstAppSinkCallbacks cb{};
     cb.new_sample = show ? onShowSample : onSendSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, new std::weak_ptr<TrackShared>(shared), deleteWeak);
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, new std::weak_ptr<TrackShared>(shared), deleteWeakTrack);
 }
 
 // The frame processor runs on the raw frame before the tee, so what the
@@ -170,7 +143,7 @@ bool CaptureTrack::start(const CaptureSource &source, MediaError *error)
         connectSink(gst::byName(tail, "show"), m_shared, true);
         GstPad *pad = gst_element_get_static_pad(gst::byName(tail, "hook"), "src");
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onRawFrame, new std::weak_ptr<TrackShared>(m_shared),
-                          deleteWeak);
+                          deleteWeakTrack);
         gst_object_unref(pad);
         {
             std::lock_guard lock(m_shared->mutex);

@@ -147,16 +147,37 @@ void TrackShared::updateValve()
 }
 
 namespace {
-void deleteWeak(gpointer p)
+GstFlowReturn pullSample(GstAppSink *sink, gpointer data, void (TrackShared::*use)(GstSample *))
 {
-    delete static_cast<std::weak_ptr<TrackShared> *>(p);
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())
+        ((*shared).*use)(sample);
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
 }
 } // namespace
+
+GstFlowReturn onSendSample(GstAppSink *sink, gpointer data)
+{
+    return pullSample(sink, data, &TrackShared::dispatch);
+}
+
+GstFlowReturn onShowSample(GstAppSink *sink, gpointer data)
+{
+    return pullSample(sink, data, &TrackShared::storeFrame);
+}
+
+void deleteWeakTrack(gpointer data)
+{
+    delete static_cast<std::weak_ptr<TrackShared> *>(data);
+}
 
 void bindElementToTrack(GstElement *element, const std::shared_ptr<TrackShared> &track)
 {
     g_object_set_data_full(G_OBJECT(element), "tamvo-track", new std::weak_ptr<TrackShared>(track),
-                           deleteWeak);
+                           deleteWeakTrack);
 }
 
 std::shared_ptr<TrackShared> trackOfElement(GstElement *element)

@@ -472,68 +472,50 @@ RtpSender *PeerConnection::addTransceiver(MediaTrack *track, MediaStream *stream
     return sender;
 }
 
+namespace {
+// The objects of `list` that still exist.
+template <typename T>
+QList<T *> living(const QList<QPointer<T>> &list)
+{
+    QList<T *> out;
+    for (const auto &o : list)
+        if (o)
+            out.append(o);
+    return out;
+}
+} // namespace
+
 QList<RtpSender *> PeerConnection::senders() const
 {
-    QList<RtpSender *> out;
-    for (const auto &s : m_senders)
-        if (s)
-            out.append(s);
-    return out;
+    return living(m_senders);
 }
 
 QList<MediaTrack *> PeerConnection::remoteTracks() const
 {
-    QList<MediaTrack *> out;
-    for (const auto &t : m_remoteTracks)
-        if (t)
-            out.append(t);
-    return out;
+    return living(m_remoteTracks);
 }
 
-void PeerConnection::createOffer(DescriptionCallback done)
+namespace {
+// `type` is "offer" or "answer": the reply field, the signal suffix and the error wording.
+void createDescription(const std::shared_ptr<PeerState> &peer, const QString &type,
+                       PeerConnection::DescriptionCallback done)
 {
-    if (!m_peer->pipeline)
+    if (!peer->pipeline)
         return post([done] { done({}, closedError()); });
-    std::weak_ptr<PeerState> weak = m_peer;
-    GstPromise *p = promise([weak, done](GstPromise *pr) {
+    std::weak_ptr<PeerState> weak = peer;
+    const QByteArray field = type.toLatin1();
+    GstPromise *p = promise([weak, done, field](GstPromise *pr) {
         const GstStructure *reply = gst_promise_get_reply(pr);
         QString err = replyError(reply);
         QString sdp;
         if (err.isEmpty()) {
-            GstWebRTCSessionDescription *offer = nullptr;
-            gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
-            sdp = sdpText(offer);
-            if (offer)
-                gst_webrtc_session_description_free(offer);
+            GstWebRTCSessionDescription *desc = nullptr;
+            gst_structure_get(reply, field.constData(), GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr);
+            sdp = sdpText(desc);
+            if (desc)
+                gst_webrtc_session_description_free(desc);
             if (sdp.isEmpty())
-                err = QStringLiteral("no offer");
-        }
-            post([weak, done, sdp, err] {
-            if (!weak.lock())
-                return done({}, closedError());
-            done(sdp, err.isEmpty() ? MediaError{} : MediaError{QStringLiteral("OperationError"), err});
-        });
-    });
-    g_signal_emit_by_name(m_peer->webrtc, "create-offer", nullptr, p);
-}
-
-void PeerConnection::createAnswer(DescriptionCallback done)
-{
-    if (!m_peer->pipeline)
-        return post([done] { done({}, closedError()); });
-    std::weak_ptr<PeerState> weak = m_peer;
-    GstPromise *p = promise([weak, done](GstPromise *pr) {
-        const GstStructure *reply = gst_promise_get_reply(pr);
-        QString err = replyError(reply);
-        QString sdp;
-        if (err.isEmpty()) {
-            GstWebRTCSessionDescription *answer = nullptr;
-            gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
-            sdp = sdpText(answer);
-            if (answer)
-                gst_webrtc_session_description_free(answer);
-            if (sdp.isEmpty())
-                err = QStringLiteral("no answer");
+                err = QStringLiteral("no ") + QString::fromLatin1(field);
         }
         post([weak, done, sdp, err] {
             if (!weak.lock())
@@ -541,7 +523,18 @@ void PeerConnection::createAnswer(DescriptionCallback done)
             done(sdp, err.isEmpty() ? MediaError{} : MediaError{QStringLiteral("OperationError"), err});
         });
     });
-    g_signal_emit_by_name(m_peer->webrtc, "create-answer", nullptr, p);
+    g_signal_emit_by_name(peer->webrtc, ("create-" + field).constData(), nullptr, p);
+}
+} // namespace
+
+void PeerConnection::createOffer(DescriptionCallback done)
+{
+    createDescription(m_peer, QStringLiteral("offer"), std::move(done));
+}
+
+void PeerConnection::createAnswer(DescriptionCallback done)
+{
+    createDescription(m_peer, QStringLiteral("answer"), std::move(done));
 }
 
 namespace {

@@ -16,22 +16,6 @@ using peerdetail::post;
 
 namespace {
 
-GstFlowReturn onShowSample(GstAppSink *sink, gpointer data)
-{
-    GstSample *sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_OK;
-    if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())
-        shared->storeFrame(sample);
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-}
-
-void deleteWeakTrack(gpointer p)
-{
-    delete static_cast<std::weak_ptr<TrackShared> *>(p);
-}
-
 GstPadProbeReturn countAudio(GstPad *, GstPadProbeInfo *, gpointer data)
 {
     if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())

@@ -5,6 +5,7 @@
 
 #include "MediaTypes.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <QImage>
@@ -61,5 +62,11 @@ struct TrackShared {
 // The track whose `level` or sink element this is, if any (streaming thread).
 std::shared_ptr<TrackShared> trackOfElement(GstElement *element);
 void bindElementToTrack(GstElement *element, const std::shared_ptr<TrackShared> &track);
+
+// Appsink new-sample callbacks; `data` is a std::weak_ptr<TrackShared> freed
+// with deleteWeakTrack. Send hands the sample to the taps, show stores it as the frame.
+GstFlowReturn onSendSample(GstAppSink *sink, gpointer data);
+GstFlowReturn onShowSample(GstAppSink *sink, gpointer data);
+void deleteWeakTrack(gpointer data);
 
 } // namespace tamvo::media
