@@ -1,6 +1,16 @@
 #include "Shots.h"
 
+#include "util/Api.h"
+#include "util/Session.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMap>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
 
 namespace tamvo::app::shots {
 
@@ -29,6 +39,40 @@ bool show(const QString &name)
 QStringList names()
 {
     return registry().keys();
+}
+
+void settle(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    tick.start(20);
+    loop.exec();
+}
+
+bool signInDemo()
+{
+    const QUrl api(qEnvironmentVariable("TAMVO_API_URL"));
+    if (api.host() != QLatin1String("127.0.0.1") && api.host() != QLatin1String("localhost"))
+        return false;
+    auto done = std::make_shared<std::optional<bool>>();
+    Api::post(QStringLiteral("/user/login"),
+              {{QStringLiteral("login"), qEnvironmentVariable("TAMVO_SHOT_LOGIN", QStringLiteral("ana@tamvo.test"))},
+               {QStringLiteral("password"), qEnvironmentVariable("TAMVO_SHOT_PASSWORD", QStringLiteral("tamvo123"))}})
+        ->then(Session::instance(), [done](const ApiResult &r) {
+            if (!r.ok()) {
+                *done = false;
+                return;
+            }
+            Session::instance()->start(r.value(), Session::instance(), [done](const ApiResult &s) { *done = s.ok(); });
+        });
+    settle([done] { return done->has_value(); }, 8000);
+    return done->value_or(false);
 }
 
 } // namespace tamvo::app::shots

@@ -13,6 +13,12 @@ void add(const QString &name, Show show);
 bool show(const QString &name);
 QStringList names();
 
+// Runs the event loop until done() or the time is up (a shot waits for its data).
+void settle(const std::function<bool()> &done, int ms);
+// Signs in the stand-in's demo account (TAMVO_SHOT_LOGIN / TAMVO_SHOT_PASSWORD
+// override it); only ever against a service on this machine.
+bool signInDemo();
+
 // Registers a screen at load time:  TAMVO_SHOT("signin-wide") { ... }
 struct Registration {
     Registration(const char *name, Show show) { add(QString::fromUtf8(name), std::move(show)); }

@@ -18,41 +18,6 @@ namespace tamvo::app {
 
 namespace {
 
-void settle(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    tick.start(20);
-    loop.exec();
-}
-
-// Signs in the demo account; only ever against a service on this machine.
-bool signIn()
-{
-    const QUrl api(qEnvironmentVariable("TAMVO_API_URL"));
-    if (api.host() != QLatin1String("127.0.0.1") && api.host() != QLatin1String("localhost"))
-        return false;
-    auto done = std::make_shared<std::optional<bool>>();
-    Api::post(QStringLiteral("/user/login"),
-              {{QStringLiteral("login"), qEnvironmentVariable("TAMVO_SHOT_LOGIN", QStringLiteral("ana@tamvo.test"))},
-               {QStringLiteral("password"), qEnvironmentVariable("TAMVO_SHOT_PASSWORD", QStringLiteral("tamvo123"))}})
-        ->then(Session::instance(), [done](const ApiResult &r) {
-            if (!r.ok()) {
-                *done = false;
-                return;
-            }
-            Session::instance()->start(r.value(), Session::instance(), [done](const ApiResult &s) { *done = s.ok(); });
-        });
-    settle([done] { return done->has_value(); }, 8000);
-    return done->value_or(false);
-}
-
 UserProfile *pushUser(const QString &username)
 {
     Navigator *nav = App::navigator();
@@ -60,7 +25,7 @@ UserProfile *pushUser(const QString &username)
         return nullptr;
     auto *page = new UserProfile(username);
     nav->push(page);
-    settle([page] { return page->profile().has_value() || page->error().has_value(); }, 8000);
+    shots::settle([page] { return page->profile().has_value() || page->error().has_value(); }, 8000);
     return page;
 }
 
@@ -69,22 +34,22 @@ UserProfile *pushUser(const QString &username)
 TAMVO_SHOT("profile-own")
 {
     Navigator *nav = App::navigator();
-    if (!nav || !signIn())
+    if (!nav || !shots::signInDemo())
         return;
     auto *page = new Profile;
     nav->push(page);
-    settle([page] { return page->cacheSize().has_value(); }, 3000);
+    shots::settle([page] { return page->cacheSize().has_value(); }, 3000);
 }
 
 TAMVO_SHOT("profile-user")
 {
-    if (signIn())
+    if (shots::signInDemo())
         pushUser(QStringLiteral("luna"));
 }
 
 TAMVO_SHOT("profile-mini")
 {
-    if (!signIn())
+    if (!shots::signInDemo())
         return;
     UserProfile *under = pushUser(QStringLiteral("bia"));
     if (!under)
@@ -101,7 +66,7 @@ TAMVO_SHOT("profile-mini")
                                     {{QStringLiteral("username"), QStringLiteral("bia")},
                                      {QStringLiteral("nickname"), QStringLiteral("Bia")}},
                                     options);
-    settle([sheet] { return !sheet || sheet->profile().has_value(); }, 8000);
+    shots::settle([sheet] { return !sheet || sheet->profile().has_value(); }, 8000);
 }
 
 } // namespace tamvo::app

@@ -9,43 +9,12 @@
 
 #include "engine/media/VideoView.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace tamvo::app {
-
-namespace {
-
-// Runs the event loop until done() or the time is up.
-void settle(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    tick.start(20);
-    loop.exec();
-}
-
-// The stand-in's demo viewer, only ever sent to a service on this machine.
-std::optional<QJsonObject> demoLogin()
-{
-    const QUrl api(qEnvironmentVariable("TAMVO_API_URL"));
-    if (api.host() != QLatin1String("127.0.0.1") && api.host() != QLatin1String("localhost"))
-        return std::nullopt;
-    return QJsonObject{{QStringLiteral("login"), qEnvironmentVariable("TAMVO_SHOT_LOGIN", QStringLiteral("ana@tamvo.test"))},
-                       {QStringLiteral("password"), qEnvironmentVariable("TAMVO_SHOT_PASSWORD", QStringLiteral("tamvo123"))}};
-}
-
-} // namespace
 
 TAMVO_SHOT("live-viewer")
 {
@@ -64,21 +33,11 @@ TAMVO_SHOT("live-viewer")
     view->setRenderer(viewer->renderer());
     nav->push(page);
 
-    const auto login = demoLogin();
-    if (!login)
-        return;
-    auto signedIn = std::make_shared<bool>(false);
-    Api::post(QStringLiteral("/user/login"), *login)->then(page, [page, signedIn](const ApiResult &r) {
-        if (!r.ok())
-            return;
-        Session::instance()->start(r.value(), page, [signedIn](const ApiResult &s) { *signedIn = s.ok(); });
-    });
-    settle([signedIn] { return *signedIn; }, 8000);
-    if (!*signedIn)
+    if (!shots::signInDemo())
         return;
     viewer->watch(QStringLiteral("101"), false, false, [](const ApiResult &) {});
     // The picture is taken once video shows.
-    settle([viewer] { return viewer->renderer()->framesShown() > 5; }, 10000);
+    shots::settle([viewer] { return viewer->renderer()->framesShown() > 5; }, 10000);
 }
 
 } // namespace tamvo::app
