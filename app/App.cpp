@@ -1,19 +1,20 @@
 #include "App.h"
 
-#include "activity/Login.h"
-#include "activity/Splash.h"
-#include "activity/UpdateRequired.h"
-#include "component/Navigator.h"
-#include "util/Api.h"
-#include "util/DesktopMenu.h"
-#include "util/EmailVerify.h"
-#include "util/I18n.h"
-#include "util/LiveAudio.h"
-#include "util/Pending.h"
-#include "util/Push.h"
-#include "util/PushRouting.h"
-#include "util/Session.h"
-#include "util/Theme.h"
+#include "accounts/EmailVerify.h"
+#include "accounts/Login.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "media/LiveAudio.h"
+#include "shell/DesktopMenu.h"
+#include "shell/Home.h"
+#include "shell/Pending.h"
+#include "shell/Push.h"
+#include "shell/PushRouting.h"
+#include "shell/Splash.h"
+#include "shell/UpdateRequired.h"
+#include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 namespace tamvo::app {
 
@@ -48,6 +49,11 @@ QWidget *App::start(Engine *, QWidget *parent)
     DesktopMenu::instance()->init(navigator);
     navigator->push(new Splash);
     return navigator;
+}
+
+QWidget *App::homePage()
+{
+    return new Home;
 }
 
 Navigator *App::navigator()

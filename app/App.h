@@ -18,6 +18,9 @@ class App {
 public:
     static QWidget *start(Engine *engine, QWidget *parent);
     static Navigator *navigator();
+    // The page a signed-in user lands on. The sign-in screens reach Home
+    // through here, so they need not know the shell that holds them.
+    static QWidget *homePage();
     // The handler of the service's "#LOGOUT", "#UPGRADE" and "#VERIFY".
     static void serverAction(const QString &action, const QString &message);
 };

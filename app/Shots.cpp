@@ -1,7 +1,7 @@
 #include "Shots.h"
 
-#include "util/Api.h"
-#include "util/Session.h"
+#include "core/Api.h"
+#include "core/Session.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

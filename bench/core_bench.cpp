@@ -1,7 +1,7 @@
 // The app core's hot paths: decoding a large API reply and carrying
 // realtime events from the websocket to their subscribers.
-#include "util/ApiDecode.h"
-#include "util/realtime/SocketIoClient.h"
+#include "core/ApiDecode.h"
+#include "core/realtime/SocketIoClient.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

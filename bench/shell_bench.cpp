@@ -4,10 +4,10 @@
 #include "support/ServiceFixture.h"
 
 #include "App.h"
-#include "activity/Splash.h"
-#include "component/Navigator.h"
-#include "util/Session.h"
-#include "util/TokenStore.h"
+#include "core/Session.h"
+#include "core/TokenStore.h"
+#include "shell/Splash.h"
+#include "ui/Navigator.h"
 
 #include "engine/Engine.h"
 

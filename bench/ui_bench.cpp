@@ -2,9 +2,9 @@
 // off the GUI thread, then found in memory; and the safe-text rewrite and
 // span split of a 10 KB user text.
 
-#include "component/SafeText.h"
-#include "util/FileCache.h"
-#include "util/Format.h"
+#include "core/FileCache.h"
+#include "core/Format.h"
+#include "ui/SafeText.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "LiveMock.h"
+#include "accounts/LiveMock.h"
 
-#include "AuthLayout.h"
-#include "util/I18n.h"
-#include "util/Theme.h"
+#include "core/I18n.h"
+#include "ui/AuthLayout.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QPainter>

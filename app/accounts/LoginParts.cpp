@@ -1,17 +1,16 @@
-#include "LoginParts.h"
+#include "accounts/LoginParts.h"
 
+#include "accounts/LiveMock.h"
 #include "App.h"
-#include "activity/Home.h"
-#include "component/AuthLayout.h"
-#include "component/LiveMock.h"
-#include "component/Navigator.h"
-#include "component/UiPanels.h"
-#include "component/UiPickers.h"
-#include "component/UiText.h"
-#include "util/Api.h"
-#include "util/I18n.h"
-#include "util/Message.h"
-#include "util/Session.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "ui/AuthLayout.h"
+#include "ui/Message.h"
+#include "ui/Navigator.h"
+#include "ui/UiPanels.h"
+#include "ui/UiPickers.h"
+#include "ui/UiText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -35,7 +34,7 @@ Navigator *navigatorOf(const QWidget *page)
 void openHome(const QWidget *from)
 {
     if (Navigator *nav = navigatorOf(from))
-        nav->replaceAll(new Home);
+        nav->replaceAll(App::homePage());
 }
 
 void push(const QWidget *from, QWidget *page)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/UiBase.h"
+#include "ui/UiBase.h"
 
 #include <QWidget>
 #include <functional>

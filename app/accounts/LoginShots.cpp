@@ -1,13 +1,13 @@
 // Named screens for `./dev shot`: the sign-in screen narrow and wide, sign-up
 // and password recovery.
+#include "accounts/Login.h"
+#include "accounts/NewUser.h"
+#include "accounts/Recovery.h"
 #include "App.h"
-#include "Login.h"
-#include "NewUser.h"
-#include "Recovery.h"
+#include "core/I18n.h"
 #include "Shots.h"
-#include "component/Navigator.h"
-#include "component/UiFields.h"
-#include "util/I18n.h"
+#include "ui/Navigator.h"
+#include "ui/UiFields.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
-#include "NewUserParts.h"
+#include "accounts/NewUserParts.h"
 
-#include "component/UiBase.h"
-#include "component/UiText.h"
+#include "core/I18n.h"
+#include "core/Platform.h"
 #include "engine/BuildInfo.h"
 #include "engine/platform/UrlLauncher.h"
-#include "util/I18n.h"
-#include "util/Platform.h"
+#include "ui/UiBase.h"
+#include "ui/UiText.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

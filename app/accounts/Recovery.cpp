@@ -1,15 +1,15 @@
-#include "Recovery.h"
+#include "accounts/Recovery.h"
 
-#include "LoginParts.h"
-#include "component/AuthLayout.h"
-#include "component/LiveMock.h"
-#include "component/Navigator.h"
-#include "component/UiButtons.h"
-#include "component/UiFields.h"
-#include "component/UiText.h"
-#include "util/Api.h"
-#include "util/I18n.h"
-#include "util/Message.h"
+#include "accounts/LiveMock.h"
+#include "accounts/LoginParts.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "ui/AuthLayout.h"
+#include "ui/Message.h"
+#include "ui/Navigator.h"
+#include "ui/UiButtons.h"
+#include "ui/UiFields.h"
+#include "ui/UiText.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

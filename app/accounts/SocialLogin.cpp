@@ -1,12 +1,12 @@
-#include "SocialLogin.h"
+#include "accounts/SocialLogin.h"
 
-#include "Api.h"
-#include "I18n.h"
-#include "Platform.h"
-#include "Theme.h"
-#include "Timers.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Platform.h"
+#include "core/Timers.h"
 #include "engine/BuildInfo.h"
 #include "engine/platform/UrlLauncher.h"
+#include "ui/Theme.h"
 
 #include <QCryptographicHash>
 #include <QDialog>

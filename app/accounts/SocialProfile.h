@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/SocialLogin.h"
+#include "accounts/SocialLogin.h"
 
 #include <QPointer>
 #include <QWidget>

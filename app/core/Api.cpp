@@ -1,10 +1,10 @@
-#include "Api.h"
+#include "core/Api.h"
 
-#include "ApiDecode.h"
-#include "I18n.h"
-#include "Platform.h"
-#include "Session.h"
-#include "Timers.h"
+#include "core/ApiDecode.h"
+#include "core/I18n.h"
+#include "core/Platform.h"
+#include "core/Session.h"
+#include "core/Timers.h"
 
 #include "engine/BuildInfo.h"
 #include "engine/platform/AppInfo.h"

@@ -1,4 +1,4 @@
-#include "ApiDecode.h"
+#include "core/ApiDecode.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "FileCache.h"
+#include "core/FileCache.h"
 
 #include <QPointer>
 

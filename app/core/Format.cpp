@@ -1,6 +1,6 @@
-#include "Format.h"
+#include "core/Format.h"
 
-#include "I18n.h"
+#include "core/I18n.h"
 
 #include <QLocale>
 #include <QRegularExpression>

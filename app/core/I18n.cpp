@@ -1,7 +1,7 @@
-#include "I18n.h"
+#include "core/I18n.h"
 
-#include "I18nTable.h"
-#include "Platform.h"
+#include "core/I18nTable.h"
+#include "core/Platform.h"
 
 #include "engine/platform/Preferences.h"
 

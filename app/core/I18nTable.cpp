@@ -1,4 +1,4 @@
-#include "I18nTable.h"
+#include "core/I18nTable.h"
 
 namespace tamvo::app::i18n {
 
@@ -12,51 +12,51 @@ struct Row {
 
 // Each group keeps its rows in its own file, in the groups' search order.
 const Row kGroup1[] = {
-#include "I18nRows01.inc"
-#include "I18nRowsUi.inc"
-#include "I18nRowsShell.inc"
-#include "I18nRowsMedia.inc"
-#include "I18nRowsAccounts.inc"
-#include "I18nRowsShellApp.inc"
-#include "I18nRowsSocial.inc"
+#include "core/I18nRows01.inc"
+#include "core/I18nRowsUi.inc"
+#include "core/I18nRowsShell.inc"
+#include "core/I18nRowsMedia.inc"
+#include "core/I18nRowsAccounts.inc"
+#include "core/I18nRowsShellApp.inc"
+#include "core/I18nRowsSocial.inc"
 };
 const Row kGroup2[] = {
-#include "I18nRows02.inc"
+#include "core/I18nRows02.inc"
 };
 const Row kGroup3[] = {
-#include "I18nRows03.inc"
+#include "core/I18nRows03.inc"
 };
 const Row kGroup4[] = {
-#include "I18nRows04.inc"
+#include "core/I18nRows04.inc"
 };
 const Row kGroup5[] = {
-#include "I18nRows05.inc"
+#include "core/I18nRows05.inc"
 };
 const Row kGroup6[] = {
-#include "I18nRows06.inc"
-#include "I18nRowsEmail.inc"
+#include "core/I18nRows06.inc"
+#include "core/I18nRowsEmail.inc"
 };
 const Row kGroup7[] = {
-#include "I18nRows07.inc"
-#include "I18nRowsLook.inc"
+#include "core/I18nRows07.inc"
+#include "core/I18nRowsLook.inc"
 };
 // Groups that have no rows yet hold one empty row so the arrays stay valid.
 const Row kGroup8[] = {
-#include "I18nRows08.inc"
+#include "core/I18nRows08.inc"
     {nullptr, nullptr, nullptr},
 };
 const Row kGroup9[] = {
-#include "I18nRows09.inc"
+#include "core/I18nRows09.inc"
     {nullptr, nullptr, nullptr},
 };
 const Row kGroup10[] = {
-#include "I18nRows10.inc"
+#include "core/I18nRows10.inc"
 };
 const Row kGroup11[] = {
-#include "I18nRows11.inc"
+#include "core/I18nRows11.inc"
 };
 const Row kGroup12[] = {
-#include "I18nRows12.inc"
+#include "core/I18nRows12.inc"
 };
 
 template <size_t N> Group build(const Row (&rows)[N])

@@ -1,4 +1,4 @@
-#include "LocalFile.h"
+#include "core/LocalFile.h"
 
 #include <QDir>
 #include <QFile>

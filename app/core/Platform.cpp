@@ -1,7 +1,7 @@
-#include "Platform.h"
+#include "core/Platform.h"
 
-#include "engine/Engine.h"
 #include "engine/channel/BinaryMessenger.h"
+#include "engine/Engine.h"
 #include "engine/platform/AppInfo.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"

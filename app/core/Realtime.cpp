@@ -1,9 +1,9 @@
-#include "Realtime.h"
+#include "core/Realtime.h"
 
-#include "I18n.h"
-#include "Session.h"
-#include "Timers.h"
-#include "realtime/SocketIoClient.h"
+#include "core/I18n.h"
+#include "core/realtime/SocketIoClient.h"
+#include "core/Session.h"
+#include "core/Timers.h"
 
 #include "engine/BuildInfo.h"
 

@@ -1,9 +1,9 @@
-#include "Session.h"
+#include "core/Session.h"
 
-#include "Api.h"
-#include "I18n.h"
-#include "Realtime.h"
-#include "TokenStore.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Realtime.h"
+#include "core/TokenStore.h"
 
 #include <QCoreApplication>
 #include <QPointer>

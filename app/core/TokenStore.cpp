@@ -1,6 +1,6 @@
-#include "TokenStore.h"
+#include "core/TokenStore.h"
 
-#include "Platform.h"
+#include "core/Platform.h"
 
 #include "engine/platform/Preferences.h"
 

@@ -1,13 +1,13 @@
-#include "EffectsPanel.h"
+#include "look/EffectsPanel.h"
 
-#include "EffectsPanelParts.h"
-#include "EffectsPanelTabs.h"
+#include "look/EffectsPanelParts.h"
+#include "look/EffectsPanelTabs.h"
 
-#include "util/I18n.h"
-#include "util/LiveFxLook.h"
-#include "util/LiveMediaPublisher.h"
-#include "util/Message.h"
-#include "util/Theme.h"
+#include "core/I18n.h"
+#include "look/LiveFxLook.h"
+#include "media/LiveMediaPublisher.h"
+#include "ui/Message.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

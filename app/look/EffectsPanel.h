@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/LiveFx.h"
-#include "util/Photo.h"
+#include "look/LiveFx.h"
+#include "ui/Photo.h"
 
 #include <QPointer>
 #include <QWidget>

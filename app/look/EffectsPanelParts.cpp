@@ -1,6 +1,6 @@
-#include "EffectsPanelParts.h"
+#include "look/EffectsPanelParts.h"
 
-#include "util/Theme.h"
+#include "ui/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,13 +1,13 @@
 // Screenshots of the camera look: the effects panel on each of its tabs over
 // the streamer's picture, and the viewers' overlay with a sticker on a face.
 #include "App.h"
+#include "core/Platform.h"
+#include "look/EffectsPanel.h"
+#include "look/FxVideo.h"
+#include "look/LiveFxLook.h"
+#include "media/LiveMediaPublisher.h"
 #include "Shots.h"
-#include "component/EffectsPanel.h"
-#include "component/FxVideo.h"
-#include "component/Navigator.h"
-#include "util/LiveFxLook.h"
-#include "util/LiveMediaPublisher.h"
-#include "util/Platform.h"
+#include "ui/Navigator.h"
 
 #include "engine/channel/MethodChannel.h"
 

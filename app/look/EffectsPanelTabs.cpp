@@ -1,13 +1,13 @@
-#include "EffectsPanelTabs.h"
+#include "look/EffectsPanelTabs.h"
 
-#include "EffectsPanel.h"
-#include "EffectsPanelParts.h"
+#include "look/EffectsPanel.h"
+#include "look/EffectsPanelParts.h"
 
-#include "util/I18n.h"
-#include "util/LiveEffects.h"
-#include "util/LiveFxLook.h"
-#include "util/StickerArt.h"
-#include "util/Theme.h"
+#include "core/I18n.h"
+#include "look/LiveEffects.h"
+#include "look/LiveFxLook.h"
+#include "look/StickerArt.h"
+#include "ui/Theme.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "FxVideo.h"
+#include "look/FxVideo.h"
 
-#include "util/Theme.h"
+#include "ui/Theme.h"
 
 #include "engine/media/VideoRenderer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/LiveFx.h"
+#include "look/LiveFx.h"
 
 #include <QImage>
 #include <QPointer>

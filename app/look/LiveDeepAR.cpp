@@ -1,7 +1,7 @@
-#include "LiveDeepAR.h"
+#include "look/LiveDeepAR.h"
 
-#include "I18n.h"
-#include "LiveFxLook.h"
+#include "core/I18n.h"
+#include "look/LiveFxLook.h"
 
 #include <QDir>
 #include <QFile>

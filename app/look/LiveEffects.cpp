@@ -1,6 +1,6 @@
-#include "LiveEffects.h"
+#include "look/LiveEffects.h"
 
-#include "I18n.h"
+#include "core/I18n.h"
 
 #include <QHash>
 

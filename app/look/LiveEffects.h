@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LiveFxCatalog.h"
+#include "look/LiveFxCatalog.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "LiveFx.h"
+#include "look/LiveFx.h"
 
-#include "I18n.h"
+#include "core/I18n.h"
 
 #include <QJsonArray>
 

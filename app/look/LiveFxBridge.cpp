@@ -1,9 +1,9 @@
 // The camera look's link to the host's effects renderer over `tamvo/fx`.
-#include "LiveFxLook.h"
+#include "look/LiveFxLook.h"
 
-#include "LiveFx.h"
-#include "Platform.h"
-#include "StickerArt.h"
+#include "core/Platform.h"
+#include "look/LiveFx.h"
+#include "look/StickerArt.h"
 
 #include "engine/channel/BinaryMessenger.h"
 #include "engine/channel/MethodChannel.h"
@@ -29,7 +29,7 @@ QByteArray LiveLook::makeupAtlas()
 {
     // The asset "assets/fx/makeup.png", built into the library.
     static const unsigned char atlas[] = {
-#include "assets/fx/makeup.png.inc"
+#include "look/assets/fx/makeup.png.inc"
     };
     return QByteArray::fromRawData(reinterpret_cast<const char *>(atlas), int(sizeof atlas));
 }

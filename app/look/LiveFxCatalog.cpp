@@ -1,6 +1,6 @@
-#include "LiveFxCatalog.h"
+#include "look/LiveFxCatalog.h"
 
-#include "I18n.h"
+#include "core/I18n.h"
 
 #include <QHash>
 

@@ -1,10 +1,10 @@
-#include "LiveFxLook.h"
+#include "look/LiveFxLook.h"
 
-#include "LiveEffects.h"
-#include "LiveFx.h"
-#include "LiveDeepAR.h"
-#include "LocalFile.h"
-#include "Platform.h"
+#include "core/LocalFile.h"
+#include "core/Platform.h"
+#include "look/LiveDeepAR.h"
+#include "look/LiveEffects.h"
+#include "look/LiveFx.h"
 
 #include "engine/platform/Preferences.h"
 

@@ -1,7 +1,7 @@
-#include "LiveFxTracker.h"
+#include "look/LiveFxTracker.h"
 
-#include "LiveMedia.h"
-#include "Platform.h"
+#include "core/Platform.h"
+#include "media/LiveMedia.h"
 
 #include "engine/channel/MethodChannel.h"
 #include "engine/media/MediaEngine.h"

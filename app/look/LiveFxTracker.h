@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LiveFx.h"
+#include "look/LiveFx.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "StickerArt.h"
+#include "look/StickerArt.h"
 
 #include <QBuffer>
 #include <QHash>

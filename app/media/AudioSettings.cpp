@@ -1,9 +1,9 @@
-#include "AudioSettings.h"
+#include "media/AudioSettings.h"
 
-#include "component/UiBase.h"
-#include "util/I18n.h"
-#include "util/LiveAudio.h"
-#include "util/Theme.h"
+#include "core/I18n.h"
+#include "media/LiveAudio.h"
+#include "ui/Theme.h"
+#include "ui/UiBase.h"
 
 #include <QGuiApplication>
 #include <QLabel>

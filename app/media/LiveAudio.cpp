@@ -1,14 +1,14 @@
-#include "LiveAudio.h"
+#include "media/LiveAudio.h"
 
-#include "LiveMedia.h"
-#include "Platform.h"
+#include "core/Platform.h"
+#include "media/LiveMedia.h"
 
+#include "engine/Engine.h"
 #include "engine/media/MediaEngine.h"
 #include "engine/media/WakeLock.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
-#include "engine/Engine.h"
 
 #include <QCoreApplication>
 #include <QPointer>

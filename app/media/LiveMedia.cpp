@@ -1,4 +1,4 @@
-#include "LiveMedia.h"
+#include "media/LiveMedia.h"
 
 #include "engine/Engine.h"
 #include "engine/media/MediaEngine.h"

@@ -1,7 +1,7 @@
-#include "LiveMediaPublisher.h"
+#include "media/LiveMediaPublisher.h"
 
-#include "Api.h"
-#include "LiveAudio.h"
+#include "core/Api.h"
+#include "media/LiveAudio.h"
 
 #include "engine/media/MediaEngine.h"
 #include "engine/media/MediaStream.h"

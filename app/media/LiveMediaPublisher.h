@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LiveMedia.h"
+#include "media/LiveMedia.h"
 
 #include <QPointer>
 

@@ -1,11 +1,11 @@
 // The screenshot "live-viewer": a demo broadcast of the stand-in service
 // watched in a video view.
 #include "App.h"
+#include "core/Api.h"
+#include "core/Session.h"
+#include "media/LiveMediaViewer.h"
 #include "Shots.h"
-#include "component/Navigator.h"
-#include "util/Api.h"
-#include "util/LiveMediaViewer.h"
-#include "util/Session.h"
+#include "ui/Navigator.h"
 
 #include "engine/media/VideoView.h"
 

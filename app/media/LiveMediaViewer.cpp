@@ -1,8 +1,8 @@
-#include "LiveMediaViewer.h"
+#include "media/LiveMediaViewer.h"
 
-#include "Api.h"
-#include "I18n.h"
-#include "LiveAudio.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "media/LiveAudio.h"
 
 #include "engine/media/MediaEngine.h"
 #include "engine/media/MediaStream.h"

@@ -1,11 +1,11 @@
-#include "PendingPages.h"
+#include "profile/PendingPages.h"
 
+#include "accounts/Login.h"
 #include "App.h"
-#include "I18n.h"
-#include "Message.h"
-#include "Session.h"
-#include "activity/Login.h"
-#include "component/Navigator.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "ui/Message.h"
+#include "ui/Navigator.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,15 +1,15 @@
-#include "ProfileBlocked.h"
+#include "profile/ProfileBlocked.h"
 
-#include "component/Report.h"
-#include "component/ReportSheet.h"
-#include "component/SafeText.h"
-#include "component/UiAvatar.h"
-#include "component/UiButtons.h"
-#include "component/UiPanels.h"
-#include "util/Api.h"
-#include "util/Format.h"
-#include "util/I18n.h"
-#include "util/Message.h"
+#include "core/Api.h"
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "profile/Report.h"
+#include "profile/ReportSheet.h"
+#include "ui/Message.h"
+#include "ui/SafeText.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiButtons.h"
+#include "ui/UiPanels.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

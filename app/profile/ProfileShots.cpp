@@ -1,13 +1,13 @@
 // The screenshots "profile-own", "profile-user" and "profile-mini": the
 // profile screens of the stand-in service's demo account.
 #include "App.h"
-#include "Profile.h"
+#include "core/Api.h"
+#include "core/Session.h"
+#include "profile/MiniProfile.h"
+#include "profile/Profile.h"
+#include "profile/UserProfile.h"
 #include "Shots.h"
-#include "UserProfile.h"
-#include "component/MiniProfile.h"
-#include "component/Navigator.h"
-#include "util/Api.h"
-#include "util/Session.h"
+#include "ui/Navigator.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,12 +1,12 @@
-#include "Report.h"
+#include "profile/Report.h"
 
-#include "ReportSheet.h"
-#include "UiPanels.h"
-#include "UiText.h"
-#include "util/Api.h"
-#include "util/I18n.h"
-#include "util/Message.h"
-#include "util/Session.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "profile/ReportSheet.h"
+#include "ui/Message.h"
+#include "ui/UiPanels.h"
+#include "ui/UiText.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "ReportSheet.h"
+#include "profile/ReportSheet.h"
 
-#include "Report.h"
-#include "UiButtons.h"
-#include "UiFields.h"
-#include "UiText.h"
-#include "util/Api.h"
-#include "util/I18n.h"
-#include "util/Message.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "profile/Report.h"
+#include "ui/Message.h"
+#include "ui/UiButtons.h"
+#include "ui/UiFields.h"
+#include "ui/UiText.h"
 
 #include <QButtonGroup>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportSheet.h"
+#include "profile/ReportSheet.h"
 
 #include <QHash>
 #include <QJsonObject>

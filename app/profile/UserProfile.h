@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/PendingPages.h"
+#include "profile/PendingPages.h"
 
 #include <QJsonObject>
 #include <QWidget>

@@ -1,15 +1,15 @@
-#include "UserProfileParts.h"
+#include "profile/UserProfileParts.h"
 
 #include "App.h"
-#include "FollowList.h"
-#include "component/Navigator.h"
-#include "component/ReportSheet.h"
-#include "component/UiButtons.h"
-#include "component/UiText.h"
-#include "util/Api.h"
-#include "util/Format.h"
-#include "util/I18n.h"
-#include "util/Message.h"
+#include "core/Api.h"
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "profile/FollowList.h"
+#include "profile/ReportSheet.h"
+#include "ui/Message.h"
+#include "ui/Navigator.h"
+#include "ui/UiButtons.h"
+#include "ui/UiText.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

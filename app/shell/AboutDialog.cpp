@@ -1,7 +1,7 @@
-#include "AboutDialog.h"
+#include "shell/AboutDialog.h"
 
-#include "util/I18n.h"
-#include "util/Theme.h"
+#include "core/I18n.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,10 +1,10 @@
-#include "CreateSheet.h"
+#include "shell/CreateSheet.h"
 
-#include "ShellIcons.h"
-#include "UiPanels.h"
-#include "UiText.h"
-#include "util/I18n.h"
-#include "util/Session.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "ui/ShellIcons.h"
+#include "ui/UiPanels.h"
+#include "ui/UiText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,16 +1,16 @@
-#include "DesktopMenu.h"
+#include "shell/DesktopMenu.h"
 
-#include "I18n.h"
-#include "Platform.h"
+#include "core/I18n.h"
+#include "core/Platform.h"
 
-#include "DesktopUpdate.h"
+#include "shell/DesktopUpdate.h"
 
-#include "component/AboutDialog.h"
-#include "component/CheckDialogs.h"
-#include "component/Navigator.h"
 #include "engine/BuildInfo.h"
 #include "engine/channel/MethodChannel.h"
 #include "engine/platform/AppInfo.h"
+#include "shell/AboutDialog.h"
+#include "ui/CheckDialogs.h"
+#include "ui/Navigator.h"
 
 namespace tamvo::app {
 

@@ -1,7 +1,7 @@
-#include "DesktopUpdate.h"
+#include "shell/DesktopUpdate.h"
 
-#include "Platform.h"
-#include "component/DesktopUpdateDialog.h"
+#include "core/Platform.h"
+#include "shell/DesktopUpdateDialog.h"
 
 #include "engine/BuildInfo.h"
 #include "engine/platform/AppInfo.h"

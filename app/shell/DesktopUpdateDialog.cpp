@@ -1,9 +1,9 @@
-#include "DesktopUpdateDialog.h"
+#include "shell/DesktopUpdateDialog.h"
 
-#include "util/DesktopUpdate.h"
-#include "util/I18n.h"
-#include "util/Platform.h"
-#include "util/Theme.h"
+#include "core/I18n.h"
+#include "core/Platform.h"
+#include "shell/DesktopUpdate.h"
+#include "ui/Theme.h"
 
 #include "engine/BuildInfo.h"
 #include "engine/platform/UrlLauncher.h"

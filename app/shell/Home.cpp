@@ -1,14 +1,14 @@
-#include "Home.h"
+#include "shell/Home.h"
 
-#include "HomeBar.h"
-#include "Profile.h"
-#include "component/CreateSheet.h"
-#include "component/ShellIcons.h"
-#include "component/UiMisc.h"
-#include "util/I18n.h"
-#include "util/Location.h"
-#include "util/Push.h"
-#include "util/Session.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "profile/Profile.h"
+#include "shell/CreateSheet.h"
+#include "shell/HomeBar.h"
+#include "shell/Location.h"
+#include "shell/Push.h"
+#include "ui/ShellIcons.h"
+#include "ui/UiMisc.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HomeBar.h"
-#include "component/HomeRail.h"
+#include "shell/HomeBar.h"
+#include "shell/HomeRail.h"
 
 #include <QPointer>
 #include <QWidget>

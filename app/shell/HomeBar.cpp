@@ -1,6 +1,6 @@
-#include "HomeBar.h"
+#include "shell/HomeBar.h"
 
-#include "component/UiBase.h"
+#include "ui/UiBase.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

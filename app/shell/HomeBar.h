@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/HomeRail.h"
+#include "shell/HomeRail.h"
 
 #include <QAbstractButton>
 #include <QWidget>

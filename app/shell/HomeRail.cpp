@@ -1,15 +1,15 @@
-#include "HomeRail.h"
+#include "shell/HomeRail.h"
 
-#include "ShellIcons.h"
-#include "UiAvatar.h"
-#include "UiMisc.h"
-#include "UiText.h"
-#include "SafeText.h"
-#include "util/Api.h"
-#include "util/Format.h"
-#include "util/I18n.h"
-#include "util/Session.h"
-#include "util/Timers.h"
+#include "core/Api.h"
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "core/Timers.h"
+#include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiMisc.h"
+#include "ui/UiText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Pending.h"
+#include "shell/Pending.h"
 
 #include <QAbstractButton>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // Home for `./dev shot`: the side rail with the broadcasts on air of the
 // service, and the bottom bar of a narrow window.
 #include "App.h"
-#include "Home.h"
+#include "shell/Home.h"
 #include "Shots.h"
-#include "component/Navigator.h"
+#include "ui/Navigator.h"
 
 namespace {
 

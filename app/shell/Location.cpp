@@ -1,8 +1,8 @@
-#include "Location.h"
+#include "shell/Location.h"
 
-#include "Api.h"
-#include "Session.h"
-#include "Timers.h"
+#include "core/Api.h"
+#include "core/Session.h"
+#include "core/Timers.h"
 
 #include <QDateTime>
 #include <QGeoPositionInfoSource>

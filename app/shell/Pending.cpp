@@ -1,11 +1,11 @@
-#include "Pending.h"
+#include "shell/Pending.h"
 
 #include "App.h"
-#include "I18n.h"
-#include "component/HomeRail.h"
-#include "component/Navigator.h"
-#include "component/ShellIcons.h"
-#include "component/UiText.h"
+#include "core/I18n.h"
+#include "shell/HomeRail.h"
+#include "ui/Navigator.h"
+#include "ui/ShellIcons.h"
+#include "ui/UiText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -5,7 +5,7 @@
 // is a plain page with its title) and names what replaces it. When the real
 // one lands, its callers switch to it and the stand-in here is deleted.
 
-#include "component/Ui.h"
+#include "ui/Ui.h"
 
 #include <QJsonObject>
 #include <QList>

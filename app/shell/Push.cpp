@@ -1,7 +1,7 @@
-#include "Push.h"
+#include "shell/Push.h"
 
-#include "Api.h"
-#include "Session.h"
+#include "core/Api.h"
+#include "core/Session.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -15,7 +15,7 @@ namespace tamvo::app {
 namespace {
 
 const char kShippedConfig[] =
-#include "assets/GoogleServiceInfo.plist.inc"
+#include "shell/assets/GoogleServiceInfo.plist.inc"
     ;
 
 struct State {

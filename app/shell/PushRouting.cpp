@@ -1,15 +1,15 @@
-#include "PushRouting.h"
+#include "shell/PushRouting.h"
 
-#include "Api.h"
 #include "App.h"
-#include "Format.h"
-#include "I18n.h"
-#include "Message.h"
-#include "Pending.h"
-#include "component/Navigator.h"
-#include "component/Notice.h"
-#include "component/ShellIcons.h"
-#include "component/UiAvatar.h"
+#include "core/Api.h"
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "shell/Pending.h"
+#include "ui/Message.h"
+#include "ui/Navigator.h"
+#include "ui/Notice.h"
+#include "ui/ShellIcons.h"
+#include "ui/UiAvatar.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Push.h"
+#include "shell/Push.h"
 
 #include <QJsonObject>
 

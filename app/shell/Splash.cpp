@@ -1,15 +1,15 @@
-#include "Splash.h"
+#include "shell/Splash.h"
 
-#include "Home.h"
-#include "Login.h"
-#include "UpdateRequired.h"
-#include "component/Navigator.h"
-#include "component/UiMisc.h"
-#include "component/UiPanels.h"
-#include "util/Api.h"
-#include "util/DesktopUpdate.h"
-#include "util/EmailVerify.h"
-#include "util/Session.h"
+#include "accounts/EmailVerify.h"
+#include "accounts/Login.h"
+#include "core/Api.h"
+#include "core/Session.h"
+#include "shell/DesktopUpdate.h"
+#include "shell/Home.h"
+#include "shell/UpdateRequired.h"
+#include "ui/Navigator.h"
+#include "ui/UiMisc.h"
+#include "ui/UiPanels.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -1,12 +1,12 @@
-#include "AuthLayout.h"
+#include "ui/AuthLayout.h"
 
 #include "App.h"
-#include "UiMisc.h"
-#include "UiPanels.h"
-#include "UiPickers.h"
-#include "UiText.h"
-#include "component/Navigator.h"
-#include "util/I18n.h"
+#include "core/I18n.h"
+#include "ui/Navigator.h"
+#include "ui/UiMisc.h"
+#include "ui/UiPanels.h"
+#include "ui/UiPickers.h"
+#include "ui/UiText.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "CheckDialogs.h"
+#include "ui/CheckDialogs.h"
 
-#include "util/I18n.h"
-#include "util/Theme.h"
+#include "core/I18n.h"
+#include "ui/Theme.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

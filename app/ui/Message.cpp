@@ -1,10 +1,10 @@
-#include "Message.h"
+#include "ui/Message.h"
 
-#include "Api.h"
-#include "I18n.h"
-#include "Theme.h"
-#include "Timers.h"
-#include "component/Notice.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Timers.h"
+#include "ui/Notice.h"
+#include "ui/Theme.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>

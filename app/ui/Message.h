@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ApiException.h"
+#include "core/ApiException.h"
 
 #include <QPixmap>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Notice.h"
+#include "ui/Notice.h"
 
-#include "util/Format.h"
-#include "util/Theme.h"
+#include "core/Format.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "Photo.h"
+#include "ui/Photo.h"
 
-#include "Api.h"
-#include "I18n.h"
-#include "Message.h"
-#include "Session.h"
-#include "Theme.h"
-#include "component/UiAvatar.h"
-#include "component/UiText.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "ui/Message.h"
+#include "ui/Theme.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiText.h"
 
 #include <QBuffer>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "SafeText.h"
+#include "ui/SafeText.h"
 
-#include "util/Format.h"
+#include "core/Format.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiText.h"
+#include "ui/UiText.h"
 
 #include <QJsonValue>
 #include <QPlainTextEdit>

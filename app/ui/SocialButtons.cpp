@@ -1,4 +1,4 @@
-#include "SocialButtons.h"
+#include "ui/SocialButtons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

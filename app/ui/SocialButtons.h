@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiButtons.h"
+#include "ui/UiButtons.h"
 
 #include <QPainterPath>
 

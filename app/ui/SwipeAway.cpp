@@ -1,4 +1,4 @@
-#include "SwipeAway.h"
+#include "ui/SwipeAway.h"
 
 #include <QApplication>
 #include <QChildEvent>

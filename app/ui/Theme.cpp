@@ -1,6 +1,6 @@
-#include "Theme.h"
+#include "ui/Theme.h"
 
-#include "Platform.h"
+#include "core/Platform.h"
 
 #include "engine/platform/Preferences.h"
 

@@ -1,7 +1,7 @@
-#include "Ui.h"
+#include "ui/Ui.h"
 
-#include "util/I18n.h"
-#include "util/Message.h"
+#include "core/I18n.h"
+#include "ui/Message.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

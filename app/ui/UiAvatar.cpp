@@ -1,7 +1,7 @@
-#include "UiAvatar.h"
+#include "ui/UiAvatar.h"
 
-#include "Ui.h"
-#include "util/FileCache.h"
+#include "core/FileCache.h"
+#include "ui/Ui.h"
 
 #include <QGuiApplication>
 #include <QPainter>

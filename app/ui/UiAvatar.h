@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiBase.h"
+#include "ui/UiBase.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "UiBase.h"
+#include "ui/UiBase.h"
 
 #include <QPainter>
 

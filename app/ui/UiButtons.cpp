@@ -1,4 +1,4 @@
-#include "UiButtons.h"
+#include "ui/UiButtons.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>

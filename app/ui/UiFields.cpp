@@ -1,8 +1,8 @@
-#include "UiFields.h"
+#include "ui/UiFields.h"
 
-#include "SafeText.h"
-#include "UiText.h"
-#include "util/I18n.h"
+#include "core/I18n.h"
+#include "ui/SafeText.h"
+#include "ui/UiText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

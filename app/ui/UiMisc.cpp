@@ -1,8 +1,8 @@
-#include "UiMisc.h"
+#include "ui/UiMisc.h"
 
-#include "UiText.h"
-#include "util/I18n.h"
-#include "util/Message.h"
+#include "core/I18n.h"
+#include "ui/Message.h"
+#include "ui/UiText.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
-#include "UiPanels.h"
+#include "ui/UiPanels.h"
 
 #include "App.h"
-#include "UiText.h"
-#include "component/Navigator.h"
-#include "util/I18n.h"
+#include "core/I18n.h"
+#include "ui/Navigator.h"
+#include "ui/UiText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
-#include "UiPickers.h"
+#include "ui/UiPickers.h"
 
-#include "util/I18n.h"
+#include "core/I18n.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

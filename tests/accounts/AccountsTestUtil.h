@@ -2,10 +2,10 @@
 
 #include "support/ServiceFixture.h"
 
-#include "activity/Home.h"
-#include "component/Navigator.h"
-#include "util/EmailVerify.h"
-#include "util/Session.h"
+#include "accounts/EmailVerify.h"
+#include "core/Session.h"
+#include "shell/Home.h"
+#include "ui/Navigator.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>

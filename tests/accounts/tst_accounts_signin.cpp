@@ -4,14 +4,14 @@
 
 #include "AccountsTestUtil.h"
 
-#include "activity/Login.h"
-#include "activity/NewUser.h"
-#include "activity/NewUserParts.h"
-#include "activity/Recovery.h"
-#include "component/UiButtons.h"
-#include "component/UiFields.h"
-#include "util/I18n.h"
-#include "util/Theme.h"
+#include "accounts/Login.h"
+#include "accounts/NewUser.h"
+#include "accounts/NewUserParts.h"
+#include "accounts/Recovery.h"
+#include "core/I18n.h"
+#include "ui/Theme.h"
+#include "ui/UiButtons.h"
+#include "ui/UiFields.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

@@ -4,18 +4,18 @@
 
 #include "AccountsTestUtil.h"
 
-#include "activity/Login.h"
-#include "activity/NewUserParts.h"
-#include "activity/SocialProfile.h"
-#include "component/SocialButtons.h"
-#include "component/UiButtons.h"
-#include "component/UiFields.h"
+#include "accounts/Login.h"
+#include "accounts/NewUserParts.h"
+#include "accounts/SocialLogin.h"
+#include "accounts/SocialProfile.h"
+#include "core/I18n.h"
+#include "core/Platform.h"
+#include "core/Timers.h"
 #include "engine/platform/UrlLauncher.h"
-#include "util/I18n.h"
-#include "util/Platform.h"
-#include "util/SocialLogin.h"
-#include "util/Theme.h"
-#include "util/Timers.h"
+#include "ui/SocialButtons.h"
+#include "ui/Theme.h"
+#include "ui/UiButtons.h"
+#include "ui/UiFields.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -4,13 +4,13 @@
 
 #include "AccountsTestUtil.h"
 
-#include "activity/Login.h"
-#include "activity/LoginParts.h"
-#include "component/SafeText.h"
-#include "component/UiFields.h"
+#include "accounts/Login.h"
+#include "accounts/LoginParts.h"
+#include "core/I18n.h"
 #include "engine/platform/AppLinks.h"
-#include "util/I18n.h"
-#include "util/Theme.h"
+#include "ui/SafeText.h"
+#include "ui/Theme.h"
+#include "ui/UiFields.h"
 
 #include <QDialog>
 #include <QPushButton>

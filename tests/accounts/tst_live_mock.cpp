@@ -2,11 +2,11 @@
 // its place in the wide sign-in frame.
 #include "support/TestEnv.h"
 
-#include "activity/Login.h"
-#include "component/LiveMock.h"
-#include "component/UiFields.h"
-#include "util/I18n.h"
-#include "util/Theme.h"
+#include "accounts/LiveMock.h"
+#include "accounts/Login.h"
+#include "core/I18n.h"
+#include "ui/Theme.h"
+#include "ui/UiFields.h"
 
 using namespace tamvo::app;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Api.h"
+#include "core/Api.h"
 
 #include <QtTest>
 #include <optional>

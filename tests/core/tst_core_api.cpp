@@ -4,10 +4,10 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "util/Api.h"
-#include "util/I18n.h"
-#include "util/Session.h"
-#include "util/Timers.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "core/Timers.h"
 
 #include <QBuffer>
 #include <QJsonArray>

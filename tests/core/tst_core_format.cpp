@@ -1,8 +1,8 @@
 // Numbers, money, dates, percentages and safe text in the three languages.
 #include "support/TestEnv.h"
 
-#include "util/Format.h"
-#include "util/I18n.h"
+#include "core/Format.h"
+#include "core/I18n.h"
 
 #include <ctime>
 

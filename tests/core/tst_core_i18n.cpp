@@ -2,9 +2,9 @@
 // and a scan of the app's sources for texts that have no row.
 #include "support/TestEnv.h"
 
-#include "util/I18n.h"
-#include "util/I18nTable.h"
-#include "util/Platform.h"
+#include "core/I18n.h"
+#include "core/I18nTable.h"
+#include "core/Platform.h"
 
 #include "engine/platform/Preferences.h"
 

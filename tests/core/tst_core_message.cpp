@@ -2,10 +2,10 @@
 // broadcast is open, the guard's outcomes and the confirmation dialog.
 #include "support/TestEnv.h"
 
-#include "component/Notice.h"
-#include "util/I18n.h"
-#include "util/Message.h"
-#include "util/Timers.h"
+#include "core/I18n.h"
+#include "core/Timers.h"
+#include "ui/Message.h"
+#include "ui/Notice.h"
 
 #include <QDialog>
 #include <QLabel>

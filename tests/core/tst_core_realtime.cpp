@@ -3,11 +3,11 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "util/Api.h"
-#include "util/I18n.h"
-#include "util/Realtime.h"
-#include "util/Session.h"
-#include "util/Timers.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Realtime.h"
+#include "core/Session.h"
+#include "core/Timers.h"
 
 #include <QJsonArray>
 #include <stdexcept>

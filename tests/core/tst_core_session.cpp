@@ -4,10 +4,10 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "util/Api.h"
-#include "util/Platform.h"
-#include "util/Realtime.h"
-#include "util/Session.h"
+#include "core/Api.h"
+#include "core/Platform.h"
+#include "core/Realtime.h"
+#include "core/Session.h"
 
 #include "engine/platform/Preferences.h"
 

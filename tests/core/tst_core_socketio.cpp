@@ -2,9 +2,9 @@
 // forms, malformed packets, ping and pong, the ping time-out, the back-off.
 #include "support/TestEnv.h"
 
-#include "util/Timers.h"
-#include "util/realtime/SocketIoClient.h"
-#include "util/realtime/SocketIoPacket.h"
+#include "core/realtime/SocketIoClient.h"
+#include "core/realtime/SocketIoPacket.h"
+#include "core/Timers.h"
 
 #include <QFile>
 #include <QProcess>

@@ -5,8 +5,8 @@
 #include "runner/AppDelegate.h"
 #include "runner/MainWindow.h"
 
+#include "core/I18n.h"
 #include "engine/EngineView.h"
-#include "util/I18n.h"
 #include "engine/platform/Preferences.h"
 
 #include <QAction>

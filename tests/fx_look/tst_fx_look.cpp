@@ -2,11 +2,11 @@
 // settings map, face boxes, the viewers' effects state and the filters.
 #include "support/TestEnv.h"
 
-#include "util/I18n.h"
-#include "util/LiveEffects.h"
-#include "util/LiveFx.h"
-#include "util/LiveFxLook.h"
-#include "util/Platform.h"
+#include "core/I18n.h"
+#include "core/Platform.h"
+#include "look/LiveEffects.h"
+#include "look/LiveFx.h"
+#include "look/LiveFxLook.h"
 
 #include "engine/platform/Preferences.h"
 

@@ -1,13 +1,13 @@
 // The effects panel, the viewers' overlay and the sticker drawings.
 #include "support/TestEnv.h"
 
-#include "component/EffectsPanel.h"
-#include "component/EffectsPanelParts.h"
-#include "component/FxVideo.h"
-#include "util/LiveFxLook.h"
-#include "util/LiveMediaPublisher.h"
-#include "util/Platform.h"
-#include "util/StickerArt.h"
+#include "core/Platform.h"
+#include "look/EffectsPanel.h"
+#include "look/EffectsPanelParts.h"
+#include "look/FxVideo.h"
+#include "look/LiveFxLook.h"
+#include "look/StickerArt.h"
+#include "media/LiveMediaPublisher.h"
 
 #include "engine/platform/Preferences.h"
 

@@ -3,12 +3,12 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "FxMediaHook.h"
-#include "FxProcessor.h"
 #include "engine/media/MediaEngine.h"
 #include "engine/media/MediaStream.h"
 #include "engine/media/MediaTrack.h"
 #include "engine/media/PeerConnection.h"
+#include "FxMediaHook.h"
+#include "FxProcessor.h"
 
 #include <mutex>
 

@@ -2,10 +2,10 @@
 // the wake-lock count and the audio settings sheet.
 #include "support/TestEnv.h"
 
-#include "component/AudioSettings.h"
-#include "util/LiveAudio.h"
-#include "util/LiveMedia.h"
-#include "util/Platform.h"
+#include "core/Platform.h"
+#include "media/AudioSettings.h"
+#include "media/LiveAudio.h"
+#include "media/LiveMedia.h"
 
 #include "engine/media/MediaEngine.h"
 #include "engine/platform/Preferences.h"

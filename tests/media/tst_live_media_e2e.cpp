@@ -4,11 +4,11 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "util/Api.h"
-#include "util/LiveMediaPublisher.h"
-#include "util/LiveAudio.h"
-#include "util/LiveMediaViewer.h"
-#include "util/Session.h"
+#include "core/Api.h"
+#include "core/Session.h"
+#include "media/LiveAudio.h"
+#include "media/LiveMediaPublisher.h"
+#include "media/LiveMediaViewer.h"
 
 #include "engine/media/MediaEngine.h"
 #include "engine/media/MediaTrack.h"

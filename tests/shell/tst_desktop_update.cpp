@@ -3,12 +3,12 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "component/CheckDialogs.h"
-#include "component/DesktopUpdateDialog.h"
-#include "component/Navigator.h"
-#include "util/DesktopMenu.h"
-#include "util/DesktopUpdate.h"
-#include "util/Platform.h"
+#include "core/Platform.h"
+#include "shell/DesktopMenu.h"
+#include "shell/DesktopUpdate.h"
+#include "shell/DesktopUpdateDialog.h"
+#include "ui/CheckDialogs.h"
+#include "ui/Navigator.h"
 
 #include "engine/Engine.h"
 #include "engine/platform/UrlLauncher.h"

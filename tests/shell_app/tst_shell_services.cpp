@@ -3,10 +3,10 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "component/HomeRail.h"
-#include "util/Location.h"
-#include "util/Push.h"
-#include "util/Session.h"
+#include "core/Session.h"
+#include "shell/HomeRail.h"
+#include "shell/Location.h"
+#include "shell/Push.h"
 
 #include <QGeoPositionInfoSource>
 

@@ -4,11 +4,11 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "component/Navigator.h"
-#include "component/ReportSheet.h"
-#include "component/UiText.h"
-#include "util/Api.h"
-#include "util/Session.h"
+#include "core/Api.h"
+#include "core/Session.h"
+#include "profile/ReportSheet.h"
+#include "ui/Navigator.h"
+#include "ui/UiText.h"
 
 #include <QAbstractButton>
 #include <QApplication>

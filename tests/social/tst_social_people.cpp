@@ -3,12 +3,12 @@
 // share sheet and the mini profile.
 #include "SocialTest.h"
 
-#include "activity/FollowList.h"
-#include "activity/UserProfile.h"
-#include "component/MiniProfile.h"
-#include "component/Report.h"
-#include "component/ShareSheet.h"
-#include "component/UiFields.h"
+#include "profile/FollowList.h"
+#include "profile/MiniProfile.h"
+#include "profile/Report.h"
+#include "profile/ShareSheet.h"
+#include "profile/UserProfile.h"
+#include "ui/UiFields.h"
 
 #include <QClipboard>
 #include <QRadioButton>

@@ -3,13 +3,13 @@
 // blocked accounts page and the per-run block list at sign-out.
 #include "SocialTest.h"
 
-#include "activity/Profile.h"
-#include "activity/ProfileBlocked.h"
-#include "activity/ProfileEdit.h"
-#include "component/Report.h"
-#include "component/SafeText.h"
-#include "component/UiFields.h"
-#include "util/Format.h"
+#include "core/Format.h"
+#include "profile/Profile.h"
+#include "profile/ProfileBlocked.h"
+#include "profile/ProfileEdit.h"
+#include "profile/Report.h"
+#include "ui/SafeText.h"
+#include "ui/UiFields.h"
 
 #include <QCheckBox>
 

@@ -2,11 +2,11 @@
 // Google mark.
 #include "support/TestEnv.h"
 
-#include "component/AuthLayout.h"
-#include "component/SocialButtons.h"
-#include "component/UiPickers.h"
-#include "component/UiText.h"
-#include "util/Theme.h"
+#include "ui/AuthLayout.h"
+#include "ui/SocialButtons.h"
+#include "ui/Theme.h"
+#include "ui/UiPickers.h"
+#include "ui/UiText.h"
 
 #include <QPainterPath>
 #include <QVBoxLayout>

@@ -3,9 +3,9 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "util/LocalFile.h"
-#include "util/Photo.h"
-#include "util/Session.h"
+#include "core/LocalFile.h"
+#include "core/Session.h"
+#include "ui/Photo.h"
 
 #include <QBuffer>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
-#include "util/FileCache.h"
+#include "core/FileCache.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 // and the caret while typing.
 #include "support/TestEnv.h"
 
-#include "component/SafeText.h"
-#include "util/Format.h"
-#include "util/Theme.h"
+#include "core/Format.h"
+#include "ui/SafeText.h"
+#include "ui/Theme.h"
 
 #include <QLineEdit>
 #include <QPainter>

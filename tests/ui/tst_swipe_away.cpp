@@ -1,7 +1,7 @@
 // Throwing a card away: drag, flick, trackpad pan, wheel and tap.
 #include "support/TestEnv.h"
 
-#include "component/SwipeAway.h"
+#include "ui/SwipeAway.h"
 
 #include <QWheelEvent>
 

@@ -1,16 +1,16 @@
 // The shared screen elements: texts, states and sizes.
 #include "support/TestEnv.h"
 
-#include "component/Ui.h"
-#include "component/UiAvatar.h"
-#include "component/UiButtons.h"
-#include "component/UiFields.h"
-#include "component/UiMisc.h"
-#include "component/UiPanels.h"
-#include "component/UiPickers.h"
-#include "component/UiText.h"
-#include "util/I18n.h"
-#include "util/Theme.h"
+#include "core/I18n.h"
+#include "ui/Theme.h"
+#include "ui/Ui.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiButtons.h"
+#include "ui/UiFields.h"
+#include "ui/UiMisc.h"
+#include "ui/UiPanels.h"
+#include "ui/UiPickers.h"
+#include "ui/UiText.h"
 
 #include <QClipboard>
 #include <QDialog>

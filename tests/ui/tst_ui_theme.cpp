@@ -2,11 +2,11 @@
 // and the palettes in force at a place.
 #include "support/TestEnv.h"
 
-#include "component/UiMisc.h"
-#include "component/UiText.h"
+#include "core/Platform.h"
 #include "engine/platform/Preferences.h"
-#include "util/Platform.h"
-#include "util/Theme.h"
+#include "ui/Theme.h"
+#include "ui/UiMisc.h"
+#include "ui/UiText.h"
 
 #include <QElapsedTimer>
 

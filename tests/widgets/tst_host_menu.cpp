@@ -4,9 +4,9 @@
 #include "runner/AppDelegate.h"
 #include "runner/MenuChannel.h"
 
-#include "engine/Engine.h"
 #include "engine/channel/BinaryMessenger.h"
 #include "engine/channel/MethodChannel.h"
+#include "engine/Engine.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,7 +1,7 @@
-#include "SocketIoClient.h"
+#include "core/realtime/SocketIoClient.h"
 
-#include "SocketIoPacket.h"
-#include "util/Timers.h"
+#include "core/realtime/SocketIoPacket.h"
+#include "core/Timers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

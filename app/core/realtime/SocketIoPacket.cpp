@@ -1,4 +1,4 @@
-#include "SocketIoPacket.h"
+#include "core/realtime/SocketIoPacket.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
