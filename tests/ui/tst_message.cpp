@@ -31,7 +31,7 @@ QString titleOf(QWidget *notice)
 }
 } // namespace
 
-class TestCoreMessage : public QObject {
+class TestMessage : public QObject {
     Q_OBJECT
     std::unique_ptr<QWidget> window;
 
@@ -216,5 +216,5 @@ private slots:
     }
 };
 
-TAMVO_TEST_MAIN(TestCoreMessage)
-#include "tst_core_message.moc"
+TAMVO_TEST_MAIN(TestMessage)
+#include "tst_message.moc"
