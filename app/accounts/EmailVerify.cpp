@@ -12,6 +12,7 @@
 #include "ui/Message.h"
 #include "ui/Navigator.h"
 #include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiBase.h"
 #include "ui/UiText.h"
 
@@ -30,10 +31,9 @@ namespace tamvo::app {
 
 namespace {
 constexpr std::chrono::milliseconds kAfterFrame{350};
-constexpr char16_t kMailUnread = 0xf18a;
 constexpr char16_t kMailRead = 0xf18c;
 
-QString unexpected()
+QString verifyErrorText()
 {
     return t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo."));
 }
@@ -45,7 +45,7 @@ bool signedIn()
 }
 
 // The dialog's buttons: flat text in a colour.
-QPushButton *textButton(const QString &label, const QColor &color, bool strong, QWidget *parent, const char *name)
+QPushButton *verifyTextButton(const QString &label, const QColor &color, bool strong, QWidget *parent, const char *name)
 {
     auto *b = new QPushButton(label, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -142,7 +142,7 @@ void EmailVerify::run(const std::function<void()> &action)
     try {
         action();
     } catch (...) {
-        dialog(t(QStringLiteral("Link de confirmação")), unexpected(), kMailUnread, TamvoColors::orange(), false);
+        dialog(t(QStringLiteral("Link de confirmação")), verifyErrorText(), ShellIcons::markEmailUnread, TamvoColors::orange(), false);
     }
 }
 
@@ -168,7 +168,7 @@ void EmailVerify::process()
                         Message::show(ctx, t(QStringLiteral("Seu e-mail já está confirmado.")));
                     return;
                 }
-                dialog(t(QStringLiteral("Link de confirmação")), r.error().message(), kMailUnread,
+                dialog(t(QStringLiteral("Link de confirmação")), r.error().message(), ShellIcons::markEmailUnread,
                        TamvoColors::orange(), signedIn());
                 return;
             }
@@ -220,7 +220,7 @@ void EmailVerify::confirm(const QString &token, std::function<void()> done)
             if (!r.ok()) {
                 const int status = r.error().status();
                 dialog(status == 409 ? t(QStringLiteral("Link de outra conta")) : t(QStringLiteral("Link de confirmação")),
-                       r.error().message(), kMailUnread, TamvoColors::orange(), status == 410 || status == 404, done);
+                       r.error().message(), ShellIcons::markEmailUnread, TamvoColors::orange(), status == 410 || status == 404, done);
                 return;
             }
             // The record then says confirmed; a failed refresh changes nothing here.
@@ -246,7 +246,7 @@ void EmailVerify::sent(const QString &email)
         dialog(t(QStringLiteral("Confirme seu e-mail")),
                t(QStringLiteral("Enviamos um link para {0}. Toque nele para confirmar o seu e-mail. Enquanto isso, você já pode assistir às lives e aos vídeos."),
                  {email}),
-               kMailUnread, TamvoColors::orange(), false);
+               ShellIcons::markEmailUnread, TamvoColors::orange(), false);
     });
 }
 
@@ -260,7 +260,7 @@ void EmailVerify::ask(const QString &message)
                              ? message
                              : t(QStringLiteral("Para transmitir, comprar moedas, sacar e mandar mensagens, confirme seu e-mail. Toque no link que enviamos para {0}."),
                                  {email});
-    dialog(t(QStringLiteral("Confirme seu e-mail")), text, kMailUnread, TamvoColors::orange(), true,
+    dialog(t(QStringLiteral("Confirme seu e-mail")), text, ShellIcons::markEmailUnread, TamvoColors::orange(), true,
            [this] { m_asking = false; });
 }
 
@@ -346,8 +346,8 @@ void EmailVerify::dialog(const QString &title, const QString &text, char16_t ico
     row->addStretch(1);
     auto answer = std::make_shared<bool>(false);
     if (offerResend) {
-        auto *notNow = textButton(t(QStringLiteral("Agora não")), pal.muted, false, d, "verifyNotNow");
-        auto *again = textButton(t(QStringLiteral("Reenviar link")), pal.yellow, true, d, "verifyResend");
+        auto *notNow = verifyTextButton(t(QStringLiteral("Agora não")), pal.muted, false, d, "verifyNotNow");
+        auto *again = verifyTextButton(t(QStringLiteral("Reenviar link")), pal.yellow, true, d, "verifyResend");
         QObject::connect(notNow, &QPushButton::clicked, d, &QDialog::reject);
         QObject::connect(again, &QPushButton::clicked, d, [d, answer] {
             *answer = true;
@@ -356,7 +356,7 @@ void EmailVerify::dialog(const QString &title, const QString &text, char16_t ico
         row->addWidget(notNow);
         row->addWidget(again);
     } else {
-        auto *ok = textButton(t(QStringLiteral("Ok")), pal.yellow, true, d, "verifyOk");
+        auto *ok = verifyTextButton(t(QStringLiteral("Ok")), pal.yellow, true, d, "verifyOk");
         QObject::connect(ok, &QPushButton::clicked, d, &QDialog::reject);
         row->addWidget(ok);
     }
@@ -381,7 +381,7 @@ EmailVerifyBanner::EmailVerifyBanner(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 10, 12);
     row->setSpacing(12);
-    auto *icon = new IconView(kMailUnread, 24, ColorRole::orange, this);
+    auto *icon = new IconView(ShellIcons::markEmailUnread, 24, ColorRole::orange, this);
     icon->setObjectName(QStringLiteral("emailVerifyBannerIcon"));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/I18n.h"
 #include "ui/AuthLayout.h"
+#include "ui/ShellIcons.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -22,7 +23,6 @@ const QColor kGold(0xFF, 0xC2, 0x4A);
 
 constexpr char16_t kVideocam = 0xe04b;
 constexpr char16_t kGift = 0xe8f6;
-constexpr char16_t kGroups = 0xf233;
 constexpr char16_t kDiamond = 0xead5;
 constexpr char16_t kHeart = 0xe87d;
 constexpr char16_t kChat = 0xe0ca;
@@ -295,7 +295,7 @@ void LiveMock::paintPitch(QPainter &p, const QRectF &box)
     };
     const QList<ChipDef> chips{{kVideocam, t(QStringLiteral("Lives em alta qualidade"))},
                                {kGift, t(QStringLiteral("Presentes virtuais"))},
-                               {kGroups, t(QStringLiteral("Agências parceiras"))}};
+                               {ShellIcons::groupsFull, t(QStringLiteral("Agências parceiras"))}};
     const QFont chipFont = body(14.5, QFont::DemiBold);
     qreal x = box.left();
     for (const ChipDef &c : chips) {
@@ -343,7 +343,7 @@ void LiveMock::paintStage(QPainter &p, const QRectF &stage)
     const bool english = I18n::instance()->code() == QLatin1String("en");
     paintFloatCard(p, QPointF(stage.left(), stage.top() + 190 + d), kGift, true, false,
                    english ? QStringLiteral("+2,430") : QStringLiteral("+2.430"), t(QStringLiteral("presentes hoje")), false);
-    paintFloatCard(p, QPointF(stage.right(), stage.bottom() - 170 - 64 - d), kGroups, false, false,
+    paintFloatCard(p, QPointF(stage.right(), stage.bottom() - 170 - 64 - d), ShellIcons::groupsFull, false, false,
                    t(QStringLiteral("Agência Horizonte")), t(QStringLiteral("38 streamers associados")), true);
     paintFloatCard(p, QPointF(stage.left() + 10, stage.bottom() - 60 - 64 + 0.8 * d), 0, false, true,
                    t(QStringLiteral("Ao vivo agora")), t(QStringLiteral("em todo o Brasil")), false);

@@ -11,6 +11,7 @@
 #include "core/Session.h"
 #include "ui/AuthLayout.h"
 #include "ui/Message.h"
+#include "ui/ShellIcons.h"
 #include "ui/SocialButtons.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
@@ -28,10 +29,7 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t kAt = 0xe0e6;       // alternate_email
 constexpr char16_t kTimerOff = 0xe426; // timer_off
-constexpr char16_t kMailUnread = 0xf18a;
-constexpr char16_t kGroups = 0xf233;
 
 AgencyHooks &agencyHooks()
 {
@@ -89,7 +87,7 @@ QWidget *Login::buildForm()
     Field::Options lo;
     lo.label = t(QStringLiteral("E-mail ou telefone"));
     lo.keyboard = Qt::ImhEmailCharactersOnly;
-    lo.prefixIcon = kAt;
+    lo.prefixIcon = ShellIcons::alternateEmail;
     lo.autofillHints = {QStringLiteral("email")};
     lo.submit = [this] {
         if (m_password && m_password->lineEdit())
@@ -249,10 +247,10 @@ void Login::refreshNotice()
     if (!m_link.token.isEmpty()) {
         card = m_link.expired
                    ? new auth::NoticeCardView(kTimerOff, t(QStringLiteral("Este link venceu. Entre na conta {0} para pedir um link novo."), {email}), {})
-                   : new auth::NoticeCardView(kMailUnread, t(QStringLiteral("Entre na conta {0} para confirmar o seu e-mail."), {email}), {});
+                   : new auth::NoticeCardView(ShellIcons::markEmailUnread, t(QStringLiteral("Entre na conta {0} para confirmar o seu e-mail."), {email}), {});
     } else if (agencyHooks().pending && agencyHooks().pending()) {
         card = new auth::NoticeCardView(
-            kGroups, t(QStringLiteral("Entre na conta que vai cuidar da agência. O cadastro da agência abre em seguida.")),
+            ShellIcons::groupsFull, t(QStringLiteral("Entre na conta que vai cuidar da agência. O cadastro da agência abre em seguida.")),
             [this] {
                 if (agencyHooks().clear)
                     agencyHooks().clear();

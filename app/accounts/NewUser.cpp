@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "ui/AuthLayout.h"
 #include "ui/Message.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
 #include "ui/UiText.h"
@@ -21,8 +22,6 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t kAt = 0xe0e6;
-constexpr char16_t kPhone = 0xe0cd;
 
 // Enter moves on to the next field.
 void chain(Field *from, QWidget *to)
@@ -69,7 +68,7 @@ QWidget *NewUser::buildForm()
     Field::Options handle;
     handle.label = t(QStringLiteral("Seu @"));
     handle.hint = t(QStringLiteral("ex.: ")) + QStringLiteral("ana.souza");
-    handle.prefixIcon = kAt;
+    handle.prefixIcon = ShellIcons::alternateEmail;
     handle.maxLength = 30;
     m_handle = new Field(handle, form);
     m_handle->setObjectName(QStringLiteral("newUserHandle"));
@@ -88,7 +87,7 @@ QWidget *NewUser::buildForm()
     Field::Options phone;
     phone.label = t(QStringLiteral("Celular com DDD"));
     phone.hint = QStringLiteral("(11) 99999-9999");
-    phone.prefixIcon = kPhone;
+    phone.prefixIcon = ShellIcons::phone;
     phone.keyboard = Qt::ImhDialableCharactersOnly;
     phone.autofillHints = {QStringLiteral("telephoneNumber")};
     m_phone = new Field(phone, form);

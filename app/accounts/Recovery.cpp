@@ -7,6 +7,7 @@
 #include "ui/AuthLayout.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
 #include "ui/UiText.h"
@@ -20,7 +21,6 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t kAt = 0xe0e6;
 constexpr char16_t kPin = 0xf045;
 } // namespace
 
@@ -52,7 +52,7 @@ QWidget *Recovery::buildForm()
 
     Field::Options login;
     login.label = t(QStringLiteral("E-mail ou telefone"));
-    login.prefixIcon = kAt;
+    login.prefixIcon = ShellIcons::alternateEmail;
     login.keyboard = Qt::ImhEmailCharactersOnly;
     login.submit = [this] {
         if (!m_sent)

@@ -9,6 +9,7 @@
 #include "ui/AuthLayout.h"
 #include "ui/Message.h"
 #include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
 #include "ui/UiText.h"
@@ -19,8 +20,6 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t kAt = 0xe0e6;
-constexpr char16_t kPhone = 0xe0cd;
 } // namespace
 
 SocialProfile::SocialProfile(const SocialAccount &account, const QString &email, const std::optional<QString> &name,
@@ -64,7 +63,7 @@ QWidget *SocialProfile::buildForm()
     Field::Options handle;
     handle.label = t(QStringLiteral("Seu @"));
     handle.hint = t(QStringLiteral("ex.: ")) + QStringLiteral("ana.souza");
-    handle.prefixIcon = kAt;
+    handle.prefixIcon = ShellIcons::alternateEmail;
     handle.maxLength = 30;
     m_handle = new Field(handle, form);
     m_handle->setObjectName(QStringLiteral("socialProfileHandle"));
@@ -74,7 +73,7 @@ QWidget *SocialProfile::buildForm()
     Field::Options phone;
     phone.label = t(QStringLiteral("Celular com DDD"));
     phone.hint = QStringLiteral("(11) 99999-9999");
-    phone.prefixIcon = kPhone;
+    phone.prefixIcon = ShellIcons::phone;
     phone.keyboard = Qt::ImhDialableCharactersOnly;
     m_phone = new Field(phone, form);
     m_phone->setObjectName(QStringLiteral("socialProfilePhone"));

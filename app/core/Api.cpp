@@ -35,12 +35,12 @@ QString s_build;
 QString s_pushToken;
 Api::ActionHandler s_onAction;
 
-QString noConnection()
+QString noConnectionText()
 {
     return t(QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo."));
 }
 
-QString unexpected()
+QString unexpectedErrorText()
 {
     return t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo em instantes."));
 }
@@ -52,7 +52,7 @@ bool isJsonType(const QByteArray &contentType)
 }
 
 // The text form of a record value the server meant as text.
-QString textOf(const QJsonValue &value)
+QString queryValueText(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::String:
@@ -232,7 +232,7 @@ ApiCall *ApiClient::send(const QByteArray &method, const QString &path, Body bod
 
     if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('?'))
         || path.contains(QLatin1Char('#'))) {
-        failLater(call, ApiException(unexpected(), QStringLiteral("#MSG"), 0));
+        failLater(call, ApiException(unexpectedErrorText(), QStringLiteral("#MSG"), 0));
         return call;
     }
 
@@ -348,7 +348,7 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
     if (call->m_abort == ApiCall::Abort::TimedOut || status == 0) {
         if (status == 0 && reply->error() == QNetworkReply::SslHandshakeFailedError)
             m_network.clearConnectionCache();
-        call->finish(ApiResult::failure(ApiException(noConnection(), msg, 0)));
+        call->finish(ApiResult::failure(ApiException(noConnectionText(), msg, 0)));
         return;
     }
     const QByteArray raw = reply->readAll();
@@ -362,12 +362,12 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
 
     if (status >= 200 && status <= 299) {
         if (!body)
-            call->finish(ApiResult::failure(ApiException(unexpected(), msg, status)));
+            call->finish(ApiResult::failure(ApiException(unexpectedErrorText(), msg, status)));
         else
             call->finish(ApiResult::success(*body));
         return;
     }
-    QString message = unexpected();
+    QString message = unexpectedErrorText();
     QString action = msg;
     if (body && body->isObject()) {
         const QJsonValue error = body->toObject().value(QStringLiteral("$error"));
@@ -375,10 +375,10 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
             const QJsonObject record = error.toObject();
             const QJsonValue m = record.value(QStringLiteral("msg"));
             if (!m.isUndefined() && !m.isNull())
-                message = textOf(m);
+                message = queryValueText(m);
             const QJsonValue a = record.value(QStringLiteral("action"));
             if (!a.isUndefined() && !a.isNull())
-                action = textOf(a);
+                action = queryValueText(a);
         }
     }
     call->finish(ApiResult::failure(ApiException(message, action, status)));
@@ -455,7 +455,7 @@ QString Api::successMessage(const QJsonValue &reply, const QString &fallback)
     const QJsonValue msg = success.toObject().value(QStringLiteral("msg"));
     if (msg.isUndefined() || msg.isNull())
         return otherwise;
-    return textOf(msg);
+    return queryValueText(msg);
 }
 
 void Api::init()

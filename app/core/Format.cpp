@@ -33,7 +33,7 @@ icu::Locale locale() { return icu::Locale(I18n::instance()->intl().toUtf8().cons
 
 bool english() { return I18n::instance()->code() == QLatin1String("en"); }
 
-double numberOf(const QJsonValue &value) { return value.isDouble() ? value.toDouble() : 0.0; }
+double jsonNumber(const QJsonValue &value) { return value.isDouble() ? value.toDouble() : 0.0; }
 
 QString formatNumber(const icu::number::UnlocalizedNumberFormatter &unlocalized, double value)
 {
@@ -91,7 +91,7 @@ QString Format::plain(const QJsonValue &value)
     }
 }
 
-QString Format::coins(const QJsonValue &value) { return grouped(numberOf(value), 0, 3); }
+QString Format::coins(const QJsonValue &value) { return grouped(jsonNumber(value), 0, 3); }
 
 QString Format::compact(const QJsonValue &value)
 {
@@ -100,12 +100,12 @@ QString Format::compact(const QJsonValue &value)
                             .notation(Notation::compactShort())
                             .precision(Precision::maxSignificantDigits(3))
                             .grouping(UNUM_GROUPING_OFF),
-                        numberOf(value));
+                        jsonNumber(value));
 }
 
 QString Format::money(const QJsonValue &centavos)
 {
-    const double amount = numberOf(centavos) / 100.0;
+    const double amount = jsonNumber(centavos) / 100.0;
     const QString number = grouped(std::fabs(amount), 2, 2);
     const QString sign = amount < 0 ? QStringLiteral("-") : QString();
     const QString code = I18n::instance()->code();
@@ -190,9 +190,9 @@ QString Format::dateTime(const QJsonValue &value)
 
 QString Format::percent(const QJsonValue &value)
 {
-    QString text = QString::number(numberOf(value), 'g', QLocale::FloatingPointShortest);
+    QString text = QString::number(jsonNumber(value), 'g', QLocale::FloatingPointShortest);
     if (text.contains(QLatin1Char('e'))) {
-        text = QString::number(numberOf(value), 'f', 20);
+        text = QString::number(jsonNumber(value), 'f', 20);
         static const QRegularExpression zeros(QStringLiteral("\\.?0+$"));
         if (text.contains(QLatin1Char('.')))
             text.remove(zeros);

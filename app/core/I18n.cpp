@@ -8,7 +8,7 @@
 namespace tamvo::app {
 
 namespace {
-const QString kPrefKey = QStringLiteral("tamvo.lang");
+const QString kLanguageKey = QStringLiteral("tamvo.lang");
 
 bool supported(const QString &code)
 {
@@ -34,7 +34,7 @@ const QList<I18n::Language> &I18n::languages()
 
 void I18n::init()
 {
-    const QString stored = Platform::preferences()->getString(kPrefKey);
+    const QString stored = Platform::preferences()->getString(kLanguageKey);
     m_code = supported(stored) ? stored : fromDevice();
 }
 
@@ -43,7 +43,7 @@ void I18n::set(const QString &code)
     if (!supported(code) || code == m_code)
         return;
     m_code = code;
-    Platform::preferences()->setString(kPrefKey, code);
+    Platform::preferences()->setString(kLanguageKey, code);
     emit changed();
 }
 

@@ -4,14 +4,14 @@ namespace tamvo::app::i18n {
 
 namespace {
 
-struct Row {
+struct TextRow {
     const char *pt;
     const char *en;
     const char *es;
 };
 
 // Each group keeps its rows in its own file, in the groups' search order.
-const Row kGroup1[] = {
+const TextRow kGroup1[] = {
 #include "core/I18nRows01.inc"
 #include "core/I18nRowsUi.inc"
 #include "core/I18nRowsShell.inc"
@@ -20,50 +20,50 @@ const Row kGroup1[] = {
 #include "core/I18nRowsShellApp.inc"
 #include "core/I18nRowsSocial.inc"
 };
-const Row kGroup2[] = {
+const TextRow kGroup2[] = {
 #include "core/I18nRows02.inc"
 };
-const Row kGroup3[] = {
+const TextRow kGroup3[] = {
 #include "core/I18nRows03.inc"
 };
-const Row kGroup4[] = {
+const TextRow kGroup4[] = {
 #include "core/I18nRows04.inc"
 };
-const Row kGroup5[] = {
+const TextRow kGroup5[] = {
 #include "core/I18nRows05.inc"
 };
-const Row kGroup6[] = {
+const TextRow kGroup6[] = {
 #include "core/I18nRows06.inc"
 #include "core/I18nRowsEmail.inc"
 };
-const Row kGroup7[] = {
+const TextRow kGroup7[] = {
 #include "core/I18nRows07.inc"
 #include "core/I18nRowsLook.inc"
 };
 // Groups that have no rows yet hold one empty row so the arrays stay valid.
-const Row kGroup8[] = {
+const TextRow kGroup8[] = {
 #include "core/I18nRows08.inc"
     {nullptr, nullptr, nullptr},
 };
-const Row kGroup9[] = {
+const TextRow kGroup9[] = {
 #include "core/I18nRows09.inc"
     {nullptr, nullptr, nullptr},
 };
-const Row kGroup10[] = {
+const TextRow kGroup10[] = {
 #include "core/I18nRows10.inc"
 };
-const Row kGroup11[] = {
+const TextRow kGroup11[] = {
 #include "core/I18nRows11.inc"
 };
-const Row kGroup12[] = {
+const TextRow kGroup12[] = {
 #include "core/I18nRows12.inc"
 };
 
-template <size_t N> Group build(const Row (&rows)[N])
+template <size_t N> Group build(const TextRow (&rows)[N])
 {
     Group group;
     group.reserve(qsizetype(N));
-    for (const Row &row : rows) {
+    for (const TextRow &row : rows) {
         if (!row.pt)
             continue;
         // A key written twice keeps its first row, as a search in order would.

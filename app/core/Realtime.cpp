@@ -20,7 +20,7 @@ namespace {
 constexpr auto kConnectWait = 10s;
 constexpr auto kAnswerWait = 10s;
 
-QJsonObject noConnection()
+QJsonObject noConnectionReply()
 {
     return {{QStringLiteral("ok"), false},
             {QStringLiteral("msg"),
@@ -160,15 +160,15 @@ void Realtime::ask(const QString &event, const QJsonObject &payload, QObject *co
         if (pending->socket && pending->connectHandler)
             pending->socket->off(pending->connectHandler);
         if (!pending->socket) {
-            answer(noConnection());
+            answer(noConnectionReply());
             return;
         }
         if (pending->timer)
             pending->timer->deleteLater();
         pending->ackId = pending->socket->emitEvent(event, payload, [answer](const QJsonValue &reply) {
-            answer(reply.isObject() ? reply.toObject() : noConnection());
+            answer(reply.isObject() ? reply.toObject() : noConnectionReply());
         });
-        pending->timer = Timers::singleShot(this, kAnswerWait, [answer] { answer(noConnection()); });
+        pending->timer = Timers::singleShot(this, kAnswerWait, [answer] { answer(noConnectionReply()); });
     };
 
     sio::SocketIoClient *s = socket();

@@ -28,7 +28,7 @@ namespace tamvo::app {
 
 namespace {
 
-Photo::Picker &pickerSlot()
+Photo::Picker &backgroundPickerSlot()
 {
     static Photo::Picker picker;
     return picker;
@@ -180,7 +180,7 @@ EffectsPanel::~EffectsPanel() = default;
 
 void EffectsPanel::setPicker(Photo::Picker picker)
 {
-    pickerSlot() = std::move(picker);
+    backgroundPickerSlot() = std::move(picker);
 }
 
 EffectsPanel *EffectsPanel::open(QWidget *context, LiveFxState *fxState, LivePublisher *publisher, Changed onChanged,
@@ -422,7 +422,7 @@ void EffectsPanel::pickPhoto()
         return;
     m_picking = true;
     QPointer<EffectsPanel> self(this);
-    const Photo::Picker picker = pickerSlot() ? pickerSlot() : Photo::Picker(&libraryPicker);
+    const Photo::Picker picker = backgroundPickerSlot() ? backgroundPickerSlot() : Photo::Picker(&libraryPicker);
     picker(this, [self](Photo::PickResult result) {
         if (!self || self->m_closed)
             return;

@@ -14,7 +14,6 @@
 namespace tamvo::app {
 
 namespace {
-const QColor kPink = QColor::fromRgb(0xFF2E93);
 const QColor kGrey = QColor(255, 255, 255, 150);
 constexpr int kLabelHeight = 16;
 } // namespace
@@ -85,7 +84,7 @@ void FxTile::paintEvent(QPaintEvent *)
             p.drawEllipse(face.adjusted(1.5, 1.5, -1.5, -1.5));
     } else if (isDotted()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(kPink);
+        p.setBrush(TamvoPalette::pink());
         p.drawEllipse(QPointF(face.right() - 5, face.top() + 5), 4.5, 4.5);
     }
     if (bookmarked && bookmarked()) {
@@ -249,7 +248,7 @@ void FxTextButton::paintEvent(QPaintEvent *)
     }
     if (dotted && dotted()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(kPink);
+        p.setBrush(TamvoPalette::pink());
         p.drawEllipse(QPointF(r.right() - 5, r.top() + 5), 3.5, 3.5);
     }
 }

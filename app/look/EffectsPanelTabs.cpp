@@ -112,7 +112,7 @@ QLabel *grey(const QString &text)
     return l;
 }
 
-FxTextButton *textButton(const QString &name, const QString &text, std::function<bool()> on)
+FxTextButton *fxTextButton(const QString &name, const QString &text, std::function<bool()> on)
 {
     auto *b = new FxTextButton(text);
     b->setObjectName(name);
@@ -255,7 +255,7 @@ QWidget *EffectsTabs::effects(EffectsPanel *panel)
             panel->rebuild();
         });
         h->addWidget(field, 1);
-        auto *close = textButton(QStringLiteral("fxSearchClose"), QStringLiteral("\u2715"), [] { return true; });
+        auto *close = fxTextButton(QStringLiteral("fxSearchClose"), QStringLiteral("\u2715"), [] { return true; });
         close->setToolTip(t(QStringLiteral("Fechar")));
         QObject::connect(close, &QAbstractButton::clicked, panel, [panel] {
             panel->select([panel] {
@@ -272,18 +272,18 @@ QWidget *EffectsTabs::effects(EffectsPanel *panel)
             field->setCursorPosition(field->text().size());
         }, Qt::QueuedConnection);
     } else {
-        auto *none = textButton(QStringLiteral("fxEffectNone"), t(QStringLiteral("Nenhum")),
+        auto *none = fxTextButton(QStringLiteral("fxEffectNone"), t(QStringLiteral("Nenhum")),
                                 [lk] { return lk->effect == QLatin1String("none"); });
         QObject::connect(none, &QAbstractButton::clicked, panel,
                          [panel, lk] { panel->changed([lk] { lk->applyEffect(QStringLiteral("none")); }); });
         h->addWidget(none);
-        auto *search = textButton(QStringLiteral("fxSearchStart"), t(QStringLiteral("Buscar efeitos")), [] { return false; });
+        auto *search = fxTextButton(QStringLiteral("fxSearchStart"), t(QStringLiteral("Buscar efeitos")), [] { return false; });
         QObject::connect(search, &QAbstractButton::clicked, panel,
                          [panel] { panel->select([panel] { panel->searching = true; }); });
         h->addWidget(search);
         for (const auto &[id, label] : {std::pair{QStringLiteral("saved"), QStringLiteral("Salvos")},
                                         std::pair{QStringLiteral("recent"), QStringLiteral("Recentes")}}) {
-            auto *b = textButton(QStringLiteral("fxCat_") + id, t(label), [panel, id] { return panel->category == id; });
+            auto *b = fxTextButton(QStringLiteral("fxCat_") + id, t(label), [panel, id] { return panel->category == id; });
             QObject::connect(b, &QAbstractButton::clicked, panel,
                              [panel, id] { panel->select([panel, id] { panel->category = id; }); });
             h->addWidget(b);
@@ -293,7 +293,7 @@ QWidget *EffectsTabs::effects(EffectsPanel *panel)
         divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2);"));
         h->addWidget(divider);
         for (const QString &cat : LiveEffects::categories()) {
-            auto *b = textButton(QStringLiteral("fxCat_") + cat, LiveEffects::catLabel(cat),
+            auto *b = fxTextButton(QStringLiteral("fxCat_") + cat, LiveEffects::catLabel(cat),
                                  [panel, cat] { return panel->category == cat; });
             QObject::connect(b, &QAbstractButton::clicked, panel,
                              [panel, cat] { panel->select([panel, cat] { panel->category = cat; }); });
@@ -413,7 +413,7 @@ QWidget *EffectsTabs::makeup(EffectsPanel *panel)
     QStringList entries{QStringLiteral("looks")};
     entries << LiveMakeup::parts();
     for (const QString &id : entries) {
-        auto *chip = textButton(QStringLiteral("fxChip_") + id, LiveMakeup::partLabel(id),
+        auto *chip = fxTextButton(QStringLiteral("fxChip_") + id, LiveMakeup::partLabel(id),
                                 [panel, id] { return panel->makeupPart == id; });
         chip->chip = true;
         chip->dotted = [lk, id] {
@@ -637,7 +637,7 @@ QWidget *EffectsTabs::camera(EffectsPanel *panel)
     LiveFxState *state = panel->m_fxState;
     for (const auto &[fit, label] : {std::pair{QStringLiteral("cover"), QStringLiteral("Preencher a tela")},
                                      std::pair{QStringLiteral("contain"), QStringLiteral("Imagem inteira")}}) {
-        auto *chip = textButton(QStringLiteral("fxFit_") + fit, t(label), [state, fit] {
+        auto *chip = fxTextButton(QStringLiteral("fxFit_") + fit, t(label), [state, fit] {
             return state && (fit == QLatin1String("contain") ? state->contain() : !state->contain());
         });
         chip->chip = true;

@@ -8,7 +8,7 @@ namespace tamvo::app {
 
 namespace {
 
-struct Row {
+struct EffectRow {
     const char *id;
     const char *label;
     const char *emoji;
@@ -28,7 +28,7 @@ struct Table {
 const Table &table()
 {
     static const Table t = [] {
-        const Row rows[] = {
+        const EffectRow rows[] = {
             {"morangoMel", "Morango com Mel", "\U0001F353", {"popular", "new", "beauty"},
              {{"flush", {0, 0.65}}, {"freckles", {0, 0.5}}, {"iris", {0, 0.55}}, {"lip", {1, 0.45}}, {"brow", {1, 0.3}}, {"liner", {1, 0.25}}},
              false, "", "", {{"smooth", 0.5}}},
@@ -97,7 +97,7 @@ const Table &table()
              {{"shadow", {6, 0.45}}, {"iris", {5, 0.45}}, {"lip", {7, 0.5}}}, false, "", "butterflies", {}},
         };
         Table out;
-        for (const Row &r : rows) {
+        for (const EffectRow &r : rows) {
             FxEffect e;
             e.id = QString::fromLatin1(r.id);
             e.emoji = QString::fromUtf8(r.emoji);

@@ -11,7 +11,7 @@ namespace tamvo::app {
 
 namespace {
 
-std::optional<double> numberOf(const QVariant &v)
+std::optional<double> settingNumber(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -90,7 +90,7 @@ std::optional<FaceBox> FaceBox::fromMap(const QVariantMap &map)
         const QVariant v = map.value(QLatin1String(key));
         if (isAbsent(v))
             continue;
-        const auto n = numberOf(v);
+        const auto n = settingNumber(v);
         if (!n)
             return std::nullopt;
         *slot = *n;

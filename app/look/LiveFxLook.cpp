@@ -36,7 +36,7 @@ double numberOr(const QJsonValue &v, double absent)
     return v.toDouble();
 }
 
-QString textOf(const QJsonValue &v)
+QString lookValueText(const QJsonValue &v)
 {
     switch (v.type()) {
     case QJsonValue::String:
@@ -56,7 +56,7 @@ QString textOf(const QJsonValue &v)
 
 QString oneOf(const QJsonValue &v, const QStringList &allowed, const QString &fallback)
 {
-    const QString text = textOf(v);
+    const QString text = lookValueText(v);
     return allowed.contains(text) ? text : fallback;
 }
 
@@ -105,7 +105,7 @@ QStringList presetIds(const QJsonValue &v)
     if (!v.isArray())
         return out;
     for (const QJsonValue &e : v.toArray()) {
-        const QString id = textOf(e);
+        const QString id = lookValueText(e);
         if (LiveEffects::byId(id))
             out << id;
     }
@@ -221,7 +221,7 @@ bool LiveLook::fromMap(const QJsonObject &m)
         const QJsonValue storedParts = m.value(QLatin1String("parts"));
         if (!storedParts.isObject()) {
             // The older record named only a look.
-            applyLook(textOf(m.value(QLatin1String("makeup"))));
+            applyLook(lookValueText(m.value(QLatin1String("makeup"))));
         } else {
             const QJsonObject po = storedParts.toObject();
             for (const QString &p : LiveMakeup::parts()) {
@@ -238,14 +238,14 @@ bool LiveLook::fromMap(const QJsonObject &m)
                 parts[p] = {index, std::clamp(std::isfinite(amount) ? amount : 0.6, 0.0, 1.0)};
             }
             gloss = m.value(QLatin1String("gloss")) == QJsonValue(true);
-            const QString stored = textOf(m.value(QLatin1String("makeup")));
+            const QString stored = lookValueText(m.value(QLatin1String("makeup")));
             if (lookIds().contains(stored) || stored == QLatin1String("custom"))
                 makeup = stored;
             else
                 recomputeMakeup();
         }
         browShape = oneOf(m.value(QLatin1String("browShape")), LiveBrows::shapes(), QStringLiteral("natural"));
-        const QString storedEffect = textOf(m.value(QLatin1String("effect")));
+        const QString storedEffect = lookValueText(m.value(QLatin1String("effect")));
         effect = LiveEffects::byId(storedEffect) ? storedEffect : QStringLiteral("none");
         saved = presetIds(m.value(QLatin1String("saved")));
         recent = presetIds(m.value(QLatin1String("recent")));

@@ -21,7 +21,7 @@ namespace {
 const QString kIn = QStringLiteral("tamvo.audio.in");
 const QString kOut = QStringLiteral("tamvo.audio.out");
 
-struct State {
+struct AudioState {
     std::optional<QString> inputId, inputLabel, inputKind;
     std::optional<QString> outputId, outputLabel;
     bool loaded = false;
@@ -33,9 +33,9 @@ struct State {
     QMetaObject::Connection watch;
 };
 
-State &st()
+AudioState &audioState()
 {
-    static State s;
+    static AudioState s;
     return s;
 }
 
@@ -62,14 +62,14 @@ std::optional<LiveAudio::Device> find(const QList<LiveAudio::Device> &list, cons
 
 void applyMode(const QString &mode)
 {
-    st().mode = mode;
+    audioState().mode = mode;
     if (auto *engine = LiveMedia::engine())
         engine->setVoiceProcessing(mode == QLatin1String("call"));
 }
 
 bool btMicChosen()
 {
-    State &s = st();
+    AudioState &s = audioState();
     if (!s.inputId)
         return false;
     if (auto d = find(LiveAudio::inputs(), s.inputId, s.inputLabel))
@@ -84,7 +84,7 @@ bool btMicChosen()
 
 bool headsetOut()
 {
-    State &s = st();
+    AudioState &s = audioState();
     const auto outs = LiveAudio::outputs();
     if (auto d = find(outs, s.outputId, s.outputLabel)) {
         const QString k = LiveAudio::kindOf(*d);
@@ -98,7 +98,7 @@ bool headsetOut()
 
 QString wantedMode()
 {
-    State &s = st();
+    AudioState &s = audioState();
     if (s.recorders.isEmpty())
         return QStringLiteral("listen");
     if (btMicChosen())
@@ -113,17 +113,17 @@ QString wantedMode()
 void settle()
 {
     const QString wanted = wantedMode();
-    if (wanted == st().mode)
+    if (wanted == audioState().mode)
         return;
     applyMode(wanted);
     LiveAudio::route();
-    if (!st().recorders.isEmpty())
+    if (!audioState().recorders.isEmpty())
         LiveAudio::applyInput();
 }
 
 void modeLater()
 {
-    State &s = st();
+    AudioState &s = audioState();
     if (s.modeTimer)
         s.modeTimer->deleteLater();
     auto *timer = new QTimer(QCoreApplication::instance());
@@ -145,7 +145,7 @@ void deviceChanged()
     for (const auto &d : LiveAudio::outputs())
         parts << d.kind + ':' + d.id;
     const QString signature = parts.join('|');
-    State &s = st();
+    AudioState &s = audioState();
     if (s.lastDevices && *s.lastDevices == signature)
         return;
     s.lastDevices = signature;
@@ -200,7 +200,7 @@ void LiveAudio::init()
 
 void LiveAudio::load()
 {
-    State &s = st();
+    AudioState &s = audioState();
     if (s.loaded)
         return;
     s.loaded = true;
@@ -282,7 +282,7 @@ QString LiveAudio::kindOf(const Device &device)
 std::optional<QString> LiveAudio::currentInputId()
 {
     load();
-    if (auto d = find(inputs(), st().inputId, st().inputLabel))
+    if (auto d = find(inputs(), audioState().inputId, audioState().inputLabel))
         return d->id;
     return std::nullopt;
 }
@@ -298,7 +298,7 @@ QVariantMap LiveAudio::audioConstraints()
 void LiveAudio::applyInput()
 {
     load();
-    if (auto d = find(inputs(), st().inputId, st().inputLabel))
+    if (auto d = find(inputs(), audioState().inputId, audioState().inputLabel))
         if (auto *engine = LiveMedia::engine())
             engine->selectAudioInput(d->id);
 }
@@ -306,7 +306,7 @@ void LiveAudio::applyInput()
 void LiveAudio::route()
 {
     load();
-    if (auto d = find(outputs(), st().outputId, st().outputLabel))
+    if (auto d = find(outputs(), audioState().outputId, audioState().outputLabel))
         if (auto *engine = LiveMedia::engine())
             engine->selectAudioOutput(d->id);
 }
@@ -314,7 +314,7 @@ void LiveAudio::route()
 void LiveAudio::setInput(const Device *device)
 {
     load();
-    State &s = st();
+    AudioState &s = audioState();
     s.inputId = device ? opt(device->id) : std::nullopt;
     s.inputLabel = device ? opt(device->label) : std::nullopt;
     s.inputKind = device ? opt(kindOf(*device)) : std::nullopt;
@@ -329,7 +329,7 @@ void LiveAudio::setInput(const Device *device)
 void LiveAudio::setOutput(const Device *device)
 {
     load();
-    State &s = st();
+    AudioState &s = audioState();
     s.outputId = device ? opt(device->id) : std::nullopt;
     s.outputLabel = device ? opt(device->label) : std::nullopt;
     store(kOut, device);
@@ -342,7 +342,7 @@ void LiveAudio::setOutput(const Device *device)
 
 void LiveAudio::startRecording(const void *publisher)
 {
-    State &s = st();
+    AudioState &s = audioState();
     if (s.recorders.contains(publisher))
         return;
     s.recorders.insert(publisher);
@@ -356,21 +356,21 @@ void LiveAudio::startRecording(const void *publisher)
 
 void LiveAudio::stopRecording(const void *publisher)
 {
-    if (st().recorders.remove(publisher))
+    if (audioState().recorders.remove(publisher))
         modeLater();
 }
 
 void LiveAudio::addVoice(const void *viewer)
 {
-    if (st().voices.contains(viewer))
+    if (audioState().voices.contains(viewer))
         return;
-    st().voices.insert(viewer);
+    audioState().voices.insert(viewer);
     modeLater();
 }
 
 void LiveAudio::removeVoice(const void *viewer)
 {
-    if (st().voices.remove(viewer))
+    if (audioState().voices.remove(viewer))
         modeLater();
 }
 
@@ -380,20 +380,20 @@ AudioChanges *LiveAudio::changes()
     return c;
 }
 
-std::optional<QString> LiveAudio::inputId() { return st().inputId; }
-std::optional<QString> LiveAudio::inputLabel() { return st().inputLabel; }
-std::optional<QString> LiveAudio::inputKind() { return st().inputKind; }
-std::optional<QString> LiveAudio::outputId() { return st().outputId; }
-std::optional<QString> LiveAudio::outputLabel() { return st().outputLabel; }
-QString LiveAudio::mode() { return st().mode; }
+std::optional<QString> LiveAudio::inputId() { return audioState().inputId; }
+std::optional<QString> LiveAudio::inputLabel() { return audioState().inputLabel; }
+std::optional<QString> LiveAudio::inputKind() { return audioState().inputKind; }
+std::optional<QString> LiveAudio::outputId() { return audioState().outputId; }
+std::optional<QString> LiveAudio::outputLabel() { return audioState().outputLabel; }
+QString LiveAudio::mode() { return audioState().mode; }
 
 void LiveAudio::resetForTesting()
 {
-    State &s = st();
+    AudioState &s = audioState();
     QObject::disconnect(s.watch);
     if (s.modeTimer)
         s.modeTimer->deleteLater();
-    s = State{};
+    s = AudioState{};
 }
 
 // ---- wake lock and background ------------------------------------------------

@@ -28,7 +28,7 @@ std::function<void(media::MediaTrack *)> &lookDetach()
 
 // A value of the statistics as a number: numbers directly, text trimmed and
 // read as an integer or a real.
-std::optional<double> numberOf(const QVariant &v)
+std::optional<double> tierNumber(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
@@ -297,7 +297,7 @@ void LivePublisher::videoFlowing(std::function<void(bool)> done)
             for (const char *key : {"framesSent", "framesEncoded", "bytesSent"}) {
                 if (!r.contains(QLatin1String(key)))
                     continue;
-                if (auto n = numberOf(r.value(QLatin1String(key))))
+                if (auto n = tierNumber(r.value(QLatin1String(key))))
                     sum = sum.value_or(0) + *n;
                 break;
             }

@@ -10,6 +10,7 @@
 #include "ui/Message.h"
 #include "ui/Navigator.h"
 #include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
@@ -29,9 +30,6 @@ namespace tamvo::app {
 namespace {
 constexpr char16_t errorGlyph = 0xe001;  // error_outline
 constexpr char16_t peopleGlyph = 0xe7fb; // people
-constexpr char16_t liveGlyph = 0xe639;
-
-QString idText(const QJsonValue &v) { return Format::plain(v); }
 
 // One person line: avatar with the live ring, name with the broadcast mark,
 // a muted line of handle and counts, and the follow button.
@@ -60,7 +58,7 @@ public:
         name->setMaxLines(1);
         nameRow->addWidget(name, 1);
         if (user.value(QStringLiteral("isStreamer")).toBool()) {
-            auto *mark = new IconView(liveGlyph, 16, ColorRole::custom, this);
+            auto *mark = new IconView(ShellIcons::liveTv, 16, ColorRole::custom, this);
             mark->setRole(ColorRole::custom, TamvoPalette::pink());
             mark->setObjectName(QStringLiteral("personStreamer"));
             nameRow->addWidget(mark);
@@ -172,7 +170,7 @@ void FollowTab::loadMore()
             self->m_page = next;
             for (const QJsonValue &v : more) {
                 const QJsonObject row = v.toObject();
-                if (self->indexOf(idText(row.value(QStringLiteral("id")))) < 0)
+                if (self->indexOf(Format::plain(row.value(QStringLiteral("id")))) < 0)
                     self->m_rows->append(row);
             }
             self->m_more = more.size() >= pageSize;
@@ -185,7 +183,7 @@ int FollowTab::indexOf(const QString &rowId) const
     if (!m_rows)
         return -1;
     for (int i = 0; i < m_rows->size(); ++i)
-        if (idText(m_rows->at(i).value(QStringLiteral("id"))) == rowId)
+        if (Format::plain(m_rows->at(i).value(QStringLiteral("id"))) == rowId)
             return i;
     return -1;
 }
@@ -251,7 +249,7 @@ void FollowTab::redraw()
         col->addWidget(empty);
     } else {
         for (const QJsonObject &row : std::as_const(*m_rows)) {
-            const QString id = idText(row.value(QStringLiteral("id")));
+            const QString id = Format::plain(row.value(QStringLiteral("id")));
             auto *line = new PersonLine(row, [this, id] { openUser(id); }, [this, id] { follow(id); }, content);
             line->setObjectName(QStringLiteral("person_") + id);
             col->addWidget(line);

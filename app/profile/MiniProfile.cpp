@@ -9,6 +9,7 @@
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
 #include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
 #include "ui/UiMisc.h"
@@ -22,17 +23,12 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t flagGlyph = 0xe153;
 constexpr char16_t playGlyph = 0xe037;
 constexpr char16_t personGlyph = 0xe7fd;
-constexpr char16_t atGlyph = 0xe0e6;      // alternate_email
-constexpr char16_t chatGlyph = 0xe0b7;
 constexpr char16_t chatOffGlyph = 0xe92a; // speaker_notes_off
 constexpr char16_t removeGlyph = 0xe15d;  // remove_circle_outline
 constexpr char16_t modOffGlyph = 0xe32a;  // security
 constexpr char16_t modOnGlyph = 0xe8e8;   // verified_user
-
-QString idText(const QJsonValue &v) { return Format::plain(v); }
 
 // A moderation action: icon over a short bold label.
 class ModButton : public QWidget {
@@ -88,8 +84,8 @@ MiniProfile::MiniProfile(QWidget *context, const QString &liveId, const QJsonObj
 
 bool MiniProfile::isSelf() const
 {
-    return idText(person().value(QStringLiteral("id"))) ==
-           idText(Session::instance()->user().value(QStringLiteral("id")));
+    return Format::plain(person().value(QStringLiteral("id"))) ==
+           Format::plain(Session::instance()->user().value(QStringLiteral("id")));
 }
 
 bool MiniProfile::blocked() const
@@ -146,7 +142,7 @@ void MiniProfile::report()
     QPointer<MiniProfile> self(this);
     Report::Where where;
     where.liveId = m_liveId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(m_liveId);
-    Report::showSafety(this, displayName(), idText(person().value(QStringLiteral("id"))), where, [self](bool blocked) {
+    Report::showSafety(this, displayName(), Format::plain(person().value(QStringLiteral("id"))), where, [self](bool blocked) {
         if (blocked && self)
             self->closeWith(true);
     });
@@ -155,7 +151,7 @@ void MiniProfile::report()
 void MiniProfile::unblock()
 {
     QPointer<MiniProfile> self(this);
-    Report::unblockUser(this, displayName(), idText(person().value(QStringLiteral("id"))), [self](bool done) {
+    Report::unblockUser(this, displayName(), Format::plain(person().value(QStringLiteral("id"))), [self](bool done) {
         if (!done || !self)
             return;
         self->m_profile.reset();
@@ -227,7 +223,7 @@ void MiniProfile::redraw()
     if (!self && !isBlocked) {
         auto *flag = new GhostButton(QString(), [this] { report(); }, m_content);
         flag->setObjectName(QStringLiteral("miniFlag"));
-        flag->setIconGlyph(flagGlyph);
+        flag->setIconGlyph(ShellIcons::flag);
         flag->setColorRole(ColorRole::muted);
         flag->setToolTip(t(QStringLiteral("Bloquear ou denunciar")));
         flag->setFixedWidth(48);
@@ -315,7 +311,7 @@ void MiniProfile::redraw()
         if (m_options.onMention && !self) {
             auto *mentionButton = new GhostButton(t(QStringLiteral("Mencionar no chat")), [this] { mention(); }, m_content);
             mentionButton->setObjectName(QStringLiteral("miniMention"));
-            mentionButton->setIconGlyph(atGlyph);
+            mentionButton->setIconGlyph(ShellIcons::alternateEmail);
             mentionButton->setExpand(true);
             col->addWidget(mentionButton);
         }
@@ -325,7 +321,7 @@ void MiniProfile::redraw()
         const LiveModeration &m = *m_options.moderation;
         auto *mods = new QHBoxLayout;
         const bool muted = m.isMuted && m.isMuted(m_user);
-        auto *muteButton = new ModButton(muted ? chatGlyph : chatOffGlyph,
+        auto *muteButton = new ModButton(muted ? ShellIcons::chat : chatOffGlyph,
                                          muted ? t(QStringLiteral("Tirar o silêncio")) : t(QStringLiteral("Silenciar")),
                                          [this] { mute(); }, m_content);
         muteButton->setObjectName(QStringLiteral("miniMute"));

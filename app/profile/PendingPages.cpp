@@ -74,12 +74,12 @@ void logoutFlow(QWidget *context)
 
 // LiveFocus (live room): no broadcast screen registers a route yet.
 std::optional<LiveRoute> liveRouteAt(int) { return std::nullopt; }
-static int s_covers = 0;
-int liveCovers() { return s_covers; }
+static int s_pageCovers = 0;
+int liveCovers() { return s_pageCovers; }
 std::function<void()> keepLiveOrCover()
 {
-    ++s_covers;
-    return [] { s_covers = std::max(0, s_covers - 1); };
+    ++s_pageCovers;
+    return [] { s_pageCovers = std::max(0, s_pageCovers - 1); };
 }
 
 // LiveSchedule.of (live studio).

@@ -13,6 +13,7 @@
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
 #include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
 #include "ui/UiMisc.h"
@@ -38,8 +39,6 @@ constexpr char16_t diamondGlyph = 0xe838; // star
 constexpr char16_t videosGlyph = 0xe04a;  // video_library
 constexpr char16_t moneyGlyph = 0xe227;   // attach_money
 constexpr char16_t agencyGlyph = 0xe7ef;  // group
-constexpr char16_t shieldGlyph = 0xe8e8;
-constexpr char16_t blockGlyph = 0xe14b;
 constexpr char16_t adminGlyph = 0xe871;   // dashboard
 constexpr char16_t businessGlyph = 0xe0af;
 constexpr char16_t addGlyph = 0xe145;
@@ -50,8 +49,6 @@ constexpr char16_t lightGlyph = 0xe430;   // wb_sunny
 constexpr char16_t cleanGlyph = 0xe16c;   // delete_sweep
 constexpr char16_t logoutGlyph = 0xe879;  // exit_to_app
 constexpr char16_t deleteGlyph = 0xe872;
-constexpr char16_t chevronGlyph = 0xe5cc;
-const QColor kRed = QColor::fromRgba(0xFFFF2D3D);
 
 bool isWideLayout(const QWidget *w)
 {
@@ -80,7 +77,7 @@ QWidget *row(const QString &name, char16_t glyph, const QString &title, const QS
     if (!subtitle.isEmpty())
         texts->addWidget(socialText(QStringLiteral("rowSubtitle"), subtitle, AppTheme::body(13), ColorRole::muted));
     line->addLayout(texts, 1);
-    line->addWidget(new IconView(chevronGlyph, 20, ColorRole::muted, inner));
+    line->addWidget(new IconView(ShellIcons::chevronRight, 20, ColorRole::muted, inner));
     auto *panel = new Panel(inner);
     panel->setObjectName(name);
     panel->setTapAction(std::move(tap));
@@ -336,10 +333,10 @@ QWidget *Profile::build()
         col->addWidget(row(QStringLiteral("rowMyAgency"), agencyGlyph, t(QStringLiteral("Minha agência")), agencyText,
                            [this] { open(PendingPages::myAgency()); },
                            invites > 0 ? std::optional<QColor>(pal.yellow) : std::nullopt));
-        col->addWidget(row(QStringLiteral("rowModerators"), shieldGlyph, t(QStringLiteral("Moderadores")),
+        col->addWidget(row(QStringLiteral("rowModerators"), ShellIcons::verifiedUser, t(QStringLiteral("Moderadores")),
                            t(QStringLiteral("Quem ajuda a cuidar do chat das suas lives")),
                            [this] { open(PendingPages::moderators()); }));
-        col->addWidget(row(QStringLiteral("rowBlockedWords"), blockGlyph, t(QStringLiteral("Palavras bloqueadas")),
+        col->addWidget(row(QStringLiteral("rowBlockedWords"), ShellIcons::block, t(QStringLiteral("Palavras bloqueadas")),
                            t(QStringLiteral("Mensagens com estas palavras não aparecem no chat")),
                            [this] { open(PendingPages::blockedWords()); }));
     }
@@ -379,7 +376,7 @@ QWidget *Profile::build()
     section(QStringLiteral("sectionAccount"), t(QStringLiteral("Conta")));
     col->addWidget(row(QStringLiteral("rowPassword"), lockGlyph, t(QStringLiteral("Trocar senha")), QString(),
                        [this] { open(new ChangePassword); }));
-    col->addWidget(row(QStringLiteral("rowBlocked"), blockGlyph, t(QStringLiteral("Contas bloqueadas")),
+    col->addWidget(row(QStringLiteral("rowBlocked"), ShellIcons::block, t(QStringLiteral("Contas bloqueadas")),
                        t(QStringLiteral("Vocês não se veem mais no Tamvo. Toque para desbloquear.")),
                        [this] { open(new BlockedAccounts); }));
     auto panelRow = [&](const QString &objName, char16_t glyph, const QString &title, QWidget *trailing) {
@@ -427,7 +424,7 @@ QWidget *Profile::build()
                        m_cacheSize ? cacheText(*m_cacheSize) : QString(), [this] { clearCache(); }));
     col->addWidget(row(QStringLiteral("rowLogout"), logoutGlyph, t(QStringLiteral("Sair")), QString(), [this] { logout(); }));
     col->addWidget(row(QStringLiteral("rowDelete"), deleteGlyph, t(QStringLiteral("Excluir minha conta")), QString(),
-                       [this] { open(new DeleteAccount); }, kRed));
+                       [this] { open(new DeleteAccount); }, TamvoPalette::brandRed()));
     col->addSpacing(12);
     col->addWidget(socialText(QStringLiteral("versionFooter"), t(QStringLiteral("Tamvo {0} ({1})"), {Api::version(), Api::build()}),
                               AppTheme::body(12), ColorRole::dim, Qt::AlignHCenter));

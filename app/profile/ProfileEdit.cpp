@@ -10,6 +10,7 @@
 #include "ui/Message.h"
 #include "ui/Photo.h"
 #include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
@@ -26,7 +27,6 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t atGlyph = 0xe0e6;
 constexpr char16_t phoneGlyph = 0xe0cd;
 
 QWidget *framed(const QString &title, QWidget *content, const QString &name)
@@ -126,7 +126,7 @@ EditProfile::EditProfile(QWidget *parent) : QWidget(parent), m_snapshot(Session:
 
     Field::Options handleOptions;
     handleOptions.label = t(QStringLiteral("Seu @"));
-    handleOptions.prefixIcon = atGlyph;
+    handleOptions.prefixIcon = ShellIcons::alternateEmail;
     handleOptions.maxLength = 30;
     m_handle = new Field(handleOptions, content);
     m_handle->setObjectName(QStringLiteral("handleField"));

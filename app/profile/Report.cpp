@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "profile/ReportSheet.h"
 #include "ui/Message.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
 
@@ -17,10 +18,6 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t shieldGlyph = 0xe8e8; // verified_user
-constexpr char16_t flagGlyph = 0xe153;
-constexpr char16_t blockGlyph = 0xe14b;
-const QColor kRed = QColor::fromRgba(0xFFFF2D3D);
 
 QWidget *option(BottomSheet *sheet, const QString &name, char16_t glyph, const QString &title,
                 const QString &subtitle, bool red, const QString &choice)
@@ -31,14 +28,14 @@ QWidget *option(BottomSheet *sheet, const QString &name, char16_t glyph, const Q
     row->setSpacing(Tokens::spaceMd);
     auto *icon = new IconView(glyph, 24, red ? ColorRole::custom : ColorRole::text, inner);
     if (red)
-        icon->setRole(ColorRole::custom, kRed);
+        icon->setRole(ColorRole::custom, TamvoPalette::brandRed());
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *head = socialText(name + QStringLiteral("Title"), title, AppTheme::body(15, QFont::Bold),
                             red ? ColorRole::custom : ColorRole::text);
     if (red)
-        head->setRole(ColorRole::custom, kRed);
+        head->setRole(ColorRole::custom, TamvoPalette::brandRed());
     texts->addWidget(head);
     texts->addWidget(socialText(name + QStringLiteral("Subtitle"), subtitle, AppTheme::body(12.5), ColorRole::muted));
     row->addLayout(texts, 1);
@@ -107,14 +104,14 @@ void showSafety(QWidget *context, const QString &name, const QString &userId, co
     sheet->body()->addWidget(title);
     sheet->body()->addWidget(socialText(QStringLiteral("safetyAsk"), t(QStringLiteral("O que você quer fazer?")),
                                         AppTheme::body(13), ColorRole::muted));
-    sheet->body()->addWidget(option(sheet, QStringLiteral("safetyBoth"), shieldGlyph,
+    sheet->body()->addWidget(option(sheet, QStringLiteral("safetyBoth"), ShellIcons::verifiedUser,
                                     t(QStringLiteral("Bloquear e denunciar")),
                                     t(QStringLiteral("Vocês deixam de se ver e nossa equipe analisa o caso")), true,
                                     QStringLiteral("both")));
-    sheet->body()->addWidget(option(sheet, QStringLiteral("safetyReport"), flagGlyph, t(QStringLiteral("Só denunciar")),
+    sheet->body()->addWidget(option(sheet, QStringLiteral("safetyReport"), ShellIcons::flag, t(QStringLiteral("Só denunciar")),
                                     t(QStringLiteral("Nossa equipe analisa. A pessoa não fica sabendo.")), false,
                                     QStringLiteral("report")));
-    sheet->body()->addWidget(option(sheet, QStringLiteral("safetyBlock"), blockGlyph, t(QStringLiteral("Só bloquear")),
+    sheet->body()->addWidget(option(sheet, QStringLiteral("safetyBlock"), ShellIcons::block, t(QStringLiteral("Só bloquear")),
                                     t(QStringLiteral("Vocês deixam de se ver em todo o Tamvo")), true,
                                     QStringLiteral("block")));
     QPointer<QWidget> screen(context);
@@ -212,7 +209,7 @@ void BlockedMark::paintEvent(QPaintEvent *)
     p.drawEllipse(rect());
     p.setPen(pal.muted);
     p.setFont(AppTheme::icon(m_size * 0.55));
-    p.drawText(rect(), Qt::AlignCenter, QString(QChar(blockGlyph)));
+    p.drawText(rect(), Qt::AlignCenter, QString(QChar(ShellIcons::block)));
 }
 
 } // namespace tamvo::app

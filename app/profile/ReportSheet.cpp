@@ -4,6 +4,7 @@
 #include "core/I18n.h"
 #include "profile/Report.h"
 #include "ui/Message.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
 #include "ui/UiText.h"
@@ -20,8 +21,6 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t shieldGlyph = 0xe8e8; // verified_user
-constexpr char16_t flagGlyph = 0xe153;
 } // namespace
 
 namespace {
@@ -200,7 +199,7 @@ ReportSheet::ReportSheet(QWidget *context, Target target)
                                                    : t(QStringLiteral("Enviar denúncia")),
                                 [this] { send(); }, this);
     m_send->setObjectName(QStringLiteral("reportSend"));
-    m_send->setIconGlyph(m_target.blockAlso ? shieldGlyph : flagGlyph);
+    m_send->setIconGlyph(m_target.blockAlso ? ShellIcons::verifiedUser : ShellIcons::flag);
     m_send->setExpand(true);
     body()->addWidget(m_send);
 }

@@ -11,6 +11,7 @@
 #include "ui/UiText.h"
 
 #include "engine/platform/UrlLauncher.h"
+#include "ui/ShellIcons.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,10 +28,7 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t chatGlyph = 0xe0b7;
-constexpr char16_t shareGlyph = 0xe80d;
 constexpr char16_t linkGlyph = 0xe157;
-constexpr char16_t checkGlyph = 0xe86c; // check_circle
 
 QString idOf(const QJsonValue &v) { return Format::plain(v); }
 
@@ -93,7 +91,7 @@ protected:
         if (m_sent) {
             p.setPen(TamvoPalette::of(this).green);
             p.setFont(AppTheme::icon(30));
-            p.drawText(rect(), Qt::AlignCenter, QString(QChar(checkGlyph)));
+            p.drawText(rect(), Qt::AlignCenter, QString(QChar(ShellIcons::checkCircle)));
             return;
         }
         p.setPen(Qt::NoPen);
@@ -204,9 +202,9 @@ ShareSheet::ShareSheet(QWidget *context, QString text, QString link)
         actions->addStretch(1);
         actions->addWidget(a);
     };
-    add(QStringLiteral("shareWhatsapp"), t(QStringLiteral("WhatsApp")), chatGlyph, QColor::fromRgba(0xFF25D366),
+    add(QStringLiteral("shareWhatsapp"), t(QStringLiteral("WhatsApp")), ShellIcons::chat, QColor::fromRgba(0xFF25D366),
         QStringLiteral("whatsapp"));
-    add(QStringLiteral("shareMore"), t(QStringLiteral("Mais opções")), shareGlyph, TamvoPalette::pink(),
+    add(QStringLiteral("shareMore"), t(QStringLiteral("Mais opções")), ShellIcons::share, TamvoPalette::pink(),
         QStringLiteral("more"));
     add(QStringLiteral("shareCopy"), t(QStringLiteral("Copiar link")), linkGlyph, TamvoPalette::of(context).orange,
         QStringLiteral("copy"));

@@ -11,6 +11,7 @@
 #include "ui/Message.h"
 #include "ui/Navigator.h"
 #include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
 #include "ui/UiMisc.h"
@@ -27,15 +28,8 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t shareGlyph = 0xe80d;
-constexpr char16_t flagGlyph = 0xe153;
 constexpr char16_t personOffGlyph = 0xe510;
-constexpr char16_t chatGlyph = 0xe0cb; // chat_bubble_outline
-constexpr char16_t liveGlyph = 0xe639;
-constexpr char16_t chevronGlyph = 0xe5cc;
 constexpr char16_t volumeGlyph = 0xe050;
-
-QString idText(const QJsonValue &v) { return Format::plain(v); }
 
 bool hasLive(const QJsonObject &p) { return p.value(QStringLiteral("live")).isObject(); }
 
@@ -162,7 +156,7 @@ void UserProfile::openLive()
         return;
     const QJsonObject live = m_profile->value(QStringLiteral("live")).toObject();
     QPointer<UserProfile> self(this);
-    PendingPages::openLive(this, idText(live.value(QStringLiteral("id"))), live, [self] {
+    PendingPages::openLive(this, Format::plain(live.value(QStringLiteral("id"))), live, [self] {
         if (self)
             self->load();
     });
@@ -173,7 +167,7 @@ void UserProfile::safety()
     if (!m_profile)
         return;
     QPointer<UserProfile> self(this);
-    Report::showSafety(this, displayName(), idText(m_profile->value(QStringLiteral("id"))), {}, [self](bool blocked) {
+    Report::showSafety(this, displayName(), Format::plain(m_profile->value(QStringLiteral("id"))), {}, [self](bool blocked) {
         if (!blocked || !self)
             return;
         if (Navigator *nav = navigatorAround(self); nav && nav->current() == self)
@@ -202,7 +196,7 @@ QWidget *UserProfile::blockedView()
     col->addWidget(socialText(QStringLiteral("blockedLabel"), t(QStringLiteral("Bloqueado")), AppTheme::body(12),
                               ColorRole::muted, Qt::AlignHCenter));
     QPointer<UserProfile> self(this);
-    const QString id = idText(m_profile->value(QStringLiteral("id")));
+    const QString id = Format::plain(m_profile->value(QStringLiteral("id")));
     auto *unblock = new GhostButton(t(QStringLiteral("Desbloquear")), [self, id] {
         if (!self)
             return;
@@ -226,7 +220,7 @@ QWidget *UserProfile::column()
     col->setContentsMargins(16, 16, 16, 24);
     col->setSpacing(10);
     const bool live = hasLive(p);
-    const QString id = idText(p.value(QStringLiteral("id")));
+    const QString id = Format::plain(p.value(QStringLiteral("id")));
 
     auto *avatarBox = new Tappable(live ? std::function<void()>([this] { openLive(); }) : std::function<void()>(), inner);
     avatarBox->setObjectName(QStringLiteral("profileAvatarBox"));
@@ -295,7 +289,7 @@ QWidget *UserProfile::column()
                 PendingPages::openChatWith(self, record);
         }, inner);
         message->setObjectName(QStringLiteral("profileMessage"));
-        message->setIconGlyph(chatGlyph);
+        message->setIconGlyph(ShellIcons::chatBubbleOutline);
         message->setExpand(true);
         buttons->addWidget(message, 1);
         col->addLayout(buttons);
@@ -305,7 +299,7 @@ QWidget *UserProfile::column()
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto *icon = new IconView(liveGlyph, 24, ColorRole::custom, row);
+        auto *icon = new IconView(ShellIcons::liveTv, 24, ColorRole::custom, row);
         icon->setRole(ColorRole::custom, TamvoPalette::pink());
         line->addWidget(icon);
         auto *texts = new QVBoxLayout;
@@ -322,7 +316,7 @@ QWidget *UserProfile::column()
                                    t(QStringLiteral("{0} assistindo"),
                                      {Format::compact(viewers.isDouble() ? viewers : QJsonValue(0))}),
                                    AppTheme::body(12.5), ColorRole::muted, Qt::AlignRight));
-        line->addWidget(new IconView(chevronGlyph, 20, ColorRole::muted, row));
+        line->addWidget(new IconView(ShellIcons::chevronRight, 20, ColorRole::muted, row));
         auto *panel = new Panel(row);
         panel->setObjectName(QStringLiteral("livePanel"));
         TamvoGradient tint;
@@ -356,14 +350,14 @@ void UserProfile::redraw()
     if (m_profile && !blocked) {
         auto *shareButton = new GhostButton(QString(), [this] { share(); }, m_actions);
         shareButton->setObjectName(QStringLiteral("profileShare"));
-        shareButton->setIconGlyph(shareGlyph);
+        shareButton->setIconGlyph(ShellIcons::share);
         shareButton->setToolTip(t(QStringLiteral("Compartilhar")));
         actions->addWidget(shareButton);
-        const QString myId = idText(Session::instance()->user().value(QStringLiteral("id")));
-        if (idText(m_profile->value(QStringLiteral("id"))) != myId) {
+        const QString myId = Format::plain(Session::instance()->user().value(QStringLiteral("id")));
+        if (Format::plain(m_profile->value(QStringLiteral("id"))) != myId) {
             auto *flag = new GhostButton(QString(), [this] { safety(); }, m_actions);
             flag->setObjectName(QStringLiteral("profileSafety"));
-            flag->setIconGlyph(flagGlyph);
+            flag->setIconGlyph(ShellIcons::flag);
             flag->setToolTip(t(QStringLiteral("Bloquear ou denunciar")));
             actions->addWidget(flag);
         }

@@ -8,6 +8,7 @@
 #include "profile/ReportSheet.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
+#include "ui/ShellIcons.h"
 #include "ui/UiButtons.h"
 #include "ui/UiText.h"
 
@@ -23,11 +24,8 @@
 namespace tamvo::app {
 
 namespace {
-constexpr char16_t liveGlyph = 0xe639;    // live_tv
-constexpr char16_t chevronGlyph = 0xe5cc; // chevron_right
 constexpr char16_t scheduleGlyph = 0xe8b5;
 constexpr char16_t historyGlyph = 0xe889;
-constexpr char16_t checkGlyph = 0xe5ca;
 constexpr char16_t personAddGlyph = 0xe7fe;
 
 // One counter: the compact number over its label; a tap runs `tap`.
@@ -160,13 +158,13 @@ void StreamerBadge::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     p.setPen(TamvoPalette::pink());
     p.setFont(AppTheme::icon(15));
-    p.drawText(QRectF(10, 0, 18, height()), Qt::AlignCenter, QString(QChar(liveGlyph)));
+    p.drawText(QRectF(10, 0, 18, height()), Qt::AlignCenter, QString(QChar(ShellIcons::liveTv)));
     p.setPen(TamvoPalette::of(this).text);
     p.setFont(AppTheme::body(12.5, QFont::ExtraBold));
     p.drawText(QRectF(32, 0, width() - 32, height()), Qt::AlignVCenter | Qt::AlignLeft, t(QStringLiteral("Faz lives")));
     if (m_onTap) {
         p.setFont(AppTheme::icon(16));
-        p.drawText(QRectF(width() - 24, 0, 18, height()), Qt::AlignCenter, QString(QChar(chevronGlyph)));
+        p.drawText(QRectF(width() - 24, 0, 18, height()), Qt::AlignCenter, QString(QChar(ShellIcons::chevronRight)));
     }
 }
 
@@ -256,7 +254,7 @@ PillButton *followButton(bool following, bool busy, std::function<void()> onTap,
 {
     if (following) {
         auto *ghost = new GhostButton(t(QStringLiteral("Seguindo")), std::move(onTap), parent);
-        ghost->setIconGlyph(checkGlyph);
+        ghost->setIconGlyph(ShellIcons::check);
         ghost->setEnabled(!busy);
         return ghost;
     }

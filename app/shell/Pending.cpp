@@ -69,10 +69,10 @@ void giftFxInit() {}
 void liveStatusStart() {}
 
 namespace {
-int s_covers = 0;
+int s_liveCovers = 0;
 }
-int LiveFocus::cover() { return s_covers++; }
-int LiveFocus::uncover() { return s_covers = qMax(0, s_covers - 1); }
+int LiveFocus::cover() { return s_liveCovers++; }
+int LiveFocus::uncover() { return s_liveCovers = qMax(0, s_liveCovers - 1); }
 BoolNotifier *LiveFocus::inside()
 {
     static auto *value = new BoolNotifier;

@@ -18,7 +18,7 @@ const char kShippedConfig[] =
 #include "shell/assets/GoogleServiceInfo.plist.inc"
     ;
 
-struct State {
+struct PushState {
     QString token;
     bool started = false;
     Push::Foreground onForeground;
@@ -32,12 +32,12 @@ struct State {
     std::optional<QByteArray> config;
 };
 
-State &st()
+PushState &pushState()
 {
-    static State *s = [] {
-        auto *state = new State;
+    static PushState *s = [] {
+        auto *state = new PushState;
         // Signing out clears only the flag; the token and the set-up stay.
-        QObject::connect(Session::instance(), &Session::clearing, Session::instance(), [] { st().started = false; });
+        QObject::connect(Session::instance(), &Session::clearing, Session::instance(), [] { pushState().started = false; });
         return state;
     }();
     return *s;
@@ -50,16 +50,16 @@ void unavailable(const QString &why)
 
 void foreground(const PushMessage &message)
 {
-    if (!message.hasNotification || !st().onForeground)
+    if (!message.hasNotification || !pushState().onForeground)
         return;
     const QString title = message.title.isNull() ? QStringLiteral("Tamvo") : message.title;
-    st().onForeground(title, message.body.isNull() ? QString(QLatin1String("")) : message.body, message.data);
+    pushState().onForeground(title, message.body.isNull() ? QString(QLatin1String("")) : message.body, message.data);
 }
 
 void opened(const PushMessage &message)
 {
-    if (st().onOpen)
-        st().onOpen(message.data);
+    if (pushState().onOpen)
+        pushState().onOpen(message.data);
 }
 
 // A minimal element tree of an XML text.
@@ -139,29 +139,29 @@ void DesktopPushProvider::initialMessage(QObject *context, std::function<void(st
 
 // ---- Push -------------------------------------------------------------------------
 
-QString Push::token() { return st().token; }
-bool Push::started() { return st().started; }
-void Push::setOnForeground(Foreground handler) { st().onForeground = std::move(handler); }
-void Push::setOnOpen(Open handler) { st().onOpen = std::move(handler); }
+QString Push::token() { return pushState().token; }
+bool Push::started() { return pushState().started; }
+void Push::setOnForeground(Foreground handler) { pushState().onForeground = std::move(handler); }
+void Push::setOnOpen(Open handler) { pushState().onOpen = std::move(handler); }
 
 PushProvider *Push::provider()
 {
-    if (!st().provider)
-        st().provider = new DesktopPushProvider(QCoreApplication::instance());
-    return st().provider;
+    if (!pushState().provider)
+        pushState().provider = new DesktopPushProvider(QCoreApplication::instance());
+    return pushState().provider;
 }
 
 void Push::setProvider(PushProvider *provider)
 {
-    st().provider = provider;
-    st().launchHandled = false;
+    pushState().provider = provider;
+    pushState().launchHandled = false;
 }
 
-void Push::setConfig(const std::optional<QByteArray> &xml) { st().config = xml; }
+void Push::setConfig(const std::optional<QByteArray> &xml) { pushState().config = xml; }
 
 void Push::start()
 {
-    State &s = st();
+    PushState &s = pushState();
     if (s.started)
         return;
     s.started = true;
@@ -180,7 +180,7 @@ void Push::start()
                 return;
             }
             send(token);
-            State &s = st();
+            PushState &s = pushState();
             if (s.subscribed != guard) {
                 s.subscribed = guard;
                 QObject::connect(guard, &PushProvider::tokenRefreshed, guard, [](const QString &t) { send(t); });
@@ -201,7 +201,7 @@ void Push::start()
 
 void Push::send(const QString &token)
 {
-    State &s = st();
+    PushState &s = pushState();
     if (token.isEmpty() || token == s.token)
         return;
     s.token = token;
@@ -246,7 +246,7 @@ std::optional<PushOptions> Push::firebaseOptions()
 
 QMap<QString, QString> Push::applePlist()
 {
-    const QByteArray xml = st().config ? *st().config : QByteArray(kShippedConfig).trimmed();
+    const QByteArray xml = pushState().config ? *pushState().config : QByteArray(kShippedConfig).trimmed();
     return parsePlist(xml);
 }
 

@@ -22,7 +22,7 @@ namespace tamvo::app {
 
 namespace {
 
-constexpr int kFadeMs = 400;
+constexpr int kSplashFadeMs = 400;
 
 // A small turning arc.
 class Spinner : public QWidget {
@@ -130,7 +130,7 @@ void Splash::go(const std::function<QWidget *()> &make)
     fade->setOpacity(0);
     page->setGraphicsEffect(fade);
     auto *animation = new QPropertyAnimation(fade, "opacity", page);
-    animation->setDuration(kFadeMs);
+    animation->setDuration(kSplashFadeMs);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     QPointer<QWidget> faded(page);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kToastMs = 2600;
 constexpr int kLiveNoticeMs = 6000;
-constexpr int kFadeMs = 200;
+constexpr int kNoticeFadeMs = 200;
 const QColor kDanger(0xFF, 0x2D, 0x3D);
 // The palette's yellow until the theme service names it.
 const QColor kConfirmYellow(0xFF, 0xC9, 0x3C);
@@ -74,7 +74,7 @@ void putTop(NoticeCard *entry, int durationMs, std::function<void()> onTap)
     effect->setOpacity(0);
     entry->setGraphicsEffect(effect);
     auto *fade = new QPropertyAnimation(effect, "opacity", entry);
-    fade->setDuration(kFadeMs);
+    fade->setDuration(kNoticeFadeMs);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     entry->show();

@@ -27,7 +27,7 @@
 namespace tamvo::app {
 
 namespace {
-Photo::Picker &pickerSlot()
+Photo::Picker &photoPickerSlot()
 {
     static Photo::Picker picker;
     return picker;
@@ -39,7 +39,7 @@ Photo::Uploader &uploaderSlot()
     return uploader;
 }
 
-QPushButton *textButton(const QString &label, const QColor &color, QWidget *parent)
+QPushButton *promptTextButton(const QString &label, const QColor &color, QWidget *parent)
 {
     auto *button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
@@ -108,7 +108,7 @@ std::optional<Photo::Picked> Photo::prepare(const QByteArray &source, const QStr
 
 void Photo::setPicker(Picker picker)
 {
-    pickerSlot() = std::move(picker);
+    photoPickerSlot() = std::move(picker);
 }
 
 void Photo::setUploader(Uploader uploader)
@@ -185,9 +185,9 @@ void Photo::ensure(QWidget *context, std::function<void(bool)> done)
     column->addWidget(body);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton *later = textButton(t(QStringLiteral("Agora não")), pal.muted, dialog);
+    QPushButton *later = promptTextButton(t(QStringLiteral("Agora não")), pal.muted, dialog);
     later->setObjectName(QStringLiteral("photoPromptLater"));
-    QPushButton *choose = textButton(t(QStringLiteral("Escolher foto")), pal.yellow, dialog);
+    QPushButton *choose = promptTextButton(t(QStringLiteral("Escolher foto")), pal.yellow, dialog);
     choose->setObjectName(QStringLiteral("photoPromptChoose"));
     buttons->addWidget(later);
     buttons->addWidget(choose);
@@ -220,7 +220,7 @@ void Photo::change(QWidget *context, std::function<void(bool)> done)
         *answered = true;
         done(ok);
     };
-    const Picker picker = pickerSlot() ? pickerSlot() : defaultPicker();
+    const Picker picker = photoPickerSlot() ? photoPickerSlot() : defaultPicker();
     picker(context, [screen, answer](PickResult result) {
         if (result.failed) {
             if (screen)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Glyphs of the Material icon font used by the app shell.
+// Glyphs of the Material icon font that several screens use.
 namespace tamvo::app::ShellIcons {
 inline constexpr char16_t home = 0xe88a;
 inline constexpr char16_t explore = 0xe87a;
@@ -21,4 +21,17 @@ inline constexpr char16_t notifications = 0xe7f4;
 inline constexpr char16_t notificationsActive = 0xe7f7;
 inline constexpr char16_t inbox = 0xe156;
 inline constexpr char16_t arrowBack = 0xe5c4;
+inline constexpr char16_t alternateEmail = 0xe0e6;
+inline constexpr char16_t block = 0xe14b;
+inline constexpr char16_t chat = 0xe0b7;
+inline constexpr char16_t check = 0xe5ca;
+inline constexpr char16_t checkCircle = 0xe86c;
+inline constexpr char16_t chevronRight = 0xe5cc;
+inline constexpr char16_t flag = 0xe153;
+inline constexpr char16_t groupsFull = 0xf233;
+inline constexpr char16_t liveTv = 0xe639;
+inline constexpr char16_t markEmailUnread = 0xf18a;
+inline constexpr char16_t phone = 0xe0cd;
+inline constexpr char16_t share = 0xe80d;
+inline constexpr char16_t verifiedUser = 0xe8e8;
 } // namespace tamvo::app::ShellIcons

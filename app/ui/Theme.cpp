@@ -19,7 +19,7 @@
 namespace tamvo::app {
 
 namespace {
-const QString kPrefKey = QStringLiteral("tamvo.theme");
+const QString kThemeKey = QStringLiteral("tamvo.theme");
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
@@ -181,7 +181,7 @@ ThemeMode AppTheme::modeFromName(const QString &name)
 void AppTheme::init()
 {
     Preferences *prefs = Platform::preferences();
-    m_mode = prefs ? modeFromName(prefs->getString(kPrefKey)) : ThemeMode::dark;
+    m_mode = prefs ? modeFromName(prefs->getString(kThemeKey)) : ThemeMode::dark;
 }
 
 void AppTheme::set(ThemeMode mode)
@@ -192,7 +192,7 @@ void AppTheme::set(ThemeMode mode)
     emit changed();
     // The new mode holds for this run even when it cannot be stored.
     if (Preferences *prefs = Platform::preferences())
-        prefs->setString(kPrefKey, modeName(mode));
+        prefs->setString(kThemeKey, modeName(mode));
 }
 
 void AppTheme::toggle()

@@ -7,6 +7,9 @@
 
 namespace tamvo::test {
 
+// The failure text of a call that cannot reach the service.
+inline const QString kNoConnection = QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo.");
+
 // The result of one API call, waited for on the event loop.
 inline std::optional<app::ApiResult> awaitCall(app::ApiCall *call, int timeoutMs = 15000)
 {

@@ -19,9 +19,9 @@
 using namespace tamvo::app;
 using tamvo::test::awaitCall;
 using tamvo::test::ServiceFixture;
+using tamvo::test::kNoConnection;
 
 namespace {
-const QString kNoConnection = QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo.");
 const QString kUnexpected = QStringLiteral("Opa, deu um erro inesperado. Tente de novo em instantes.");
 
 // The request headers as the server read them, names lower-cased, in order.

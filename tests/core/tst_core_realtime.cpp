@@ -1,5 +1,6 @@
 // The realtime channel against the stand-in service's Socket.IO server:
 // handshake, events, asks, re-joins after a dropped link, rebuilds.
+#include "CoreTestUtil.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
@@ -14,10 +15,7 @@
 
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
-
-namespace {
-const QString kNoConnection = QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo.");
-}
+using tamvo::test::kNoConnection;
 
 class TestCoreRealtime : public QObject {
     Q_OBJECT

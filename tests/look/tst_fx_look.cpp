@@ -1,5 +1,6 @@
 // The camera look: catalogues, the stored record, presets, the renderer's
 // settings map, face boxes, the viewers' effects state and the filters.
+#include "LookTestUtil.h"
 #include "support/TestEnv.h"
 
 #include "core/I18n.h"
@@ -18,13 +19,9 @@
 
 using namespace tamvo;
 using namespace tamvo::app;
+using tamvo::test::look;
 
 namespace {
-
-LiveLook &look()
-{
-    return *LiveLook::instance();
-}
 
 QByteArray jpeg(int w, int h)
 {

@@ -1,4 +1,5 @@
 // The effects panel, the viewers' overlay and the sticker drawings.
+#include "LookTestUtil.h"
 #include "support/TestEnv.h"
 
 #include "core/Platform.h"
@@ -19,13 +20,9 @@
 
 using namespace tamvo;
 using namespace tamvo::app;
+using tamvo::test::look;
 
 namespace {
-
-LiveLook &look()
-{
-    return *LiveLook::instance();
-}
 
 template <typename T = QWidget> T *child(QWidget *root, const QString &name)
 {

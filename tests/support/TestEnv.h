@@ -19,24 +19,30 @@ private:
 
 } // namespace tamvo::test
 
-// QTEST_MAIN with the test environment set up first.
-#define TAMVO_TEST_MAIN(TestClass)                                   \
-    int main(int argc, char **argv)                                  \
-    {                                                                \
-        tamvo::test::TestEnv env;                                    \
-        QApplication app(argc, argv);                                \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                     \
-        TestClass tc;                                                \
-        QTEST_SET_MAIN_SOURCE_PATH                                   \
-        return QTest::qExec(&tc, argc, argv);                        \
-    }
+// Each folder's tests build into one program; a test case is run by the
+// base name of its file: `tamvo_tests_core tst_core_api [QtTest options]`.
+// The macros register the case in place of a main of its own.
+namespace tamvo::test {
 
-#define TAMVO_TEST_CORE_MAIN(TestClass)                              \
-    int main(int argc, char **argv)                                  \
-    {                                                                \
-        tamvo::test::TestEnv env;                                    \
-        QCoreApplication app(argc, argv);                            \
-        TestClass tc;                                                \
-        QTEST_SET_MAIN_SOURCE_PATH                                   \
-        return QTest::qExec(&tc, argc, argv);                        \
-    }
+enum class AppKind { Widgets, Core };
+
+struct TestCase {
+    TestCase(const char *file, AppKind kind, QObject *(*make)());
+};
+
+// The program's main: runs the case named by the first argument in a fresh
+// test environment, or lists the cases.
+int runTestCase(int argc, char **argv);
+
+} // namespace tamvo::test
+
+#define TAMVO_TEST_CAT_(a, b) a##b
+#define TAMVO_TEST_CAT(a, b) TAMVO_TEST_CAT_(a, b)
+#define TAMVO_TEST_REGISTER_(TestClass, kind)                                              \
+    static const tamvo::test::TestCase TAMVO_TEST_CAT(tamvoTestCase_, __COUNTER__)(        \
+        __FILE__, kind, []() -> QObject * { return new TestClass; });
+
+// A test case that needs a QApplication (widgets, pixmaps, fonts).
+#define TAMVO_TEST_MAIN(TestClass) TAMVO_TEST_REGISTER_(TestClass, tamvo::test::AppKind::Widgets)
+// A test case that runs on a QCoreApplication.
+#define TAMVO_TEST_CORE_MAIN(TestClass) TAMVO_TEST_REGISTER_(TestClass, tamvo::test::AppKind::Core)

@@ -2,6 +2,7 @@
 // and whole local files.
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
+#include "support/WidgetTestUtil.h"
 
 #include "core/LocalFile.h"
 #include "core/Session.h"
@@ -16,6 +17,7 @@
 
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
+using tamvo::test::openDialog;
 
 namespace {
 QByteArray encoded(const QSize &size, const char *format)
@@ -27,15 +29,6 @@ QByteArray encoded(const QSize &size, const char *format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return out;
-}
-
-QDialog *openDialog(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName() == name && d->isVisible())
-            return d;
-    }
-    return nullptr;
 }
 
 QString noticeText(QWidget *window)

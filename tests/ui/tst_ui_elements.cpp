@@ -1,5 +1,6 @@
 // The shared screen elements: texts, states and sizes.
 #include "support/TestEnv.h"
+#include "support/WidgetTestUtil.h"
 
 #include "core/I18n.h"
 #include "ui/Theme.h"
@@ -23,16 +24,9 @@
 #include <QVBoxLayout>
 
 using namespace tamvo::app;
+using tamvo::test::openDialog;
 
 namespace {
-QDialog *openDialog(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName() == name && d->isVisible())
-            return d;
-    }
-    return nullptr;
-}
 } // namespace
 
 class TestUiElements : public QObject {
