@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Times a clean build and the test run on N cores, as a cold CI run sees them:
 # a fresh build folder, no compiler cache, the build pinned to cores 0..N-1.
-#   tools/time-build.sh [CORES] [BUILD_DIR]
+#   tools/time-build.sh [CORES] [BUILD_DIR]     (TAMVO_CPUS=2-3 picks other cores)
 # Prints the seconds of the configure, the build and ctest.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CORES="${1:-2}"
 BUILD="${2:-$ROOT/build-time-$CORES}"
-CPUS="0-$((CORES - 1))"
+CPUS="${TAMVO_CPUS:-0-$((CORES - 1))}"
 
 rm -rf "$BUILD"
 TAMVO_BUILD_DIR="$BUILD" "$ROOT/dev" setup >/dev/null
