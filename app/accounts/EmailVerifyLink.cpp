@@ -20,7 +20,8 @@ std::optional<QString> EmailVerify::tokenOf(const QUrl &link)
     else if (segments.size() >= 2 && segments.first() == QLatin1String("verificar"))
         candidate = segments.at(1);
     candidate = candidate.toLower();
-    static const QRegularExpression token(QStringLiteral("^[0-9a-f]{64}$"));
+    // Anchored as a whole: "$" alone would also accept a final line break.
+    static const QRegularExpression token(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
     if (!token.match(candidate).hasMatch())
         return std::nullopt;
     return candidate;

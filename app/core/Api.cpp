@@ -372,7 +372,11 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
         call->finish(ApiResult::failure(ApiException(noConnection(), msg, 0)));
         return;
     }
-    const QByteArray raw = reply->readAll();
+    const QByteArray raw = reply->read(Api::kMaxReplyBytes + 1);
+    if (raw.size() > Api::kMaxReplyBytes) {
+        call->finish(ApiResult::failure(ApiException(unexpected(), msg, status)));
+        return;
+    }
     std::optional<QJsonValue> body;
     if (isJsonType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
         body = decodeJsonReply(raw);

@@ -291,7 +291,11 @@ void PictureCache::download(const QString &address, std::function<void(PictureRe
             done({false, {}, {}, reply->errorString()});
             return;
         }
-        const QByteArray body = reply->readAll();
+        const QByteArray body = reply->read(kMaxPictureBytes + 1);
+        if (body.size() > kMaxPictureBytes) {
+            done({false, {}, {}, QStringLiteral("too large")});
+            return;
+        }
         if (body.isEmpty()) {
             done({true, {}, {}, {}});
             return;

@@ -85,7 +85,8 @@ qint64 DesktopUpdate::manifestBuild(const QJsonObject &manifest)
 bool DesktopUpdate::usable(const QJsonObject &manifest)
 {
     const QString file = manifest.value(QStringLiteral("file")).toString();
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9._+-]+$"));
+    // Anchored as a whole: "$" alone would also accept a final line break.
+    static const QRegularExpression plainName(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._+-]+")));
     return manifestBuild(manifest) > 0 && plainName.match(file).hasMatch()
            && file != QLatin1String(".") && file != QLatin1String("..");
 }
@@ -136,7 +137,14 @@ void DesktopUpdate::check(QObject *context, CheckDone done)
             done(result);
             return;
         }
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+        // Also when it all came in one piece, before the progress could cut it.
+        const QByteArray body = reply->read(kMaxManifestBytes + 1);
+        if (body.size() > kMaxManifestBytes) {
+            result.failed = true;
+            done(result);
+            return;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
         if (doc.isObject() && usable(doc.object()) && installedBuild() < manifestBuild(doc.object()))
             result.manifest = doc.object();
         done(result);

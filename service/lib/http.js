@@ -257,11 +257,12 @@ function hostileReply(res, o) {
     return;
   }
   if (o.kind === 'big') {
-    const n = Math.max(2, Number(o.bytes) || 0);
+    const n = Math.max(3, Number(o.bytes) || 0);
     const headers = o.chunked ? type : { ...type, 'content-length': n };
     res.writeHead(Number(o.status) || 200, headers);
     const chunk = Buffer.from('0,'.repeat(32 * 1024));
-    let left = n - 2;
+    // "[" + "0," ... + "0]": exactly n bytes.
+    let left = n - 3;
     res.write('[');
     const pump = () => {
       while (left > 0) {
@@ -269,7 +270,7 @@ function hostileReply(res, o) {
         left -= piece.length;
         if (!res.write(piece)) return res.once('drain', pump);
       }
-      res.end('0]'.slice(0, 2));
+      res.end('0]');
     };
     res.on('error', () => {});
     pump();

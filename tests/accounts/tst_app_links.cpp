@@ -203,7 +203,8 @@ private slots:
         QSignalSpy activated(&running, &AppLinks::activated);
         const pid_t sender = otherUser(ours, false, &report);
         int status = 0;
-        QTRY_VERIFY(::waitpid(sender, &status, WNOHANG) == sender);
+        bool exited = false; // QTRY_VERIFY checks once more at the end
+        QTRY_VERIFY(exited || (exited = ::waitpid(sender, &status, WNOHANG) == sender));
         QCOMPARE(WEXITSTATUS(status), 0); // it did connect and write
         ::close(report);
         QTest::qWait(100);

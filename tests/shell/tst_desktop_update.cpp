@@ -146,6 +146,8 @@ private slots:
             << QJsonObject{{"build", 250}, {"file", "../../etc/passwd"}} << 0 << false << false;
         QTest::newRow("file in a folder")
             << QJsonObject{{"build", 250}, {"file", "a/tamvo.tar.gz"}} << 0 << false << false;
+        QTest::newRow("file with a final line break")
+            << QJsonObject{{"build", 250}, {"file", "tamvo.tar.gz\n"}} << 0 << false << false;
         QTest::newRow("file with a query")
             << QJsonObject{{"build", 250}, {"file", "tamvo.tar.gz?x=1"}} << 0 << false << false;
         QTest::newRow("error status") << QJsonObject{{"build", 250}} << 500 << false << true;
@@ -180,9 +182,12 @@ private slots:
     {
         const QString markup = QStringLiteral("<h1 style='color:red'>ALERTA DE SEGURANÇA</h1>"
                                               "<a href='https://evil.test'>tamvo.app</a><img src='file:///etc/x.png'>");
-        service.set({{"manifest", QJsonObject{{"build", 300}, {"version", "<b>9</b>"},
-                                              {"notes", markup + QString(1024 * 1024, QLatin1Char('x'))}}}});
-        auto *dialog = offer();
+        service.set({{"manifest", QJsonObject{{"build", 300}}}});
+        // Over the manifest's own cap, so put in after the check.
+        auto *dialog = offer([&](QJsonObject &m) {
+            m["version"] = "<b>9</b>";
+            m["notes"] = markup + QString(1024 * 1024, QLatin1Char('x'));
+        });
         QVERIFY(dialog);
         auto *notes = dialog->findChild<QLabel *>("updateNotes");
         QCOMPARE(notes->textFormat(), Qt::PlainText);
