@@ -248,8 +248,14 @@ function forcedFailure(setting) {
 //   {kind: 'cut', body: '12', length: 5}  declares `length` bytes, sends `body`, drops the link
 //   {kind: 'big', bytes: N, chunked: bool} a JSON list of N bytes, with or without a length
 //   {kind: 'trickle', ms: 100, bytes: N}   one byte of a JSON text every `ms`, N in all
+//   {kind: 'redirect', to: URL}           a 302 to that address
 function hostileReply(res, o) {
   const type = { 'content-type': 'application/json; charset=utf-8', 'cache-control': 'no-store' };
+  if (o.kind === 'redirect') {
+    res.writeHead(302, { location: String(o.to || '/'), 'content-length': 0 });
+    res.end();
+    return;
+  }
   if (o.kind === 'cut') {
     const body = Buffer.from(typeof o.body === 'string' ? o.body : '12');
     res.writeHead(Number(o.status) || 200, { ...type, 'content-length': Number(o.length) || body.length + 3 });

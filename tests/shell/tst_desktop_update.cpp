@@ -176,6 +176,34 @@ private slots:
         QVERIFY(asked.first().toObject().value("query").toObject().contains("t"));
     }
 
+    // Redirects stay on the downloads host: the same manifest one host name
+    // away (the stand-in's certificate is valid for both) is not read.
+    void redirectsStayOnTheDownloadsHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("same host") << "127.0.0.1" << true;
+        QTest::newRow("another host") << "localhost" << false;
+    }
+    void redirectsStayOnTheDownloadsHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, offered);
+        QUrl to = service.downloadsUrl();
+        to.setHost(host);
+        to.setPath("/downloads/mirror/latest-macos.json");
+        service.set({{"manifest", QJsonObject{{"build", 300}}},
+                     {"hostile", QJsonObject{{"/downloads/latest-macos.json",
+                                              QJsonObject{{"kind", "redirect"}, {"to", to.toString()}}}}}});
+        std::optional<DesktopUpdate::CheckResult> result;
+        DesktopUpdate::check(this, [&](const DesktopUpdate::CheckResult &r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
+        QCOMPARE(result->manifest.has_value(), offered);
+        QCOMPARE(result->failed, !offered);
+        // Not followed at all, not merely refused afterwards.
+        QCOMPARE(service.requests("GET", "/downloads/mirror/latest-macos.json").size(), offered ? 1 : 0);
+    }
+
     // The notes are plain text and capped: no fake alert, false link or
     // local picture, and a megabyte of them does not freeze the window.
     void notesArePlainText()
