@@ -3,6 +3,7 @@
 #include "accounts/LiveMock.h"
 #include "App.h"
 #include "core/Api.h"
+#include "core/Deadline.h"
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "ui/AuthLayout.h"
@@ -21,6 +22,11 @@
 #include <QVBoxLayout>
 
 namespace tamvo::app::auth {
+
+namespace {
+// The sign-in and the session start together (two requests).
+constexpr auto kSignInDeadline = std::chrono::seconds(60);
+} // namespace
 
 Navigator *navigatorOf(const QWidget *page)
 {
@@ -50,15 +56,36 @@ void signIn(QWidget *page, const QString &path, const QJsonObject &body, std::fu
     Message::guard(
         page,
         [page, path, body](std::function<void(const ApiResult &)> finish) {
-            Api::post(path, body)->then(page, [page, finish](const ApiResult &r) {
-                if (!r.ok()) {
-                    finish(r);
-                    return;
-                }
-                Session::instance()->start(r.value(), page, [finish](const ApiResult &started) {
-                    finish(started.ok() ? ApiResult::success(true) : started);
+            // A server that trickles its reply cannot keep the form busy for
+            // ever: past the deadline the user sees "no connection".
+            struct Progress {
+                bool over = false;     // the wait has ended, one way or the other
+                bool starting = false; // the session start is under way
+            };
+            auto progress = std::make_shared<Progress>();
+            Deadline::run(
+                page, kSignInDeadline,
+                [page, path, body, progress](const Deadline::Finish &end) {
+                    Api::post(path, body)->then(page, [page, end, progress](const ApiResult &r) {
+                        if (!r.ok() || progress->over) {
+                            end(r);
+                            return;
+                        }
+                        progress->starting = true;
+                        Session::instance()->start(r.value(), page, [end, progress](const ApiResult &started) {
+                            progress->starting = false;
+                            end(started.ok() ? ApiResult::success(true) : started);
+                        });
+                    });
+                },
+                [finish, progress](const ApiResult &result) {
+                    progress->over = true;
+                    // Out of time while the session was starting: that start
+                    // failed too, and leaves no token.
+                    if (progress->starting)
+                        Session::instance()->clear();
+                    finish(result);
                 });
-            });
         },
         [done = std::move(done)](bool ok, const QJsonValue &) { done(ok); });
 }

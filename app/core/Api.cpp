@@ -89,6 +89,14 @@ bool headerSafe(const QString &value)
     return true;
 }
 
+// Failures of the transfer itself, as opposed to the error statuses Qt also
+// reports as errors (4xx and 5xx, which still carry a status and a body).
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+           || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError;
+}
+
 } // namespace
 
 // The single network manager and the protocol around it.
@@ -313,7 +321,14 @@ ApiCall *ApiClient::send(const QByteArray &method, const QString &path, Body bod
             }
         }
     });
-    connect(reply, &QNetworkReply::downloadProgress, call, [call](qint64 received, qint64) {
+    connect(reply, &QNetworkReply::downloadProgress, call, [call](qint64 received, qint64 total) {
+        if (received > Api::kMaxReplyBytes || total > Api::kMaxReplyBytes) {
+            if (call->m_abort == ApiCall::Abort::None && call->m_reply) {
+                call->m_abort = ApiCall::Abort::TooLarge;
+                call->m_reply->abort();
+            }
+            return;
+        }
         if (received > 0 && call->m_connected)
             restartTimer(call, call->m_receiveTimeout);
     });
@@ -345,13 +360,23 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (call->m_abort == ApiCall::Abort::TimedOut || status == 0) {
+    if (call->m_abort == ApiCall::Abort::TooLarge) {
+        call->finish(ApiResult::failure(ApiException(unexpected(), msg, status)));
+        return;
+    }
+    // A reply cut short (the link closed before the declared length, a
+    // broken transfer) is no reply, whatever status and part of a body came.
+    if (call->m_abort == ApiCall::Abort::TimedOut || status == 0 || isTransportError(reply->error())) {
         if (status == 0 && reply->error() == QNetworkReply::SslHandshakeFailedError)
             m_network.clearConnectionCache();
         call->finish(ApiResult::failure(ApiException(noConnectionText(), msg, 0)));
         return;
     }
-    const QByteArray raw = reply->readAll();
+    const QByteArray raw = reply->read(Api::kMaxReplyBytes + 1);
+    if (raw.size() > Api::kMaxReplyBytes) {
+        call->finish(ApiResult::failure(ApiException(unexpected(), msg, status)));
+        return;
+    }
     std::optional<QJsonValue> body;
     if (isJsonType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
         body = decodeJsonReply(raw);
@@ -456,6 +481,11 @@ QString Api::successMessage(const QJsonValue &reply, const QString &fallback)
     if (msg.isUndefined() || msg.isNull())
         return otherwise;
     return queryValueText(msg);
+}
+
+ApiException Api::noConnectionError()
+{
+    return ApiException(noConnection(), QStringLiteral("#MSG"), 0);
 }
 
 void Api::init()

@@ -56,7 +56,7 @@ private:
     ~ApiCall() override;
     void finish(ApiResult result);
 
-    enum class Abort { None, Cancelled, TimedOut };
+    enum class Abort { None, Cancelled, TimedOut, TooLarge };
     QPointer<QNetworkReply> m_reply;
     QPointer<QTimer> m_timer;
     std::unique_ptr<QIODevice> m_stream;
@@ -83,6 +83,10 @@ struct ApiOptions {
 // every other outcome into an ApiException carried in the result.
 class Api {
 public:
+    // The largest reply body a call takes; a longer one is cut off as it
+    // arrives and fails.
+    static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
+
     static ApiCall *get(const QString &path, const QVariantMap &query = {});
     static ApiCall *post(const QString &path, const QJsonObject &body = {});
     static ApiCall *put(const QString &path, const QJsonObject &body);
@@ -94,6 +98,10 @@ public:
     static ApiCall *uploadStream(const QString &path, std::unique_ptr<QIODevice> stream,
                                  qint64 length, const QString &contentType,
                                  const ApiOptions &options = {});
+
+    // The failure of a call that got no reply: "Sem conexão com o Tamvo...",
+    // action "#MSG", status 0.
+    static ApiException noConnectionError();
 
     // The confirmation text of a successful reply ("$success".msg), else the
     // fallback, else "Tudo certo!".

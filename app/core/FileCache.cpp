@@ -1,5 +1,7 @@
 #include "core/FileCache.h"
 
+#include "core/PictureHeader.h"
+
 #include <QPointer>
 
 #include "engine/BuildInfo.h"
@@ -32,6 +34,8 @@ const QString kSuffix = QStringLiteral(".img");
 const QString kPartSuffix = QStringLiteral(".img.part");
 constexpr int kConnectTimeoutMs = 20000;
 constexpr int kReceiveTimeoutMs = 40000;
+// A picture larger than this is cut off as it arrives and fails.
+constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
 // The in-memory images, by cost in KiB.
 constexpr int kMemoryKiB = 100 * 1024;
 
@@ -88,6 +92,12 @@ PictureResult storeDownloaded(const QByteArray &body, const QString &folder, con
 {
     PictureResult r;
     r.bytes = body;
+    // The header first: a picture that promises a huge size is never
+    // decoded (decoding reserves its pixels up front).
+    if (!readPictureHeader(body)) {
+        r.error = QStringLiteral("not a picture");
+        return r;
+    }
     r.image = decode(body);
     if (r.image.isNull()) {
         r.error = QStringLiteral("not a picture");
@@ -267,6 +277,10 @@ void PictureCache::download(const QString &address, std::function<void(PictureRe
     connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
     connect(reply, &QNetworkReply::encrypted, connectTimer, &QTimer::stop);
     connectTimer->start(kConnectTimeoutMs);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
+            reply->abort();
+    });
 
     const QString dir = folder();
     const QString name = nameOf(address);
@@ -277,7 +291,11 @@ void PictureCache::download(const QString &address, std::function<void(PictureRe
             done({false, {}, {}, reply->errorString()});
             return;
         }
-        const QByteArray body = reply->readAll();
+        const QByteArray body = reply->read(kMaxPictureBytes + 1);
+        if (body.size() > kMaxPictureBytes) {
+            done({false, {}, {}, QStringLiteral("too large")});
+            return;
+        }
         if (body.isEmpty()) {
             done({true, {}, {}, {}});
             return;

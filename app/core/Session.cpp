@@ -55,24 +55,47 @@ QList<QJsonObject> Session::agencies() const
     return list;
 }
 
+bool Session::acceptableToken(const QString &token)
+{
+    if (token.isEmpty() || token.size() > kMaxTokenChars)
+        return false;
+    for (const QChar c : token)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
 void Session::start(const QJsonValue &reply, QObject *context, Done done)
 {
     const QPointer<QObject> ctx(context);
     const bool hadContext = context != nullptr;
     const QJsonValue token = reply.toObject().value(QStringLiteral("securityToken"));
-    if (!token.isString() || token.toString().isEmpty()) {
+    const ApiException unexpected(t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")),
+                                  QStringLiteral("#MSG"), 0);
+    if (!token.isString() || !acceptableToken(token.toString())) {
         m_token = QString();
-        const ApiException error(t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")),
-                                 QStringLiteral("#MSG"), 0);
-        QMetaObject::invokeMethod(this, [=] { deliver(ctx, hadContext, done, ApiResult::failure(error)); },
+        QMetaObject::invokeMethod(this, [=] { deliver(ctx, hadContext, done, ApiResult::failure(unexpected)); },
                                   Qt::QueuedConnection);
         return;
     }
-    m_token = token.toString();
-    m_store->write(m_token, [this, ctx, hadContext, done] {
-        refresh(this, [ctx, hadContext, done](const ApiResult &result) {
-            deliver(ctx, hadContext, done, result);
-        });
+    // The token is kept only once the service has taken it for "/user/me":
+    // a start that fails leaves nothing stored and nothing in memory.
+    const QString started = token.toString();
+    m_token = started;
+    refresh(this, [this, ctx, hadContext, done, started, unexpected](const ApiResult &result) {
+        const bool current = m_token == started;
+        if (result.ok() && current) {
+            m_store->write(started, [ctx, hadContext, done, result] { deliver(ctx, hadContext, done, result); });
+            return;
+        }
+        const ApiResult failed = result.ok() ? ApiResult::failure(unexpected) : result;
+        if (!current) {
+            // Signed out or started again meanwhile: this start is over.
+            deliver(ctx, hadContext, done, failed);
+            return;
+        }
+        m_token = QString();
+        m_store->remove([ctx, hadContext, done, failed] { deliver(ctx, hadContext, done, failed); });
     });
 }
 

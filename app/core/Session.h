@@ -31,9 +31,13 @@ public:
     bool isStreamer() const;
     QList<QJsonObject> agencies() const;
 
-    // Starts a session from a sign-in reply: keeps its `securityToken`, stores
-    // it, then loads the record. The result is the refresh's.
+    // Starts a session from a sign-in reply: loads the record with its
+    // `securityToken` and stores the token only once that worked; a failed
+    // start leaves no token. The result is the refresh's.
     void start(const QJsonValue &reply, QObject *context = nullptr, Done done = {});
+    // A token longer than this, empty or holding control characters is refused.
+    static constexpr int kMaxTokenChars = 4096;
+    static bool acceptableToken(const QString &token);
     // The stored session: value true when it is valid, false when there is
     // none; 401/403 end it, any other failure keeps the stored token.
     void restore(QObject *context = nullptr, Done done = {});

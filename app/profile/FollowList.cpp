@@ -135,9 +135,13 @@ void FollowTab::load()
                               (r.value().toObject().value(QStringLiteral("rows")).isArray() ||
                                r.value().toObject().value(QStringLiteral("rows")).isUndefined());
         if (readable) {
+            // A page holds the service's page size; rows beyond it are not shown.
             QList<QJsonObject> rows;
-            for (const QJsonValue &v : r.value().toObject().value(QStringLiteral("rows")).toArray())
+            for (const QJsonValue &v : r.value().toObject().value(QStringLiteral("rows")).toArray()) {
+                if (rows.size() >= pageSize)
+                    break;
                 rows.append(v.toObject());
+            }
             self->m_more = rows.size() >= pageSize;
             self->m_rows = rows;
             self->m_error.reset();
@@ -166,7 +170,9 @@ void FollowTab::loadMore()
             self->m_loadingMore = false;
             if (self->m_request != request || !r.ok() || !self->m_rows)
                 return;
-            const QJsonArray more = r.value().toObject().value(QStringLiteral("rows")).toArray();
+            QJsonArray more = r.value().toObject().value(QStringLiteral("rows")).toArray();
+            while (more.size() > pageSize)
+                more.removeLast();
             self->m_page = next;
             for (const QJsonValue &v : more) {
                 const QJsonObject row = v.toObject();

@@ -1,6 +1,7 @@
 #include "shell/DesktopUpdate.h"
 
 #include "core/Platform.h"
+#include "core/Timers.h"
 #include "shell/DesktopUpdateDialog.h"
 
 #include "engine/BuildInfo.h"
@@ -25,9 +26,19 @@ namespace tamvo::app {
 
 namespace {
 constexpr int kCheckTimeoutMs = 10000;
+// Connect plus receive: a host that trickles bytes still ends by then.
+constexpr auto kCheckDeadline = std::chrono::milliseconds(2 * kCheckTimeoutMs);
 std::function<void()> s_quitHook;
 QString s_installFolder;
 int s_downloadIdleMs = 30000;
+QString s_workFolder;
+QString s_handedOver;
+
+// At exit the work folder goes, unless the installer or the user took it.
+void removeWorkFolderAtExit()
+{
+    DesktopUpdate::removeWorkFolder();
+}
 } // namespace
 
 QNetworkAccessManager *DesktopUpdate::network()
@@ -35,8 +46,9 @@ QNetworkAccessManager *DesktopUpdate::network()
     static auto *nam = [] {
         auto *n = new QNetworkAccessManager(QCoreApplication::instance());
         n->setObjectName(QStringLiteral("desktopUpdateNetwork"));
-        // Redirects are followed only while they stay on https.
-        n->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects are followed only while they stay on the downloads host
+        // (same scheme, host and port).
+        n->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return n;
     }();
     return nam;
@@ -73,7 +85,8 @@ qint64 DesktopUpdate::manifestBuild(const QJsonObject &manifest)
 bool DesktopUpdate::usable(const QJsonObject &manifest)
 {
     const QString file = manifest.value(QStringLiteral("file")).toString();
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9._+-]+$"));
+    // Anchored as a whole: "$" alone would also accept a final line break.
+    static const QRegularExpression plainName(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._+-]+")));
     return manifestBuild(manifest) > 0 && plainName.match(file).hasMatch()
            && file != QLatin1String(".") && file != QLatin1String("..");
 }
@@ -108,6 +121,13 @@ void DesktopUpdate::check(QObject *context, CheckDone done)
     // No bytes for 10 s, connecting included, ends the request.
     request.setTransferTimeout(kCheckTimeoutMs);
     QNetworkReply *reply = network()->get(request);
+    // A manifest is a few hundred bytes: a huge one is cut off as it comes,
+    // and the whole check has a deadline.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxManifestBytes || total > kMaxManifestBytes)
+            reply->abort();
+    });
+    Timers::singleShot(reply, kCheckDeadline, [reply] { reply->abort(); });
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
         reply->deleteLater();
         CheckResult result;
@@ -117,7 +137,14 @@ void DesktopUpdate::check(QObject *context, CheckDone done)
             done(result);
             return;
         }
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+        // Also when it all came in one piece, before the progress could cut it.
+        const QByteArray body = reply->read(kMaxManifestBytes + 1);
+        if (body.size() > kMaxManifestBytes) {
+            result.failed = true;
+            done(result);
+            return;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
         if (doc.isObject() && usable(doc.object()) && installedBuild() < manifestBuild(doc.object()))
             result.manifest = doc.object();
         done(result);
@@ -169,12 +196,34 @@ QString DesktopUpdate::installFolder()
 
 QString DesktopUpdate::workFolder()
 {
-    // Created once per run, readable by the user alone, so nobody else can
-    // put a file where the installer will look.
-    static QTemporaryDir dir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-                             + QStringLiteral("/tamvo-update-XXXXXX"));
+    // Readable by the user alone, so nobody else can put a file where the
+    // installer will look; made again after a failure removed it.
+    if (!s_workFolder.isEmpty() && QFileInfo(s_workFolder).isDir())
+        return s_workFolder;
+    QTemporaryDir dir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                      + QStringLiteral("/tamvo-update-XXXXXX"));
+    if (!dir.isValid())
+        return {};
     dir.setAutoRemove(false);
-    return dir.isValid() ? dir.path() : QString();
+    static const bool registered = [] {
+        qAddPostRoutine(removeWorkFolderAtExit);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    s_workFolder = dir.path();
+    return s_workFolder;
+}
+
+void DesktopUpdate::removeWorkFolder()
+{
+    if (!s_workFolder.isEmpty() && s_workFolder != s_handedOver)
+        QDir(s_workFolder).removeRecursively();
+    s_workFolder.clear();
+}
+
+void DesktopUpdate::handOverWorkFolder()
+{
+    s_handedOver = s_workFolder;
 }
 
 QString DesktopUpdate::installerScript()
@@ -191,7 +240,8 @@ mnt="$(mktemp -d)"
 if tar -xzf "$archive" -C "$mnt" >/dev/null 2>&1; then
   src="$(ls -d "$mnt"/*/ 2>/dev/null | head -n 1)"
   rm -rf "$app.new" "$app.old"
-  if [ -n "$src" ] && cp -a "$src" "$app.new"; then
+  # Only a folder holding the program replaces the install.
+  if [ -n "$src" ] && [ -f "$src/tamvo" ] && [ -x "$src/tamvo" ] && cp -a "$src" "$app.new"; then
     if mv "$app" "$app.old"; then
       if mv "$app.new" "$app"; then
         rm -rf "$app.old"
@@ -204,6 +254,7 @@ if tar -xzf "$archive" -C "$mnt" >/dev/null 2>&1; then
 fi
 rm -rf "$mnt"
 rm -f "$archive" "$0"
+rmdir "$(dirname "$0")" 2>/dev/null
 nohup "$app/tamvo" >/dev/null 2>&1 &
 )SH");
 }

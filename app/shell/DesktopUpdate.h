@@ -53,8 +53,17 @@ public:
     // does not run from an install (a development build).
     static QString installFolder();
     static void setInstallFolder(const QString &folder); // for tests
-    // A private folder for the download and the script.
+    // A private folder for the download and the script; removed after a
+    // failed update and when the app ends, unless it was handed over (to
+    // the installer, or to the user who installs by hand).
     static QString workFolder();
+    static void removeWorkFolder();
+    static void handOverWorkFolder();
+
+    // The largest manifest taken; a larger one fails the check as it comes.
+    static constexpr qint64 kMaxManifestBytes = 64 * 1024;
+    // The release notes are shown as plain text, cut to this many characters.
+    static constexpr int kMaxNotesChars = 4000;
 
     // How the app ends itself for the installer; tests replace it.
     static void setQuitHook(std::function<void()> hook);

@@ -48,6 +48,9 @@ QLabel *label(QWidget *parent, const char *name, const QColor &color, int size)
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromUtf8(name));
     l->setWordWrap(true);
+    // Texts here come from the downloads host: never markup, links or
+    // pictures.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(AppTheme::body(size));
     l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     return l;
@@ -92,7 +95,9 @@ DesktopUpdateDialog::DesktopUpdateDialog(const QJsonObject &manifest, const QStr
     m_offer->setText(t(QStringLiteral("Há uma versão nova do Tamvo ({0}). Você está na {1}."),
                        {manifest.value(QStringLiteral("version")).toVariant().toString(), installedVersion}));
     offerColumn->addWidget(m_offer);
-    const QString notes = manifest.value(QStringLiteral("notes")).toString();
+    QString notes = manifest.value(QStringLiteral("notes")).toString();
+    if (notes.size() > DesktopUpdate::kMaxNotesChars)
+        notes = notes.left(DesktopUpdate::kMaxNotesChars) + QChar(0x2026);
     m_notesTitle = label(offerBox, "updateNotesTitle", AppTheme::text(), Tokens::textMd);
     m_notesTitle->setText(t(QStringLiteral("Novidades")));
     m_notesTitle->setFont(AppTheme::body(Tokens::textMd, QFont::Bold));
@@ -282,12 +287,14 @@ void DesktopUpdateDialog::install(const QString &archive)
             installer.setStandardOutputFile(QProcess::nullDevice());
             installer.setStandardErrorFile(QProcess::nullDevice());
             if (installer.startDetached()) {
+                DesktopUpdate::handOverWorkFolder();
                 DesktopUpdate::quitForInstall();
                 return;
             }
         }
     }
     // No install to swap: show the download to the user, who installs by hand.
+    DesktopUpdate::handOverWorkFolder();
     Platform::urls()->openLocal(QFileInfo(archive).absolutePath());
     m_busy = false;
     m_opened = true;
@@ -298,6 +305,8 @@ void DesktopUpdateDialog::failed()
 {
     if (m_file.isOpen())
         m_file.close();
+    // Nothing of a failed download is kept; the next attempt starts afresh.
+    DesktopUpdate::removeWorkFolder();
     m_busy = false;
     m_error = t(QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
     redraw();

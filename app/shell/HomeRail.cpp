@@ -260,16 +260,20 @@ void HomeRail::configure(bool compact, int index, const QList<HomeTab> &tabs)
 void HomeRail::load()
 {
     Api::get(QStringLiteral("/live"), {{QStringLiteral("tab"), QStringLiteral("foryou")},
-                                       {QStringLiteral("limit"), QStringLiteral("12")}})
+                                       {QStringLiteral("limit"), QString::number(kRailLives)}})
         ->then(this, [this](const ApiResult &result) {
             // A failed refresh keeps what was shown.
             if (!result.ok())
                 return;
+            // Never more than was asked for, whatever the server sends.
             QList<QJsonObject> rows;
             const QJsonValue list = result.value().toObject().value(QStringLiteral("rows"));
-            for (const QJsonValue &row : list.toArray())
+            for (const QJsonValue &row : list.toArray()) {
+                if (rows.size() >= kRailLives)
+                    break;
                 if (row.isObject())
                     rows.append(row.toObject());
+            }
             m_rows = rows;
             rebuild();
         });

@@ -91,6 +91,8 @@ class HomeRail : public QWidget {
 public:
     static constexpr int compactWidth = 76;
     static constexpr int wideWidth = 236;
+    // The broadcasts the rail asks for, and the most it shows.
+    static constexpr int kRailLives = 12;
 
     HomeRail(bool compact, int index, const QList<HomeTab> &tabs, std::function<void(int)> onSelect,
              std::function<void()> onCreate, QWidget *parent = nullptr);

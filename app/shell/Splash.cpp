@@ -3,6 +3,7 @@
 #include "accounts/EmailVerify.h"
 #include "accounts/Login.h"
 #include "core/Api.h"
+#include "core/Deadline.h"
 #include "core/Session.h"
 #include "shell/DesktopUpdate.h"
 #include "shell/Home.h"
@@ -23,6 +24,10 @@ namespace tamvo::app {
 namespace {
 
 constexpr int kSplashFadeMs = 400;
+// Each request has its own time-outs, but a server that trickles bytes keeps
+// them from firing: the gate and the session restore each end by then.
+constexpr auto kGateDeadline = std::chrono::seconds(30);
+constexpr auto kRestoreDeadline = std::chrono::seconds(30);
 
 // A small turning arc.
 class Spinner : public QWidget {
@@ -150,12 +155,15 @@ void Splash::start()
     m_started = true;
     Api::init();
     // Any failure of the gate leaves no reply: the gate is passed.
-    Api::get(QStringLiteral("/version/macos"))->then(this, [this](const ApiResult &result) {
-        std::optional<QJsonObject> reply;
-        if (result.ok() && result.value().isObject())
-            reply = result.value().toObject();
-        gate(reply);
-    });
+    Deadline::run(
+        this, kGateDeadline,
+        [this](const Deadline::Finish &finish) { Api::get(QStringLiteral("/version/macos"))->then(this, finish); },
+        [this](const ApiResult &result) {
+            std::optional<QJsonObject> reply;
+            if (result.ok() && result.value().isObject())
+                reply = result.value().toObject();
+            gate(reply);
+        });
 }
 
 void Splash::gate(const std::optional<QJsonObject> &reply)
@@ -195,16 +203,21 @@ void Splash::optionalUpdate()
 
 void Splash::openApp()
 {
-    Session::instance()->restore(this, [this](const ApiResult &result) {
-        Session *session = Session::instance();
-        // A failed restore (no connection) keeps the stored token for the next start.
-        const bool home = result.ok() ? result.value().toBool() : !session->token().isNull() && session->hasUser();
-        if (home)
-            go([] { return new Home; });
-        else
-            go([] { return new Login; });
-        EmailVerify::instance()->ready();
-    });
+    Deadline::run(
+        this, kRestoreDeadline,
+        [this](const Deadline::Finish &finish) { Session::instance()->restore(this, finish); },
+        [this](const ApiResult &result) {
+            Session *session = Session::instance();
+            // A failed restore (no connection, or the deadline) keeps the
+            // stored token for the next start.
+            const bool home = result.ok() ? result.value().toBool()
+                                          : !session->token().isNull() && session->hasUser();
+            if (home)
+                go([] { return new Home; });
+            else
+                go([] { return new Login; });
+            EmailVerify::instance()->ready();
+        });
 }
 
 } // namespace tamvo::app

@@ -2,13 +2,9 @@
 
 #include "ui/UiButtons.h"
 
-#include <QPainterPath>
+#include "ui/SvgPath.h"
 
 namespace tamvo::app {
-
-// A path from SVG path data: the commands M, L, H, V, C, S and Z in either
-// case; every other character is skipped.
-QPainterPath svgPath(const QString &data);
 
 // A brand mark that can also be drawn into another widget's painter.
 class MarkWidget : public QWidget {

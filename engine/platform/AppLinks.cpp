@@ -1,46 +1,40 @@
 #include "AppLinks.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamvo {
 
 namespace {
-// One link per line; a start hands over a few at most.
-constexpr qsizetype kMaxLink = 4096;
 constexpr qsizetype kMaxMessage = 16 * 1024;
 constexpr int kReadMs = 3000;
+// A socket path must fit sockaddr_un.
+constexpr qsizetype kMaxSocketPath = 100;
+
+// A folder that exists, is no link, belongs to this user and lets nobody
+// else in.
+bool ownedPrivately(const QString &folder)
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(folder);
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+           && (st.st_mode & 077) == 0;
+}
 } // namespace
 
 AppLinks::AppLinks(QObject *parent) : PlatformService(parent) {}
 
 AppLinks::~AppLinks() = default;
-
-bool AppLinks::accepts(const QUrl &link)
-{
-    if (!link.isValid() || link.toString().size() > kMaxLink)
-        return false;
-    const QString scheme = link.scheme().toLower();
-    return scheme == QLatin1String("tamvo") || scheme == QLatin1String("https") || scheme == QLatin1String("http");
-}
-
-QList<QUrl> AppLinks::linksIn(const QStringList &arguments)
-{
-    QList<QUrl> out;
-    for (const QString &arg : arguments) {
-        if (!arg.contains(QLatin1String("://")))
-            continue;
-        const QUrl url(arg, QUrl::StrictMode);
-        if (accepts(url))
-            out << url;
-    }
-    return out;
-}
 
 void AppLinks::deliver(const QUrl &link)
 {
@@ -57,17 +51,56 @@ QList<QUrl> AppLinks::take()
     return std::exchange(m_kept, {});
 }
 
+QString AppLinks::privateFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && ownedPrivately(runtime))
+        return runtime;
+    // No usable runtime folder: one of our own under the user's cache.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const QString folder = cache + QStringLiteral("/tamvo-run");
+    QDir().mkpath(cache);
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return ownedPrivately(folder) ? folder : QString();
+}
+
 QString AppLinks::serverName()
 {
-    return QStringLiteral("tamvo-links-%1").arg(::getuid());
+    const QString folder = privateFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8();
+    const QString tag = QString::fromLatin1(QCryptographicHash::hash(home, QCryptographicHash::Sha256).toHex().left(12));
+    const QString path = folder + QStringLiteral("/tamvo-links-") + tag;
+    return path.size() <= kMaxSocketPath ? path : QString();
+}
+
+bool AppLinks::peerIsUser(qintptr socketDescriptor)
+{
+    struct ucred cred {};
+    socklen_t size = sizeof cred;
+    if (socketDescriptor < 0
+        || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred)
+        return false;
+    return cred.uid == ::getuid();
 }
 
 bool AppLinks::forward(const QList<QUrl> &links, const QString &name, int timeoutMs)
 {
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    // Whoever listens there must be this user's own program: links carry
+    // e-mail confirmation tokens.
+    if (!peerIsUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     QByteArray message;
     for (const QUrl &link : links) {
         if (accepts(link))
@@ -87,6 +120,8 @@ bool AppLinks::listen(const QString &name)
 {
     if (m_server)
         return m_server->isListening();
+    if (name.isEmpty())
+        return false;
 
     // Listening would take the name over from a running program: ask first.
     {
@@ -115,6 +150,11 @@ bool AppLinks::listen(const QString &name)
 void AppLinks::readFrom(QLocalSocket *socket)
 {
     socket->setParent(this);
+    if (!peerIsUser(socket->socketDescriptor())) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     // Freed with the socket's connections.
     auto buffer = std::make_shared<QByteArray>();
     auto *timer = new QTimer(socket);
@@ -129,14 +169,12 @@ void AppLinks::readFrom(QLocalSocket *socket)
         }
         if (!(buffer->endsWith("\n\n") || *buffer == "\n"))
             return;
-        const QList<QByteArray> lines = buffer->split('\n');
+        const QList<QUrl> links = readMessage(*buffer);
         socket->disconnect(this);
         socket->deleteLater();
         emit activated();
-        for (const QByteArray &line : lines) {
-            if (!line.trimmed().isEmpty())
-                deliver(QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode));
-        }
+        for (const QUrl &link : links)
+            deliver(link);
     });
     // Ended early or too large: nothing is delivered.
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

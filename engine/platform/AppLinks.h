@@ -29,11 +29,22 @@ public:
     static bool accepts(const QUrl &link);
     // The links among a program's arguments.
     static QList<QUrl> linksIn(const QStringList &arguments);
+    // The links of a hand-over message (one per line, an empty line ends it).
+    static QList<QUrl> readMessage(const QByteArray &message);
 
-    // The per-user name of the socket the running program listens on.
+    // The socket the running program listens on: a path in the user's
+    // runtime folder (XDG_RUNTIME_DIR, else a 0700 folder of the user's own),
+    // named after the configuration folder so that copies run with other
+    // homes stay apart. Empty when no private folder can be had.
     static QString serverName();
-    // Sends the links to a program already listening on `name`; true when
-    // one took them (this start should then end).
+    // A folder only this user can enter, or empty.
+    static QString privateFolder();
+    // Whether the process at the other end of a connected local socket runs
+    // as this user.
+    static bool peerIsUser(qintptr socketDescriptor);
+    // Sends the links to a program of this user already listening on
+    // `name`; true when one took them (this start should then end). A
+    // listener of another user gets nothing.
     static bool forward(const QList<QUrl> &links, const QString &name = serverName(), int timeoutMs = 1500);
     // Listens for later starts; false when the socket cannot be had.
     bool listen(const QString &name = serverName());

@@ -5,12 +5,33 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tamvo {
 
 Preferences::Preferences(const QString &filePath, QObject *parent) : PlatformService(parent)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The file may hold the session token: its folder is the user's alone
+    // and the file exists with owner-only rights before anything is written,
+    // so the save (which keeps the rights of the file it replaces) never
+    // leaves a readable copy, not even for a moment.
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QByteArray folderName = QFile::encodeName(folder);
+    ::mkdir(folderName.constData(), 0700);
+    // The app's own folder is tightened even when an older build made it;
+    // a folder given by a caller is only ever created.
+    if (QFileInfo(folder) == QFileInfo(QFileInfo(defaultFilePath()).absolutePath()))
+        ::chmod(folderName.constData(), 0700);
+    const QByteArray fileName = QFile::encodeName(path);
+    const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 

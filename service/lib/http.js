@@ -244,6 +244,61 @@ function forcedFailure(setting) {
   return json(status, errorBody(o.msg ?? MSG_UNEXPECTED, o.action ?? '#MSG'));
 }
 
+// A hostile reply, written by hand to the socket (settings `hostile`, by path):
+//   {kind: 'cut', body: '12', length: 5}  declares `length` bytes, sends `body`, drops the link
+//   {kind: 'big', bytes: N, chunked: bool} a JSON list of N bytes, with or without a length
+//   {kind: 'trickle', ms: 100, bytes: N}   one byte of a JSON text every `ms`, N in all
+//   {kind: 'redirect', to: URL}           a 302 to that address
+function hostileReply(res, o) {
+  const type = { 'content-type': 'application/json; charset=utf-8', 'cache-control': 'no-store' };
+  if (o.kind === 'redirect') {
+    res.writeHead(302, { location: String(o.to || '/'), 'content-length': 0 });
+    res.end();
+    return;
+  }
+  if (o.kind === 'cut') {
+    const body = Buffer.from(typeof o.body === 'string' ? o.body : '12');
+    res.writeHead(Number(o.status) || 200, { ...type, 'content-length': Number(o.length) || body.length + 3 });
+    res.write(body, () => setTimeout(() => res.socket && res.socket.destroy(), 20));
+    return;
+  }
+  if (o.kind === 'big') {
+    const n = Math.max(3, Number(o.bytes) || 0);
+    const headers = o.chunked ? type : { ...type, 'content-length': n };
+    res.writeHead(Number(o.status) || 200, headers);
+    const chunk = Buffer.from('0,'.repeat(32 * 1024));
+    // "[" + "0," ... + "0]": exactly n bytes.
+    let left = n - 3;
+    res.write('[');
+    const pump = () => {
+      while (left > 0) {
+        const piece = left >= chunk.length ? chunk : Buffer.from('0,'.repeat(Math.floor(left / 2)) + ' '.repeat(left % 2));
+        left -= piece.length;
+        if (!res.write(piece)) return res.once('drain', pump);
+      }
+      res.end('0]');
+    };
+    res.on('error', () => {});
+    pump();
+    return;
+  }
+  if (o.kind === 'trickle') {
+    const ms = Number(o.ms) || 100;
+    let left = Number(o.bytes) || 1000;
+    res.writeHead(200, type);
+    const timer = setInterval(() => {
+      if (res.destroyed || left <= 0) {
+        clearInterval(timer);
+        if (!res.destroyed) res.end();
+        return;
+      }
+      left -= 1;
+      res.write(' ');
+    }, ms);
+    res.on('close', () => clearInterval(timer));
+  }
+}
+
 function createRouter({ name, log, settings, authenticate }) {
   const routes = [];
 
@@ -341,6 +396,11 @@ function createRouter({ name, log, settings, authenticate }) {
         const forced = forcedFailure(settingFor(s.fail, ctx));
         if (forced) {
           send(res, method, forced);
+          return;
+        }
+        const hostile = settingFor(s.hostile, ctx);
+        if (hostile && typeof hostile === 'object') {
+          hostileReply(res, hostile);
           return;
         }
       }

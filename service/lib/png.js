@@ -57,4 +57,20 @@ function encodeRgb(width, height, pixel) {
   ]);
 }
 
-module.exports = { encodeRgb, crc32 };
+// A PNG that declares a size and carries almost nothing: a decoder that
+// trusts the header reserves width x height pixels before it reads a byte.
+function hugeHeader(width, height) {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 2;
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr),
+    chunk('IDAT', zlib.deflateSync(Buffer.alloc(width * 3 + 1))),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+module.exports = { encodeRgb, crc32, hugeHeader };

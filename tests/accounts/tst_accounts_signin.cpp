@@ -9,7 +9,12 @@
 #include "accounts/NewUserParts.h"
 #include "accounts/Recovery.h"
 #include "core/I18n.h"
+#include "core/Platform.h"
+#include "core/Session.h"
+#include "core/Timers.h"
 #include "ui/Theme.h"
+
+#include "engine/platform/Preferences.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
 
@@ -114,6 +119,47 @@ private slots:
         QCOMPARE(rig.bodies("POST", "/user/login")[0].value("password").toString(), QStringLiteral("   "));
         QCOMPARE(find<Field>("loginField")->text(), QStringLiteral("ana@tamvo.test"));
         QVERIFY(Session::instance()->token().isEmpty());
+        QCOMPARE(rig.nav->current(), login);
+    }
+
+    // A trickling sign-in, or a session start whose "/user/me" fails: the
+    // form ends with the failure's text and no token is left anywhere.
+    void failedSignInLeavesNoToken_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("setting");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trickling sign-in")
+            << "/user/login"
+            << QJsonObject{{"hostile", QJsonObject{{"/user/login", QJsonObject{{"kind", "trickle"}, {"ms", 40}, {"bytes", 300}}}}}}
+            << QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo.");
+        QTest::newRow("trickling session start")
+            << "/user/me"
+            << QJsonObject{{"hostile", QJsonObject{{"/user/me", QJsonObject{{"kind", "trickle"}, {"ms", 40}, {"bytes", 300}}}}}}
+            << QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo.");
+        QTest::newRow("session start refused")
+            << "/user/me" << QJsonObject{{"fail", QJsonObject{{"/user/me", QJsonObject{{"status", 500}, {"msg", "Caiu"}}}}}}
+            << QStringLiteral("Caiu");
+    }
+    void failedSignInLeavesNoToken()
+    {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, setting);
+        QFETCH(QString, text);
+        Login *login = openLogin();
+        rig.service.set(setting);
+        // The 60 s deadline becomes 600 ms; the trickle keeps renewing the
+        // per-request time-outs.
+        Timers::setScale(0.01);
+        type("loginField", QStringLiteral("ana@tamvo.test"));
+        type("loginPassword", QStringLiteral("tamvo123"));
+        login->submit();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.notice(), text, 10000);
+        Timers::setScale(1.0);
+        QVERIFY(!login->isBusy());
+        QVERIFY(!rig.service.requests("GET", path).isEmpty() || !rig.service.requests("POST", path).isEmpty());
+        QVERIFY(Session::instance()->token().isNull());
+        QVERIFY(Platform::preferences()->getString(QStringLiteral("security-token")).isEmpty());
         QCOMPARE(rig.nav->current(), login);
     }
 

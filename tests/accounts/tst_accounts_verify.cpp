@@ -75,6 +75,9 @@ private slots:
         QTest::newRow("63 digits") << "tamvo://verificar/" + kHex.left(63) << "";
         QTest::newRow("65 digits") << "tamvo://verificar/" + kHex + "a" << "";
         QTest::newRow("not hex") << "tamvo://verificar/" + kHex.left(63) + "g" << "";
+        // Found by fuzzing: a final line break passed the check with the token.
+        QTest::newRow("final line break") << "tamvo://verificar/" + kHex + "\n" << "";
+        QTest::newRow("encoded line break") << "https://tamvo.app/?verificar=" + kHex + "%0A" << "";
         QTest::newRow("other host") << "tamvo://perfil/" + kHex << "";
         QTest::newRow("path needs a second segment") << "https://tamvo.app/verificar" << "";
     }

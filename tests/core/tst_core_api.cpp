@@ -252,6 +252,45 @@ private slots:
         QCOMPARE(result->error().status(), 502);
     }
 
+    // Replies the stand-in writes by hand: cut short, or larger than any
+    // real reply (with a length, or streamed without one).
+    void hostileReplies_data()
+    {
+        QTest::addColumn<QJsonObject>("hostile");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("status");
+        const int big = int(Api::kMaxReplyBytes) + 1024 * 1024;
+        QTest::newRow("cut short") << QJsonObject{{"kind", "cut"}, {"body", "12"}, {"length", 5}} << false
+                                   << kNoConnection << 0;
+        QTest::newRow("error status cut short")
+            << QJsonObject{{"kind", "cut"}, {"status", 500}, {"body", "{\"$error\""}, {"length", 400}} << false
+            << kNoConnection << 0;
+        QTest::newRow("too large, declared") << QJsonObject{{"kind", "big"}, {"bytes", big}} << false << kUnexpected
+                                             << 200;
+        QTest::newRow("too large, streamed") << QJsonObject{{"kind", "big"}, {"bytes", big}, {"chunked", true}}
+                                             << false << kUnexpected << 200;
+        QTest::newRow("large but allowed") << QJsonObject{{"kind", "big"}, {"bytes", 1024 * 1024}} << true << ""
+                                           << 200;
+    }
+    void hostileReplies()
+    {
+        QFETCH(QJsonObject, hostile);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        QFETCH(int, status);
+        service.set({{"hostile", QJsonObject{{"/__test/echo", hostile}}}});
+        const auto result = awaitCall(Api::get(QStringLiteral("/__test/echo")));
+        QVERIFY(result);
+        QCOMPARE(result->ok(), ok);
+        if (ok) {
+            QVERIFY(result->value().isArray());
+            return;
+        }
+        QCOMPARE(result->error().message(), message);
+        QCOMPARE(result->error().status(), status);
+    }
+
     void translatedFailureTexts()
     {
         I18n::instance()->set(QStringLiteral("en"));

@@ -82,12 +82,51 @@ private slots:
         QCOMPARE(me.at(0)["headers"]["security-token"].toString(), s->token());
     }
 
-    void startWithoutTokenFails()
+    // Tokens no service would issue are refused before any request.
+    void unusableTokensAreRefused_data()
     {
-        const auto result = run([&](Session::Done done) { Session::instance()->start(QJsonObject{{"x", 1}}, this, done); });
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::newRow("no token") << QJsonObject{{"x", 1}};
+        QTest::newRow("not a text") << QJsonObject{{"securityToken", 12}};
+        QTest::newRow("empty") << QJsonObject{{"securityToken", ""}};
+        QTest::newRow("line break") << QJsonObject{{"securityToken", "abc\r\nx-admin: 1"}};
+        QTest::newRow("too long") << QJsonObject{{"securityToken", QString(Session::kMaxTokenChars + 1, 'a')}};
+    }
+    void unusableTokensAreRefused()
+    {
+        QFETCH(QJsonObject, reply);
+        const auto result = run([&](Session::Done done) { Session::instance()->start(reply, this, done); });
         QVERIFY(result && !result->ok());
         QVERIFY(Session::instance()->token().isNull());
+        QVERIFY(!prefs()->contains("security-token"));
         QCOMPARE(service.requests("GET", "/user/me").size(), 0);
+    }
+
+    // The token is stored only once "/user/me" took it; a failed start
+    // leaves no token anywhere.
+    void failedStartLeavesNoToken_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("refused") << 401;
+        QTest::newRow("server error") << 500;
+    }
+    void failedStartLeavesNoToken()
+    {
+        QFETCH(int, status);
+        const QJsonObject reply = login("ana@tamvo.test");
+        QVERIFY(!reply.isEmpty());
+        service.set({{"fail", QJsonObject{{"/user/me", status}}}});
+        std::optional<QString> storedDuring;
+        const auto result = run([&](Session::Done done) {
+            Session::instance()->start(reply, this, done);
+            storedDuring = prefs()->getString("security-token");
+        });
+        QVERIFY(result && !result->ok());
+        QCOMPARE(result->error().status(), status);
+        QCOMPARE(storedDuring, QString()); // not even while "/user/me" ran
+        QVERIFY(Session::instance()->token().isNull());
+        QVERIFY(!prefs()->contains("security-token"));
+        QVERIFY(!Session::instance()->hasUser());
     }
 
     void rolesOfAPlainUser()

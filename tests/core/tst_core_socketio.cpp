@@ -172,6 +172,56 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return peers.size() > before; }, 5000));
     }
 
+    // A second open packet, after the handshake, and an oversized message
+    // each end the link (and the client reconnects), rather than leaving it
+    // up but deaf.
+    void hostilePeerEndsTheLink_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("open again") << QStringLiteral(R"(0{"sid":"e9","pingInterval":25000,"pingTimeout":20000})");
+        QTest::newRow("oversized message")
+            << QStringLiteral("42[\"x\",\"") + QString(int(SocketIoClient::kMaxMessageBytes), QLatin1Char('a'))
+                   + QStringLiteral("\"]");
+    }
+    void hostilePeerEndsTheLink()
+    {
+        QFETCH(QString, frame);
+        auto c = client();
+        QSignalSpy lost(c.get(), &SocketIoClient::disconnected);
+        QVERIFY(handshake(*c));
+        const qsizetype before = peers.size();
+        peer()->sendTextMessage(frame);
+        QVERIFY(lost.wait(5000));
+        QVERIFY(lost.first().first().toString().startsWith(QLatin1String("transport")));
+        QVERIFY(QTest::qWaitFor([&] { return peers.size() > before; }, 5000));
+    }
+
+    void pingWindowIsClamped_data()
+    {
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<qint64>("timeout");
+        QTest::addColumn<qint64>("window");
+        const qint64 most = SocketIoClient::kMaxPingWindowMs;
+        QTest::newRow("defaults") << qint64(25000) << qint64(20000) << qint64(45000);
+        QTest::newRow("both at int max") << qint64(INT_MAX) << qint64(INT_MAX) << most;
+        QTest::newRow("tiny") << qint64(1) << qint64(1) << qint64(2);
+        QTest::newRow("huge and negative") << std::numeric_limits<qint64>::max() << qint64(-5) << most;
+    }
+    void pingWindowIsClamped()
+    {
+        QFETCH(qint64, interval);
+        QFETCH(qint64, timeout);
+        QFETCH(qint64, window);
+        QCOMPARE(qint64(SocketIoClient::pingWindowMs(interval, timeout)), window);
+    }
+
+    void hugePingTimingKeepsTheDeadLinkCheck()
+    {
+        auto c = client();
+        QVERIFY(handshake(*c, INT_MAX, INT_MAX));
+        QCOMPARE(qint64(c->pingWindowMs()), SocketIoClient::kMaxPingWindowMs);
+    }
+
     void serverDisconnectStaysDown()
     {
         auto c = client();

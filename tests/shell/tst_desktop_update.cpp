@@ -125,6 +125,7 @@ private slots:
         host.reset();
         DesktopUpdate::setInstallFolder({});
         DesktopUpdate::setQuitHook({});
+        DesktopUpdate::removeWorkFolder();
     }
 
     void check_data()
@@ -145,9 +146,14 @@ private slots:
             << QJsonObject{{"build", 250}, {"file", "../../etc/passwd"}} << 0 << false << false;
         QTest::newRow("file in a folder")
             << QJsonObject{{"build", 250}, {"file", "a/tamvo.tar.gz"}} << 0 << false << false;
+        QTest::newRow("file with a final line break")
+            << QJsonObject{{"build", 250}, {"file", "tamvo.tar.gz\n"}} << 0 << false << false;
         QTest::newRow("file with a query")
             << QJsonObject{{"build", 250}, {"file", "tamvo.tar.gz?x=1"}} << 0 << false << false;
         QTest::newRow("error status") << QJsonObject{{"build", 250}} << 500 << false << true;
+        QTest::newRow("larger than a manifest")
+            << QJsonObject{{"build", 250}, {"notes", QString(int(DesktopUpdate::kMaxManifestBytes), QLatin1Char('n'))}}
+            << 0 << false << true;
     }
 
     void check()
@@ -170,6 +176,54 @@ private slots:
         QVERIFY(asked.first().toObject().value("query").toObject().contains("t"));
     }
 
+    // Redirects stay on the downloads host: the same manifest one host name
+    // away (the stand-in's certificate is valid for both) is not read.
+    void redirectsStayOnTheDownloadsHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("same host") << "127.0.0.1" << true;
+        QTest::newRow("another host") << "localhost" << false;
+    }
+    void redirectsStayOnTheDownloadsHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, offered);
+        QUrl to = service.downloadsUrl();
+        to.setHost(host);
+        to.setPath("/downloads/mirror/latest-macos.json");
+        service.set({{"manifest", QJsonObject{{"build", 300}}},
+                     {"hostile", QJsonObject{{"/downloads/latest-macos.json",
+                                              QJsonObject{{"kind", "redirect"}, {"to", to.toString()}}}}}});
+        std::optional<DesktopUpdate::CheckResult> result;
+        DesktopUpdate::check(this, [&](const DesktopUpdate::CheckResult &r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
+        QCOMPARE(result->manifest.has_value(), offered);
+        QCOMPARE(result->failed, !offered);
+        // Not followed at all, not merely refused afterwards.
+        QCOMPARE(service.requests("GET", "/downloads/mirror/latest-macos.json").size(), offered ? 1 : 0);
+    }
+
+    // The notes are plain text and capped: no fake alert, false link or
+    // local picture, and a megabyte of them does not freeze the window.
+    void notesArePlainText()
+    {
+        const QString markup = QStringLiteral("<h1 style='color:red'>ALERTA DE SEGURANÇA</h1>"
+                                              "<a href='https://evil.test'>tamvo.app</a><img src='file:///etc/x.png'>");
+        service.set({{"manifest", QJsonObject{{"build", 300}}}});
+        // Over the manifest's own cap, so put in after the check.
+        auto *dialog = offer([&](QJsonObject &m) {
+            m["version"] = "<b>9</b>";
+            m["notes"] = markup + QString(1024 * 1024, QLatin1Char('x'));
+        });
+        QVERIFY(dialog);
+        auto *notes = dialog->findChild<QLabel *>("updateNotes");
+        QCOMPARE(notes->textFormat(), Qt::PlainText);
+        QVERIFY(notes->text().startsWith(markup));
+        QCOMPARE(notes->text().size(), DesktopUpdate::kMaxNotesChars + 1);
+        QCOMPARE(dialog->findChild<QLabel *>("updateOffer")->textFormat(), Qt::PlainText);
+    }
+
     // The dialog can't be closed while it downloads: a stalled transfer ends.
     void stalledDownloadFails()
     {
@@ -190,11 +244,14 @@ private slots:
         auto *dialog = offer([](QJsonObject &m) { m["sha256"] = m.value("sha256").toString().toUpper(); });
         QVERIFY(dialog);
         QVERIFY(DesktopUpdate::dialogShown());
+        const QString folder = DesktopUpdate::workFolder();
         dialog->findChild<QPushButton *>("updateNow")->click();
         QVERIFY(dialog->busy());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 15000);
         QCOMPARE(dialog->error(),
                  QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
+        // Nothing of the failed download is left behind.
+        QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(dialog->findChild<QPushButton *>("updateLater")->isVisible());
         QVERIFY(dialog->findChild<QPushButton *>("updateNow")->isVisible());
         dialog->findChild<QPushButton *>("updateLater")->click();
@@ -262,26 +319,38 @@ private slots:
 
     void scriptKeepsTheOldInstallOnFailure_data()
     {
-        QTest::addColumn<QByteArray>("archiveBytes");
-        QTest::newRow("not an archive") << QByteArray("not a tar file");
-        QTest::newRow("no folder inside") << QByteArray();
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not an archive") << "garbage";
+        QTest::newRow("no folder inside") << "loose";
+        QTest::newRow("a folder with only a README") << "readme";
+        QTest::newRow("a program that cannot run") << "not executable";
     }
 
     void scriptKeepsTheOldInstallOnFailure()
     {
-        QFETCH(QByteArray, archiveBytes);
+        QFETCH(QString, kind);
         QTemporaryDir root;
         const QString app = makeInstall(root.path(), "old");
         const QString archive = root.path() + "/tamvo-9.tar.gz";
-        if (archiveBytes.isEmpty()) {
-            QFile loose(root.path() + "/README");
-            loose.open(QIODevice::WriteOnly);
-            loose.close();
-            QCOMPARE(QProcess::execute("tar", {"-czf", archive, "-C", root.path(), "README"}), 0);
-        } else {
+        const QString staging = root.path() + "/staging";
+        QDir().mkpath(staging + "/tamvo");
+        const auto touch = [](const QString &path) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("#!/bin/sh\n");
+        };
+        if (kind == "garbage") {
             QFile f(archive);
             f.open(QIODevice::WriteOnly);
-            f.write(archiveBytes);
+            f.write("not a tar file");
+        } else if (kind == "loose") {
+            touch(staging + "/README");
+            QCOMPARE(QProcess::execute("tar", {"-czf", archive, "-C", staging, "README"}), 0);
+        } else {
+            touch(staging + "/tamvo/README");
+            if (kind == "not executable")
+                touch(staging + "/tamvo/tamvo");
+            QCOMPARE(QProcess::execute("tar", {"-czf", archive, "-C", staging, "tamvo"}), 0);
         }
         runScript(archive, app);
         QCOMPARE(readAll(app + "/VERSION"), QStringLiteral("old"));

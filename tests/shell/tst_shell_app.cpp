@@ -279,6 +279,42 @@ private slots:
         QCOMPARE(service.requests("GET", "/live").size(), after);
     }
 
+    // A server that ignores the limit: the rail keeps to the 12 it asked for.
+    void railKeepsToItsPage()
+    {
+        service.set({{"liveRows", 10000}});
+        Home *home = openHome({1300, 800});
+        QVERIFY(home);
+        QTRY_VERIFY(home->rail());
+        QTRY_COMPARE_WITH_TIMEOUT(home->rail()->rows().size(), HomeRail::kRailLives, 10000);
+        QCOMPARE(home->rail()->findChildren<HomeRailLive *>().size(), HomeRail::kRailLives);
+    }
+
+    // A server that trickles a byte now and then cannot hold the splash:
+    // the gate is passed and the restore ends as without a connection.
+    void startDeadlines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("gate") << "/version/macos" << false;
+        QTest::newRow("session restore") << "/user/me" << true;
+    }
+    void startDeadlines()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, stored);
+        const QString token = stored ? signIn("ana@tamvo.test") : QString();
+        signedOut(token);
+        service.set({{"hostile", QJsonObject{{path, QJsonObject{{"kind", "trickle"}, {"ms", 40}, {"bytes", 300}}}}}});
+        // 30 s become 300 ms; the per-request time-outs keep being renewed by
+        // the trickle, so only the total deadline can end the wait.
+        Timers::setScale(0.01);
+        splash();
+        QTRY_COMPARE_WITH_TIMEOUT(top(), QString("login"), 8000);
+        QCOMPARE(nav->count(), 1);
+        QCOMPARE(storedToken(), token.isNull() ? QString() : token);
+    }
+
     void railEmpty()
     {
         service.set({{"noLives", true}});

@@ -126,12 +126,18 @@ private slots:
         QTest::newRow("html error page") << "/file/image/avatar-3.png"
                                          << QJsonValue(QJsonObject{{"status", 502}, {"text", "<html>Bad gateway</html>"}});
         QTest::newRow("corrupt picture") << "/file/broken/avatar.png" << QJsonValue();
+        QTest::newRow("header promising 49 megapixels") << "/file/huge/avatar.png" << QJsonValue();
+        QTest::newRow("larger than 10 MB")
+            << "/file/image/avatar-5.png"
+            << QJsonValue(QJsonObject{{"hostile", true}, {"kind", "big"}, {"bytes", 11 * 1024 * 1024}});
     }
     void onlyPicturesAreKept()
     {
         QFETCH(QString, path);
         QFETCH(QJsonValue, forced);
-        if (!forced.isNull())
+        if (forced.toObject().contains("hostile"))
+            service.set({{"hostile", QJsonObject{{path, forced}}}});
+        else if (!forced.isNull())
             service.set({{"fail", QJsonObject{{path, forced}}}});
         const QString url = address(path);
         auto first = load(url);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <algorithm>
 #include <cmath>
 
 namespace tamvo::app::sio {
@@ -36,6 +37,13 @@ int SocketIoClient::backoffMs(int attempt, double random, int minMs, int maxMs, 
         ms = (int(std::floor(random * 10)) & 1) == 0 ? ms - deviation : ms + deviation;
     }
     return int(std::min(ms, double(maxMs)));
+}
+
+int SocketIoClient::pingWindowMs(qint64 intervalMs, qint64 timeoutMs)
+{
+    const qint64 interval = std::clamp<qint64>(intervalMs, 0, kMaxPingWindowMs);
+    const qint64 timeout = std::clamp<qint64>(timeoutMs, 0, kMaxPingWindowMs);
+    return int(std::clamp<qint64>(interval + timeout, 1, kMaxPingWindowMs));
 }
 
 void SocketIoClient::connectToServer()
@@ -87,6 +95,8 @@ void SocketIoClient::openSocket()
 
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket->setSslConfiguration(m_options.tls);
+    m_socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
+    m_socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
     QWebSocket *socket = m_socket;
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &frame) {
         if (socket == m_socket)
@@ -101,7 +111,7 @@ void SocketIoClient::openSocket()
             onTransportLost(QStringLiteral("transport error"));
     });
     // The open packet must come within the usual ping window.
-    m_pingTimer->start(m_pingIntervalMs + m_pingTimeoutMs);
+    m_pingTimer->start(pingWindowMs());
     socket->open(url);
 }
 
@@ -140,7 +150,7 @@ void SocketIoClient::scheduleReconnect()
 
 void SocketIoClient::resetPingTimer()
 {
-    m_pingTimer->start(m_pingIntervalMs + m_pingTimeoutMs);
+    m_pingTimer->start(pingWindowMs());
 }
 
 void SocketIoClient::sendFrame(const QString &frame)
@@ -156,13 +166,19 @@ void SocketIoClient::handleFrame(const QString &frame)
         return;
     switch (packet->type) {
     case EngineType::Open: {
+        // One open packet per link, before anything else: a second one is a
+        // broken or hostile peer, not a fresh start to sit through.
+        if (m_state != State::Connecting) {
+            onTransportLost(QStringLiteral("transport error"));
+            break;
+        }
         const QJsonObject open = QJsonDocument::fromJson(packet->data.toUtf8()).object();
-        const int interval = open.value(QStringLiteral("pingInterval")).toInt(0);
-        const int timeout = open.value(QStringLiteral("pingTimeout")).toInt(0);
-        if (interval > 0)
-            m_pingIntervalMs = interval;
-        if (timeout > 0)
-            m_pingTimeoutMs = timeout;
+        const double interval = open.value(QStringLiteral("pingInterval")).toDouble(0);
+        const double timeout = open.value(QStringLiteral("pingTimeout")).toDouble(0);
+        if (interval >= 1)
+            m_pingIntervalMs = qint64(std::min(interval, double(kMaxPingWindowMs)));
+        if (timeout >= 1)
+            m_pingTimeoutMs = qint64(std::min(timeout, double(kMaxPingWindowMs)));
         m_state = State::Opening;
         m_attempts = 0;
         resetPingTimer();

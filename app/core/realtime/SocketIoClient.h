@@ -63,6 +63,15 @@ public:
 
     static int backoffMs(int attempt, double random, int minMs, int maxMs, double randomization);
 
+    // The largest websocket message taken from the server; a larger one
+    // ends the link.
+    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+    // The dead-link window (ping interval plus time-out) is computed in 64
+    // bits and kept within this bound, whatever the server announces.
+    static constexpr qint64 kMaxPingWindowMs = 60LL * 60 * 1000;
+    static int pingWindowMs(qint64 intervalMs, qint64 timeoutMs);
+    int pingWindowMs() const { return pingWindowMs(m_pingIntervalMs, m_pingTimeoutMs); }
+
 signals:
     void connected();
     void disconnected(const QString &reason);
@@ -96,8 +105,8 @@ private:
     QWebSocket *m_socket = nullptr;
     QTimer *m_pingTimer;
     QPointer<QTimer> m_reconnectTimer;
-    int m_pingIntervalMs = 25000;
-    int m_pingTimeoutMs = 20000;
+    qint64 m_pingIntervalMs = 25000;
+    qint64 m_pingTimeoutMs = 20000;
     int m_attempts = 0;
     QString m_sid;
     int m_nextId = 1;

@@ -202,13 +202,15 @@ void readOptions(Flat &f, size_t opts, int code, FxOpOptions &o)
 
 int64_t fxElementCount(const std::vector<int> &shape)
 {
+    constexpr int64_t kMax = int64_t(1) << 40;
     int64_t n = 1;
     for (int d : shape) {
         if (d < 0)
             return -1;
-        n *= d;
-        if (n > (int64_t(1) << 40))
+        // Checked before multiplying: the product itself must not overflow.
+        if (d != 0 && n > kMax / d)
             return -1;
+        n *= d;
     }
     return n;
 }

@@ -64,6 +64,8 @@ module.exports = function downloadsRoutes(r, { store }) {
   }
 
   r.route('GET', '/downloads/latest-macos.json', () => json(200, manifest()));
+  // The same manifest at a second address, for redirect tests.
+  r.route('GET', '/downloads/mirror/latest-macos.json', () => json(200, manifest()));
 
   r.route('GET', '/downloads/:file', (ctx) => {
     if (ctx.params.file !== DEMO_FILE) throw fail(404, MSG_NOT_FOUND);

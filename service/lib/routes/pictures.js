@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { fail, requireUser, bytes } = require('../http');
 const { MEDIA } = require('./media');
+const { hugeHeader } = require('../png');
 
 const TYPES = new Set(['image/jpeg', 'image/png', 'image/webp']);
 
@@ -19,6 +20,9 @@ module.exports = function pictureRoutes(r, { store }) {
     user.picture = `avatar-${(user.id % 8) + 1}.png`;
     return { pictureUrl: store.pictureUrl(user.picture) };
   });
+
+  // A PNG that claims 7000 x 7000 pixels (49 megapixels).
+  r.route('GET', '/file/huge/:name', () => bytes(200, hugeHeader(7000, 7000), 'image/png'));
 
   // A PNG whose data ends early: its header is right, it does not decode.
   r.route('GET', '/file/broken/:name', () => {

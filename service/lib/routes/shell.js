@@ -8,9 +8,16 @@ const MSG_BAD_POSITION = 'Localização inválida.';
 
 module.exports = function shellRoutes(r, { store }) {
   // GET /live?tab=foryou&limit=N: broadcasts on air, most watched first.
-  // The test setting `noLives` answers an empty list.
+  // The test setting `noLives` answers an empty list; `liveRows: N` answers N
+  // rows whatever the limit (a server that ignores it).
   r.route('GET', '/live', (ctx) => {
     if (store.settings.noLives) return { rows: [], more: false };
+    const flood = Number(store.settings.liveRows) || 0;
+    if (flood > 0) {
+      const first = store.onAir().map((l) => store.liveRecord(l))[0] || {};
+      const rows = Array.from({ length: flood }, (_, i) => ({ ...first, id: `flood-${i}`, title: `Live ${i}` }));
+      return { rows, more: false };
+    }
     const limit = Math.max(1, Math.min(50, Number.parseInt(ctx.query.limit, 10) || 20));
     const rows = store
       .onAir()

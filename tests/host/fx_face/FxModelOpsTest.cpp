@@ -333,6 +333,26 @@ private slots:
         QVERIFY(!error.empty());
     }
 
+    void elementCount_data()
+    {
+        QTest::addColumn<QList<int>>("shape");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("scalar") << QList<int>{} << qint64(1);
+        QTest::newRow("image") << QList<int>{1, 192, 192, 3} << qint64(110592);
+        QTest::newRow("zero dimension") << QList<int>{0, 1 << 30, 1 << 30} << qint64(0);
+        QTest::newRow("negative") << QList<int>{2, -1} << qint64(-1);
+        // Each step stays in range, the product would not: refused before
+        // it is multiplied (it used to overflow first).
+        QTest::newRow("overflowing") << QList<int>{65536, 65536, 65536, 65536} << qint64(-1);
+        QTest::newRow("past the limit") << QList<int>{1 << 30, 1 << 11} << qint64(-1);
+    }
+    void elementCount()
+    {
+        QFETCH(QList<int>, shape);
+        QFETCH(qint64, count);
+        QCOMPARE(qint64(fxElementCount(std::vector<int>(shape.begin(), shape.end()))), count);
+    }
+
     void missingModelFileIsAnError()
     {
         std::string error;
