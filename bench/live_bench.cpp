@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -61,13 +62,27 @@ LiveEvent giftLine(int n)
     return *LiveEvent::from(m);
 }
 
-void reportP95(benchmark::State &state, std::vector<double> &frames)
+// The GUI thread's own CPU time: on a shared machine the wall clock also
+// counts other programs' turns.
+double threadMs()
 {
-    if (frames.empty())
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double p95Of(std::vector<double> &values)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(0.95 * double(values.size() - 1))];
+}
+
+void reportP95(benchmark::State &state, std::vector<double> &wall, std::vector<double> &cpu)
+{
+    if (wall.empty())
         return;
-    std::sort(frames.begin(), frames.end());
-    state.counters["p95_ms"] = frames[size_t(0.95 * double(frames.size() - 1))];
-    state.counters["max_ms"] = frames.back();
+    state.counters["p95_wall_ms"] = p95Of(wall);
+    state.counters["p95_cpu_ms"] = p95Of(cpu);
 }
 
 // Each iteration is one 60 Hz frame: the lines that arrived during it are
@@ -87,10 +102,11 @@ void BM_ChatListFlood(benchmark::State &state)
     list->setEvents(lines);
     QImage frame(kFrameW, kFrameH, QImage::Format_ARGB32_Premultiplied);
     double chatDue = 0, giftDue = 0;
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadMs();
         chatDue += 50.0 / 60;
         giftDue += 20.0 / 60;
         for (; chatDue >= 1; chatDue -= 1)
@@ -103,8 +119,9 @@ void BM_ChatListFlood(benchmark::State &state)
         screen.render(&p);
         p.end();
         frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadMs() - cpuStart);
     }
-    reportP95(state, frames);
+    reportP95(state, frames, cpu);
 }
 BENCHMARK(BM_ChatListFlood)->Iterations(600)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +136,7 @@ void BM_HeartsAtCaps(benchmark::State &state)
     hearts->move(kFrameW - 100, kFrameH - 340);
     screen.show();
     QImage frame(kFrameW, kFrameH, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     for (auto _ : state) {
         // Keep both layers full.
         while (hearts->count() < FloatingHearts::maxHearts)
@@ -132,14 +149,16 @@ void BM_HeartsAtCaps(benchmark::State &state)
         }
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadMs();
         frame.fill(Qt::black);
         QPainter p(&frame);
         screen.render(&p);
         p.end();
         frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadMs() - cpuStart);
         QApplication::processEvents();
     }
-    reportP95(state, frames);
+    reportP95(state, frames, cpu);
 }
 BENCHMARK(BM_HeartsAtCaps)->Iterations(600)->Unit(benchmark::kMillisecond);
 

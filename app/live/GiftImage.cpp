@@ -49,22 +49,33 @@ qreal tabularWidth(const QString &text, const QFontMetricsF &fm)
 
 } // namespace
 
-void paintGradientGlyph(QPainter &p, const QRectF &box, char16_t glyph)
+void paintGlyph(QPainter &p, const QRectF &box, char16_t glyph, const QList<QBrush> &fills)
 {
+    // The glyph's outline is made once at 100 px and scaled to each box, so
+    // animated sizes do not rasterise a new glyph every frame.
+    static QHash<char16_t, QPainterPath> outlines;
+    constexpr qreal unit = 100;
+    auto it = outlines.find(glyph);
+    if (it == outlines.end()) {
+        const QFont f = AppTheme::icon(unit);
+        const QFontMetricsF fm(f);
+        QPainterPath path;
+        path.addText(0, 0, f, QString(QChar(glyph)));
+        path.translate((unit - fm.horizontalAdvance(QChar(glyph))) / 2, (unit - fm.height()) / 2 + fm.ascent());
+        it = outlines.insert(glyph, path);
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QFont f = AppTheme::icon(box.height());
-    QPainterPath path;
-    path.addText(0, 0, f, QString(QChar(glyph)));
-    const QRectF bounds = path.boundingRect();
-    const QFontMetricsF fm(f);
-    // Centre the glyph's advance box, as the font lays it out.
-    const qreal advance = fm.horizontalAdvance(QChar(glyph));
-    path.translate(box.left() + (box.width() - advance) / 2, box.top() + (box.height() - fm.height()) / 2 + fm.ascent());
-    Q_UNUSED(bounds);
-    p.fillPath(path, Qt::white);
-    p.fillPath(path, TamvoPalette::brandGradient().over(box));
+    p.translate(box.topLeft());
+    p.scale(box.width() / unit, box.height() / unit);
+    for (const QBrush &fill : fills)
+        p.fillPath(*it, fill);
     p.restore();
+}
+
+void paintGradientGlyph(QPainter &p, const QRectF &box, char16_t glyph)
+{
+    paintGlyph(p, box, glyph, {QBrush(Qt::white), QBrush(TamvoPalette::brandGradient().over(QRectF(0, 0, 100, 100)))});
 }
 
 GiftImage::Kind GiftImage::kindOf(const std::optional<QJsonObject> &gift)

@@ -2,6 +2,7 @@
 
 #include "live/LiveEvent.h"
 
+#include <QBrush>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QPointer>
@@ -51,7 +52,9 @@ private:
     int m_size;
 };
 
-// A glyph of the icon font filled with the brand gradient.
+// A glyph of the icon font filled with each brush in turn (brushes in the
+// coordinates of a 100 x 100 box), and filled with the brand gradient.
+void paintGlyph(QPainter &p, const QRectF &box, char16_t glyph, const QList<QBrush> &fills);
 void paintGradientGlyph(QPainter &p, const QRectF &box, char16_t glyph);
 
 // A coin amount on a small gold pill.

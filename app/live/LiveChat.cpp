@@ -174,7 +174,11 @@ LiveChatList::LiveChatList(Callbacks callbacks, const QString &streamerId, const
         if (!e.isSystem() && !e.isNotice() && m_callbacks.onLongPress)
             m_callbacks.onLongPress(e);
     });
-    connect(GiftPictures::instance(), &GiftPictures::changed, this, qOverload<>(&QWidget::update));
+    // A picture that arrives redraws the lines already drawn.
+    connect(GiftPictures::instance(), &GiftPictures::changed, this, [this] {
+        forgetImages();
+        update();
+    });
     connect(LiveClub::instance(), &LiveClub::changed, this, [this] {
         forgetRows();
         update();
@@ -188,6 +192,40 @@ LiveChatList::LiveChatList(Callbacks callbacks, const QString &streamerId, const
 void LiveChatList::forgetRows()
 {
     m_rows.clear();
+}
+
+void LiveChatList::forgetImages()
+{
+    for (Row &row : m_rows)
+        row.image = QImage();
+}
+
+void LiveChatList::drawRow(Row &row, const LiveEvent &e)
+{
+    const qreal dpr = devicePixelRatioF();
+    row.image = QImage((QSizeF(lineWidth(), row.height) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    row.image.setDevicePixelRatio(dpr);
+    row.image.fill(Qt::transparent);
+    QPainter p(&row.image);
+    p.setRenderHint(QPainter::Antialiasing);
+    qreal x = 0;
+    qreal y = kChatRowPad;
+    if (row.highlight) {
+        QColor fill = ChatColors::gold;
+        fill.setAlphaF(0.14);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        const qreal w = kChatAvatar + kChatAvatarGap + row.flow.usedWidth() + 2 * kHighlightPadX;
+        p.drawRoundedRect(QRectF(0, 1, w, row.height - 2), 10, 10);
+        x += kHighlightPadX;
+        y += 2;
+    }
+    if (row.avatar) {
+        BadgePaint::avatar(p, this, QRectF(x, y, kChatAvatar, kChatAvatar), e.nickname(),
+                           e.user.value(QStringLiteral("pictureUrl")).toString(), 1.2, 1);
+        x += kChatAvatar + kChatAvatarGap;
+    }
+    row.flow.paint(p, QPointF(x, y));
 }
 
 void LiveChatList::setEvents(const QList<LiveEvent> &events)
@@ -221,7 +259,7 @@ int LiveChatList::lineWidth() const
     return std::max(40, std::min(width(), limit));
 }
 
-const LiveChatList::Row &LiveChatList::rowOf(int index)
+LiveChatList::Row &LiveChatList::rowOf(int index)
 {
     if (m_rowsWidth != width()) {
         forgetRows();
@@ -292,52 +330,51 @@ void LiveChatList::paintEvent(QPaintEvent *)
 {
     if (m_events.isEmpty())
         return;
+    ++m_paints;
+    // Lines are drawn once into images; a frame only places them. Those in
+    // the top quarter go through a buffer that fades them out.
+    const int fadeHeight = int(std::ceil(height() * 0.25));
     const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const QSize pixels = (QSizeF(width(), fadeHeight) * dpr).toSize();
     if (m_buffer.size() != pixels) {
         m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_buffer.setDevicePixelRatio(dpr);
     }
     m_buffer.fill(Qt::transparent);
-    {
-        QPainter p(&m_buffer);
-        p.setRenderHint(QPainter::Antialiasing);
-        int bottom = height() + m_scroll;
-        for (int i = int(m_events.size()) - 1; i >= 0 && bottom > 0; --i) {
-            const Row &row = rowOf(i);
-            const int top = bottom - row.height;
-            bottom = top;
-            if (top > height())
-                continue;
-            qreal x = 0;
-            qreal y = top + kChatRowPad;
-            if (row.highlight) {
-                QColor fill = ChatColors::gold;
-                fill.setAlphaF(0.14);
-                p.setPen(Qt::NoPen);
-                p.setBrush(fill);
-                const qreal w = kChatAvatar + kChatAvatarGap + row.flow.usedWidth() + 2 * kHighlightPadX;
-                p.drawRoundedRect(QRectF(0, top + 1, w, row.height - 2), 10, 10);
-                x += kHighlightPadX;
-                y += 2;
-            }
-            if (row.avatar) {
-                const LiveEvent &e = m_events.at(i);
-                BadgePaint::avatar(p, this, QRectF(x, y, kChatAvatar, kChatAvatar), e.nickname(),
-                                   e.user.value(QStringLiteral("pictureUrl")).toString(), 1.2, 1);
-                x += kChatAvatar + kChatAvatarGap;
-            }
-            row.flow.paint(p, QPointF(x, y));
-        }
-        // The top quarter fades out.
-        QLinearGradient fade(0, 0, 0, height() * 0.25);
-        fade.setColorAt(0, QColor(0, 0, 0, 0));
-        fade.setColorAt(1, QColor(0, 0, 0, 255));
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.fillRect(QRectF(0, 0, width(), height() * 0.25 + 1), fade);
-    }
     QPainter out(this);
+    QPainter faded(&m_buffer);
+    int images = 0;
+    int bottom = height() + m_scroll;
+    for (int i = int(m_events.size()) - 1; i >= 0 && bottom > 0; --i) {
+        Row &row = rowOf(i);
+        const int top = bottom - row.height;
+        bottom = top;
+        if (top > height())
+            continue;
+        if (row.image.isNull())
+            drawRow(row, m_events.at(i));
+        row.shownAt = m_paints;
+        if (top < fadeHeight)
+            faded.drawImage(QPointF(0, top), row.image);
+        if (bottom + row.height > fadeHeight)
+            out.drawImage(QPointF(0, std::max(top, fadeHeight)), row.image,
+                          QRectF(0, std::max(0, fadeHeight - top) * dpr, row.image.width(),
+                                 (row.height - std::max(0, fadeHeight - top)) * dpr));
+    }
+    QLinearGradient fade(0, 0, 0, fadeHeight);
+    fade.setColorAt(0, QColor(0, 0, 0, 0));
+    fade.setColorAt(1, QColor(0, 0, 0, 255));
+    faded.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    faded.fillRect(QRectF(0, 0, width(), fadeHeight), fade);
+    faded.end();
     out.drawImage(0, 0, m_buffer);
+    // Keep the images of lines on view, and a few more for scrolling back.
+    for (const Row &row : std::as_const(m_rows))
+        images += row.image.isNull() ? 0 : 1;
+    if (images > 120)
+        for (Row &row : m_rows)
+            if (row.shownAt != m_paints)
+                row.image = QImage();
 }
 
 void LiveChatList::wheelEvent(QWheelEvent *event)

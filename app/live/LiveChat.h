@@ -85,8 +85,12 @@ private:
         int height = 0;
         bool highlight = false;
         bool avatar = false;
+        QImage image;        // the drawn line, made when first shown
+        quint64 shownAt = 0; // the paint that last showed it
     };
-    const Row &rowOf(int index);
+    Row &rowOf(int index);
+    void drawRow(Row &row, const LiveEvent &event);
+    void forgetImages();
     QString keyOf(const LiveEvent &event) const;
     int lineWidth() const;
     void forgetRows();
@@ -98,6 +102,7 @@ private:
     int m_rowsWidth = -1;
     int m_scroll = 0;
     QImage m_buffer;
+    quint64 m_paints = 0;
     QTimer *m_longPress;
     std::optional<int> m_pressed;
     bool m_longFired = false;

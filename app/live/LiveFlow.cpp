@@ -79,6 +79,37 @@ void LiveFlow::addSpace(qreal width)
 
 qreal LiveFlow::layout(qreal width)
 {
+    // A word wider than the line (a long run without blanks) is cut into
+    // pieces that fit, never splitting a surrogate pair.
+    for (int i = 0; i < m_atoms.size(); ++i) {
+        if (m_atoms.at(i).text.isEmpty() || m_atoms.at(i).size.width() <= width || width < 8)
+            continue;
+        const Atom whole = m_atoms.takeAt(i);
+        const QFontMetricsF fm(m_styles.at(whole.style).font);
+        QList<Atom> pieces;
+        QString piece;
+        for (int c = 0; c < whole.text.size(); ++c) {
+            QString unit(whole.text.at(c));
+            if (whole.text.at(c).isHighSurrogate() && c + 1 < whole.text.size())
+                unit += whole.text.at(++c);
+            if (!piece.isEmpty() && fm.horizontalAdvance(piece + unit) > width) {
+                Atom a = whole;
+                a.text = piece;
+                a.size = QSizeF(fm.horizontalAdvance(piece), fm.height());
+                a.breakable = true;
+                pieces.append(a);
+                piece.clear();
+            }
+            piece += unit;
+        }
+        Atom last = whole;
+        last.text = piece;
+        last.size = QSizeF(fm.horizontalAdvance(piece), fm.height());
+        pieces.append(last);
+        for (int k = 0; k < pieces.size(); ++k)
+            m_atoms.insert(i + k, pieces.at(k));
+        i += int(pieces.size()) - 1;
+    }
     // First pass: break into lines at breakable atoms.
     QList<int> lineOf(m_atoms.size(), 0);
     int line = 0;

@@ -130,6 +130,16 @@ private slots:
         QVERIFY(flow.boxes().isEmpty());
     }
 
+    void longWordsWrap()
+    {
+        LiveFlow flow = LiveChatList::flowOf(
+            *LiveEvent::from(QJsonObject{{"text", QString(400, 'k')}, {"user", QJsonObject{{"nickname", "Bia"}}}}), "3",
+            "Luna", 200);
+        QVERIFY(flow.lineCount() > 3);
+        QVERIFY(flow.usedWidth() <= 200);
+        QVERIFY(flow.plainText().endsWith(QString(400, 'k')));
+    }
+
     void emptyChatDrawsNothing()
     {
         LiveChatList list({}, "3", "Luna");
