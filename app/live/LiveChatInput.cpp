@@ -160,7 +160,8 @@ LiveChatInput::LiveChatInput(Options options, QWidget *parent) : QWidget(parent)
     m_field->setMaxLength(LiveExtras::chatTextLimit);
     m_field->setFrame(false);
     m_field->setFont(AppTheme::body(14));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"
+    m_field->setMinimumHeight(34);
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; padding: 0; margin: 0; min-height: 0; }"
                                           "QLineEdit:disabled { color: rgba(255,255,255,140); }"));
     connect(m_field, &QLineEdit::returnPressed, this, &LiveChatInput::send);
     pillRow->addWidget(m_field, 1);

@@ -81,7 +81,7 @@ public:
     void lead(QWidget *w) { m_row->insertWidget(m_middleAt++, w, 0, Qt::AlignVCenter); }
     void finishLead() { m_row->addLayout(m_middle, 1); }
     void title(QWidget *w, int stretch = 0) { m_title->addWidget(w, stretch, Qt::AlignVCenter); }
-    void endTitle() { m_title->addStretch(); }
+    void endTitle() { m_title->addStretch(1); }
     void subtitle(QWidget *w) { m_subtitle->addWidget(w, 1); }
     void trail(QWidget *w) { m_row->addWidget(w, 0, Qt::AlignVCenter); }
 
@@ -109,6 +109,8 @@ SafeText *peopleName(const QJsonObject &user, QWidget *parent)
     name->setRole(ColorRole::white);
     name->setMaxLines(1);
     name->setWrap(false);
+    // As wide as the name, narrower (cut) when the badges need the room.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return name;
 }
 
@@ -319,7 +321,7 @@ void ViewersSheet::redraw()
             row->setObjectName(QStringLiteral("viewerRow"));
             row->lead(new LevelAvatar(user, 42, row));
             row->finishLead();
-            row->title(peopleName(user, row), 1);
+            row->title(peopleName(user, row));
             if (const int level = Level::levelOf(user); level > 0)
                 row->title(new LevelBadge(level, 16, row));
             if (const auto member = Member::memberOf(user))
@@ -427,7 +429,7 @@ void GiftersSheet::redraw()
             line->finishLead();
             SafeText *name = peopleName(user, line);
             name->setRole(ColorRole::text);
-            line->title(name, 1);
+            line->title(name);
             if (const int level = Level::levelOf(user); level > 0)
                 line->title(new LevelBadge(level, 16, line));
             line->endTitle();

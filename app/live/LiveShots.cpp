@@ -195,6 +195,7 @@ TAMVO_SHOT("live-people")
     Navigator *nav = shotNavigator();
     if (!nav || !shots::signInDemo())
         return;
+    LiveClub::setName(std::optional<QString>(QStringLiteral("Luas")));
     auto *page = new ShotStage;
     nav->push(page);
     auto *header = new QHBoxLayout(page);
