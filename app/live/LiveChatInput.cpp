@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace tamvo::app {
 
@@ -133,6 +134,20 @@ EmojiStrip::EmojiStrip(std::function<void(const QString &)> onPick, QWidget *par
     auto *frameLayout = new QHBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->addWidget(m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
+}
+
+bool EmojiStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    // A mouse wheel scrolls the row sideways.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const int delta = wheel->angleDelta().x() != 0 ? wheel->angleDelta().x() : wheel->angleDelta().y();
+        QScrollBar *bar = m_scroll->horizontalScrollBar();
+        bar->setValue(bar->value() - delta / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 LiveChatInput::LiveChatInput(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))

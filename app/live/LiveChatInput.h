@@ -27,6 +27,9 @@ public:
     explicit EmojiStrip(std::function<void(const QString &)> onPick, QWidget *parent = nullptr);
     static const QStringList &emojis();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QScrollArea *m_scroll;
 };

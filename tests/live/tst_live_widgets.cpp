@@ -5,6 +5,7 @@
 
 #include "core/I18n.h"
 #include "live/GiftFx.h"
+#include "live/GiftImage.h"
 #include "live/LiveChat.h"
 #include "live/LiveChatInput.h"
 #include "live/LiveIcons.h"
@@ -16,7 +17,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace tamvo::app;
 
@@ -292,6 +296,42 @@ private slots:
         QTest::mouseClick(keys.at(2), Qt::LeftButton);
         QCOMPARE(input.field()->text(), QString::fromUtf8("oi 🔥"));
         QVERIFY(input.emojisOpen());
+    }
+
+    void emojiStripScrollsSideways()
+    {
+        EmojiStrip strip({});
+        strip.resize(200, 46);
+        strip.show();
+        auto *area = strip.findChild<QScrollArea *>();
+        QWheelEvent wheel(QPointF(50, 20), strip.mapToGlobal(QPointF(50, 20)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &wheel);
+        QVERIFY(area->horizontalScrollBar()->value() > 0);
+    }
+
+    void giftBannerCombo()
+    {
+        GiftBanner banner("3", "Luna");
+        banner.resize(320, 44);
+        banner.show();
+        const LiveEvent e = line(R"({"id":"g1","type":"gift","user":{"nickname":"Nina"},"gift":{"id":1,"name":"Rosa","coins":5}})");
+        banner.setLine(e, 3);
+        QCOMPARE(banner.sentText(), QString("enviou Rosa para Luna"));
+        const auto anims = banner.findChildren<QVariantAnimation *>();
+        QCOMPARE(anims.size(), 3); // swap, image entry, combo pop
+        QAbstractAnimation *image = anims.at(1);
+        QAbstractAnimation *pop = anims.at(2);
+        QTRY_COMPARE(image->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(pop->state(), QAbstractAnimation::Stopped);
+        // A new combo step pops the count again, not the picture's entry.
+        banner.setLine(e, 4);
+        QCOMPARE(pop->state(), QAbstractAnimation::Running);
+        QCOMPARE(image->state(), QAbstractAnimation::Stopped);
+        // Without a streamer name and a guest, the banner names no one.
+        GiftBanner nameless("3", "");
+        nameless.setLine(e, 1);
+        QCOMPARE(nameless.sentText(), QString("enviou Rosa"));
     }
 
     void narrowInput()
