@@ -13,6 +13,7 @@
 #include "live/LiveEvent.h"
 #include "live/LiveIcons.h"
 #include "live/LiveOverlay.h"
+#include "live/LivePeople.h"
 #include "live/Likes.h"
 #include "live/Member.h"
 
@@ -333,6 +334,21 @@ private slots:
         QTEST(look.heart, "heart");
         // A given club name does not follow LiveClub, even when empty.
         QCOMPARE(MemberBadge::lookOf(*record, {QString(), false, false}).name, QString());
+    }
+
+    void levelBadgeAndAvatarSizes()
+    {
+        QCOMPARE(LevelBadge(0, 16).sizeHint(), QSize(0, 0));
+        QCOMPARE(LevelBadge(-3, 16).sizeHint(), QSize(0, 0));
+        QVERIFY(LevelBadge(49, 16).sizeHint().width() > 16);
+        QCOMPARE(LevelBadge(7, 20).toolTip(), QString("Nível 7"));
+        QVERIFY(!LevelAvatar(json(R"({"level":44})"), 40).framed());
+        QVERIFY(LevelAvatar(json(R"({"level":45})"), 40).framed());
+        QCOMPARE(LevelAvatar(json(R"({"level":44})"), 40).sizeHint(), QSize(40, 40));
+        QVERIFY(LevelAvatar(json(R"({"level":45})"), 40).sizeHint().width() > 40);
+        QCOMPARE(TopGifters({QJsonObject()}, {}).sizeHint(), QSize(32, 36));
+        QCOMPARE(TopGifters({QJsonObject(), QJsonObject(), QJsonObject(), QJsonObject()}, {}).sizeHint(), QSize(72, 36));
+        QCOMPARE(TopGifters({}, {}).sizeHint().width(), 0);
     }
 
     void memberBadgeFollowsClubName()
