@@ -75,7 +75,8 @@ void paintGlyph(QPainter &p, const QRectF &box, char16_t glyph, const QList<QBru
 
 void paintGradientGlyph(QPainter &p, const QRectF &box, char16_t glyph)
 {
-    paintGlyph(p, box, glyph, {QBrush(Qt::white), QBrush(TamvoPalette::brandGradient().over(QRectF(0, 0, 100, 100)))});
+    // The gradient is opaque: it takes the white glyph's place entirely.
+    paintGlyph(p, box, glyph, {QBrush(TamvoPalette::brandGradient().over(QRectF(0, 0, 100, 100)))});
 }
 
 GiftImage::Kind GiftImage::kindOf(const std::optional<QJsonObject> &gift)

@@ -136,7 +136,8 @@ void FloatingHearts::paintEvent(QPaintEvent *)
     const QPointF anchor(width() / 2.0, height() - 15);
     for (const HeartSprite &h : m_hearts) {
         const qreal t = std::clamp(qreal(now - h.bornMs) / lifeMs, 0.0, 1.0);
-        const qreal size = 30 * sizeAt(t, h.scale);
+        // Whole pixels, so the glyphs come from the font's cache.
+        const qreal size = std::round(30 * sizeAt(t, h.scale));
         const QPointF c = anchor + offsetAt(t, h.phase);
         p.setOpacity(opacityAt(t));
         const QRectF box(c.x() - size / 2, c.y() - size / 2, size, size);
