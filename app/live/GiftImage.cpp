@@ -323,8 +323,8 @@ QString GiftBanner::sentText() const
         return {};
     const QString to = LiveParts::giftTo(*m_line, m_streamerId, m_streamerName);
     if (to.isEmpty())
-        return t(QStringLiteral("enviou {0}"), {m_line->giftName()});
-    return t(QStringLiteral("enviou {0} para {1}"), {GiftCatalog::nameOf(m_line->gift), to});
+        return t(QStringLiteral("enviou {0}"), {Format::safeText(m_line->giftName())});
+    return t(QStringLiteral("enviou {0} para {1}"), {Format::safeText(GiftCatalog::nameOf(m_line->gift)), to});
 }
 
 void GiftBanner::setLine(const std::optional<LiveEvent> &line, int combo)

@@ -135,8 +135,9 @@ LiveFlow LiveChatList::flowOf(const LiveEvent &e, const QString &streamerId, con
         flow.addText(QStringLiteral("  "), LiveParts::chatBase());
         if (e.isGift()) {
             const qint64 count = qint64(e.quantity) * e.repeat;
-            QString sent = count <= 1 ? t(QStringLiteral("enviou {0}"), {e.giftName()})
-                                      : t(QStringLiteral("enviou {0} x{1}"), {e.giftName(), count});
+            const QString giftName = Format::safeText(e.giftName());
+            QString sent = count <= 1 ? t(QStringLiteral("enviou {0}"), {giftName})
+                                      : t(QStringLiteral("enviou {0} x{1}"), {giftName, count});
             const QString to = LiveParts::giftTo(e, streamerId, streamerName);
             if (!to.isEmpty())
                 sent += QLatin1Char(' ') + t(QStringLiteral("para {0}"), {to});
