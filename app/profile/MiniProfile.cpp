@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
+#include "live/Level.h"
 #include "profile/Report.h"
 #include "profile/UserProfile.h"
 #include "profile/UserProfileParts.h"
@@ -237,9 +238,11 @@ void MiniProfile::redraw()
     const bool live = m_profile && m_profile->value(QStringLiteral("live")).isObject();
     if (isBlocked) {
         picture = new BlockedMark(88, m_content);
+    } else if (!live && Level::levelOf(p) >= LevelAvatar::frameFrom) {
+        auto *avatar = new LevelAvatar(p, 88, m_content);
+        avatar->setObjectName(QStringLiteral("miniAvatar"));
+        picture = avatar;
     } else {
-        // The framed level avatar belongs to the live room; until it exists the
-        // plain avatar stands in for levels from 45 too.
         auto *avatar = new Avatar({Format::safeText(p.value(QStringLiteral("nickname"))),
                                    p.value(QStringLiteral("pictureUrl")).toString(), 88, live ? 2.5 : 0},
                                   m_content);
@@ -253,9 +256,8 @@ void MiniProfile::redraw()
     name->setAlignment(Qt::AlignHCenter);
     col->addWidget(name);
     col->addWidget(new CopyUsername(p.value(QStringLiteral("username")).toString(), m_content), 0, Qt::AlignHCenter);
-    if (int level = levelOf(p); level > 0 && !isBlocked)
-        if (QWidget *badge = PendingPages::levelBadge(level, 20))
-            col->addWidget(badge, 0, Qt::AlignHCenter);
+    if (int level = Level::levelOf(p); level > 0 && !isBlocked)
+        col->addWidget(new LevelBadge(level, 20, m_content), 0, Qt::AlignHCenter);
     if (m_options.onWatch && !isBlocked) {
         auto *watchButton = new GradientButton(t(QStringLiteral("Assistir à live")), [this] { watch(); }, m_content);
         watchButton->setObjectName(QStringLiteral("miniWatch"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/LiveModeration.h"
 #include "profile/ReportSheet.h"
 
 #include <QJsonObject>
@@ -7,18 +8,6 @@
 #include <optional>
 
 namespace tamvo::app {
-
-// The moderation callbacks a broadcast screen hands to the mini profile.
-// `isModerator` and `setModerator` are given by the streamer's studio only.
-struct LiveModeration {
-    std::function<void(const QJsonObject &user, bool muted, std::function<void(std::optional<bool>)> done)> mute;
-    std::function<void(const QJsonObject &user, std::function<void(bool)> done)> kick;
-    std::function<void(const QJsonObject &user)> report;
-    std::function<bool(const QJsonObject &user)> isMuted;
-    std::function<std::optional<bool>(const QJsonObject &user)> isModerator;
-    std::function<void(const QJsonObject &user, bool on, std::function<void()> done)> setModerator;
-    bool modOf(const QJsonObject &user) const { return isModerator && isModerator(user).value_or(false); }
-};
 
 // The sheet a broadcast screen opens over a person.
 class MiniProfile : public BottomSheet {

@@ -43,8 +43,6 @@ void openAgencyPanel(QWidget *, const QJsonObject &) {}
 void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
 // VideoGrid (short videos).
 QWidget *videoGrid(const QString &, bool) { return nullptr; }
-// LevelBadge (live room).
-QWidget *levelBadge(int, int) { return nullptr; }
 // EmailVerifyBanner (e-mail verification).
 QWidget *emailVerifyBanner() { return nullptr; }
 // EmailVerify.ask, the confirmation prompt (e-mail verification).
@@ -103,16 +101,6 @@ QString pastLiveDuration(double seconds)
         return t(QStringLiteral("{0} min"), {std::max<qint64>(1, minutes)});
     return t(QStringLiteral("{0}h {1}min"),
              {minutes / 60, QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'))});
-}
-
-int levelOf(const QJsonObject &user)
-{
-    const QJsonValue v = user.value(QStringLiteral("level"));
-    if (v.isDouble())
-        return int(std::trunc(v.toDouble()));
-    if (v.isString())
-        return int(std::trunc(v.toString().toDouble()));
-    return 0;
 }
 
 } // namespace tamvo::app

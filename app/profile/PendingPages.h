@@ -40,8 +40,6 @@ void openAgencyPanel(QWidget *context, const QJsonObject &agency);
 void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done = {});
 // The grid of one user's short videos (short videos); null until it exists.
 QWidget *videoGrid(const QString &userId, bool mine);
-// The gifter level pill (live room); null until it exists.
-QWidget *levelBadge(int level, int height);
 // The e-mail confirmation banner (e-mail verification); null until it exists.
 QWidget *emailVerifyBanner();
 // The e-mail confirmation prompt (e-mail verification).
@@ -79,8 +77,5 @@ bool emailVerifiedOrAsk(QWidget *context);
 // The length of a past broadcast: "{0} min" (at least 1) under an hour, else
 // "{0}h {1}min".
 QString pastLiveDuration(double seconds);
-
-// The gifter level of a user map: its `level` truncated, 0 when absent.
-int levelOf(const QJsonObject &user);
 
 } // namespace tamvo::app

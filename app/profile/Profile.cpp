@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
+#include "live/Level.h"
 #include "profile/PendingPages.h"
 #include "profile/ProfileBlocked.h"
 #include "profile/ProfileEdit.h"
@@ -211,7 +212,7 @@ QWidget *Profile::build()
     const bool admin = s->isAdmin();
     const bool streamer = s->isStreamer();
     const QList<QJsonObject> agencies = s->agencies();
-    const int level = levelOf(u);
+    const int level = Level::levelOf(u);
     const auto &pal = TamvoPalette::of(this);
 
     auto *inner = new QWidget;
@@ -258,8 +259,7 @@ QWidget *Profile::build()
     auto *badges = new QHBoxLayout;
     badges->addStretch(1);
     if (level > 0)
-        if (QWidget *badge = PendingPages::levelBadge(level, 22))
-            badges->addWidget(badge);
+        badges->addWidget(new LevelBadge(level, 22, inner));
     if (admin)
         badges->addWidget(chip(QStringLiteral("chipPlatform"), t(QStringLiteral("Plataforma")), TamvoPalette::pink()));
     if (streamer && !admin)

@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
+#include "live/Level.h"
 #include "profile/Report.h"
 #include "profile/ReportSheet.h"
 #include "profile/ShareSheet.h"
@@ -246,9 +247,8 @@ QWidget *UserProfile::column()
     auto *handle = new CopyUsername(p.value(QStringLiteral("username")).toString(), inner);
     handle->setObjectName(QStringLiteral("profileUsername"));
     col->addWidget(handle, 0, Qt::AlignHCenter);
-    if (int level = levelOf(p); level > 0)
-        if (QWidget *badge = PendingPages::levelBadge(level, 22))
-            col->addWidget(badge, 0, Qt::AlignHCenter);
+    if (int level = Level::levelOf(p); level > 0)
+        col->addWidget(new LevelBadge(level, 22, inner), 0, Qt::AlignHCenter);
     if (p.value(QStringLiteral("isStreamer")).toBool() ||
         !p.value(QStringLiteral("recentLives")).toArray().isEmpty()) {
         QPointer<UserProfile> self(this);

@@ -1,0 +1,234 @@
+#include "live/Likes.h"
+
+#include "core/Format.h"
+#include "core/Timers.h"
+#include "live/GiftImage.h"
+#include "live/Level.h"
+#include "live/LiveIcons.h"
+#include "ui/Theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+#include <numbers>
+
+namespace tamvo::app {
+
+namespace {
+
+constexpr QRgb kHeartColors[] = {0xFFFF2E93, 0xFFFF2D3D, 0xFFFF7A1A, 0xFFFFC24A, 0xFFB66BFF, 0xFF5BC8FF};
+
+QTimer *frameTimer(QWidget *owner, std::function<void()> tick)
+{
+    auto *timer = new QTimer(owner);
+    timer->setInterval(16);
+    QObject::connect(timer, &QTimer::timeout, owner, std::move(tick));
+    return timer;
+}
+
+// Drops the sprites whose life is over and stops the frames when none is left.
+void expireSprites(QMap<int, HeartSprite> &sprites, qint64 now, int lifeMs, QTimer *frame)
+{
+    for (auto it = sprites.begin(); it != sprites.end();)
+        it = now - it->bornMs >= lifeMs ? sprites.erase(it) : std::next(it);
+    if (sprites.isEmpty())
+        frame->stop();
+}
+
+} // namespace
+
+LikeSender::LikeSender(std::function<void(int)> send, QObject *parent) : QObject(parent), m_send(std::move(send)) {}
+
+void LikeSender::add()
+{
+    ++m_pending;
+    if (!m_timer)
+        m_timer = Timers::singleShot(this, std::chrono::milliseconds(batchMs), [this] { flush(); });
+}
+
+void LikeSender::flush()
+{
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
+    if (m_pending > 0) {
+        const int count = m_pending;
+        m_unechoed += count;
+        m_pending = 0;
+        if (m_send)
+            m_send(count);
+    }
+}
+
+int LikeSender::othersIn(int added)
+{
+    const int mine = std::max(0, std::min(m_unechoed, added));
+    m_unechoed -= mine;
+    return added - mine;
+}
+
+void LikeSender::dispose()
+{
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
+}
+
+FloatingHearts::FloatingHearts(QWidget *parent) : QWidget(parent), m_frame(frameTimer(this, [this] { tick(); }))
+{
+    setObjectName(QStringLiteral("floatingHearts"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(80, 300);
+    m_clock.start();
+}
+
+void FloatingHearts::burst(int n)
+{
+    n = std::clamp(n, 0, maxBurst);
+    for (int i = 0; i < n; ++i) {
+        if (i == 0)
+            addOne();
+        else
+            QTimer::singleShot(i * stepMs, this, [this] { addOne(); });
+    }
+}
+
+void FloatingHearts::addOne()
+{
+    if (!isVisible() || m_hearts.size() >= maxHearts)
+        return;
+    HeartSprite h;
+    h.bornMs = m_clock.elapsed();
+    h.color = QColor::fromRgba(kHeartColors[m_random.bounded(6)]);
+    h.phase = m_random.generateDouble() * 2 * std::numbers::pi;
+    h.scale = 0.8 + m_random.generateDouble() * 0.5;
+    m_hearts.insert(m_nextId++, h);
+    if (!m_frame->isActive())
+        m_frame->start();
+    update();
+}
+
+QPointF FloatingHearts::offsetAt(qreal t, qreal phase)
+{
+    return {std::sin(2 * std::numbers::pi * t + phase) * 16, -260 * t};
+}
+
+qreal FloatingHearts::opacityAt(qreal t) { return t < 0.7 ? 1.0 : std::max<qreal>(0, (1 - t) / 0.3); }
+
+qreal FloatingHearts::sizeAt(qreal t, qreal scale) { return (0.5 + 0.5 * std::min<qreal>(5 * t, 1)) * scale; }
+
+void FloatingHearts::tick()
+{
+    expireSprites(m_hearts, m_clock.elapsed(), lifeMs, m_frame);
+    update();
+}
+
+void FloatingHearts::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qint64 now = m_clock.elapsed();
+    const QPointF anchor(width() / 2.0, height() - 15);
+    for (const HeartSprite &h : m_hearts) {
+        const qreal t = std::clamp(qreal(now - h.bornMs) / lifeMs, 0.0, 1.0);
+        // Whole pixels, so the glyphs come from the font's cache.
+        const qreal size = std::round(30 * sizeAt(t, h.scale));
+        const QPointF c = anchor + offsetAt(t, h.phase);
+        p.setOpacity(opacityAt(t));
+        const QRectF box(c.x() - size / 2, c.y() - size / 2, size, size);
+        BadgePaint::icon(p, box.translated(0, 1.5), LiveIcons::favorite, QColor(0, 0, 0, 97));
+        BadgePaint::icon(p, box, LiveIcons::favorite, h.color);
+    }
+}
+
+LikeLayer::LikeLayer(std::function<void()> onLike, QWidget *parent)
+    : QWidget(parent), m_onLike(std::move(onLike)), m_frame(frameTimer(this, [this] { tick(); }))
+{
+    setObjectName(QStringLiteral("likeLayer"));
+    m_clock.start();
+}
+
+void LikeLayer::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    if (m_onLike)
+        m_onLike();
+    if (m_hearts.size() < maxHearts) {
+        HeartSprite h;
+        h.bornMs = m_clock.elapsed();
+        h.at = event->position();
+        h.tilt = (m_random.generateDouble() - 0.5) * 0.6;
+        m_hearts.insert(m_nextId++, h);
+        if (!m_frame->isActive())
+            m_frame->start();
+        update();
+    }
+}
+
+void LikeLayer::tick()
+{
+    expireSprites(m_hearts, m_clock.elapsed(), lifeMs, m_frame);
+    update();
+}
+
+void LikeLayer::paintEvent(QPaintEvent *)
+{
+    if (m_hearts.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qint64 now = m_clock.elapsed();
+    for (const HeartSprite &h : m_hearts) {
+        const qreal t = std::clamp(qreal(now - h.bornMs) / lifeMs, 0.0, 1.0);
+        const qreal size = 72 * (0.4 + 0.8 * std::min<qreal>(3 * t, 1));
+        p.save();
+        p.setOpacity(t < 0.5 ? 1.0 : (1 - t) * 2);
+        p.translate(h.at + QPointF(0, -50 * t));
+        p.rotate(h.tilt * 180 / std::numbers::pi);
+        paintGradientGlyph(p, QRectF(-size / 2, -size / 2, size, size), LiveIcons::favorite);
+        p.restore();
+    }
+}
+
+LikesCount::LikesCount(qint64 likes, qreal size, QWidget *parent) : QWidget(parent), m_likes(likes), m_size(size)
+{
+    setObjectName(QStringLiteral("likesCount"));
+}
+
+void LikesCount::setLikes(qint64 likes)
+{
+    m_likes = likes;
+    updateGeometry();
+    update();
+}
+
+QString LikesCount::text() const { return Format::compact(double(m_likes)); }
+
+QSize LikesCount::sizeHint() const
+{
+    const QFontMetricsF fm(AppTheme::body(m_size, QFont::Bold));
+    return {int(std::ceil(m_size + 1 + 3 + fm.horizontalAdvance(text()))), int(std::ceil(std::max(fm.height(), m_size + 1)))};
+}
+
+void LikesCount::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal icon = m_size + 1;
+    BadgePaint::icon(p, QRectF(0, (height() - icon) / 2, icon, icon), LiveIcons::favorite, QColor::fromRgba(0xFFFF2E93));
+    const QFont f = AppTheme::body(m_size, QFont::Bold);
+    const QFontMetricsF fm(f);
+    p.setFont(f);
+    p.setPen(QColor(255, 255, 255, 178));
+    p.drawText(QPointF(icon + 3, (height() + fm.capHeight()) / 2), text());
+}
+
+} // namespace tamvo::app

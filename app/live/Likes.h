@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QWidget>
+#include <functional>
+
+class QTimer;
+
+namespace tamvo::app {
+
+// Counts the viewer's taps and sends them in batches 700 ms after the first
+// tap of a burst; tells the viewer's own likes from others' in the echoes.
+class LikeSender : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int batchMs = 700;
+    explicit LikeSender(std::function<void(int)> send, QObject *parent = nullptr);
+    void add();
+    void flush();
+    // The likes of other viewers in an echo of `added` likes.
+    int othersIn(int added);
+    void dispose();
+    int pending() const { return m_pending; }
+    int unechoed() const { return m_unechoed; }
+
+private:
+    std::function<void(int)> m_send;
+    int m_pending = 0;
+    int m_unechoed = 0;
+    QPointer<QTimer> m_timer;
+};
+
+// Animated hearts: a start time and what they look like.
+struct HeartSprite {
+    qint64 bornMs = 0;
+    QColor color;
+    qreal phase = 0;
+    qreal scale = 1;
+    QPointF at;
+    qreal tilt = 0;
+};
+
+// Hearts rising at the side for the likes of others; 80 by 300, no input.
+class FloatingHearts : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int maxHearts = 24;
+    static constexpr int maxBurst = 6;
+    static constexpr int stepMs = 140;
+    static constexpr int lifeMs = 2000;
+    explicit FloatingHearts(QWidget *parent = nullptr);
+    void burst(int n);
+    int count() const { return int(m_hearts.size()); }
+    // Where a heart of this look is at progress t (offset from the anchor),
+    // its opacity and its size factor.
+    static QPointF offsetAt(qreal t, qreal phase);
+    static qreal opacityAt(qreal t);
+    static qreal sizeAt(qreal t, qreal scale);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void addOne();
+    void tick();
+    QMap<int, HeartSprite> m_hearts;
+    int m_nextId = 0;
+    QRandomGenerator m_random{QRandomGenerator::securelySeeded()};
+    QElapsedTimer m_clock;
+    QTimer *m_frame;
+};
+
+// The tap surface over the video: every tap is a like with a big heart.
+class LikeLayer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int maxHearts = 12;
+    static constexpr int lifeMs = 750;
+    explicit LikeLayer(std::function<void()> onLike, QWidget *parent = nullptr);
+    int count() const { return int(m_hearts.size()); }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void tick();
+    std::function<void()> m_onLike;
+    QMap<int, HeartSprite> m_hearts;
+    int m_nextId = 0;
+    QRandomGenerator m_random{QRandomGenerator::securelySeeded()};
+    QElapsedTimer m_clock;
+    QTimer *m_frame;
+};
+
+// A heart and the like total.
+class LikesCount : public QWidget {
+    Q_OBJECT
+public:
+    LikesCount(qint64 likes, qreal size, QWidget *parent = nullptr);
+    void setLikes(qint64 likes);
+    QString text() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    qint64 m_likes;
+    qreal m_size;
+};
+
+} // namespace tamvo::app

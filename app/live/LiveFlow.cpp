@@ -1,0 +1,238 @@
+#include "live/LiveFlow.h"
+
+#include "live/Level.h"
+#include "ui/SafeText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace tamvo::app {
+
+void LiveFlow::addText(const QString &text, const TextStyle &style)
+{
+    if (text.isEmpty())
+        return;
+    m_styles.append(style);
+    const int index = int(m_styles.size()) - 1;
+    const QFontMetricsF fm(style.font);
+    m_ascent.append(fm.ascent());
+    // Words keep their trailing blanks so that widths add up.
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const bool blank = text.at(i).isSpace();
+        const bool nextIsWord = i + 1 < text.size() && !text.at(i + 1).isSpace();
+        if (blank && nextIsWord) {
+            addWord(text.mid(start, i + 1 - start), index);
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        addWord(text.mid(start), index);
+}
+
+void LiveFlow::addUserText(const QString &text, const TextStyle &style)
+{
+    for (const SafeSpan &span : SafeText::safeSpans(text)) {
+        if (!span.mark) {
+            addText(span.text, style);
+            continue;
+        }
+        const qreal fontSize = style.font.pixelSize() > 0 ? style.font.pixelSize() : style.font.pointSizeF();
+        const EnclosingShape shape = *span.mark;
+        const QColor color = style.color;
+        Atom a;
+        a.size = SafeText::enclosingSize(fontSize);
+        a.paint = [shape, fontSize, color](QPainter &p, const QRectF &box) {
+            SafeText::paintShape(p, shape, box, fontSize, color);
+        };
+        a.breakable = false;
+        m_atoms.append(a);
+    }
+}
+
+void LiveFlow::addWord(const QString &word, int style)
+{
+    Atom a;
+    a.text = word;
+    a.style = style;
+    const QFontMetricsF fm(m_styles.at(style).font);
+    a.size = QSizeF(fm.horizontalAdvance(word), fm.height());
+    a.breakable = word.back().isSpace();
+    m_atoms.append(a);
+}
+
+void LiveFlow::addBox(const QSizeF &size, BoxPainter paint, const QString &name)
+{
+    Atom a;
+    a.size = size;
+    a.paint = std::move(paint);
+    a.name = name;
+    m_atoms.append(a);
+}
+
+void LiveFlow::addSpace(qreal width)
+{
+    Atom a;
+    a.size = QSizeF(width, 0);
+    m_atoms.append(a);
+}
+
+qreal LiveFlow::layout(qreal width)
+{
+    // A word wider than the line (a long run without blanks) is cut into
+    // pieces that fit, never splitting a surrogate pair.
+    for (int i = 0; i < m_atoms.size(); ++i) {
+        if (m_atoms.at(i).text.isEmpty() || m_atoms.at(i).size.width() <= width || width < 8)
+            continue;
+        const Atom whole = m_atoms.takeAt(i);
+        const QFontMetricsF fm(m_styles.at(whole.style).font);
+        QList<Atom> pieces;
+        QString piece;
+        for (int c = 0; c < whole.text.size(); ++c) {
+            QString unit(whole.text.at(c));
+            if (whole.text.at(c).isHighSurrogate() && c + 1 < whole.text.size())
+                unit += whole.text.at(++c);
+            if (!piece.isEmpty() && fm.horizontalAdvance(piece + unit) > width) {
+                Atom a = whole;
+                a.text = piece;
+                a.size = QSizeF(fm.horizontalAdvance(piece), fm.height());
+                a.breakable = true;
+                pieces.append(a);
+                piece.clear();
+            }
+            piece += unit;
+        }
+        Atom last = whole;
+        last.text = piece;
+        last.size = QSizeF(fm.horizontalAdvance(piece), fm.height());
+        pieces.append(last);
+        for (int k = 0; k < pieces.size(); ++k)
+            m_atoms.insert(i + k, pieces.at(k));
+        i += int(pieces.size()) - 1;
+    }
+    // First pass: break into lines at breakable atoms.
+    QList<int> lineOf(m_atoms.size(), 0);
+    int line = 0;
+    qreal x = 0;
+    m_usedWidth = 0;
+    int runStart = 0; // first atom of the unbreakable run being placed
+    qreal runX = 0;
+    for (int i = 0; i < m_atoms.size(); ++i) {
+        const Atom &a = m_atoms.at(i);
+        qreal w = a.size.width();
+        // Trailing blanks do not count against the line's end.
+        if (!a.text.isEmpty() && a.text.back().isSpace()) {
+            const QFontMetricsF fm(m_styles.at(a.style).font);
+            w = fm.horizontalAdvance(a.text.trimmed());
+        }
+        if (x + w > width && x > 0) {
+            // Move the whole unbreakable run to the next line when it fits there.
+            if (runStart < i && runX > 0) {
+                ++line;
+                x = 0;
+                for (int j = runStart; j < i; ++j) {
+                    lineOf[j] = line;
+                    x += m_atoms.at(j).size.width();
+                }
+            } else {
+                ++line;
+                x = 0;
+            }
+            runX = 0;
+        }
+        lineOf[i] = line;
+        x += a.size.width();
+        m_usedWidth = std::max(m_usedWidth, std::min(x, width));
+        if (a.breakable) {
+            runStart = i + 1;
+            runX = x;
+        }
+    }
+    m_lines = m_atoms.isEmpty() ? 0 : line + 1;
+    m_cut = m_maxLines > 0 && m_lines > m_maxLines;
+    if (m_cut) {
+        // Keep what fits on the last allowed line with room for the ellipsis.
+        int keep = 0;
+        while (keep < m_atoms.size() && lineOf[keep] < m_maxLines)
+            ++keep;
+        const int style = m_styles.isEmpty() ? -1 : int(m_styles.size()) - 1;
+        const QFontMetricsF fm(style >= 0 ? m_styles.at(style).font : QFont());
+        const QString dots = QStringLiteral("\u2026");
+        const qreal dotsWidth = fm.horizontalAdvance(dots);
+        qreal lastWidth = 0;
+        for (int i = 0; i < keep; ++i)
+            if (lineOf[i] == m_maxLines - 1)
+                lastWidth += m_atoms.at(i).size.width();
+        while (keep > 0 && lineOf[keep - 1] == m_maxLines - 1 && lastWidth + dotsWidth > width) {
+            lastWidth -= m_atoms.at(keep - 1).size.width();
+            --keep;
+        }
+        m_atoms.resize(keep);
+        lineOf.resize(keep);
+        if (style >= 0) {
+            Atom a;
+            a.text = dots;
+            a.style = style;
+            a.size = QSizeF(dotsWidth, fm.height());
+            m_atoms.append(a);
+            lineOf.append(m_maxLines - 1);
+        }
+        m_lines = m_maxLines;
+    }
+    // Second pass: line heights and positions.
+    qreal top = 0;
+    int i = 0;
+    while (i < m_atoms.size()) {
+        const int l = lineOf[i];
+        int j = i;
+        qreal lineHeight = 0;
+        while (j < m_atoms.size() && lineOf[j] == l) {
+            lineHeight = std::max(lineHeight, m_atoms.at(j).size.height());
+            ++j;
+        }
+        qreal lx = 0;
+        for (int k = i; k < j; ++k) {
+            Atom &a = m_atoms[k];
+            a.line = l;
+            a.at = QPointF(lx, top + (lineHeight - a.size.height()) / 2);
+            lx += a.size.width();
+        }
+        top += lineHeight;
+        i = j;
+    }
+    m_height = top;
+    return m_height;
+}
+
+void LiveFlow::paint(QPainter &p, const QPointF &origin) const
+{
+    for (const Atom &a : m_atoms) {
+        const QPointF at = origin + a.at;
+        if (a.paint) {
+            a.paint(p, QRectF(at, a.size));
+        } else if (!a.text.isEmpty()) {
+            const TextStyle &s = m_styles.at(a.style);
+            BadgePaint::shadowedText(p, at + QPointF(0, m_ascent.at(a.style)), a.text, s.font, s.color, s.shadowAlpha,
+                                     0.8);
+        }
+    }
+}
+
+QList<std::pair<QString, QRectF>> LiveFlow::boxes() const
+{
+    QList<std::pair<QString, QRectF>> out;
+    for (const Atom &a : m_atoms)
+        if (!a.name.isEmpty())
+            out.append({a.name, QRectF(a.at, a.size)});
+    return out;
+}
+
+QString LiveFlow::plainText() const
+{
+    QString out;
+    for (const Atom &a : m_atoms)
+        out += a.text;
+    return out;
+}
+
+} // namespace tamvo::app

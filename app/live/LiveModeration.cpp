@@ -1,0 +1,123 @@
+#include "live/LiveModeration.h"
+
+#include "core/I18n.h"
+#include "live/Level.h"
+#include "live/LiveIcons.h"
+#include "ui/BottomSheet.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+
+const QColor kModerationSheet = QColor::fromRgba(0xFF0D0A16);
+
+// One entry: an icon and a title across the sheet.
+class ModerationTile : public QWidget {
+public:
+    ModerationTile(char16_t glyph, const QString &title, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), m_glyph(glyph), m_title(title), m_onTap(std::move(onTap))
+    {
+        setFixedHeight(52);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(title);
+    }
+    QString title() const { return m_title; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse())
+            p.fillRect(rect(), QColor(255, 255, 255, 14));
+        BadgePaint::icon(p, QRectF(16, (height() - 22) / 2.0, 22, 22), m_glyph, Qt::white);
+        p.setFont(AppTheme::body(15, QFont::DemiBold));
+        p.setPen(Qt::white);
+        p.drawText(QRectF(56, 0, width() - 64, height()), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    char16_t m_glyph;
+    QString m_title;
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+QList<QWidget *> LiveParts::moderationTiles(bool muted, const std::function<void(const QString &)> &onPick,
+                                            bool canBlock, std::optional<bool> isMod, QWidget *parent)
+{
+    QList<QWidget *> tiles;
+    const auto add = [&](char16_t glyph, const QString &title, const QString &key) {
+        auto *tile = new ModerationTile(glyph, title, [onPick, key] {
+            if (onPick)
+                onPick(key);
+        }, parent);
+        tile->setObjectName(QStringLiteral("moderation_") + key);
+        tiles.append(tile);
+    };
+    if (isMod)
+        add(*isMod ? LiveIcons::modOff : LiveIcons::modOn,
+            *isMod ? t(QStringLiteral("Tirar de moderador")) : t(QStringLiteral("Tornar moderador")), QStringLiteral("mod"));
+    add(muted ? LiveIcons::chatBubble : LiveIcons::chatOff,
+        muted ? t(QStringLiteral("Tirar o silêncio")) : t(QStringLiteral("Silenciar nesta live")), QStringLiteral("mute"));
+    add(LiveIcons::personRemove, t(QStringLiteral("Tirar da live")), QStringLiteral("kick"));
+    if (canBlock)
+        add(LiveIcons::flag, t(QStringLiteral("Bloquear ou denunciar")), QStringLiteral("block"));
+    return tiles;
+}
+
+void LiveParts::moderationMenu(QWidget *context, const LiveModeration &moderation, const QJsonObject &user,
+                               std::function<void(bool)> done)
+{
+    const auto finish = [done](bool left) {
+        if (done)
+            done(left);
+    };
+    if (!context) {
+        finish(false);
+        return;
+    }
+    const bool muted = moderation.isMuted && moderation.isMuted(user);
+    auto *sheet = new BottomSheet(context);
+    sheet->setObjectName(QStringLiteral("moderationMenu"));
+    sheet->setPanelColor(kModerationSheet);
+    QPointer<BottomSheet> guard(sheet);
+    const std::optional<bool> isMod =
+        moderation.setModerator ? std::optional<bool>(moderation.modOf(user)) : std::nullopt;
+    for (QWidget *tile : moderationTiles(
+             muted, [guard](const QString &key) {
+                 if (guard)
+                     guard->closeWith(key);
+             },
+             true, isMod, sheet->panel()))
+        sheet->body()->addWidget(tile);
+    sheet->present([moderation, user, muted, finish](const QVariant &picked) {
+        const QString key = picked.toString();
+        if (key == QLatin1String("mute") && moderation.mute) {
+            moderation.mute(user, !muted, [finish](std::optional<bool>) { finish(false); });
+        } else if (key == QLatin1String("kick") && moderation.kick) {
+            moderation.kick(user, finish);
+        } else if (key == QLatin1String("block") && moderation.report) {
+            moderation.report(user, finish);
+        } else if (key == QLatin1String("mod") && moderation.setModerator) {
+            moderation.setModerator(user, !moderation.modOf(user), [finish] { finish(false); });
+        } else {
+            finish(false);
+        }
+    });
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,231 @@
+'use strict';
+// The live room's lists: the gift catalogue (names in the request's
+// language), who is watching a broadcast, who gave most, the streamer's
+// place in today's ranking, and removing or muting a viewer. Demo viewers
+// carry gifter levels across the tiers, fan-club memberships across the
+// member tiers (lit and unlit), and one of them is muted.
+//
+// Test settings: `giftsNotList` answers the catalogue with an object;
+// `viewersNoCount` leaves the viewer count out of the viewers list.
+
+const { encodeRgb } = require('../png');
+const { bytes, fail, requireUser, MSG_NOT_FOUND } = require('../http');
+
+const MSG_NO_VIEWER = 'Essa pessoa não está nesta live.';
+const MSG_NOT_MOD = 'Só quem modera a live pode fazer isso.';
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+// Prices across the icon table; names in pt, en, es.
+const GIFTS = [
+  [1, 'Rosa', 'Rose', 'Rosa'],
+  [5, 'Coração', 'Heart', 'Corazón'],
+  [8, 'Cafezinho', 'Coffee', 'Cafecito'],
+  [10, 'Biscoito', 'Cookie', 'Galleta'],
+  [15, 'Joinha', 'Thumbs up', 'Pulgar arriba'],
+  [20, 'Flor de lótus', 'Lotus', 'Flor de loto'],
+  [30, 'Pão de queijo', 'Cheese bread', 'Pan de queso'],
+  [49, 'Sorvete', 'Ice cream', 'Helado'],
+  [88, 'Girassol', 'Sunflower', 'Girasol'],
+  [99, 'Fogo', 'Fire', 'Fuego'],
+  [150, 'Borboleta', 'Butterfly', 'Mariposa'],
+  [199, 'Diamante', 'Diamond', 'Diamante'],
+  [299, 'Microfone', 'Microphone', 'Micrófono'],
+  [399, 'Nota musical', 'Music note', 'Nota musical'],
+  [499, 'Ursinho', 'Teddy bear', 'Osito'],
+  [699, 'Fones', 'Headphones', 'Auriculares'],
+  [999, 'Medalha', 'Medal', 'Medalla'],
+  [1499, 'Troféu', 'Trophy', 'Trofeo'],
+  [1999, 'Arco-íris', 'Rainbow', 'Arcoíris'],
+  [2999, 'Mágica', 'Magic', 'Magia'],
+  [3999, 'Carrão', 'Sports car', 'Deportivo'],
+  [5000, 'Foguete', 'Rocket', 'Cohete'],
+  [7499, 'Veleiro', 'Sailboat', 'Velero'],
+  [9999, 'Avião', 'Airplane', 'Avión'],
+  [14999, 'Castelo', 'Castle', 'Castillo'],
+  [19999, 'Onda', 'Wave', 'Ola'],
+  [24999, 'Chama', 'Flame', 'Llama'],
+  [29999, 'Leão', 'Lion', 'León'],
+  [34999, 'Mundo', 'World', 'Mundo'],
+  [39999, 'Furacão', 'Hurricane', 'Huracán'],
+];
+const PICTURED = new Set([1, 5, 199, 5000]); // gifts that carry a picture
+const GIFT_COLORS = { 1: [255, 46, 147], 5: [255, 45, 61], 199: [56, 214, 245], 5000: [255, 176, 32] };
+
+function languageOf(ctx) {
+  const header = String(ctx.headers['accept-language'] || '').toLowerCase();
+  if (header.startsWith('en')) return 1;
+  if (header.startsWith('es')) return 2;
+  return 0;
+}
+
+function giftList(store, lang) {
+  const rows = GIFTS.map(([coins, ...names], i) => {
+    const id = i + 1;
+    const gift = { id, name: names[lang], coins, member: false, imageUrl: null, animationUrl: null, soundUrl: null };
+    if (PICTURED.has(coins)) gift.imageUrl = store.url(`/file/gift/${id}.png`);
+    return gift;
+  });
+  rows.push({ id: 31, name: ['Entrar no fã-clube', 'Join the fan club', 'Unirse al club'][lang], coins: 10, member: true });
+  rows.push({ id: 32, name: 'Tamvo Estrela', coins: 2500, imageUrl: null });
+  rows.push({ id: 33, name: ['Presente quebrado', 'Broken gift', 'Regalo roto'][lang], coins: 60, imageUrl: store.url('/file/broken/gift.png') });
+  return rows;
+}
+
+// Demo viewers: gifter levels across the tiers and memberships across the
+// member tiers of Luna's club (live 101).
+const VIEWERS = [
+  { id: 301, username: 'cadu', nickname: 'Cadu', level: 0 },
+  { id: 302, username: 'dani', nickname: 'Dani', level: 3, member: { level: 1, lit: true } },
+  { id: 303, username: 'enzo', nickname: 'Enzo', level: 8, member: { level: 12 } },
+  { id: 304, username: 'flor', nickname: 'Flor 🌸', level: 13, member: { level: 23, lit: false } },
+  { id: 305, username: 'gabi', nickname: 'Gabi', level: 19 },
+  { id: 306, username: 'hugo', nickname: 'Hugo', level: 24, member: { level: 34, lit: true } },
+  { id: 307, username: 'iris', nickname: 'Íris', level: 28, member: { level: 45, lit: true } },
+  { id: 308, username: 'joao', nickname: 'João', level: 33 },
+  { id: 309, username: 'kaka', nickname: 'Kaká', level: 37, member: { level: 50, lit: true } },
+  { id: 310, username: 'lia', nickname: 'Lia', level: 42, member: { level: 50, lit: false } },
+  { id: 311, username: 'mel', nickname: 'Mel', level: 47, picture: 'avatar-3.png' },
+  { id: 312, username: 'nina', nickname: 'Nina', level: 55, member: { level: 8, lit: true }, picture: 'avatar-5.png' },
+];
+
+function freshState(store) {
+  for (const v of VIEWERS) {
+    store.users.set(String(v.id), {
+      id: v.id,
+      username: v.username,
+      nickname: v.nickname,
+      name: v.nickname,
+      email: `${v.username}@tamvo.test`,
+      password: 'tamvo123',
+      bio: '',
+      emailVerified: true,
+      picture: v.picture || null,
+      level: v.level,
+      followers: 0,
+      following: 0,
+      permission: 0,
+    });
+  }
+  const members = new Map(); // `${streamerId}/${userId}` -> MemberRecord
+  for (const v of VIEWERS) if (v.member) members.set(`3/${v.id}`, { ...v.member });
+  return {
+    members,
+    viewers: new Map([['101', VIEWERS.map((v) => v.id).concat([1])]]),
+    muted: new Map([['101', new Set([305])]]),
+    gifters: new Map([
+      [
+        '101',
+        [
+          [312, 52000],
+          [309, 18800],
+          [311, 9400],
+          [306, 2210],
+          [302, 15],
+        ],
+      ],
+    ]),
+    ranking: new Map([
+      ['3', 4],
+      ['4', 27],
+    ]),
+  };
+}
+
+module.exports = function liveRoutes(r, { store }) {
+  let s = freshState(store);
+  const reset = store.reset.bind(store);
+  store.reset = () => {
+    reset();
+    s = freshState(store);
+  };
+
+  const liveOf = (id) => {
+    const live = store.live(id);
+    if (!live) throw fail(404, MSG_NOT_FOUND);
+    return live;
+  };
+  const memberOf = (streamerId, userId) => s.members.get(`${streamerId}/${userId}`) || null;
+  const viewerRow = (live, u) => {
+    const extra = {};
+    const member = memberOf(live.streamerId, u.id);
+    if (member) extra.member = member;
+    if ((s.muted.get(String(live.id)) || new Set()).has(u.id)) extra.muted = true;
+    return store.userSummary(u, extra);
+  };
+
+  r.route('GET', '/wallet/gifts', (ctx) => {
+    requireUser(ctx);
+    const rows = giftList(store, languageOf(ctx));
+    if (store.settings.giftsNotList) return { rows };
+    return rows;
+  });
+
+  // A small square in the gift's colour.
+  r.route('GET', '/file/gift/:name', (ctx) => {
+    const id = Number.parseInt(String(ctx.params.name), 10);
+    const gift = GIFTS[id - 1];
+    if (!gift) throw fail(404, MSG_NOT_FOUND);
+    const [cr, cg, cb] = GIFT_COLORS[gift[0]] || [200, 200, 200];
+    const png = encodeRgb(64, 64, (x, y) => {
+      const d = Math.hypot(x - 31.5, y - 31.5);
+      return d < 26 ? [cr, cg, cb] : [20, 16, 30];
+    });
+    return bytes(200, png, 'image/png');
+  });
+
+  r.route('GET', '/live/:id/viewers', (ctx) => {
+    requireUser(ctx);
+    const live = liveOf(ctx.params.id);
+    const ids = s.viewers.get(String(live.id)) || [];
+    const rows = ids.map((id) => store.user(id)).filter(Boolean).map((u) => viewerRow(live, u));
+    if (store.settings.viewersNoCount) return { rows };
+    return { rows, viewers: rows.length + 40 };
+  });
+
+  r.route('GET', '/live/:id/gifters', (ctx) => {
+    requireUser(ctx);
+    const live = liveOf(ctx.params.id);
+    const rows = (s.gifters.get(String(live.id)) || []).map(([id, coins]) => ({
+      user: viewerRow(live, store.user(id)),
+      coins,
+    }));
+    return { rows };
+  });
+
+  r.route('GET', '/ranking/streamer/:id', (ctx) => {
+    requireUser(ctx);
+    const day = s.ranking.get(String(ctx.params.id));
+    return day === undefined ? {} : { day };
+  });
+
+  // Only the streamer (or an administrator) moderates in the stand-in.
+  const moderator = (ctx, live) => {
+    const u = requireUser(ctx);
+    if (String(live.streamerId) !== String(u.id) && !store.isAdmin(u)) throw fail(403, MSG_NOT_MOD);
+  };
+
+  r.route('POST', '/live/:id/kick', (ctx) => {
+    const live = liveOf(ctx.params.id);
+    moderator(ctx, live);
+    const body = isObject(ctx.body) ? ctx.body : {};
+    const ids = s.viewers.get(String(live.id)) || [];
+    const at = ids.findIndex((id) => String(id) === String(body.UserId));
+    if (at < 0) throw fail(404, MSG_NO_VIEWER);
+    s.viewers.set(String(live.id), ids.filter((id) => String(id) !== String(body.UserId)));
+    return { ok: true };
+  });
+
+  r.route('POST', '/live/:id/mute', (ctx) => {
+    const live = liveOf(ctx.params.id);
+    moderator(ctx, live);
+    const body = isObject(ctx.body) ? ctx.body : {};
+    const id = Number(body.UserId);
+    if (!store.user(id)) throw fail(404, MSG_NO_VIEWER);
+    const set = s.muted.get(String(live.id)) || new Set();
+    if (body.muted === true) set.add(id);
+    else set.delete(id);
+    s.muted.set(String(live.id), set);
+    return { ok: true, muted: body.muted === true };
+  });
+};

@@ -1,0 +1,332 @@
+// The live room's parts against the stand-in service: the gift catalogue
+// and its language, gift pictures, the viewers and gifters sheets, the
+// ranking pill's poll, mentions of the signed-in user, and level badges on
+// the profile pages.
+#include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
+
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "core/Timers.h"
+#include "live/GiftCatalog.h"
+#include "live/GiftImage.h"
+#include "live/Level.h"
+#include "live/LiveChat.h"
+#include "live/LivePeople.h"
+#include "profile/MiniProfile.h"
+#include "profile/Profile.h"
+#include "profile/UserProfile.h"
+#include "ui/Navigator.h"
+#include "ui/UiText.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QLabel>
+#include <QJsonDocument>
+#include <memory>
+
+using namespace tamvo::app;
+
+class TestLiveE2e : public QObject {
+    Q_OBJECT
+    tamvo::test::ServiceFixture service;
+    std::unique_ptr<Navigator> nav;
+
+    bool signIn(const QString &who)
+    {
+        nav.reset();
+        bool cleared = false;
+        Session::instance()->clear(nullptr, [&] { cleared = true; });
+        QTest::qWaitFor([&] { return cleared; }, 5000);
+        int status = 0;
+        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
+        if (status != 200)
+            return false;
+        std::optional<bool> ok;
+        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
+        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+            return false;
+        nav = std::make_unique<Navigator>();
+        nav->resize(600, 900);
+        nav->push(new QWidget);
+        nav->show();
+        return true;
+    }
+
+    static bool shows(const QString &text)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+        {
+            for (auto *v : top->findChildren<TextView *>())
+                if (v->text() == text)
+                    return true;
+            for (auto *l : top->findChildren<QLabel *>())
+                if (l->text() == text)
+                    return true;
+        }
+        return false;
+    }
+
+    std::optional<ApiResult> loadCatalog()
+    {
+        std::optional<ApiResult> result;
+        GiftCatalog::load(nullptr, [&](const ApiResult &r) { result = r; });
+        QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+        return result;
+    }
+
+    QStringList rowNames(QWidget *sheet, const QString &rowName)
+    {
+        QStringList out;
+        for (QWidget *row : sheet->findChildren<QWidget *>(rowName))
+            if (auto *name = row->findChild<TextView *>("peopleName"))
+                out << name->text();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppTheme::loadFonts();
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QVERIFY2(service.start(), qPrintable(service.error()));
+        service.exportEnvironment();
+        Api::init();
+    }
+
+    void init()
+    {
+        service.reset();
+        I18n::instance()->set("pt");
+        QVERIFY(signIn("ana@tamvo.test"));
+    }
+
+    void catalogueKeyedByLanguage()
+    {
+        GiftCatalog::forget();
+        auto r = loadCatalog();
+        QVERIFY(r && r->ok());
+        QCOMPARE(service.requests("GET", "/wallet/gifts").size(), 1);
+        QCOMPARE(GiftCatalog::nameOf(QJsonObject{{"id", 2}, {"name", "velho"}}), QString("Coração"));
+        QCOMPARE(GiftCatalog::byId(31)->value("member").toBool(), true);
+        // Held in this language: no request.
+        QVERIFY(loadCatalog()->ok());
+        QCOMPARE(service.requests("GET", "/wallet/gifts").size(), 1);
+        // After a switch the old names stay until the next load completes.
+        I18n::instance()->set("en");
+        QCOMPARE(GiftCatalog::nameOf(QJsonObject{{"id", 2}}), QString("Coração"));
+        QVERIFY(loadCatalog()->ok());
+        QCOMPARE(service.requests("GET", "/wallet/gifts").size(), 2);
+        QCOMPARE(GiftCatalog::nameOf(QJsonObject{{"id", 2}}), QString("Heart"));
+        // A reply that is not a list fails and keeps the held list.
+        service.set({{"giftsNotList", true}});
+        I18n::instance()->set("es");
+        r = loadCatalog();
+        QVERIFY(r && !r->ok());
+        QCOMPARE(GiftCatalog::heldLanguage(), QString("en"));
+        QCOMPARE(GiftCatalog::nameOf(QJsonObject{{"id", 2}}), QString("Heart"));
+    }
+
+    void languageSwitchDuringCatalogueRequest()
+    {
+        GiftCatalog::forget();
+        service.set({{"delayMs", QJsonObject{{"/wallet/gifts", 400}}}});
+        std::optional<ApiResult> first;
+        GiftCatalog::load(nullptr, [&](const ApiResult &r) { first = r; });
+        I18n::instance()->set("en");
+        QTRY_VERIFY_WITH_TIMEOUT(first.has_value(), 10000);
+        // The list came in Portuguese: it must not pass for English.
+        QCOMPARE(GiftCatalog::heldLanguage(), QString("pt"));
+        service.set({{"delayMs", QJsonObject{{"/wallet/gifts", QJsonValue::Null}}}});
+        QVERIFY(loadCatalog()->ok());
+        QCOMPARE(service.requests("GET", "/wallet/gifts").size(), 2);
+        QCOMPARE(GiftCatalog::nameOf(QJsonObject{{"id", 1}}), QString("Rose"));
+    }
+
+    void giftPictures()
+    {
+        GiftCatalog::forget();
+        QVERIFY(loadCatalog()->ok());
+        const auto pictured = GiftCatalog::byId(1);
+        const auto broken = GiftCatalog::byId(33);
+        const auto product = GiftCatalog::byId(32);
+        QVERIFY(pictured && broken && product);
+        GiftImage good(pictured, 32);
+        GiftImage bad(broken, 32);
+        QCOMPARE(good.kind(), GiftImage::Kind::picture);
+        QTRY_COMPARE(GiftPictures::instance()->stateOf(GiftImage::addressOf(pictured)), GiftPictures::State::ready);
+        QTRY_COMPARE(bad.kind(), GiftImage::Kind::icon);
+        QCOMPARE(GiftImage::kindOf(product), GiftImage::Kind::logo);
+        QVERIFY(!GiftPictures::instance()->image(GiftImage::addressOf(pictured)).isNull());
+    }
+
+    void mentionOfMeHighlights()
+    {
+        QVERIFY(LiveExtras::mentionsMe("oi @ANA tudo bem"));
+        QVERIFY(!LiveExtras::mentionsMe("oi @ana_b"));
+        QVERIFY(!LiveExtras::mentionsMe("oi ana"));
+        LiveChatList list({}, "3", "Luna");
+        list.resize(500, 400);
+        list.show();
+        const auto chat = LiveEvent::from(QJsonObject{{"text", "oi @Ana"}, {"user", QJsonObject{{"id", 7}}}});
+        const auto giftLine = LiveEvent::from(QJsonObject{{"type", "gift"}, {"text", "oi @ana"}, {"user", QJsonObject{{"id", 7}}}});
+        list.setEvents({*chat, *giftLine});
+        QVERIFY(list.highlighted(0));
+        QVERIFY(!list.highlighted(1));
+    }
+
+    void viewersSheet()
+    {
+        ViewersSheet *sheet = ViewersSheet::open(nav.get(), "101", {});
+        QCOMPARE(sheet->title(), QString("Assistindo agora"));
+        QVERIFY(!sheet->findChild<QAbstractButton *>("viewersRefresh")->isEnabled());
+        QTRY_VERIFY(sheet->rows().has_value());
+        QCOMPARE(sheet->rows()->size(), 13);
+        QCOMPARE(sheet->title(), QString("Assistindo agora (53)"));
+        // The room hands no moderation: no options, every subtitle the @.
+        QVERIFY(sheet->findChildren<QWidget *>("viewerOptions").isEmpty());
+        for (auto *sub : sheet->findChildren<TextView *>("viewerSubtitle"))
+            QVERIFY(sub->text().startsWith('@'));
+        QVERIFY(!sheet->findChildren<LevelBadge *>().isEmpty());
+        sheet->dismiss();
+        // Without a count the rows give it.
+        service.set({{"viewersNoCount", true}});
+        sheet = ViewersSheet::open(nav.get(), "101", {});
+        QTRY_VERIFY(sheet->rows().has_value());
+        QCOMPARE(sheet->viewers(), 13);
+        sheet->dismiss();
+    }
+
+    void viewersSheetFailure()
+    {
+        service.set({{"fail", QJsonObject{{"/live/:id/viewers", QJsonObject{{"status", 500}, {"msg", "Falhou a lista."}}}}}});
+        ViewersSheet *sheet = ViewersSheet::open(nav.get(), "101", {});
+        QTRY_VERIFY(sheet->rows().has_value());
+        QVERIFY(sheet->rows()->isEmpty());
+        QCOMPARE(sheet->title(), QString("Assistindo agora (0)"));
+        QVERIFY(shows("Ninguém assistindo agora."));
+        QTRY_VERIFY(shows("Falhou a lista."));
+        sheet->dismiss();
+    }
+
+    void viewersSheetKickFromMenu()
+    {
+        QVERIFY(signIn("luna@tamvo.test"));
+        LiveModeration m;
+        m.isMuted = [](const QJsonObject &user) { return user.value("muted").toBool(); };
+        m.mute = [](const QJsonObject &, bool muted, std::function<void(std::optional<bool>)> done) { done(muted); };
+        m.report = [](const QJsonObject &, std::function<void(bool)> done) { done(false); };
+        QPointer<QWidget> context = nav.get();
+        m.kick = [context](const QJsonObject &user, std::function<void(bool)> done) {
+            Api::post(Api::path("/live/{}/kick", {"101"}), {{"UserId", user.value("id")}})
+                ->then(context, [done](const ApiResult &r) { done(r.ok()); });
+        };
+        ViewersSheet *sheet = ViewersSheet::open(nav.get(), "101", {}, m);
+        QTRY_VERIFY(sheet->rows().has_value());
+        const int before = sheet->viewers();
+        const QStringList names = rowNames(sheet, "viewerRow");
+        QCOMPARE(names.first(), QString("Cadu"));
+        // The muted viewer reads so.
+        bool mutedShown = false;
+        for (auto *sub : sheet->findChildren<TextView *>("viewerSubtitle"))
+            mutedShown = mutedShown || sub->text() == QString("Silenciado nesta live");
+        QVERIFY(mutedShown);
+        auto options = sheet->findChildren<QAbstractButton *>("viewerOptions");
+        QCOMPARE(options.size(), 13);
+        options.first()->click();
+        QWidget *kick = nullptr;
+        QTRY_VERIFY((kick = nav->findChild<QWidget *>("moderation_kick")) != nullptr);
+        QTest::mouseClick(kick, Qt::LeftButton);
+        QTRY_COMPARE(sheet->rows()->size(), 12);
+        QCOMPARE(sheet->viewers(), before - 1);
+        QCOMPARE(service.requests("POST", "/live/101/kick").size(), 1);
+        QVERIFY(!rowNames(sheet, "viewerRow").contains("Cadu"));
+        // Removing the last viewers leaves the count at 0.
+        QList<QJsonObject> all = *sheet->rows();
+        for (const QJsonObject &u : all)
+            sheet->remove(u);
+        sheet->remove(QJsonObject{{"id", 1}});
+        QCOMPARE(sheet->viewers(), std::max(0, before - 1 - 13));
+        sheet->dismiss();
+    }
+
+    void giftersSheet()
+    {
+        QStringList tapped;
+        GiftersSheet *sheet = GiftersSheet::open(nav.get(), "101", [&](const QJsonObject &u) { tapped << u.value("username").toString(); });
+        QTRY_VERIFY(sheet->rows().has_value());
+        QCOMPARE(rowNames(sheet, "gifterRow"), (QStringList{"Nina", "Kaká", "Mel", "Hugo", "Dani"}));
+        const auto places = sheet->findChildren<TextView *>("gifterPlace");
+        QCOMPARE(places.size(), 5);
+        QCOMPARE(places.at(0)->color().name(), QString("#ffc24a"));
+        QCOMPARE(places.at(1)->color().name(), QString("#c9d1de"));
+        QCOMPARE(places.at(2)->color().name(), QString("#e0915a"));
+        QCOMPARE(places.at(3)->color(), places.at(4)->color());
+        QCOMPARE(sheet->findChildren<TextView *>("gifterCoins").first()->text(), QString("52.000"));
+        QTest::mouseClick(sheet->findChildren<QWidget *>("gifterRow").first(), Qt::LeftButton);
+        QCOMPARE(tapped, QStringList{"nina"});
+        sheet->dismiss();
+        service.set({{"fail", QJsonObject{{"/live/:id/gifters", 500}}}});
+        sheet = GiftersSheet::open(nav.get(), "101", {});
+        QTRY_VERIFY(sheet->rows().has_value());
+        QVERIFY(shows("Ninguém enviou presentes nesta live ainda."));
+        sheet->dismiss();
+    }
+
+    void rankingPillPolls()
+    {
+        Timers::setScale(0.002); // 120 s become 240 ms
+        {
+            RankingPill pill("3", {});
+            QSignalSpy loaded(&pill, &RankingPill::loaded);
+            QTRY_COMPARE(pill.day(), std::optional<int>(4));
+            QCOMPARE(pill.text(), QString("Ranking diário · #4"));
+            QVERIFY(loaded.wait(3000));
+            QVERIFY(service.requests("GET", "/ranking/streamer/3").size() >= 2);
+            // A failure keeps the last place.
+            service.set({{"fail", QJsonObject{{"/ranking/streamer/:id", 500}}}});
+            const int calls = service.requests("GET", "/ranking/streamer/3").size();
+            QTRY_VERIFY(service.requests("GET", "/ranking/streamer/3").size() > calls);
+            QCOMPARE(pill.day(), std::optional<int>(4));
+        }
+        service.set({{"fail", QJsonObject{{"/ranking/streamer/:id", QJsonValue::Null}}}});
+        RankingPill unranked("5", {});
+        QSignalSpy loaded(&unranked, &RankingPill::loaded);
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(unranked.text(), QString("Ranking diário"));
+        RankingPill nobody("", {});
+        QTest::qWait(600);
+        for (const QJsonValue &r : service.requests())
+            QVERIFY(!r.toObject().value("path").toString().startsWith("/ranking/streamer/?"));
+        QCOMPARE(service.requests("GET", "/ranking/streamer/").size(), 0);
+        Timers::setScale(1);
+    }
+
+    void levelBadgesOnProfiles()
+    {
+        auto *own = new Profile;
+        nav->push(own);
+        QTRY_VERIFY(own->findChild<LevelBadge *>() != nullptr);
+        QCOMPARE(own->findChild<LevelBadge *>()->level(), 12);
+        auto *luna = new UserProfile("luna");
+        nav->push(luna);
+        QTRY_VERIFY(luna->profile().has_value());
+        QTRY_VERIFY(luna->findChild<LevelBadge *>() != nullptr);
+        QCOMPARE(luna->findChild<LevelBadge *>()->level(), 30);
+        MiniProfile *mini = MiniProfile::open(nav.get(), "101", {{"username", "mel"}, {"nickname", "Mel"}});
+        QTRY_VERIFY(mini->profile().has_value());
+        QTRY_VERIFY(mini->findChild<LevelBadge *>() != nullptr);
+        QCOMPARE(mini->findChild<LevelBadge *>()->level(), 47);
+        auto *avatar = mini->findChild<LevelAvatar *>("miniAvatar");
+        QVERIFY(avatar && avatar->framed());
+        mini->dismiss();
+        MiniProfile *plain = MiniProfile::open(nav.get(), "101", {{"username", "joao"}, {"nickname", "João"}});
+        QTRY_VERIFY(plain->profile().has_value());
+        QVERIFY(!plain->findChild<LevelAvatar *>("miniAvatar"));
+        plain->dismiss();
+    }
+};
+
+TAMVO_TEST_MAIN(TestLiveE2e)
+#include "tst_live_e2e.moc"
