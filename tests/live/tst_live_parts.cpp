@@ -1,6 +1,7 @@
 // The live room's pure rules: chat lines and their merging, level tiers,
 // member badges, gift icons and recipients, likes, entries and the overlay
 // functions.
+#include "LiveTestUtil.h"
 #include "support/TestEnv.h"
 
 #include "core/I18n.h"
@@ -23,9 +24,9 @@
 
 using namespace tamvo::app;
 
-namespace {
+using tamvo::test::json;
 
-QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
+namespace {
 
 LiveEvent gift(const QString &user, const QJsonValue &giftId, int quantity, const QDateTime &at,
                const QJsonValue &to = QJsonValue())

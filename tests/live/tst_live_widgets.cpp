@@ -1,6 +1,7 @@
 // The live room's screen parts: the chat list's lines and gestures, the
 // pinned bar, the chat input's send steps, the moderation menu and the
 // overlay controls.
+#include "LiveTestUtil.h"
 #include "support/TestEnv.h"
 
 #include "core/I18n.h"
@@ -24,9 +25,9 @@
 
 using namespace tamvo::app;
 
-namespace {
+using tamvo::test::json;
 
-QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
+namespace {
 
 LiveEvent line(const char *text) { return *LiveEvent::from(json(text)); }
 
