@@ -9,6 +9,14 @@ namespace tamvo::app {
 
 namespace {
 const QString kPrefKey = QStringLiteral("tamvo.lang");
+// Translations remembered for re-translating open screens; texts with
+// changing arguments could grow it without end, so it starts over past this.
+constexpr int kMadeCap = 50000;
+
+QString madeKey(const QString &code, const QString &shown)
+{
+    return code + QChar(0x1f) + shown;
+}
 
 bool supported(const QString &code)
 {
@@ -42,6 +50,7 @@ void I18n::set(const QString &code)
 {
     if (!supported(code) || code == m_code)
         return;
+    m_previous = m_code;
     m_code = code;
     Platform::preferences()->setString(kPrefKey, code);
     emit changed();
@@ -101,7 +110,20 @@ QString I18n::translate(const QString &text, const QVariantList &args) const
     }
     for (int i = 0; i < args.size(); ++i)
         result.replace(QStringLiteral("{%1}").arg(i), args.at(i).toString());
+    QMutexLocker lock(&m_madeLock);
+    if (m_made.size() >= kMadeCap)
+        m_made.clear();
+    m_made.insert(madeKey(m_code, result), Made{text, args});
     return result;
+}
+
+std::optional<I18n::Made> I18n::madeFrom(const QString &shown, const QString &code) const
+{
+    QMutexLocker lock(&m_madeLock);
+    const auto it = m_made.constFind(madeKey(code, shown));
+    if (it == m_made.cend())
+        return std::nullopt;
+    return *it;
 }
 
 QString t(const QString &text, const QVariantList &args)

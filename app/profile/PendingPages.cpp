@@ -45,10 +45,6 @@ void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
 QWidget *videoGrid(const QString &, bool) { return nullptr; }
 // LevelBadge (live room).
 QWidget *levelBadge(int, int) { return nullptr; }
-// EmailVerifyBanner (e-mail verification).
-QWidget *emailVerifyBanner() { return nullptr; }
-// EmailVerify.ask, the confirmation prompt (e-mail verification).
-void askEmailVerify(QWidget *) {}
 // nearbyVisibleChanged (messaging and discovery).
 void nearbyVisibleChanged(bool) {}
 
@@ -86,15 +82,6 @@ std::function<void()> keepLiveOrCover()
 std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &) { return std::nullopt; }
 
 } // namespace PendingPages
-
-bool emailVerifiedOrAsk(QWidget *context)
-{
-    Session *s = Session::instance();
-    if (!s->hasUser() || s->user().value(QStringLiteral("emailVerified")) != QJsonValue(false))
-        return true;
-    PendingPages::askEmailVerify(context);
-    return false;
-}
 
 QString pastLiveDuration(double seconds)
 {

@@ -21,4 +21,7 @@ inline constexpr char16_t notifications = 0xe7f4;
 inline constexpr char16_t notificationsActive = 0xe7f7;
 inline constexpr char16_t inbox = 0xe156;
 inline constexpr char16_t arrowBack = 0xe5c4;
+inline constexpr char16_t lightMode = 0xe518;
+inline constexpr char16_t darkMode = 0xe51c;
+inline constexpr char16_t logout = 0xe9ba;
 } // namespace tamvo::app::ShellIcons

@@ -420,8 +420,13 @@ private slots:
     void makeupPaintsTheLipsOfTheFacePhoto()
     {
         useResources();
-        if (!QFileInfo::exists(fx::resourcePath(QLatin1String(fx::kShapePredictorFile))))
+        // Where ./dev has installed the models, a missing one is a failure.
+        const bool installed = QFileInfo::exists(QStringLiteral(TAMVO_FX_RESOURCES_DIR));
+        if (!QFileInfo::exists(fx::resourcePath(QLatin1String(fx::kShapePredictorFile)))) {
+            if (installed)
+                QFAIL("the shape predictor is missing from the installed face models");
             QSKIP("face models not installed: run tools/install-fx-models.sh");
+        }
         auto proc = makeProcessor(FxFace::create());
         QVERIFY(proc);
         const QImage photo = QImage(QStringLiteral(TAMVO_FIXTURES_DIR "/faces/astronaut.png")).convertToFormat(QImage::Format_RGB32);
@@ -454,8 +459,11 @@ private slots:
 
         // With the face mesh, the makeup atlas is read through the mesh: an
         // atlas whose lipstick mask covers its whole tile paints the whole face.
-        if (!proc->face().faces()->mesh)
+        if (!proc->face().faces()->mesh) {
+            if (QFileInfo::exists(fx::resourcePath(QLatin1String(fx::kMeshModelFile))))
+                QFAIL("the face mesh model is installed but found no mesh on the face photo");
             QSKIP("no face mesh model installed");
+        }
         QImage atlas(64, 64, QImage::Format_RGB32);
         atlas.fill(Qt::black);
         QPainter(&atlas).fillRect(0, 0, 32, 32, QColor(255, 0, 0));
