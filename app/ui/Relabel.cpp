@@ -67,6 +67,11 @@ void redrawAll()
 
 } // namespace
 
+QString Relabel::carry(const QString &shown, const QString &from)
+{
+    return relabelText(shown, from, I18n::instance()->code());
+}
+
 void Relabel::retext(QWidget *root, const QString &from)
 {
     if (!root)

@@ -20,6 +20,9 @@ void onChange(QWidget *owner, std::function<void()> rebuild);
 // Puts the texts under `root` (itself included) from the language `from`
 // into the current one. User-written text is left as it is.
 void retext(QWidget *root, const QString &from);
+// One text made by t() in the language `from`, in the current language;
+// any other text as it is.
+QString carry(const QString &shown, const QString &from);
 } // namespace Relabel
 
 } // namespace tamvo::app
