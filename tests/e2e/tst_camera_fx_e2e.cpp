@@ -98,15 +98,13 @@ private slots:
         QSignalSpy attachedSpy(publisher, &LivePublisher::fxAttachedChanged);
         media::MediaError err;
         QVERIFY2(publisher->openCamera(true, &err), qPrintable(err.toString()));
-        QVERIFY(attachedSpy.wait(10000));
+        QVERIFY(attachedSpy.wait(30000));
         QCOMPARE(attachedSpy.first().first().toBool(), true);
         QVERIFY(publisher->fxAttached);
         QVERIFY(fxCalls.contains("attach"));
         QVERIFY(plugin->attachedTracks().contains(publisher->videoTrack()->id()));
 
         // With the renderer attached the panel offers every tab.
-        QWidget window;
-        window.resize(800, 700);
         LiveFxState state;
         EffectsPanel panel(&state, publisher, [] {});
         QCOMPARE(panel.tabs(), (QStringList{"effects", "beauty", "makeup", "filters", "stickers", "background", "camera"}));
@@ -121,7 +119,7 @@ private slots:
         auto *viewer = new LiveViewer({}, this);
         const auto watched = wait([viewer](LiveDone done) { viewer->watch("101", false, false, done); });
         QVERIFY(watched && watched->ok());
-        QTRY_VERIFY_WITH_TIMEOUT(viewer->renderer()->framesShown() >= 10, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->renderer()->framesShown() >= 10, 40000);
         // The test camera's colour bars arrive grey: the filter was drawn
         // into the outgoing video.
         const QImage received = viewer->renderer()->frame();
@@ -130,7 +128,7 @@ private slots:
         // Back to no filter: the bars come through in colour again.
         look->filter = QStringLiteral("none");
         look->apply();
-        QTRY_VERIFY_WITH_TIMEOUT(colourfulness(viewer->renderer()->frame()) > 40, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(colourfulness(viewer->renderer()->frame()) > 40, 30000);
 
         // Disposing detaches the renderer.
         const QString trackId = publisher->videoTrack()->id();

@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 
 #include "FxGuard.h"
+#include "FxMediaHook.h"
 #include "FxProcessor.h"
 #include "FxRenderFixtures.h"
 #include "FxResources.h"
@@ -102,6 +103,31 @@ class FxRenderTest : public QObject {
     }
 
 private slots:
+    // A frame's range comes from its caps: full-range camera input is not
+    // stretched as if it were video range.
+    void frameRangeFollowsTheCaps_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("fullRange");
+        QTest::addColumn<bool>("videoRange");
+        QTest::newRow("I420 video range") << "I420" << false << true;
+        QTest::newRow("I420 full range") << "I420" << true << false;
+        QTest::newRow("NV12 full range") << "NV12" << true << false;
+        QTest::newRow("RGBA") << "RGBA" << false << false;
+    }
+    void frameRangeFollowsTheCaps()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, fullRange);
+        QFETCH(bool, videoRange);
+        tamvo::media::VideoFrameView view;
+        view.format = format;
+        view.width = 4;
+        view.height = 4;
+        view.fullRange = fullRange;
+        QCOMPARE(fx::frameFromView(view).videoRange, videoRange);
+    }
+
     void initTestCase()
     {
         // No window system here: EGL's default display must be surfaceless.
