@@ -13,9 +13,9 @@ const QString kPrefKey = QStringLiteral("tamvo.lang");
 // changing arguments could grow it without end, so it starts over past this.
 constexpr int kMadeCap = 50000;
 
-QString madeKey(const QString &code, const QString &shown)
+int languageIndex(const QString &code)
 {
-    return code + QChar(0x1f) + shown;
+    return code == QLatin1String("en") ? 1 : code == QLatin1String("es") ? 2 : 0;
 }
 
 bool supported(const QString &code)
@@ -111,17 +111,23 @@ QString I18n::translate(const QString &text, const QVariantList &args) const
     for (int i = 0; i < args.size(); ++i)
         result.replace(QStringLiteral("{%1}").arg(i), args.at(i).toString());
     QMutexLocker lock(&m_madeLock);
-    if (m_made.size() >= kMadeCap)
-        m_made.clear();
-    m_made.insert(madeKey(m_code, result), Made{text, args});
+    QHash<QString, Made> &made = m_made[languageIndex(m_code)];
+    // Painting asks for the same texts again and again: only new ones cost.
+    const auto known = made.constFind(result);
+    if (known != made.cend() && known->text == text && known->args == args)
+        return result;
+    if (made.size() >= kMadeCap)
+        made.clear();
+    made.insert(result, Made{text, args});
     return result;
 }
 
 std::optional<I18n::Made> I18n::madeFrom(const QString &shown, const QString &code) const
 {
     QMutexLocker lock(&m_madeLock);
-    const auto it = m_made.constFind(madeKey(code, shown));
-    if (it == m_made.cend())
+    const QHash<QString, Made> &made = m_made[languageIndex(code)];
+    const auto it = made.constFind(shown);
+    if (it == made.cend())
         return std::nullopt;
     return *it;
 }

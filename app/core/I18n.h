@@ -55,7 +55,8 @@ private:
     QString m_code = QStringLiteral("pt");
     QString m_previous = QStringLiteral("pt");
     mutable QMutex m_madeLock;
-    mutable QHash<QString, Made> m_made;
+    // By language (pt, en, es), then by the shown text.
+    mutable QHash<QString, Made> m_made[3];
 };
 
 // The translation of a Portuguese text into the current language, with
