@@ -1,6 +1,7 @@
-// The app core's hot paths: decoding a large API reply and carrying
-// realtime events from the websocket to their subscribers.
+// The app core's hot paths: decoding a large API reply, carrying realtime
+// events from the websocket to their subscribers, and translating texts.
 #include "core/ApiDecode.h"
+#include "core/I18n.h"
 #include "core/realtime/SocketIoClient.h"
 
 #include <QCoreApplication>
@@ -90,5 +91,19 @@ void BM_DispatchRealtimeEvents(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * frames.size());
 }
 BENCHMARK(BM_DispatchRealtimeEvents)->Unit(benchmark::kMillisecond);
+
+// A text asked again and again, as painting does: the translation and the
+// note of what it was made from, kept for a change of language.
+void BM_TranslateRepeated(benchmark::State &state)
+{
+    app();
+    const QVariantList args{QStringLiteral("@ana")};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(t(QStringLiteral("Perfil")));
+        benchmark::DoNotOptimize(t(QStringLiteral("{0} copiado"), args));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2);
+}
+BENCHMARK(BM_TranslateRepeated);
 
 } // namespace

@@ -1,5 +1,5 @@
-// Named screens for `./dev shot`: the sign-in screen narrow and wide, sign-up
-// and password recovery.
+// Named screens for `./dev shot`: the sign-in screen narrow, wide and in
+// English, sign-up and password recovery.
 #include "accounts/Login.h"
 #include "accounts/NewUser.h"
 #include "accounts/Recovery.h"
@@ -45,6 +45,13 @@ TAMVO_SHOT("signup")
             return page;
         },
         1280, 900);
+}
+
+// Switched to English after it opened, as a user does with the language pill.
+TAMVO_SHOT("login-english")
+{
+    showAt([] { return new Login; }, 1400, 860);
+    I18n::instance()->set(QStringLiteral("en"));
 }
 
 TAMVO_SHOT("recovery")

@@ -336,6 +336,11 @@ public:
 
     void start()
     {
+        // Without its client id Apple's page can only show an error: say so here.
+        if (SocialLogin::appleClientId().isEmpty()) {
+            finish({std::nullopt, failure(false, QStringLiteral("Exception: Apple"))});
+            return;
+        }
         m_state = SocialLogin::randomState();
         QUrl url(SocialLogin::appleAuthUrl());
         QUrl callback = BuildInfo::apiUrl();

@@ -250,17 +250,16 @@ ApiCall *ApiClient::send(const QByteArray &method, const QString &path, Body bod
         basePath.chop(1);
     url.setPath(basePath + path, QUrl::StrictMode);
     QStringList pairs;
-    for (auto it = options.query.cbegin(); it != options.query.cend(); ++it) {
-        if (isNullValue(it.value()))
+    for (const auto &[key, v] : options.query) {
+        if (isNullValue(v))
             continue;
-        const QVariant &v = it.value();
         const QVariantList values = v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList
                                         ? v.toList()
                                         : QVariantList{v};
         for (const QVariant &one : values) {
             if (isNullValue(one))
                 continue;
-            pairs << QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '='
+            pairs << QString::fromLatin1(QUrl::toPercentEncoding(key) + '='
                                          + QUrl::toPercentEncoding(queryText(one)));
         }
     }
@@ -411,7 +410,7 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
 
 // ---- Api ------------------------------------------------------------------------
 
-ApiCall *Api::get(const QString &path, const QVariantMap &query)
+ApiCall *Api::get(const QString &path, const ApiQuery &query)
 {
     ApiOptions options;
     options.query = query;

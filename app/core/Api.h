@@ -69,10 +69,14 @@ private:
     ApiResult m_result;
 };
 
+// A query string's entries in the caller's order.
+using ApiQuery = QList<std::pair<QString, QVariant>>;
+
 // Optional parts of a request.
 struct ApiOptions {
-    // Sent as the query string; entries whose value is null are left out.
-    QVariantMap query;
+    // Sent as the query string in this order; entries whose value is null
+    // are left out.
+    ApiQuery query;
     ApiCancel *cancel = nullptr;
     std::function<void(double)> onProgress;
     QString contentType;
@@ -87,7 +91,7 @@ public:
     // arrives and fails.
     static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 
-    static ApiCall *get(const QString &path, const QVariantMap &query = {});
+    static ApiCall *get(const QString &path, const ApiQuery &query = {});
     static ApiCall *post(const QString &path, const QJsonObject &body = {});
     static ApiCall *put(const QString &path, const QJsonObject &body);
     static ApiCall *del(const QString &path, const QJsonObject &body = {});

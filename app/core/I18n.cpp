@@ -9,6 +9,14 @@ namespace tamvo::app {
 
 namespace {
 const QString kLanguageKey = QStringLiteral("tamvo.lang");
+// Translations remembered for re-translating open screens; texts with
+// changing arguments could grow it without end, so it starts over past this.
+constexpr int kMadeCap = 50000;
+
+int languageIndex(const QString &code)
+{
+    return code == QLatin1String("en") ? 1 : code == QLatin1String("es") ? 2 : 0;
+}
 
 bool supported(const QString &code)
 {
@@ -42,6 +50,7 @@ void I18n::set(const QString &code)
 {
     if (!supported(code) || code == m_code)
         return;
+    m_previous = m_code;
     m_code = code;
     Platform::preferences()->setString(kLanguageKey, code);
     emit changed();
@@ -101,7 +110,26 @@ QString I18n::translate(const QString &text, const QVariantList &args) const
     }
     for (int i = 0; i < args.size(); ++i)
         result.replace(QStringLiteral("{%1}").arg(i), args.at(i).toString());
+    QMutexLocker lock(&m_madeLock);
+    QHash<QString, Made> &made = m_made[languageIndex(m_code)];
+    // Painting asks for the same texts again and again: only new ones cost.
+    const auto known = made.constFind(result);
+    if (known != made.cend() && known->text == text && known->args == args)
+        return result;
+    if (made.size() >= kMadeCap)
+        made.clear();
+    made.insert(result, Made{text, args});
     return result;
+}
+
+std::optional<I18n::Made> I18n::madeFrom(const QString &shown, const QString &code) const
+{
+    QMutexLocker lock(&m_madeLock);
+    const QHash<QString, Made> &made = m_made[languageIndex(code)];
+    const auto it = made.constFind(shown);
+    if (it == made.cend())
+        return std::nullopt;
+    return *it;
 }
 
 QString t(const QString &text, const QVariantList &args)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <optional>
 
 namespace tamvo::app {
 
@@ -34,12 +37,26 @@ public:
 
     QString translate(const QString &text, const QVariantList &args = {}) const;
 
+    // What a text shown in the language `code` was made from by translate(),
+    // so an open screen can be put into a new language where it stands.
+    struct Made {
+        QString text;
+        QVariantList args;
+    };
+    std::optional<Made> madeFrom(const QString &shown, const QString &code) const;
+    // The language before the last change.
+    QString previous() const { return m_previous; }
+
 signals:
     void changed();
 
 private:
     I18n() = default;
     QString m_code = QStringLiteral("pt");
+    QString m_previous = QStringLiteral("pt");
+    mutable QMutex m_madeLock;
+    // By language (pt, en, es), then by the shown text.
+    mutable QHash<QString, Made> m_made[3];
 };
 
 // The translation of a Portuguese text into the current language, with

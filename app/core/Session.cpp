@@ -33,6 +33,12 @@ Session *Session::instance()
 
 Session::Session() : QObject(QCoreApplication::instance()), m_store(new TokenStore(this)) {}
 
+void Session::patchUser(const QString &key, const QJsonValue &value)
+{
+    if (m_hasUser)
+        m_user.insert(key, value);
+}
+
 bool Session::isAdmin() const
 {
     return m_user.value(QStringLiteral("isAdmin")) == QJsonValue(true);

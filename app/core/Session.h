@@ -27,6 +27,10 @@ public:
     const QJsonObject &user() const { return m_user; }
     bool hasUser() const { return m_hasUser; }
 
+    // Writes one field of the signed-in user's record in place, without
+    // telling listeners (a gift's new `level`); nothing when signed out.
+    void patchUser(const QString &key, const QJsonValue &value);
+
     bool isAdmin() const;
     bool isStreamer() const;
     QList<QJsonObject> agencies() const;

@@ -4,6 +4,7 @@
 #include "core/Platform.h"
 #include "look/LiveFx.h"
 #include "look/StickerArt.h"
+#include "media/LiveMediaPublisher.h"
 
 #include "engine/channel/BinaryMessenger.h"
 #include "engine/channel/MethodChannel.h"
@@ -66,6 +67,18 @@ void LiveLook::installHandler()
         }
         reply(MethodResult::success());
     });
+}
+
+void LiveLook::bridgePublisher()
+{
+    LivePublisher::setLookBridge(
+        [](media::MediaTrack *track, std::function<void(bool)> done) {
+            instance()->attach(track, std::move(done));
+        },
+        [](media::MediaTrack *track) {
+            if (track)
+                instance()->detach(track->id());
+        });
 }
 
 void LiveLook::attach(media::MediaTrack *track, std::function<void(bool)> done)

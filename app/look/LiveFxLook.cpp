@@ -297,8 +297,20 @@ void LiveLook::adoptPhoto(const QByteArray &bytes, bool *ok)
     if (first.isNull())
         return;
     photoAspect = double(first.width()) / std::max(first.height(), 1);
-    photoBytes = bytes;
-    photoKey = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
+    QByteArray sent = bytes;
+    // The host's renderer ignores a picture past its texture limit: a big
+    // photo is made to fit here, so it is never dropped without a word.
+    if (std::max(first.width(), first.height()) > kPhotoMaxSide) {
+        const QImage fitted = first.scaled(kPhotoMaxSide, kPhotoMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray encoded;
+        QBuffer out(&encoded);
+        out.open(QIODevice::WriteOnly);
+        if (!fitted.save(&out, fitted.hasAlphaChannel() ? "PNG" : "JPEG", 90))
+            return;
+        sent = encoded;
+    }
+    photoBytes = sent;
+    photoKey = QString::fromLatin1(QCryptographicHash::hash(sent, QCryptographicHash::Sha1).toHex().left(12));
     *ok = true;
 }
 
@@ -309,7 +321,7 @@ bool LiveLook::setBackgroundPhoto(const QByteArray &bytes)
     if (!ok)
         return false;
     background = QStringLiteral("photo");
-    LocalFile::write(photoPath(), bytes);
+    LocalFile::write(photoPath(), *photoBytes);
     return true;
 }
 

@@ -60,6 +60,8 @@ public:
     bool loaded = false;
 
     static constexpr int kRecentMax = 15;
+    // The longest side of a background photo the host's renderer takes.
+    static constexpr int kPhotoMaxSide = 4096;
 
     // Storage.
     void load();
@@ -90,6 +92,8 @@ public:
     bool any() const;
     LookPart part(const QString &name) const { return parts.value(name); }
 
+    // Gives the live publisher its way to the renderer (at start-up).
+    static void bridgePublisher();
     // Bridge to the host's renderer.
     // done(true): the renderer now draws the look into that track.
     void attach(media::MediaTrack *track, std::function<void(bool)> done = {});

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace tamvo::app {
 
@@ -260,22 +261,33 @@ QList<LiveAudio::Device> LiveAudio::outputs()
 QString LiveAudio::kindOf(const Device &device)
 {
     const QString id = device.id.toLower();
-    const QString group = device.groupId.toLower();
     const QString label = device.label.toLower();
-    if (id == QLatin1String("speaker") || group == QLatin1String("speaker") || label.contains(QLatin1String("speakerphone")))
+    // The group is "form/bus" from the engine (either part may be missing).
+    const QStringList group = device.groupId.toLower().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString form = group.value(0);
+    auto inGroup = [&group](const QString &word) { return group.contains(word); };
+    auto busStarts = [&group](QLatin1String prefix) {
+        return std::any_of(group.cbegin(), group.cend(), [prefix](const QString &g) { return g.startsWith(prefix); });
+    };
+    if (id == QLatin1String("speaker") || form == QLatin1String("speaker") || label.contains(QLatin1String("speakerphone")))
         return QStringLiteral("speaker");
-    if (id == QLatin1String("earpiece") || group == QLatin1String("receiver") || label.contains(QLatin1String("earpiece")))
+    if (id == QLatin1String("earpiece") || form == QLatin1String("receiver") || form == QLatin1String("handset")
+        || label.contains(QLatin1String("earpiece")))
         return QStringLiteral("earpiece");
-    if (id == QLatin1String("bluetooth") || group.startsWith(QLatin1String("bluetooth")))
+    // A Bluetooth headset is routed as Bluetooth, whatever its form.
+    if (id == QLatin1String("bluetooth") || busStarts(QLatin1String("bluetooth")))
         return QStringLiteral("bluetooth");
-    if (id == QLatin1String("wired-headset") || group == QLatin1String("wired-headset")
-        || group == QLatin1String("microphonewired") || group == QLatin1String("headphones"))
+    // The form decides before the bus: a headset on USB or a sound card is
+    // still a headset, and needs no voice processing meant for speakers.
+    if (id == QLatin1String("wired-headset") || inGroup(QStringLiteral("wired-headset"))
+        || inGroup(QStringLiteral("microphonewired")) || form == QLatin1String("headset")
+        || form == QLatin1String("headphone") || form == QLatin1String("headphones"))
         return QStringLiteral("wired");
-    if (group == QLatin1String("usb") || group == QLatin1String("usbaudio") || group == QLatin1String("linein"))
-        return QStringLiteral("usb");
-    if (group == QLatin1String("microphone") || group == QLatin1String("microphonebuiltin")
-        || label.startsWith(QLatin1String("built-in microphone")))
+    if (form == QLatin1String("internal") || form == QLatin1String("microphone")
+        || form == QLatin1String("microphonebuiltin") || label.startsWith(QLatin1String("built-in microphone")))
         return QStringLiteral("builtin");
+    if (inGroup(QStringLiteral("usb")) || inGroup(QStringLiteral("usbaudio")) || inGroup(QStringLiteral("linein")))
+        return QStringLiteral("usb");
     return QStringLiteral("other");
 }
 

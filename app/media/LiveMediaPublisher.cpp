@@ -15,9 +15,9 @@
 namespace tamvo::app {
 
 namespace {
-std::function<bool(media::MediaTrack *)> &lookAttach()
+LivePublisher::LookAttach &lookAttach()
 {
-    static std::function<bool(media::MediaTrack *)> f;
+    static LivePublisher::LookAttach f;
     return f;
 }
 std::function<void(media::MediaTrack *)> &lookDetach()
@@ -42,8 +42,7 @@ std::optional<double> tierNumber(const QVariant &v)
 }
 } // namespace
 
-void LivePublisher::setLookBridge(std::function<bool(media::MediaTrack *)> attach,
-                                  std::function<void(media::MediaTrack *)> detach)
+void LivePublisher::setLookBridge(LookAttach attach, std::function<void(media::MediaTrack *)> detach)
 {
     lookAttach() = std::move(attach);
     lookDetach() = std::move(detach);
@@ -86,11 +85,28 @@ bool LivePublisher::openCamera(bool withVideo, media::MediaError *error)
     video = withVideo;
     for (media::MediaTrack *t : stream->audioTracks())
         t->setEnabled(mic && !away);
-    fxAttached = withVideo && videoTrack() && lookAttach() ? lookAttach()(videoTrack()) : false;
+    attachLook();
     m_renderer->setSource(stream);
     LiveAudio::applyInput();
     LiveAudio::route();
     return true;
+}
+
+void LivePublisher::attachLook()
+{
+    fxAttached = false;
+    media::MediaTrack *track = video ? videoTrack() : nullptr;
+    if (!track || !lookAttach())
+        return;
+    QPointer<LivePublisher> self(this);
+    QPointer<media::MediaTrack> asked(track);
+    lookAttach()(track, [self, asked](bool attached) {
+        // A camera replaced or a publisher disposed meanwhile keeps its state.
+        if (!self || self->m_disposed || !asked || self->videoTrack() != asked)
+            return;
+        self->fxAttached = attached;
+        emit self->fxAttachedChanged(attached);
+    });
 }
 
 bool LivePublisher::addCamera(media::MediaError *error)
@@ -340,6 +356,7 @@ void LivePublisher::dispose()
     LiveAudio::stopRecording(this);
     if (videoTrack() && lookDetach())
         lookDetach()(videoTrack());
+    fxAttached = false;
     closeStream();
     m_renderer->setSource(nullptr);
     if (rendererReady)

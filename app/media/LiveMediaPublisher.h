@@ -18,10 +18,12 @@ namespace tamvo::app {
 class LivePublisher : public QObject {
     Q_OBJECT
 public:
-    // Where the effects renderer hooks onto the camera track (the app's
-    // camera-look bridge sets these); without them no effects are attached.
-    static void setLookBridge(std::function<bool(media::MediaTrack *)> attach,
-                              std::function<void(media::MediaTrack *)> detach);
+    // Where the effects renderer hooks onto the camera track (the camera
+    // look sets these at start-up); without them no effects are attached.
+    // `attach` answers later through its callback: true once the host draws
+    // the look into that track.
+    using LookAttach = std::function<void(media::MediaTrack *, std::function<void(bool)>)>;
+    static void setLookBridge(LookAttach attach, std::function<void(media::MediaTrack *)> detach);
 
     explicit LivePublisher(QObject *parent = nullptr);
     ~LivePublisher() override;
@@ -38,6 +40,7 @@ public:
     bool video = true;
     bool away = false;
     double zoom = 1.0;
+    // True once the host confirmed that it draws the look into the camera.
     bool fxAttached = false;
     QString tier = QStringLiteral("full");
     KbpsMap kbps = LiveQuality::kbpsOf(QJsonValue());
@@ -73,8 +76,12 @@ public:
     void closePeer();
     void dispose();
 
+signals:
+    void fxAttachedChanged(bool attached);
+
 private:
     void applyMic();
+    void attachLook();
     void closeStream();
 
     media::VideoRenderer *m_renderer;

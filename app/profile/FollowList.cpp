@@ -9,6 +9,7 @@
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
+#include "ui/Refresh.h"
 #include "ui/SafeText.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
@@ -116,6 +117,7 @@ FollowTab::FollowTab(const QString &userId, const QString &kind, QWidget *parent
             loadMore();
     });
     redraw();
+    Refresh::bind(this, [this] { load(); });
     load();
 }
 
@@ -127,6 +129,11 @@ bool FollowTab::isMe() const
 void FollowTab::load()
 {
     const int request = ++m_request;
+    if (m_error) {
+        // Trying again: the spinner while it loads.
+        m_error.reset();
+        redraw();
+    }
     QPointer<FollowTab> self(this);
     Api::get(Api::path(QStringLiteral("/user/{}/") + m_kind, {m_userId}))->then(this, [self, request](const ApiResult &r) {
         if (!self || self->m_request != request)
@@ -241,7 +248,7 @@ void FollowTab::redraw()
         col->addWidget(socialText(QStringLiteral("followSpinner"), QStringLiteral("…"), AppTheme::body(20), ColorRole::muted,
                                   Qt::AlignHCenter));
     } else if (!m_rows) {
-        auto *empty = new EmptyState(errorGlyph, *m_error);
+        auto *empty = new EmptyState(errorGlyph, *m_error, {}, Refresh::retryButton(this, [this] { load(); }));
         empty->setObjectName(QStringLiteral("followError"));
         col->addWidget(empty);
     } else if (m_rows->isEmpty()) {

@@ -43,10 +43,6 @@ void openAgencyPanel(QWidget *, const QJsonObject &) {}
 void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
 // VideoGrid (short videos).
 QWidget *videoGrid(const QString &, bool) { return nullptr; }
-// EmailVerifyBanner (e-mail verification).
-QWidget *emailVerifyBanner() { return nullptr; }
-// EmailVerify.ask, the confirmation prompt (e-mail verification).
-void askEmailVerify(QWidget *) {}
 // nearbyVisibleChanged (messaging and discovery).
 void nearbyVisibleChanged(bool) {}
 
@@ -84,15 +80,6 @@ std::function<void()> keepLiveOrCover()
 std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &) { return std::nullopt; }
 
 } // namespace PendingPages
-
-bool emailVerifiedOrAsk(QWidget *context)
-{
-    Session *s = Session::instance();
-    if (!s->hasUser() || s->user().value(QStringLiteral("emailVerified")) != QJsonValue(false))
-        return true;
-    PendingPages::askEmailVerify(context);
-    return false;
-}
 
 QString pastLiveDuration(double seconds)
 {

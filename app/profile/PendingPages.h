@@ -40,10 +40,6 @@ void openAgencyPanel(QWidget *context, const QJsonObject &agency);
 void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done = {});
 // The grid of one user's short videos (short videos); null until it exists.
 QWidget *videoGrid(const QString &userId, bool mine);
-// The e-mail confirmation banner (e-mail verification); null until it exists.
-QWidget *emailVerifyBanner();
-// The e-mail confirmation prompt (e-mail verification).
-void askEmailVerify(QWidget *context);
 // The sign-in screen as the only page, after the account is gone.
 void showSignIn(QWidget *context);
 // The sign-out flow of the side menus (admin panel).
@@ -69,10 +65,6 @@ struct LiveScheduleInfo {
 std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &starts);
 
 } // namespace PendingPages
-
-// True when nobody is signed in or the e-mail is not known to be unconfirmed;
-// else opens the confirmation prompt and answers false.
-bool emailVerifiedOrAsk(QWidget *context);
 
 // The length of a past broadcast: "{0} min" (at least 1) under an hour, else
 // "{0}h {1}min".

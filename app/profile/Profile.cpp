@@ -1,5 +1,6 @@
 #include "profile/Profile.h"
 
+#include "accounts/EmailVerify.h"
 #include "core/Api.h"
 #include "core/FileCache.h"
 #include "core/Format.h"
@@ -13,6 +14,7 @@
 #include "profile/UserProfile.h"
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
+#include "ui/Refresh.h"
 #include "ui/SafeText.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
@@ -28,6 +30,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tamvo::app {
@@ -50,12 +53,6 @@ constexpr char16_t lightGlyph = 0xe430;   // wb_sunny
 constexpr char16_t cleanGlyph = 0xe16c;   // delete_sweep
 constexpr char16_t logoutGlyph = 0xe879;  // exit_to_app
 constexpr char16_t deleteGlyph = 0xe872;
-
-bool isWideLayout(const QWidget *w)
-{
-    const QWidget *win = w->window();
-    return win->width() >= Tokens::wideMinWidth && std::min(win->width(), win->height()) >= Tokens::wideMinShortSide;
-}
 
 // A tappable row: icon, bold title, optional muted subtitle, chevron.
 QWidget *row(const QString &name, char16_t glyph, const QString &title, const QString &subtitle, Action tap,
@@ -111,6 +108,10 @@ Profile::Profile(QWidget *parent) : QWidget(parent)
     m_scroll->setWidgetResizable(true);
     col->addWidget(m_scroll);
     connect(Session::instance(), &Session::changed, this, &Profile::redraw);
+    Refresh::bind(this, [this] {
+        Session::instance()->refresh();
+        loadCacheSize();
+    });
     redraw();
     loadCacheSize();
 }
@@ -118,7 +119,7 @@ Profile::Profile(QWidget *parent) : QWidget(parent)
 void Profile::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int key = (window()->width() < 400 ? 1 : 0) | (isWideLayout(this) ? 2 : 0);
+    const int key = (layoutSizeOf(this).width() < 400 ? 1 : 0) | (isWideLayout(this) ? 2 : 0);
     if (key != m_layoutKey)
         redraw();
 }
@@ -194,12 +195,22 @@ void Profile::logout()
 
 void Profile::redraw()
 {
-    m_layoutKey = (window()->width() < 400 ? 1 : 0) | (isWideLayout(this) ? 2 : 0);
+    m_layoutKey = (layoutSizeOf(this).width() < 400 ? 1 : 0) | (isWideLayout(this) ? 2 : 0);
+    // A new session record (a switch, a return from a sub-page, the cache
+    // size) rebuilds the page where the user is.
+    const int keep = m_scroll->verticalScrollBar()->value();
     if (QWidget *old = m_scroll->takeWidget()) {
         old->hide();
         old->deleteLater();
     }
-    m_scroll->setWidget(new Contained(build(), 560));
+    auto *content = new Contained(build(), 560);
+    m_scroll->setWidget(content);
+    if (keep > 0) {
+        const int width = m_scroll->viewport()->width();
+        content->resize(width, content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                            : content->sizeHint().height());
+        m_scroll->verticalScrollBar()->setValue(keep);
+    }
     emit redrawn();
 }
 
@@ -207,7 +218,7 @@ QWidget *Profile::build()
 {
     Session *s = Session::instance();
     const QJsonObject u = s->user();
-    const bool narrow = window()->width() < 400;
+    const bool narrow = layoutSizeOf(this).width() < 400;
     const bool wide = isWideLayout(this);
     const bool admin = s->isAdmin();
     const bool streamer = s->isStreamer();
@@ -270,8 +281,8 @@ QWidget *Profile::build()
         badges->addWidget(chip(QStringLiteral("chipAgency"), t(QStringLiteral("Agência")), pal.yellow));
     badges->addStretch(1);
     col->addLayout(badges);
-    if (QWidget *banner = PendingPages::emailVerifyBanner())
-        col->addWidget(banner);
+    if (u.value(QStringLiteral("emailVerified")) == QJsonValue(false))
+        col->addWidget(new EmailVerifyBanner(inner));
 
     // Actions.
     auto *actions = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "profile/Report.h"
 #include "profile/ReportSheet.h"
 #include "ui/Message.h"
+#include "ui/Refresh.h"
 #include "ui/SafeText.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
@@ -32,6 +33,7 @@ BlockedAccounts::BlockedAccounts(QWidget *parent) : QWidget(parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(frame);
     redraw();
+    Refresh::bind(this, [this] { load(); });
     load();
 }
 

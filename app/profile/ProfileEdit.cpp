@@ -364,20 +364,22 @@ void DeleteAccount::remove()
                 return;
             self->m_busy = true;
             self->m_delete->setBusy(true);
-            Message::guard(self, Api::del(QStringLiteral("/user/me"), {{QStringLiteral("password"), self->m_password->text()}}),
-                           [self](bool ok, const QJsonValue &) {
-                               if (!self)
-                                   return;
-                               self->m_busy = false;
-                               self->m_delete->setBusy(false);
-                               // An empty reply is a success too.
-                               if (!ok)
-                                   return;
-                               Session::instance()->clear(self, [self] {
-                                   if (self)
-                                       PendingPages::showSignIn(self);
-                               });
-                           });
+            // The account is gone once the service says so, even if this
+            // page closed meanwhile: only the way to the sign-in needs it.
+            Api::del(QStringLiteral("/user/me"), {{QStringLiteral("password"), self->m_password->text()}})
+                ->then(Session::instance(), [self](const ApiResult &r) {
+                    if (r.ok())
+                        Session::instance()->clear(self, [self] {
+                            if (self)
+                                PendingPages::showSignIn(self);
+                        });
+                    if (!self)
+                        return;
+                    self->m_busy = false;
+                    self->m_delete->setBusy(false);
+                    if (!r.ok())
+                        Message::error(self, r.error());
+                });
         },
         true);
 }

@@ -1,5 +1,5 @@
-// The screenshots "profile-own", "profile-user" and "profile-mini": the
-// profile screens of the stand-in service's demo account.
+// The screenshots "profile-own", "profile-verify-banner", "profile-user" and
+// "profile-mini": the profile screens of the stand-in service's demo accounts.
 #include "App.h"
 #include "core/Api.h"
 #include "core/Session.h"
@@ -34,6 +34,18 @@ UserProfile *pushUser(const QString &username)
 TAMVO_SHOT("profile-own")
 {
     Navigator *nav = App::navigator();
+    if (!nav || !shots::signInDemo())
+        return;
+    auto *page = new Profile;
+    nav->push(page);
+    shots::settle([page] { return page->cacheSize().has_value(); }, 3000);
+}
+
+// An account whose e-mail is still unconfirmed: the banner under the badges.
+TAMVO_SHOT("profile-verify-banner")
+{
+    Navigator *nav = App::navigator();
+    qputenv("TAMVO_SHOT_LOGIN", "theo@tamvo.test");
     if (!nav || !shots::signInDemo())
         return;
     auto *page = new Profile;

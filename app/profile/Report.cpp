@@ -64,7 +64,8 @@ void BlockedNow::clear()
     if (m_value.isEmpty())
         return;
     m_value.clear();
-    emit changed();
+    // Not `changed`: its listeners take the last id as a new block.
+    emit reset();
 }
 
 BlockedNow *blockedNowInstance()

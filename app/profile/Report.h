@@ -19,7 +19,10 @@ public:
     void clear();
 
 signals:
+    // A block: the newest id is the list's last.
     void changed();
+    // The list was emptied at sign-out; no one was blocked.
+    void reset();
 
 private:
     friend BlockedNow *blockedNowInstance();

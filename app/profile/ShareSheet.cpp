@@ -1,5 +1,6 @@
 #include "profile/ShareSheet.h"
 
+#include "accounts/EmailVerify.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
@@ -297,7 +298,7 @@ void ShareSheet::send(const QJsonObject &person)
     const QString id = idOf(person.value(QStringLiteral("id")));
     if (m_marks.contains(id))
         return;
-    if (!emailVerifiedOrAsk(this))
+    if (!EmailVerify::check())
         return;
     m_marks.insert(id, std::nullopt);
     rebuildPeople();

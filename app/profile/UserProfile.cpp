@@ -10,6 +10,7 @@
 #include "profile/ShareSheet.h"
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
+#include "ui/Refresh.h"
 #include "ui/Navigator.h"
 #include "ui/SafeText.h"
 #include "ui/ShellIcons.h"
@@ -127,6 +128,7 @@ UserProfile::UserProfile(const QString &username, QWidget *parent) : QWidget(par
     m_scroll->setWidgetResizable(true);
     col->addWidget(m_scroll, 1);
     redraw();
+    Refresh::bind(this, [this] { load(); });
     load();
 }
 
@@ -372,7 +374,7 @@ void UserProfile::redraw()
         body = socialText(QStringLiteral("profileSpinner"), QStringLiteral("…"), AppTheme::body(22), ColorRole::muted,
                           Qt::AlignCenter);
     } else if (!m_profile) {
-        body = new EmptyState(personOffGlyph, *m_error);
+        body = new EmptyState(personOffGlyph, *m_error, {}, Refresh::retryButton(this, [this] { load(); }));
         body->setObjectName(QStringLiteral("profileError"));
     } else {
         body = column();

@@ -234,15 +234,18 @@ void toggleFollowOf(QWidget *context, std::optional<QJsonObject> *profile, bool 
     redraw();
     QPointer<QWidget> alive(context);
     Message::guard(context, following ? Api::del(path) : Api::post(path),
-                   [alive, profile, busy, redraw, onFollow](bool ok, const QJsonValue &v) {
+                   [alive, profile, busy, redraw, onFollow, following](bool ok, const QJsonValue &v) {
                        if (!alive)
                            return;
                        *busy = false;
                        if (ok && *profile) {
+                           // The call succeeded: an empty reply still means the asked state.
                            const QJsonObject reply = v.toObject();
-                           const bool now = reply.value(QStringLiteral("isFollowing")).toBool();
+                           const QJsonValue said = reply.value(QStringLiteral("isFollowing"));
+                           const bool now = said.isBool() ? said.toBool() : !following;
                            (*profile)->insert(QStringLiteral("isFollowing"), now);
-                           (*profile)->insert(QStringLiteral("followers"), reply.value(QStringLiteral("followers")));
+                           if (reply.contains(QStringLiteral("followers")))
+                               (*profile)->insert(QStringLiteral("followers"), reply.value(QStringLiteral("followers")));
                            if (onFollow)
                                onFollow(now);
                        }

@@ -130,8 +130,9 @@ DesktopUpdateDialog::DesktopUpdateDialog(const QJsonObject &manifest, const QStr
     column->addWidget(m_bar);
     m_openedText = label(this, "updateOpenedText", AppTheme::text(), Tokens::textMd);
     m_openedText->setFixedWidth(kContentWidth);
-    m_openedText->setText(t(QStringLiteral("A atualização foi aberta no Finder. Arraste o Tamvo para a pasta "
-                                           "Aplicativos, substituindo o atual, e abra o app de novo.")));
+    m_openedText->setText(t(QStringLiteral("O arquivo da atualização foi aberto no gerenciador de arquivos. Extraia-o "
+                                           "na pasta onde o Tamvo está instalado, substituindo os arquivos atuais, e abra "
+                                           "o app de novo.")));
     column->addWidget(m_openedText);
 
     auto *buttons = new QHBoxLayout;

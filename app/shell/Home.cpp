@@ -49,7 +49,7 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
 
 bool Home::isWideLayout(const QSize &size)
 {
-    return size.width() >= Tokens::wideMinWidth && qMin(size.width(), size.height()) >= Tokens::wideMinShortSide;
+    return tamvo::app::isWideLayout(size);
 }
 
 QWidget *Home::page(int index) const { return m_pages->widget(index); }
@@ -120,7 +120,7 @@ void Home::redraw()
     m_pages->widget(0)->setProperty("active", m_index == 0);
     m_pages->widget(2)->setProperty("active", m_index == 2);
     const QList<HomeTab> tabList = tabs();
-    const bool wide = isWideLayout(size());
+    const bool wide = isWideLayout(layoutSizeOf(this));
     const bool onFeed = m_index == 0;
     const bool inside = pending::LiveFocus::inside()->value();
     bool rounded = false;

@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "core/I18n.h"
+#include "profile/PendingPages.h"
 #include "shell/HomeRail.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
@@ -9,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -191,11 +193,23 @@ QWidget *menuFooter(bool compact, const QList<MenuAction> &actions)
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(2);
-    for (const MenuAction &a : actions) {
+    const auto add = [&](const MenuAction &a, const QString &name) {
         auto *b = new HomeRailButton({a.icon, a.label, compact, a.selected, false, a.badge, a.tap}, footer);
-        b->setObjectName(QStringLiteral("menuAction"));
+        b->setObjectName(name);
         column->addWidget(b, 0, compact ? Qt::AlignHCenter : Qt::Alignment());
-    }
+    };
+    // What exists of the footer: the theme switch, the extra actions and
+    // "Sair"; the rest arrives with the pages it opens.
+    const bool dark = AppTheme::instance()->brightness() == Brightness::dark;
+    add({dark ? ShellIcons::lightMode : ShellIcons::darkMode,
+         dark ? t(QStringLiteral("Modo claro")) : t(QStringLiteral("Modo escuro")),
+         [] { AppTheme::instance()->toggle(); }, false, nullptr},
+        QStringLiteral("menuTheme"));
+    for (const MenuAction &a : actions)
+        add(a, QStringLiteral("menuAction"));
+    QPointer<QWidget> place(footer);
+    add({ShellIcons::logout, t(QStringLiteral("Sair")), [place] { PendingPages::logoutFlow(place); }, false, nullptr},
+        QStringLiteral("menuLogout"));
     return footer;
 }
 

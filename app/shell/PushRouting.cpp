@@ -68,6 +68,7 @@ void foreground(const QString &title, const QString &body, const PushData &data)
     options.body = body;
     options.action = actionLabel(type);
     options.durationMs = 8000;
+    options.glyph = pushIcon(type);
     if (!options.action.isEmpty())
         options.onAction = [data] { openFromPush(data); };
     Message::notice(area, NoticeIcon::Info, title, options);
@@ -143,9 +144,9 @@ void liveMessage(const QJsonObject &event)
         return;
     const QJsonObject sender = from.toObject();
     const QString nickname = sender.value(QStringLiteral("nickname")).toString();
-    Avatar avatar({nickname, sender.value(QStringLiteral("pictureUrl")).toString(), 38, 2.5, 2, false});
+    auto *avatar = new Avatar({nickname, sender.value(QStringLiteral("pictureUrl")).toString(), 38, 2.5, 2, false});
     Message::liveNotice(overlay, t(QStringLiteral("Abrir")), message.toObject().value(QStringLiteral("text")).toString(),
-                        avatar.grab(), [conversationId] {
+                        avatar, [conversationId] {
                             openFromPush({{QStringLiteral("type"), QStringLiteral("chat")},
                                           {QStringLiteral("conversationId"), conversationId}});
                         },

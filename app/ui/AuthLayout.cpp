@@ -3,6 +3,7 @@
 #include "App.h"
 #include "core/I18n.h"
 #include "ui/Navigator.h"
+#include "ui/Relabel.h"
 #include "ui/UiMisc.h"
 #include "ui/UiPanels.h"
 #include "ui/UiPickers.h"
@@ -92,6 +93,12 @@ public:
 AuthLayout::AuthLayout(Options options, QWidget *parent) : QWidget(parent), m_o(std::move(options))
 {
     setObjectName(QStringLiteral("authLayout"));
+    // The texts kept for the next rebuild follow the language too.
+    Relabel::onChange(this, [this] {
+        const QString from = I18n::instance()->previous();
+        m_o.title = Relabel::carry(m_o.title, from);
+        m_o.subtitle = Relabel::carry(m_o.subtitle, from);
+    });
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

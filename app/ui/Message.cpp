@@ -24,8 +24,6 @@ constexpr int kToastMs = 2600;
 constexpr int kLiveNoticeMs = 6000;
 constexpr int kNoticeFadeMs = 200;
 const QColor kDanger(0xFF, 0x2D, 0x3D);
-// The palette's yellow until the theme service names it.
-const QColor kConfirmYellow(0xFF, 0xC9, 0x3C);
 
 QList<QPointer<QObject>> &liveScreens()
 {
@@ -113,7 +111,7 @@ void Message::notice(QWidget *area, NoticeIcon icon, const QString &title, const
         return;
     for (BottomNotice *old : window->findChildren<BottomNotice *>(QString(), Qt::FindDirectChildrenOnly))
         delete old;
-    auto *n = new BottomNotice(BottomNotice::Content{icon, title, options.body, options.action, options.strong},
+    auto *n = new BottomNotice(BottomNotice::Content{icon, title, options.body, options.action, options.strong, options.glyph},
                                window);
     QObject::connect(n, &NoticeCard::swiped, n, &QObject::deleteLater);
     QObject::connect(n, &NoticeCard::tapped, n, [n, onAction = options.onAction] {
@@ -128,11 +126,13 @@ void Message::notice(QWidget *area, NoticeIcon icon, const QString &title, const
 }
 
 void Message::liveNotice(QWidget *overlay, const QString &action, const QString &body,
-                         const QPixmap &picture, std::function<void()> onTap, const QString &title)
+                         QWidget *picture, std::function<void()> onTap, const QString &title)
 {
     QWidget *window = areaOf(overlay);
-    if (!window)
+    if (!window) {
+        delete picture;
         return;
+    }
     putTop(new LiveNotice(title, body, action, picture, window), kLiveNoticeMs, std::move(onTap));
 }
 
@@ -212,7 +212,7 @@ void Message::confirm(QWidget *context, const QString &title, const QString &bod
     accept->setFlat(true);
     accept->setProperty("danger", danger);
     accept->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;")
-                              .arg((danger ? kDanger : kConfirmYellow).name()));
+                              .arg((danger ? kDanger : TamvoPalette::of(dialog).yellow).name()));
     buttons->addWidget(cancel);
     buttons->addWidget(accept);
     column->addLayout(buttons);

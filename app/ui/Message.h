@@ -30,13 +30,15 @@ public:
         int durationMs = 4000;
         std::function<void()> onAction;
         bool strong = true;
+        char16_t glyph = 0; // an orange icon glyph in place of `icon`
     };
     static void notice(QWidget *area, NoticeIcon icon, const QString &title, const NoticeOptions &options);
     static void notice(QWidget *area, NoticeIcon icon, const QString &title);
 
-    // The top notice of a chat message that arrives during a broadcast.
+    // The top notice of a chat message that arrives during a broadcast;
+    // `picture` (the sender's avatar element) is taken over by the notice.
     static void liveNotice(QWidget *overlay, const QString &action, const QString &body,
-                           const QPixmap &picture, std::function<void()> onTap, const QString &title);
+                           QWidget *picture, std::function<void()> onTap, const QString &title);
 
     // Runs an action and shows its failure while the screen still exists.
     // `done` runs only while `context` exists, with ok = whether the action

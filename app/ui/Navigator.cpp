@@ -1,10 +1,14 @@
 #include "ui/Navigator.h"
 
+#include "ui/Relabel.h"
+
 namespace tamvo::app {
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("navigator"));
+    // Every page on it follows a new language or theme.
+    Relabel::install();
 }
 
 void Navigator::push(QWidget *page)

@@ -1,7 +1,9 @@
 #include "ui/Notice.h"
 
 #include "core/Format.h"
+#include "ui/SwipeAway.h"
 #include "ui/Theme.h"
+#include "ui/UiBase.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,18 +21,11 @@ const QColor kSuccess(0x2E, 0xE5, 0x9D);
 const QColor kError(0xFF, 0x2D, 0x3D);
 const QColor kAction(0xFF, 0x7A, 0x1A);
 
-constexpr int kWideWidth = 900;
-constexpr int kWideShortSide = 500;
 constexpr int kNoticeMaxWidth = 380;
 constexpr int kToastTop = 104;
 constexpr int kLiveNoticeMaxWidth = 420;
 
-bool isWide(const QWidget *window)
-{
-    return window->width() >= kWideWidth && std::min(window->width(), window->height()) >= kWideShortSide;
-}
-
-QLabel *label(const QString &text, const QFont &font, const QColor &color, const char *name, QWidget *parent)
+QLabel *noticeLabel(const QString &text, const QFont &font, const QColor &color, const char *name, QWidget *parent)
 {
     auto *l = new QLabel(Format::safeText(text), parent);
     l->setObjectName(QLatin1String(name));
@@ -45,56 +40,47 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, const
 
 // ---- NoticeCard ---------------------------------------------------------------
 
+namespace {
+// The rounded dark panel the notice's content sits on.
+class NoticePanel : public QWidget {
+public:
+    explicit NoticePanel(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("noticePanel"));
+    }
+    int radius = 16;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        p.fillPath(path, NoticeCard::fill());
+        p.setPen(QPen(TamvoPalette::dark().border2, 1));
+        p.drawPath(path);
+    }
+};
+} // namespace
+
 NoticeCard::NoticeCard(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_StyledBackground, false);
+    m_panel = new NoticePanel;
+    m_swipe = new SwipeAway(m_panel, [this] { emit swiped(); }, [this] { emit tapped(); }, this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_swipe);
 }
 
-void NoticeCard::paintEvent(QPaintEvent *)
+void NoticeCard::setRadius(int radius)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    p.fillPath(path, AppTheme::surface());
-    p.setPen(QPen(AppTheme::dim(), 1));
-    p.drawPath(path);
+    static_cast<NoticePanel *>(m_panel)->radius = std::min(radius, 999);
 }
 
-void NoticeCard::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = true;
-    m_dragging = false;
-    m_pressAt = event->globalPosition().toPoint();
-    m_startX = x();
-}
-
-void NoticeCard::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_pressed)
-        return;
-    const int dx = event->globalPosition().toPoint().x() - m_pressAt.x();
-    if (std::abs(dx) > Tokens::spaceSm)
-        m_dragging = true;
-    if (m_dragging)
-        move(m_startX + dx, y());
-}
-
-void NoticeCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_pressed)
-        return;
-    m_pressed = false;
-    const int dx = event->globalPosition().toPoint().x() - m_pressAt.x();
-    if (m_dragging) {
-        if (std::abs(dx) > width() / 3)
-            emit swiped();
-        else
-            move(m_startX, y());
-        return;
-    }
-    emit tapped();
-}
+QColor NoticeCard::fill() { return TamvoPalette::dark().bg2; }
+QColor NoticeCard::textColor() { return TamvoPalette::dark().text; }
+QColor NoticeCard::mutedColor() { return TamvoPalette::dark().muted; }
 
 // ---- NoticeGlyph -------------------------------------------------------------
 
@@ -145,25 +131,33 @@ void NoticeGlyph::paintEvent(QPaintEvent *)
 BottomNotice::BottomNotice(const Content &content, QWidget *window) : NoticeCard(window)
 {
     setObjectName(QStringLiteral("bottomNotice"));
-    auto *row = new QHBoxLayout(this);
+    QWidget *box = panel();
+    auto *row = new QHBoxLayout(box);
     row->setContentsMargins(Tokens::spaceMd, Tokens::spaceMd - 4, Tokens::spaceMd, Tokens::spaceMd - 4);
     row->setSpacing(Tokens::spaceSm + 4);
-    row->addWidget(new NoticeGlyph(content.icon, 22, this), 0, Qt::AlignVCenter);
+    if (content.glyph) {
+        auto *glyph = new IconView(content.glyph, 22, ColorRole::custom, box);
+        glyph->setRole(ColorRole::custom, kAction);
+        glyph->setObjectName(QStringLiteral("noticeGlyph"));
+        row->addWidget(glyph, 0, Qt::AlignVCenter);
+    } else {
+        row->addWidget(new NoticeGlyph(content.icon, 22, box), 0, Qt::AlignVCenter);
+    }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = label(content.title, AppTheme::body(Tokens::textMd, content.strong ? 800 : 600),
-                        AppTheme::text(), "noticeTitle", this);
+    auto *title = noticeLabel(content.title, AppTheme::body(Tokens::textMd, content.strong ? 800 : 600),
+                        textColor(), "noticeTitle", box);
     title->setWordWrap(true);
     texts->addWidget(title);
     if (!content.body.isEmpty()) {
-        auto *body = label(content.body, AppTheme::body(13), AppTheme::muted(), "noticeBody", this);
+        auto *body = noticeLabel(content.body, AppTheme::body(13), mutedColor(), "noticeBody", box);
         body->setWordWrap(true);
         body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(body);
     }
     row->addLayout(texts, 1);
     if (!content.action.isEmpty())
-        row->addWidget(label(content.action, AppTheme::body(Tokens::textMd, 800), kAction, "noticeAction", this),
+        row->addWidget(noticeLabel(content.action, AppTheme::body(Tokens::textMd, 800), kAction, "noticeAction", box),
                        0, Qt::AlignVCenter);
     window->installEventFilter(this);
     place();
@@ -177,7 +171,7 @@ void BottomNotice::place()
     int left = 12;
     int right = 12;
     int bottom = 10;
-    if (isWide(w)) {
+    if (isWideLayout(w)) {
         left = Tokens::spaceMd;
         bottom = Tokens::spaceMd;
         right = std::max(Tokens::spaceMd, w->width() - (kNoticeMaxWidth + Tokens::spaceMd));
@@ -200,11 +194,12 @@ TopToast::TopToast(const QString &text, bool error, QWidget *window) : NoticeCar
 {
     setObjectName(QStringLiteral("topToast"));
     setRadius(999);
-    auto *row = new QHBoxLayout(this);
+    QWidget *box = panel();
+    auto *row = new QHBoxLayout(box);
     row->setContentsMargins(Tokens::spaceMd - 2, Tokens::spaceSm + 2, Tokens::spaceMd, Tokens::spaceSm + 2);
     row->setSpacing(Tokens::spaceSm);
-    row->addWidget(new NoticeGlyph(error ? NoticeIcon::Error : NoticeIcon::Success, 16, this));
-    auto *l = label(text, AppTheme::body(13, QFont::Bold), Qt::white, "toastText", this);
+    row->addWidget(new NoticeGlyph(error ? NoticeIcon::Error : NoticeIcon::Success, 16, box));
+    auto *l = noticeLabel(text, AppTheme::body(13, QFont::Bold), textColor(), "toastText", box);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     row->addWidget(l, 1);
@@ -233,32 +228,32 @@ bool TopToast::eventFilter(QObject *watched, QEvent *event)
 // ---- LiveNotice ----------------------------------------------------------------
 
 LiveNotice::LiveNotice(const QString &title, const QString &body, const QString &action,
-                       const QPixmap &picture, QWidget *window)
+                       QWidget *picture, QWidget *window)
     : NoticeCard(window)
 {
     setObjectName(QStringLiteral("liveNotice"));
-    auto *row = new QHBoxLayout(this);
+    QWidget *box = panel();
+    auto *row = new QHBoxLayout(box);
     row->setContentsMargins(Tokens::spaceSm + 4, Tokens::spaceSm + 2, Tokens::spaceMd, Tokens::spaceSm + 2);
     row->setSpacing(Tokens::spaceSm + 2);
-    auto *avatar = new QLabel(this);
-    avatar->setObjectName(QStringLiteral("liveNoticePicture"));
-    avatar->setFixedSize(36, 36);
-    if (!picture.isNull())
-        avatar->setPixmap(picture.scaled(36, 36, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-    row->addWidget(avatar);
+    if (picture) {
+        picture->setParent(box);
+        picture->setObjectName(QStringLiteral("liveNoticePicture"));
+        row->addWidget(picture, 0, Qt::AlignVCenter);
+    }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *t = label(title, AppTheme::body(Tokens::textMd, 800), AppTheme::text(), "liveNoticeTitle", this);
+    auto *t = noticeLabel(title, AppTheme::body(Tokens::textMd, 800), textColor(), "liveNoticeTitle", box);
     texts->addWidget(t);
     if (!body.isEmpty()) {
-        auto *b = label(body, AppTheme::body(13), AppTheme::muted(), "liveNoticeBody", this);
+        auto *b = noticeLabel(body, AppTheme::body(13), mutedColor(), "liveNoticeBody", box);
         b->setWordWrap(true);
         b->setMaximumHeight(b->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(b);
     }
     row->addLayout(texts, 1);
     if (!action.isEmpty())
-        row->addWidget(label(action, AppTheme::body(Tokens::textMd, 800), kAction, "liveNoticeAction", this));
+        row->addWidget(noticeLabel(action, AppTheme::body(Tokens::textMd, 800), kAction, "liveNoticeAction", box));
     window->installEventFilter(this);
     place();
 }

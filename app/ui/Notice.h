@@ -12,30 +12,30 @@ namespace tamvo::app {
 // The small glyphs that lead a notice.
 enum class NoticeIcon { Success, Error, Info };
 
-// A rounded panel that can be swiped sideways to dismiss, or tapped. The
-// notices below build on it; the owner decides what a tap and a swipe do.
+class SwipeAway;
+
+// The dark rounded panel of every notice, in both themes, inside the
+// swipe-away element: it can be thrown off in any direction or tapped. The
+// notices below fill panel(); the owner decides what a tap and a swipe do.
 class NoticeCard : public QWidget {
     Q_OBJECT
 public:
     explicit NoticeCard(QWidget *parent = nullptr);
-    void setRadius(int radius) { m_radius = radius; }
+    void setRadius(int radius);
+    QWidget *panel() const { return m_panel; }
+    SwipeAway *swipe() const { return m_swipe; }
+    // The panel's fill and text colours: the dark palette's whatever the theme.
+    static QColor fill();
+    static QColor textColor();
+    static QColor mutedColor();
 
 signals:
     void tapped();
     void swiped();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
-    int m_radius = 16;
-    QPoint m_pressAt;
-    int m_startX = 0;
-    bool m_pressed = false;
-    bool m_dragging = false;
+    QWidget *m_panel = nullptr;
+    SwipeAway *m_swipe = nullptr;
 };
 
 // A round glyph: a check or an exclamation mark in a circle outline.
@@ -63,6 +63,8 @@ public:
         QString body;
         QString action;
         bool strong = true;
+        // An icon glyph in orange in place of the round mark (push notices).
+        char16_t glyph = 0;
     };
     BottomNotice(const Content &content, QWidget *window);
     // Bottom left at most 380 wide on a wide window, else the full width.
@@ -87,8 +89,10 @@ protected:
 class LiveNotice : public NoticeCard {
     Q_OBJECT
 public:
+    // `picture` (the sender's avatar element, which draws itself once its
+    // picture loads) is taken over by the notice; it may be null.
     LiveNotice(const QString &title, const QString &body, const QString &action,
-               const QPixmap &picture, QWidget *window);
+               QWidget *picture, QWidget *window);
     void place();
 
 protected:

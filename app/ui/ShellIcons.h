@@ -34,4 +34,7 @@ inline constexpr char16_t markEmailUnread = 0xf18a;
 inline constexpr char16_t phone = 0xe0cd;
 inline constexpr char16_t share = 0xe80d;
 inline constexpr char16_t verifiedUser = 0xe8e8;
+inline constexpr char16_t lightMode = 0xe518;
+inline constexpr char16_t darkMode = 0xe51c;
+inline constexpr char16_t logout = 0xe9ba;
 } // namespace tamvo::app::ShellIcons

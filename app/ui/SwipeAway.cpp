@@ -58,6 +58,11 @@ SwipeAway::SwipeAway(QWidget *child, std::function<void()> onDismiss, std::funct
     watch(child);
 }
 
+SwipeAway::~SwipeAway()
+{
+    dropStage();
+}
+
 qint64 SwipeAway::now() const
 {
     return m_clock ? m_clock() : monotonicMs();
@@ -83,6 +88,17 @@ bool SwipeAway::isAnimating() const
 
 bool SwipeAway::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_stage && watched == m_stage) {
+        if (event->type() != QEvent::Paint)
+            return false;
+        paintCard(m_stage);
+        return true;
+    }
+    if (m_stage && watched == m_stage->parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            m_stage->setGeometry(m_stage->parentWidget()->rect());
+        return false;
+    }
     switch (event->type()) {
     case QEvent::ChildAdded:
         if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
@@ -254,11 +270,45 @@ void SwipeAway::setOffset(QPointF offset)
         // Draw a picture of the card while it moves, so it can tilt.
         m_snapshot = m_child->grab();
         m_child->hide();
+        showStage();
     } else if (resting && !wasResting) {
         m_child->show();
         m_snapshot = {};
+        dropStage();
     }
     update();
+    if (m_stage)
+        m_stage->update();
+}
+
+void SwipeAway::showStage()
+{
+    QWidget *top = window();
+    if (top == this || m_stage)
+        return;
+    m_stage = new QWidget(top);
+    m_stage->setObjectName(QStringLiteral("swipeStage"));
+    m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_stage->setAttribute(Qt::WA_NoSystemBackground);
+    m_stage->setGeometry(top->rect());
+    m_stage->installEventFilter(this);
+    top->installEventFilter(this);
+    m_stage->show();
+    m_stage->raise();
+}
+
+void SwipeAway::dropStage()
+{
+    if (!m_stage)
+        return;
+    if (QWidget *top = m_stage->parentWidget())
+        top->removeEventFilter(this);
+    delete m_stage.data();
+}
+
+void SwipeAway::hideEvent(QHideEvent *)
+{
+    dropStage();
 }
 
 void SwipeAway::fling(QPointF direction)
@@ -271,6 +321,7 @@ void SwipeAway::fling(QPointF direction)
     if (m_offset.isNull()) {
         m_snapshot = m_child->grab();
         m_child->hide();
+        showStage();
     }
     animateTo(unit * flyDistance, true);
 }
@@ -300,7 +351,9 @@ void SwipeAway::animateTo(QPointF end, bool away)
     if (away) {
         // Owned by this widget: a card deleted meanwhile never calls back.
         connect(m_animation, &QVariantAnimation::finished, this, [this] {
-            if (m_onDismiss)
+            // Only a card still shown tells its owner; one closed meanwhile
+            // has been dealt with.
+            if (m_onDismiss && isVisible())
                 m_onDismiss();
         });
     }
@@ -309,17 +362,25 @@ void SwipeAway::animateTo(QPointF end, bool away)
 
 void SwipeAway::paintEvent(QPaintEvent *)
 {
+    if (!m_stage)
+        paintCard(this);
+}
+
+void SwipeAway::paintCard(QWidget *target)
+{
     if (m_snapshot.isNull() || (m_offset.isNull() && !m_gone))
         return;
-    QPainter p(this);
+    QPainter p(target);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity());
-    const QPointF centre = QRectF(rect()).center();
+    // The stage covers the window from its corner.
+    const QPointF origin = target == this ? QPointF() : QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF centre = origin + QRectF(rect()).center();
     p.translate(centre + m_offset);
     p.rotate(rotation() * 180.0 / M_PI);
     p.translate(-centre);
-    p.drawPixmap(QPointF(0, 0), m_snapshot);
+    p.drawPixmap(origin, m_snapshot);
 }
 
 } // namespace tamvo::app

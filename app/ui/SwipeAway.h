@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -12,7 +13,8 @@ namespace tamvo::app {
 // Wraps a card (a notice, a toast) so the user can throw it off in any
 // direction: drag it, swipe two fingers on a trackpad, or turn the wheel
 // over it. It follows the pointer, tilts and fades; released far or fast
-// enough it flies away and the owner is told once, else it springs back.
+// enough it flies away and the owner is told once (while the card is still
+// shown), else it springs back.
 class SwipeAway : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
 
     SwipeAway(QWidget *child, std::function<void()> onDismiss, std::function<void()> onTap = {},
               QWidget *parent = nullptr);
+    ~SwipeAway() override;
 
     QPointF offset() const { return m_offset; }
     qreal opacity() const;
@@ -42,6 +45,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
+    void hideEvent(QHideEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -58,6 +62,11 @@ private:
     void springBack();
     QPointF releaseVelocity() const;
     qint64 now() const;
+    // While it moves, the card is drawn on a stage the size of its window, so
+    // it can tilt and fly past its own box; a top-level card draws itself.
+    void showStage();
+    void dropStage();
+    void paintCard(QWidget *target);
 
     QWidget *m_child;
     std::function<void()> m_onDismiss;
@@ -77,6 +86,7 @@ private:
     qint64 m_lastScroll = -1'000'000'000;
     QPointF m_pan;
     QPixmap m_snapshot;
+    QPointer<QWidget> m_stage;
 };
 
 } // namespace tamvo::app

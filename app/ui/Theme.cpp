@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include "core/Platform.h"
+#include "ui/Relabel.h"
 
 #include "engine/platform/Preferences.h"
 
@@ -234,11 +235,12 @@ void AppTheme::setPlatformBrightness(Brightness brightness)
 
 void AppTheme::watchPlatform()
 {
+    const auto known = [this] { QMetaObject::invokeMethod(this, &AppTheme::platformKnown, Qt::QueuedConnection); };
     if (m_watching || !sessionBusLikely())
-        return;
+        return known();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return;
+        return known();
     m_watching = true;
     bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
                 SLOT(onPortalSetting(QString, QString, QDBusVariant)));
@@ -249,9 +251,10 @@ void AppTheme::watchPlatform()
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (reply.isError())
-            return; // no portal: the platform stays dark
-        setPlatformBrightness(brightnessOfScheme(QVariant::fromValue(reply.value())));
+        // No portal: the platform stays dark.
+        if (!reply.isError())
+            setPlatformBrightness(brightnessOfScheme(QVariant::fromValue(reply.value())));
+        emit platformKnown();
     });
 }
 
@@ -439,6 +442,7 @@ void TamvoTheme::install()
         return;
     installed = true;
     QObject::connect(AppTheme::instance(), &AppTheme::changed, app, apply);
+    Relabel::install();
 }
 
 } // namespace tamvo::app

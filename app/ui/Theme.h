@@ -135,6 +135,8 @@ public:
 
 signals:
     void changed();
+    // After watchPlatform(): the desktop answered, or there is nobody to ask.
+    void platformKnown();
 
 private slots:
     void onPortalSetting(const QString &group, const QString &key, const QDBusVariant &value);

@@ -1,5 +1,6 @@
 #include "ui/UiBase.h"
 
+#include <QMainWindow>
 #include <QPainter>
 
 namespace tamvo::app {
@@ -58,6 +59,26 @@ void IconView::paintEvent(QPaintEvent *)
     p.setFont(AppTheme::icon(m_size));
     p.setPen(colorOf(this, m_role, m_custom));
     p.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
+}
+
+QSize layoutSizeOf(const QWidget *place)
+{
+    if (!place)
+        return {};
+    const QWidget *window = place->window();
+    if (const auto *main = qobject_cast<const QMainWindow *>(window); main && main->centralWidget())
+        return main->centralWidget()->size();
+    return window->size();
+}
+
+bool isWideLayout(const QSize &size)
+{
+    return size.width() >= Tokens::wideMinWidth && std::min(size.width(), size.height()) >= Tokens::wideMinShortSide;
+}
+
+bool isWideLayout(const QWidget *place)
+{
+    return isWideLayout(layoutSizeOf(place));
 }
 
 void followTheme(QWidget *widget)

@@ -47,6 +47,14 @@ private:
     QColor m_custom;
 };
 
+// The app's own area of the window at a place: the main window's central
+// widget (its menu bar is no part of it), else the window.
+QSize layoutSizeOf(const QWidget *place);
+// The one "wide window" rule of Home, the profile and the notices: at least
+// 900 wide and at least 500 on the shorter side.
+bool isWideLayout(const QSize &size);
+bool isWideLayout(const QWidget *place);
+
 // Redraws a widget whenever the app-wide theme changes.
 void followTheme(QWidget *widget);
 

@@ -6,7 +6,9 @@
 #include "engine/platform/Preferences.h"
 #include "Shots.h"
 #include "ui/AuthLayout.h"
+#include "ui/Message.h"
 #include "ui/Navigator.h"
+#include "ui/Notice.h"
 #include "ui/SafeText.h"
 #include "ui/SocialButtons.h"
 #include "ui/SwipeAway.h"
@@ -219,5 +221,17 @@ TAMVO_SHOT("auth-wide-dark") { showSignIn(ThemeMode::dark, true); }
 TAMVO_SHOT("auth-wide-light") { showSignIn(ThemeMode::light, true); }
 TAMVO_SHOT("ui-elements-dark") { showElements(ThemeMode::dark); }
 TAMVO_SHOT("ui-elements-light") { showElements(ThemeMode::light); }
+
+// A notice over a light page: the notice keeps its dark panel.
+TAMVO_SHOT("notice-light")
+{
+    showElements(ThemeMode::light);
+    Message::NoticeOptions options;
+    options.body = QStringLiteral("Suas alterações foram salvas.");
+    options.action = QStringLiteral("Abrir");
+    options.onAction = [] {};
+    options.durationMs = 60000;
+    Message::notice(App::navigator(), NoticeIcon::Success, QStringLiteral("Perfil atualizado"), options);
+}
 
 } // namespace tamvo::app

@@ -140,19 +140,24 @@ QString deviceIdOf(GstDevice *device)
     return id;
 }
 
+// The device's form factor and its bus, as "form/bus" (either may be
+// missing): the form says what it is (a headset on any bus), the bus how it
+// is connected.
 QString groupOf(GstDevice *device)
 {
-    QString group;
+    QStringList parts;
     if (GstStructure *props = gst_device_get_properties(device)) {
-        for (const char *key : {"device.bus", "device.form_factor", "udev.bus"}) {
+        if (const gchar *form = gst_structure_get_string(props, "device.form_factor"))
+            parts << QString::fromUtf8(form);
+        for (const char *key : {"device.bus", "udev.bus"}) {
             if (const gchar *v = gst_structure_get_string(props, key)) {
-                group = QString::fromUtf8(v);
+                parts << QString::fromUtf8(v);
                 break;
             }
         }
         gst_structure_free(props);
     }
-    return group;
+    return parts.join(QLatin1Char('/'));
 }
 
 GstBusSyncReply onDeviceMessage(GstBus *, GstMessage *msg, gpointer)

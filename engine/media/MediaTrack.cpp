@@ -134,6 +134,7 @@ GstBuffer *TrackShared::process(GstBuffer *buffer, GstCaps *caps)
         view.strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, i);
     }
     view.timestampNs = GST_BUFFER_PTS_IS_VALID(buffer) ? int64_t(GST_BUFFER_PTS(buffer)) : -1;
+    view.fullRange = GST_VIDEO_INFO_COLORIMETRY(&info).range == GST_VIDEO_COLOR_RANGE_0_255;
     (*proc)(view);
     gst_video_frame_unmap(&vf);
     return buffer;

@@ -45,6 +45,9 @@ struct VideoFrameView {
     int strides[4] = {0, 0, 0, 0};
     uint8_t *planes[4] = {nullptr, nullptr, nullptr, nullptr};
     int64_t timestampNs = -1;
+    // The caps say the full 0-255 range (a camera's JPEG-style YUV); else the
+    // video range.
+    bool fullRange = false;
 };
 
 // Runs on the streaming thread of a local camera track, once per frame,

@@ -45,16 +45,17 @@ std::optional<QVariantList> asList(const QVariant &v)
     return out;
 }
 
+// A value that is not a finite number takes the key's default.
 float readNumber(const QVariantMap &m, const char *key, float dflt)
 {
     const auto n = number(m.value(QLatin1String(key)));
-    return n ? float(*n) : dflt;
+    return n && std::isfinite(float(*n)) ? float(*n) : dflt;
 }
 
 float readUnit(const char *key, const QVariantMap &m)
 {
     const auto n = number(m.value(QLatin1String(key)));
-    if (!n || !(float(*n) > 0.f))
+    if (!n || !std::isfinite(*n) || !(float(*n) > 0.f))
         return 0.f;
     return std::min(float(*n), 1.f);
 }
@@ -66,8 +67,10 @@ std::array<float, N> readFloats(const char *key, const QVariantMap &m)
     const auto list = asList(m.value(QLatin1String(key)));
     if (!list)
         return out;
-    for (size_t i = 0; i < N && i < size_t(list->size()); ++i)
-        out[i] = float(number((*list)[qsizetype(i)]).value_or(0.0));
+    for (size_t i = 0; i < N && i < size_t(list->size()); ++i) {
+        const double v = number((*list)[qsizetype(i)]).value_or(0.0);
+        out[i] = std::isfinite(float(v)) ? float(v) : 0.f;
+    }
     return out;
 }
 

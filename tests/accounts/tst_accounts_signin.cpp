@@ -17,11 +17,14 @@
 #include "engine/platform/Preferences.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
+#include "ui/UiPickers.h"
+#include "ui/UiText.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -103,6 +106,29 @@ private slots:
         QTRY_COMPARE(rig.notice(), QStringLiteral("Informe e-mail ou telefone e a senha"));
         QTest::qWait(100);
         QCOMPARE(rig.service.requests("POST", "/user/login").size(), 0);
+    }
+
+    // Choosing English on the sign-in screen puts the open screen into
+    // English where it stands: the typed e-mail and the page stay.
+    void languageReachesTheOpenSignInScreen()
+    {
+        Login *login = openLogin();
+        type("loginField", QStringLiteral("ana@tamvo.test"));
+        auto back = qScopeGuard([] { I18n::instance()->set(QStringLiteral("pt")); });
+        auto *language = login->findChild<LanguageButton *>();
+        QVERIFY(language);
+        std::unique_ptr<QMenu> menu(language->buildMenu());
+        menu->findChild<QAction *>("language_en")->trigger();
+        QCOMPARE(I18n::instance()->code(), QStringLiteral("en"));
+        QCOMPARE(rig.nav->current(), login);
+        QCOMPARE(find<PillButton>("loginEnter")->text(), t(QStringLiteral("Entrar")));
+        QVERIFY(find<PillButton>("loginEnter")->text() != QStringLiteral("Entrar"));
+        QCOMPARE(find<PillButton>("loginCreate")->text(), t(QStringLiteral("Criar conta")));
+        QCOMPARE(find<TextView>("loginHeadline")->text(), QStringLiteral("Go live."));
+        QCOMPARE(find<Field>("loginField")->text(), QStringLiteral("ana@tamvo.test"));
+        // And back.
+        I18n::instance()->set(QStringLiteral("pt"));
+        QCOMPARE(find<PillButton>("loginEnter")->text(), QStringLiteral("Entrar"));
     }
 
     void wrongPasswordShowsServiceTextOnce()

@@ -134,12 +134,19 @@ private slots:
 
     void queryDropsNullsAndKeepsValuesWhole()
     {
-        const QVariantMap query{{"page", 2}, {"q", QVariant()}, {"n", QVariant::fromValue(nullptr)},
-                                {"s", "a&b=c+d#e %"}, {"empty", ""}, {"on", true}};
+        const ApiQuery query{{"page", 2}, {"q", QVariant()}, {"n", QVariant::fromValue(nullptr)},
+                             {"s", "a&b=c+d#e %"}, {"empty", ""}, {"on", true}};
         const auto result = awaitCall(Api::get(QStringLiteral("/__test/echo"), query));
         QVERIFY(result && result->ok());
         const QJsonObject got = result->value()["query"].toObject();
         QCOMPARE(got, QJsonObject({{"page", "2"}, {"s", "a&b=c+d#e %"}, {"empty", ""}, {"on", "true"}}));
+    }
+
+    void queryKeepsTheCallersOrder()
+    {
+        const auto result = awaitCall(Api::get(QStringLiteral("/__test/echo"), {{"tab", "foryou"}, {"limit", 12}}));
+        QVERIFY(result && result->ok());
+        QVERIFY(result->value()["rawUrl"].toString().endsWith("/__test/echo?tab=foryou&limit=12"));
     }
 
     void pathValuesStayInTheirSegment_data()

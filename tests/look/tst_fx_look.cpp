@@ -211,6 +211,21 @@ private slots:
         QCOMPARE(look().photoBytes, std::optional<QByteArray>(photo));
     }
 
+    // The host takes pictures up to 4096 on a side: a bigger photo is made
+    // to fit before it is kept and sent, its shape unchanged.
+    void aBigPhotoIsMadeToFit()
+    {
+        const QByteArray photo = jpeg(5000, 2500);
+        QVERIFY(look().setBackgroundPhoto(photo));
+        QVERIFY(look().photoBytes);
+        const QImage sent = QImage::fromData(*look().photoBytes);
+        QCOMPARE(sent.size(), QSize(LiveLook::kPhotoMaxSide, LiveLook::kPhotoMaxSide / 2));
+        QCOMPARE(look().photoAspect, 2.0);
+        QFile kept(LiveLook::photoPath());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), *look().photoBytes);
+    }
+
     void aPhotoThatIsNoPictureChangesNothing()
     {
         look().background = "blur";

@@ -130,6 +130,13 @@ private slots:
         QTest::newRow("usb") << in("a", "x", "usbAudio") << "usb";
         QTest::newRow("builtin label") << in("a", "Built-in Microphone (front)") << "builtin";
         QTest::newRow("other") << in("a", "Mesa") << "other";
+        // The engine's group is "form/bus": the form decides before the bus.
+        QTest::newRow("headset on usb") << in("a", "x", "headset/usb") << "wired";
+        QTest::newRow("headphones on the sound card") << out("a", "x", "headphone/pci") << "wired";
+        QTest::newRow("internal microphone") << in("a", "x", "internal/pci") << "builtin";
+        QTest::newRow("speaker form") << out("a", "x", "speaker/pci") << "speaker";
+        QTest::newRow("bluetooth headset") << in("a", "x", "headset/bluetooth") << "bluetooth";
+        QTest::newRow("webcam microphone on usb") << in("a", "x", "webcam/usb") << "usb";
     }
 
     void kindOf()

@@ -3,6 +3,8 @@
 // share sheet and the mini profile.
 #include "SocialTest.h"
 
+#include "accounts/EmailVerify.h"
+
 #include "profile/FollowList.h"
 #include "profile/MiniProfile.h"
 #include "profile/Report.h"
@@ -98,6 +100,33 @@ private slots:
         QTRY_VERIFY(own->tab(1)->rows().has_value());
         QVERIFY(own->tab(1)->rows()->isEmpty());
         QVERIFY(Fixture::shows("Esta conta ainda não segue ninguém"));
+    }
+
+    // The desktop's pull-to-refresh: a failed first load offers "Tentar de
+    // novo", and F5 loads again too.
+    void followListRetriesAfterAFailure()
+    {
+        f.service.set({{"fail", QJsonObject{{"/user/:id/followers", 500}}}});
+        auto *page = f.push(new FollowListPage("3", "luna", 0));
+        FollowTab *tab = page->tab(0);
+        QTRY_VERIFY(tab->findChild<QWidget *>("followError"));
+        QVERIFY(!tab->rows().has_value());
+        auto *retry = tab->findChild<QAbstractButton *>("retryButton");
+        QVERIFY(retry);
+        QCOMPARE(retry->text(), QString("Tentar de novo"));
+        f.service.set({{"fail", QJsonValue()}});
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_VERIFY(tab->rows().has_value());
+        QCOMPARE(tab->rows()->size(), 20);
+        QVERIFY(!tab->findChild<QWidget *>("followError"));
+        const int asked = f.service.requests("GET", "/user/3/followers").size();
+        QCOMPARE(asked, 2);
+        f.nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.nav.get()));
+        QTest::keyClick(f.nav.get(), Qt::Key_F5);
+        QTRY_COMPARE(f.service.requests("GET", "/user/3/followers").size(), asked + 1);
+        QTest::keyClick(f.nav.get(), Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(f.service.requests("GET", "/user/3/followers").size(), asked + 2);
     }
 
     void followIsOptimisticAndRollsBack()
@@ -238,14 +267,21 @@ private slots:
     void shareNeedsAConfirmedEmail()
     {
         QVERIFY(f.begin("theo@tamvo.test"));
+        EmailVerify::instance()->init(f.nav.get());
         auto *sheet = new ShareSheet(f.nav->current(), "Veja", "https://tamvo.test/l/101");
         sheet->present({});
         QTRY_VERIFY(!sheet->isLoading());
         QVERIFY(!sheet->people().isEmpty());
         sheet->send(sheet->people().first());
-        QTest::qWait(50);
+        // The confirmation prompt opens at once; nothing is sent.
+        QVERIFY(EmailVerify::instance()->isAsking());
+        auto *prompt = f.nav->window()->findChild<QDialog *>("verifyDialog");
+        QVERIFY(prompt);
+        QVERIFY(prompt->isVisible());
         QVERIFY(f.service.requests("POST", "/chat/with/1").isEmpty());
         QVERIFY(!sheet->mark("1"));
+        prompt->reject();
+        QTRY_VERIFY(!EmailVerify::instance()->isAsking());
         sheet->dismiss();
     }
 

@@ -10,8 +10,14 @@
 #include "profile/Report.h"
 #include "ui/SafeText.h"
 #include "ui/UiFields.h"
+#include "ui/UiPickers.h"
+
+#include "core/I18n.h"
 
 #include <QCheckBox>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace tamvo::app;
 using social::Fixture;
@@ -198,6 +204,76 @@ private slots:
         QVERIFY(!Session::instance()->hasUser());
     }
 
+    // The service's yes ends the account even when the page was closed
+    // while the request was on its way.
+    void deleteAccountClearsTheSessionAfterThePageClosed()
+    {
+        f.service.set({{"delayMs", QJsonObject{{"/user/me", 300}}}});
+        auto *page = f.push(new DeleteAccount);
+        f.find<Field>("deletePassword")->setText("tamvo123");
+        page->remove();
+        QVERIFY(f.confirm(true));
+        f.nav->pop();
+        QTRY_COMPARE(f.service.requests("DELETE", "/user/me").size(), 1);
+        QTRY_VERIFY(Session::instance()->token().isNull());
+        QVERIFY(!Session::instance()->hasUser());
+        f.service.set({{"delayMs", QJsonValue()}});
+    }
+
+    // The Profile tab follows a new language where it stands, scroll included.
+    void profileFollowsTheLanguageInPlace()
+    {
+        f.nav->resize(600, 500);
+        auto *page = f.push(new Profile);
+        auto *scroll = page->findChild<QScrollArea *>("profileScroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 200);
+        scroll->verticalScrollBar()->setValue(150);
+        auto back = qScopeGuard([] { I18n::instance()->set("pt"); });
+        auto *language = page->findChild<LanguageButton *>("languageButton");
+        QVERIFY(language);
+        std::unique_ptr<QMenu> menu(language->buildMenu());
+        menu->findChild<QAction *>("language_en")->trigger();
+        auto *edit = page->findChild<QAbstractButton *>("editProfileButton");
+        QCOMPARE(edit->text(), QString("Edit profile"));
+        QVERIFY(Fixture::shows("Language"));
+        QVERIFY(!Fixture::shows("Idioma"));
+        QCOMPARE(scroll->verticalScrollBar()->value(), 150);
+        QCOMPARE(f.nav->current(), page);
+        I18n::instance()->set("pt");
+        QCOMPARE(edit->text(), QString("Editar perfil"));
+    }
+
+    // A new session record rebuilds the page where the user was.
+    void profileKeepsItsScrollWhenTheSessionChanges()
+    {
+        f.nav->resize(600, 500);
+        auto *page = f.push(new Profile);
+        auto *scroll = page->findChild<QScrollArea *>("profileScroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 200);
+        scroll->verticalScrollBar()->setValue(180);
+        QSignalSpy redrawn(page, &Profile::redrawn);
+        Session::instance()->refresh();
+        QVERIFY(redrawn.wait(5000));
+        QCOMPARE(scroll->verticalScrollBar()->value(), 180);
+    }
+
+    void ownProfileAsksToConfirmTheEmail_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("banner");
+        QTest::newRow("unconfirmed") << "theo@tamvo.test" << true;
+        QTest::newRow("confirmed") << "ana@tamvo.test" << false;
+    }
+    void ownProfileAsksToConfirmTheEmail()
+    {
+        QFETCH(QString, who);
+        QFETCH(bool, banner);
+        QVERIFY(f.begin(who));
+        auto *page = f.push(new Profile);
+        auto *shown = page->findChild<QWidget *>("emailVerifyBanner");
+        QCOMPARE(shown != nullptr && shown->isVisible(), banner);
+    }
+
     void deleteAccountWrongPasswordKeepsUser()
     {
         auto *page = f.push(new DeleteAccount);
@@ -242,10 +318,13 @@ private slots:
     // One account's blocks must not mark users for the next account.
     void blockedNowIsEmptiedAtSignOut()
     {
+        // Emptying it is no block: listeners take the last id of a change.
         Report::blockedNow()->append("3");
         QSignalSpy changed(Report::blockedNow(), &BlockedNow::changed);
+        QSignalSpy reset(Report::blockedNow(), &BlockedNow::reset);
         f.clearSession();
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(reset.count(), 1);
         QVERIFY(Report::blockedNow()->value().isEmpty());
     }
 };

@@ -6,10 +6,13 @@
 #include "core/Timers.h"
 #include "ui/Message.h"
 #include "ui/Notice.h"
+#include "ui/SwipeAway.h"
+#include "ui/Theme.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QWheelEvent>
 
 using namespace tamvo::app;
 
@@ -94,7 +97,7 @@ private slots:
         options.onAction = [&] { ++acted; };
         Message::notice(window.get(), NoticeIcon::Info, "Título", options);
         QVERIFY(bottom()->findChild<QLabel *>("noticeAction"));
-        QTest::mouseClick(bottom(), Qt::LeftButton);
+        QTest::mouseClick(bottom()->panel(), Qt::LeftButton);
         QCOMPARE(acted, 1);
         QTRY_VERIFY(!bottom());
         Message::show(window.get(), "some"); // 4 s -> 40 ms
@@ -126,13 +129,71 @@ private slots:
     void liveNoticeTap()
     {
         int taps = 0;
-        Message::liveNotice(window.get(), "Abrir", "olá", QPixmap(), [&] { ++taps; }, "Ana");
+        auto *picture = new QWidget;
+        picture->setFixedSize(36, 36);
+        QPointer<QWidget> pictureAlive(picture);
+        Message::liveNotice(window.get(), "Abrir", "olá", picture, [&] { ++taps; }, "Ana");
         auto *n = window->findChild<LiveNotice *>();
         QVERIFY(n);
         QVERIFY(n->width() <= 420);
-        QTest::mouseClick(n, Qt::LeftButton);
+        // The avatar element itself is shown, so it can draw its picture once loaded.
+        QCOMPARE(n->findChild<QWidget *>("liveNoticePicture"), picture);
+        QVERIFY(picture->isVisible());
+        QTest::mouseClick(n->panel(), Qt::LeftButton);
         QCOMPARE(taps, 1);
         QTRY_VERIFY(!window->findChild<LiveNotice *>());
+        QTRY_VERIFY(!pictureAlive);
+    }
+
+    void wheelThrowsTheBottomNoticeAway()
+    {
+        Message::show(window.get(), "Salvo!");
+        BottomNotice *n = bottom();
+        QVERIFY(n);
+        auto *title = n->findChild<QLabel *>("noticeTitle");
+        const QPointF at(title->rect().center());
+        QWheelEvent turn(at, title->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(title, &turn);
+        QVERIFY(n->swipe()->isGone());
+        // The card flies over the whole window, not only inside its own box.
+        auto *stage = window->findChild<QWidget *>("swipeStage");
+        QVERIFY(stage);
+        QCOMPARE(stage->geometry(), window->rect());
+        QTRY_VERIFY(!bottom());
+        QVERIFY(!window->findChild<QWidget *>("swipeStage"));
+    }
+
+    void darkPanelInBothThemes_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("dark") << false;
+        QTest::newRow("light") << true;
+    }
+    void darkPanelInBothThemes()
+    {
+        QFETCH(bool, light);
+        AppTheme::instance()->set(light ? ThemeMode::light : ThemeMode::dark);
+        Message::show(window.get(), "Salvo!");
+        BottomNotice *n = bottom();
+        QVERIFY(n);
+        const QImage picture = n->panel()->grab().toImage();
+        const QColor fill = picture.pixelColor(picture.width() - 30, picture.height() / 2);
+        QCOMPARE(fill.rgb(), TamvoPalette::dark().bg2.rgb());
+        auto *title = n->findChild<QLabel *>("noticeTitle");
+        QCOMPARE(title->palette().color(QPalette::WindowText), TamvoPalette::dark().text);
+        AppTheme::instance()->set(ThemeMode::dark);
+    }
+
+    void confirmButtonUsesThePalettesYellow()
+    {
+        AppTheme::instance()->set(ThemeMode::light);
+        Message::confirm(window.get(), "Sair da conta", "Deseja sair deste aparelho?", "Sair", [](bool) {});
+        auto *dialog = window->findChild<QDialog *>("confirmDialog");
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QPushButton *>("confirmAccept")->styleSheet().contains("#a86400"));
+        dialog->reject();
+        AppTheme::instance()->set(ThemeMode::dark);
     }
 
     void guard_data()

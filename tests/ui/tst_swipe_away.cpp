@@ -3,6 +3,8 @@
 
 #include "ui/SwipeAway.h"
 
+#include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 using namespace tamvo::app;
@@ -144,13 +146,38 @@ private slots:
         QCOMPARE(card.swipe->offset(), QPointF(900, 0));
     }
 
+    // The fly-away runs to its end, but a card closed meanwhile is no longer
+    // shown and tells its owner nothing.
     void aCardClosedMidFlightCallsNothing()
     {
         Card card;
         card.swipe->fling({1, 0});
-        card.swipe.reset();
-        QTest::qWait(SwipeAway::animationMs + 50);
+        auto *flight = card.swipe->findChild<QVariantAnimation *>();
+        QVERIFY(flight);
+        QSignalSpy landed(flight, &QAbstractAnimation::finished);
+        card.swipe->close();
+        QVERIFY(landed.wait(2000));
         QCOMPARE(card.dismissed, 0);
+    }
+
+    // A card deleted in flight takes the picture it was drawing with it.
+    void aCardDeletedMidFlightLeavesNothingBehind()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        int dismissed = 0;
+        auto *child = new QWidget;
+        child->setFixedSize(300, 80);
+        auto *swipe = new SwipeAway(child, [&] { ++dismissed; }, {}, &window);
+        swipe->setGeometry(10, 300, 300, 80);
+        window.show();
+        swipe->fling({0, -1});
+        QPointer<QWidget> stage = window.findChild<QWidget *>("swipeStage");
+        QVERIFY(stage);
+        QCOMPARE(stage->geometry(), window.rect());
+        delete swipe;
+        QVERIFY(!stage);
+        QCOMPARE(dismissed, 0);
     }
 
     void caughtWhileSpringingBack()

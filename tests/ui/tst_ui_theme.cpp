@@ -8,7 +8,6 @@
 #include "ui/UiMisc.h"
 #include "ui/UiText.h"
 
-#include <QElapsedTimer>
 
 using namespace tamvo::app;
 
@@ -100,10 +99,10 @@ private slots:
         // The test environment has no session bus: asking returns at once and
         // the platform stays dark.
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        QElapsedTimer clock;
-        clock.start();
+        QSignalSpy known(theme(), &AppTheme::platformKnown);
         theme()->watchPlatform();
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(known.isEmpty()); // told later, never inside the call
+        QVERIFY(known.wait(5000));
         QCOMPARE(theme()->platformBrightness(), Brightness::dark);
     }
 

@@ -14,7 +14,8 @@ FxFrame frameFromView(const tamvo::media::VideoFrameView &view)
         f.planes[i] = view.planes[i];
         f.strides[i] = view.strides[i];
     }
-    f.videoRange = isYuv(f.format);
+    // The range comes from the caps: full-range camera input stays full.
+    f.videoRange = isYuv(f.format) && !view.fullRange;
     f.timestampNs = view.timestampNs;
     return f;
 }

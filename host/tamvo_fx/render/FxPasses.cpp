@@ -161,10 +161,12 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
         }
         maskTex = m_maskHas ? m_maskSmooth[size_t(m_maskFlip)].get() : m_maskTex.get();
         if (draw.bg >= 1 && draw.bg <= 3) {
-            blurBackground(maskTex, W, H, draw.bg == 2 ? 16 : 8);
-            if (m_blur1 && m_blur2 && m_quarter)
+            // Without its textures the blur is skipped, never drawn from a
+            // stand-in texture.
+            if (blurBackground(maskTex, W, H, draw.bg == 2 ? 16 : 8)) {
                 blurTex = m_blur1.get();
-            bgMode = draw.bg;
+                bgMode = draw.bg;
+            }
         } else if (draw.bg == 5) {
             photo = spriteTexture(draw.bgImg);
             bgMode = photo ? 5 : 0;
@@ -279,20 +281,20 @@ void FxProcessor::smoothMask(const QImage &mask)
     m_maskHas = true;
 }
 
-void FxProcessor::blurBackground(FxTex *mask, int W, int H, int d)
+bool FxProcessor::blurBackground(FxTex *mask, int W, int H, int d)
 {
     const int qw = W >= 8 ? W / 4 : 2, qh = H >= 8 ? H / 4 : 2;
     if (!fit(m_quarter, qw, qh, GL_RGBA8))
-        return;
+        return false;
     const int bw = W / d > 2 ? W / d : 2, bh = H / d > 2 ? H / d : 2;
     if (!m_blur1 || m_blur1->w != bw || m_blur1->h != bh || !m_blur2) {
         m_blur1 = FxTex::make(bw, bh, GL_RGBA8);
         m_blur2 = FxTex::make(bw, bh, GL_RGBA8);
     }
     if (!m_blur1 || !m_blur2)
-        return;
+        return false;
     if (!m_quarter->bindTarget())
-        return;
+        return false;
     glUseProgram(m_prog->downBg->id);
     glUniform2f(m_prog->downBg->loc("texel"), 1.f / float(W), 1.f / float(H));
     fx::bindTexture(0, m_texA.get(), nullptr);
@@ -300,7 +302,7 @@ void FxProcessor::blurBackground(FxTex *mask, int W, int H, int d)
     fx::drawQuad();
 
     if (!m_blur1->bindTarget())
-        return;
+        return false;
     glUseProgram(m_prog->down->id);
     glUniform2f(m_prog->down->loc("texel"), float(d) * 0.0625f / float(qw), float(d) * 0.0625f / float(qh));
     fx::bindTexture(0, m_quarter.get(), nullptr);
@@ -310,16 +312,17 @@ void FxProcessor::blurBackground(FxTex *mask, int W, int H, int d)
     const GLint stepLoc = m_prog->blur->loc("stepv");
     for (int i = 0; i < 3; ++i) {
         if (!m_blur2->bindTarget())
-            return;
+            return false;
         glUniform2f(stepLoc, 1.f / float(bw), 0);
         fx::bindTexture(0, m_blur1.get(), nullptr);
         fx::drawQuad();
         if (!m_blur1->bindTarget())
-            return;
+            return false;
         glUniform2f(stepLoc, 0, 1.f / float(bh));
         fx::bindTexture(0, m_blur2.get(), nullptr);
         fx::drawQuad();
     }
+    return true;
 }
 
 FxTex *FxProcessor::meshUV(const FxValues &points, int W, int H)

@@ -90,7 +90,8 @@ private:
     std::optional<FxError> uprightPass(const FxFrame &in);
     const QImage *readUpright();
     void smoothMask(const QImage &mask);
-    void blurBackground(FxTex *mask, int W, int H, int divisor);
+    // True when the blurred background is ready in m_blur1.
+    bool blurBackground(FxTex *mask, int W, int H, int divisor);
     FxTex *spriteTexture(const QString &id);
     std::unique_ptr<FxTex> decodeTexture(const QString &id);
     FxTex *meshUV(const FxValues &points, int W, int H);

@@ -2,6 +2,8 @@
 
 #include "FxSettings.h"
 
+#include <limits>
+
 // Decoding the camera look from the "set" map.
 class FxSettingsTest : public QObject {
     Q_OBJECT
@@ -26,6 +28,27 @@ private slots:
         QCOMPARE(s.eyes, -1.f);
         QCOMPARE(s.nose, 0.25f);
         QCOMPARE(parseSettings(map({})).eyes, 0.f);
+    }
+
+    // A value that is no finite number takes its key's default, not 0.
+    void notFiniteTakesTheKeysDefault_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity();
+    }
+    void notFiniteTakesTheKeysDefault()
+    {
+        QFETCH(double, value);
+        const FxSettings neutral = parseSettings(map({}));
+        const FxSettings s = parseSettings(map({{"smooth", value}, {"eyes", value}, {"bgImgA", value},
+                                                {"budget", value}, {"lip", QVariantList{value, 1, 0, 1}}}));
+        QCOMPARE(s.smooth, 0.f);
+        QCOMPARE(s.eyes, neutral.eyes);
+        QCOMPARE(s.bgImgA, neutral.bgImgA);
+        QCOMPARE(s.budget, neutral.budget);
+        QCOMPARE(s.lip, (FxSettings::Colour{0, 1, 0, 1}));
     }
 
     void colourLists()

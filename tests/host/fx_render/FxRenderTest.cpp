@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 
 #include "FxGuard.h"
+#include "FxMediaHook.h"
 #include "FxProcessor.h"
 #include "FxRenderFixtures.h"
 #include "FxResources.h"
@@ -102,6 +103,31 @@ class FxRenderTest : public QObject {
     }
 
 private slots:
+    // A frame's range comes from its caps: full-range camera input is not
+    // stretched as if it were video range.
+    void frameRangeFollowsTheCaps_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("fullRange");
+        QTest::addColumn<bool>("videoRange");
+        QTest::newRow("I420 video range") << "I420" << false << true;
+        QTest::newRow("I420 full range") << "I420" << true << false;
+        QTest::newRow("NV12 full range") << "NV12" << true << false;
+        QTest::newRow("RGBA") << "RGBA" << false << false;
+    }
+    void frameRangeFollowsTheCaps()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, fullRange);
+        QFETCH(bool, videoRange);
+        tamvo::media::VideoFrameView view;
+        view.format = format;
+        view.width = 4;
+        view.height = 4;
+        view.fullRange = fullRange;
+        QCOMPARE(fx::frameFromView(view).videoRange, videoRange);
+    }
+
     void initTestCase()
     {
         // No window system here: EGL's default display must be surfaceless.
@@ -420,8 +446,13 @@ private slots:
     void makeupPaintsTheLipsOfTheFacePhoto()
     {
         useResources();
-        if (!QFileInfo::exists(fx::resourcePath(QLatin1String(fx::kShapePredictorFile))))
+        // Where ./dev has installed the models, a missing one is a failure.
+        const bool installed = QFileInfo::exists(QStringLiteral(TAMVO_FX_RESOURCES_DIR));
+        if (!QFileInfo::exists(fx::resourcePath(QLatin1String(fx::kShapePredictorFile)))) {
+            if (installed)
+                QFAIL("the shape predictor is missing from the installed face models");
             QSKIP("face models not installed: run tools/install-fx-models.sh");
+        }
         auto proc = makeProcessor(FxFace::create());
         QVERIFY(proc);
         const QImage photo = QImage(QStringLiteral(TAMVO_FIXTURES_DIR "/faces/astronaut.png")).convertToFormat(QImage::Format_RGB32);
@@ -454,8 +485,11 @@ private slots:
 
         // With the face mesh, the makeup atlas is read through the mesh: an
         // atlas whose lipstick mask covers its whole tile paints the whole face.
-        if (!proc->face().faces()->mesh)
+        if (!proc->face().faces()->mesh) {
+            if (QFileInfo::exists(fx::resourcePath(QLatin1String(fx::kMeshModelFile))))
+                QFAIL("the face mesh model is installed but found no mesh on the face photo");
             QSKIP("no face mesh model installed");
+        }
         QImage atlas(64, 64, QImage::Format_RGB32);
         atlas.fill(Qt::black);
         QPainter(&atlas).fillRect(0, 0, 32, 32, QColor(255, 0, 0));
