@@ -128,6 +128,7 @@ async function main() {
   require('./lib/routes/social')(api, deps);
   require('./lib/routes/live-media')(api, deps);
   require('./lib/routes/shell')(api, deps);
+  require('./lib/routes/wallet')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
 
   let apiPort;

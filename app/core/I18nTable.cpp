@@ -19,6 +19,7 @@ const Row kGroup1[] = {
 #include "core/I18nRowsAccounts.inc"
 #include "core/I18nRowsShellApp.inc"
 #include "core/I18nRowsSocial.inc"
+#include "core/I18nRowsWallet.inc"
 };
 const Row kGroup2[] = {
 #include "core/I18nRows02.inc"
