@@ -104,18 +104,19 @@ QImage QrView::render(const QString &text, int size)
     if (!code)
         return {};
     const int modules = code->width;
-    const int quiet = 2;
-    const int cells = modules + 2 * quiet;
+    // Whole pixels per module keep the edges crisp for a camera; the quiet
+    // zone takes what is left.
+    const int cell = std::max(1, size / (modules + 4));
+    const int offset = (size - cell * modules) / 2;
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    const qreal cell = qreal(size) / cells;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x11, 0x11, 0x11));
     for (int y = 0; y < modules; ++y)
         for (int x = 0; x < modules; ++x)
             if (code->data[y * modules + x] & 1)
-                p.drawRect(QRectF((x + quiet) * cell, (y + quiet) * cell, cell + 0.01, cell + 0.01));
+                p.drawRect(offset + x * cell, offset + y * cell, cell, cell);
     QRcode_free(code);
     return image;
 }

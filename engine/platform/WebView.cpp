@@ -36,15 +36,17 @@ protected:
 // page's functions live there).
 const char *kCallScript = R"JS(
 (function () {
-  const box = window.__tamvoCalls || (window.__tamvoCalls = {});
   const id = %1;
+  // The box is looked up when the call ends: a collection meanwhile
+  // replaces it.
+  const put = function (r) { (window.__tamvoCalls || (window.__tamvoCalls = {}))[id] = r; };
   Promise.resolve().then(async function () {
     return await (async function (%2) { %3 })(%4);
   }).then(function (v) {
-    box[id] = v === null || v === undefined ? { kind: 'null' }
-      : { kind: 'value', text: typeof v === 'string' ? v : JSON.stringify(v) };
+    put(v === null || v === undefined ? { kind: 'null' }
+      : { kind: 'value', text: typeof v === 'string' ? v : JSON.stringify(v) });
   }, function () {
-    box[id] = { kind: 'error' };
+    put({ kind: 'error' });
   });
   return true;
 })()

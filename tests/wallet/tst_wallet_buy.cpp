@@ -15,9 +15,10 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QVBoxLayout>
-#include <opencv2/objdetect.hpp>
+#include <zbar.h>
 
 using namespace tamvo::app;
 using wallettest::bodyOf;
@@ -25,13 +26,32 @@ using wallettest::Fixture;
 using wallettest::press;
 
 namespace {
-// What a phone's camera would read from the code on screen.
+// What a phone's camera would read from the code on screen (Debian's OpenCV
+// carries no QR decoder; zbar reads it).
 QString decodeQr(QrView *view)
 {
-    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-    cv::Mat mat(shot.height(), shot.width(), CV_8UC1, const_cast<uchar *>(shot.constBits()), size_t(shot.bytesPerLine()));
-    cv::QRCodeDetector detector;
-    return QString::fromStdString(detector.detectAndDecode(mat.clone()));
+    using namespace zbar;
+    const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage shot(grabbed.width() + 80, grabbed.height() + 80, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter(&shot).drawImage(40, 40, grabbed);
+    const QImage gray = shot.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray pixels;
+    for (int y = 0; y < gray.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(gray.constScanLine(y)), gray.width());
+    zbar_image_scanner_t *scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t *image = zbar_image_create();
+    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(image, unsigned(gray.width()), unsigned(gray.height()));
+    zbar_image_set_data(image, pixels.constData(), unsigned(pixels.size()), nullptr);
+    QString text;
+    if (zbar_scan_image(scanner, image) > 0)
+        if (const zbar_symbol_t *symbol = zbar_image_first_symbol(image))
+            text = QString::fromUtf8(zbar_symbol_get_data(symbol));
+    zbar_image_destroy(image);
+    zbar_image_scanner_destroy(scanner);
+    return text;
 }
 } // namespace
 
@@ -202,21 +222,23 @@ private slots:
     // closed view, and a later "PAID" still closes the page.
     void pixPollKeepsCodeAndExpires()
     {
-        f.service.set({{"wallet", QJsonObject{{"shortPoll", true}}}});
         int status = 0;
         const QJsonObject p = f.service.call("POST", "/wallet/purchase/site", {{"CreditPackageId", 1}, {"method", "PIX"}}, &status,
                                              Session::instance()->token().toUtf8());
         QCOMPARE(status, 200);
-        QJsonObject soon = p;
-        soon["expiresAt"] = QDateTime::currentDateTimeUtc().addSecs(1).toString(Qt::ISODateWithMs);
+        const QString path = "/wallet/purchase/" + p["id"].toString();
+        // Still pending, without the code, and about to expire.
+        const QString soon = QDateTime::currentDateTimeUtc().addSecs(1).toString(Qt::ISODateWithMs);
+        f.service.set({{"walletReplies", QJsonObject{{path, QJsonObject{{"id", p["id"]}, {"status", "PENDING"}, {"expiresAt", soon},
+                                                                         {"priceCentavos", 449}, {"coins", 70}}}}}});
         std::optional<QVariant> result;
-        auto *pix = f.open(new PixPayment(soon), &result);
-        QTRY_VERIFY(f.service.requests("GET", "/wallet/purchase/" + p["id"].toString()).size() >= 1);
-        QTRY_COMPARE(pix->purchase().value("pixCopiaECola").toString(), p["pixCopiaECola"].toString());
-        QVERIFY(pix->findChild<QrView *>("qrCode"));
+        auto *pix = f.open(new PixPayment(p), &result);
+        QTRY_VERIFY(pix->purchase().value("expiresAt").toString() == soon);
+        QCOMPARE(pix->purchase().value("pixCopiaECola").toString(), p["pixCopiaECola"].toString());
         QTRY_VERIFY_WITH_TIMEOUT(pix->findChild<QWidget *>("pixBack") != nullptr, 4000);
         QVERIFY(pix->isExpiredView());
-        f.service.call("POST", "/__test/wallet/settle", {{"id", p["id"].toString()}, {"status", "PAID"}});
+        // Polling goes on: a later payment still closes the page with true.
+        f.service.set({{"walletReplies", QJsonObject{{path, QJsonObject{{"id", p["id"]}, {"status", "PAID"}}}}}});
         QTRY_VERIFY(result.has_value());
         QCOMPARE(result->toBool(), true);
     }

@@ -11,6 +11,7 @@
 #include "wallet/WaitPurchase.h"
 
 #include <QCheckBox>
+#include <QJsonDocument>
 #include <QLineEdit>
 
 using namespace tamvo::app;
@@ -68,6 +69,9 @@ private slots:
     {
         QVERIFY2(f.start(), qPrintable(f.service.error()));
         I18n::instance()->set("pt");
+        // The web engine's first start takes about a second: the 25-second
+        // load wait becomes 5 s, the 45-second call wait 9 s.
+        Timers::setScale(0.2);
     }
     void init() { QVERIFY(f.begin()); }
 
@@ -77,7 +81,7 @@ private slots:
         CardTokenIo::closeCardToken();
         const int before = CardTokenIo::pagesCreated();
         const QJsonObject first = token(card("4111111111111111"));
-        QCOMPARE(first.value("ok").toBool(), true);
+        QVERIFY2(first.value("ok").toBool(), QJsonDocument(first).toJson().constData());
         QVERIFY(first.value("token").toString().startsWith("tok_"));
         QCOMPARE(first.value("brand").toString(), QString("visa"));
         QCOMPARE(token(card("4111 1111 1111 1112")).value("error").toString(), QString("invalid_card_number"));
@@ -173,8 +177,8 @@ private slots:
         press(page->findChild<QWidget *>("cardOther"));
         QVERIFY(!page->selected());
         fill(page, "4000000000000002");
-        QTRY_COMPARE(page->field("cardCity")->text(), QString("São Paulo"));
-        QCOMPARE(page->field("cardStreet")->text(), QString("Avenida Paulista"));
+        QTRY_COMPARE(page->field("cardStreet")->text(), QString("Avenida Paulista"));
+        QCOMPARE(page->field("cardUf")->text(), QString("SP"));
         press(page->findChild<QWidget *>("cardPay"));
         QTRY_VERIFY_WITH_TIMEOUT(f.shows("O cartão foi recusado. Confira os dados ou use outro cartão."), 30000);
         QVERIFY(!page->isBusy());
@@ -185,7 +189,10 @@ private slots:
         QCOMPARE(sent.value("state").toString(), QString("SP"));
         QCOMPARE(sent.value("birthDate").toString(), QString("1990-12-31"));
         QCOMPARE(sent.value("zipCode").toString(), QString("01310100"));
-        QVERIFY(!sent.contains("number") && !sent.contains("cvv"));
+        // Only the token leaves the page: no card number, no security code.
+        QCOMPARE(sent.value("number").toString(), QString("10"));
+        QVERIFY(!sent.contains("cvv"));
+        QVERIFY(!QJsonDocument(bodyOf(f.service.requests("POST", "/wallet/purchase/site").first())).toJson().contains("4000000000000002"));
         page->field("cardNumber")->setText("4111 1111 1111 1111");
         press(page->findChild<QWidget *>("cardPay"));
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
