@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tamvo::app {
@@ -60,6 +61,9 @@ Statement::Statement(const QString &title, const QString &path, const QString &k
     : WalletPage(title, parent), m_path(path), m_kind(kind), m_coins(coins)
 {
     setObjectName(QStringLiteral("statement"));
+    // The desktop's pull to refresh: the first page again.
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, this, [this] { load(true); });
     redraw();
     load(true);
 }

@@ -69,8 +69,13 @@ private slots:
     {
         QVERIFY2(f.start(), qPrintable(f.service.error()));
         I18n::instance()->set("pt");
-        // The web engine's first start takes about a second: the 25-second
-        // load wait becomes 5 s, the 45-second call wait 9 s.
+        // The web engine's first start takes a second or more on a busy
+        // machine: start it once with the real waits, then the 25-second
+        // load wait becomes 5 s and the 45-second call wait 9 s.
+        Timers::setScale(1);
+        QVERIFY(f.begin());
+        QCOMPARE(token(card("4111111111111111")).value("ok").toBool(), true);
+        CardTokenIo::closeCardToken();
         Timers::setScale(0.2);
     }
     void init() { QVERIFY(f.begin()); }
