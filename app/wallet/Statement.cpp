@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -144,6 +145,8 @@ void Statement::redraw()
         auto *col = new QVBoxLayout(content);
         col->setContentsMargins(Tokens::spaceMd, Tokens::spaceMd, Tokens::spaceMd, Tokens::spaceLg);
         col->setSpacing(0);
+        // Lines keep their height; the list scrolls instead of squeezing them.
+        col->setSizeConstraint(QLayout::SetMinimumSize);
         auto *balanceRow = new QWidget;
         auto *h = new QHBoxLayout(balanceRow);
         h->setContentsMargins(0, 0, 0, 0);
@@ -158,7 +161,7 @@ void Statement::redraw()
         m_footer = new QVBoxLayout;
         col->addLayout(m_footer);
         col->addStretch(1);
-        setContent(content);
+        m_content = content;
     }
     m_balanceText->setText(m_coins ? WalletUi::coinsText(double(m_balance)) : Format::money(m_balance));
     // Lines on screen beyond the rows (a reset) go; missing ones are added.
@@ -189,6 +192,10 @@ void Statement::redraw()
         m_footer->addWidget(more, 0, Qt::AlignHCenter);
     } else
         m_footer->addSpacing(Tokens::spaceLg);
+    // The column grew or shrank: a fresh frame around the same lines has the
+    // scroll area measure it again.
+    setContent(m_content);
+    m_content->show();
 }
 
 } // namespace tamvo::app

@@ -36,6 +36,7 @@ private:
     void redraw();
     QWidget *entryLine(const QJsonObject &row);
 
+    QWidget *m_content = nullptr;
     QVBoxLayout *m_body = nullptr;
     QVBoxLayout *m_footer = nullptr;
     TextView *m_balanceText = nullptr;

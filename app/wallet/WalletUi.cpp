@@ -159,11 +159,13 @@ WalletPage::~WalletPage()
 void WalletPage::setContent(QWidget *content)
 {
     const int at = m_scroll->verticalScrollBar()->value();
-    if (QWidget *old = m_scroll->takeWidget()) {
+    QWidget *old = m_scroll->takeWidget();
+    // The new frame first: the content may be the old frame's child.
+    m_scroll->setWidget(new Contained(content, Tokens::containedWidth));
+    if (old) {
         old->hide();
         old->deleteLater();
     }
-    m_scroll->setWidget(new Contained(content, Tokens::containedWidth));
     m_scroll->verticalScrollBar()->setValue(at);
 }
 
@@ -274,8 +276,9 @@ QWidget *selectableCode(const QString &name, const QString &code, int lines)
     view->setFont(AppTheme::body(Tokens::textSm));
     view->setPlainText(code);
     view->viewport()->setAutoFillBackground(false);
-    view->setStyleSheet(QStringLiteral("background: transparent;"));
-    view->setFixedHeight(QFontMetrics(view->font()).lineSpacing() * lines + 10);
+    view->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; margin: 0; }"));
+    view->document()->setDocumentMargin(0);
+    view->setFixedHeight(QFontMetrics(view->font()).lineSpacing() * lines + 6);
     return view;
 }
 

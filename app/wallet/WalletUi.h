@@ -18,7 +18,7 @@ class TextView;
 
 // Glyphs of the wallet's pages (Material icon font).
 namespace WalletIcons {
-inline constexpr char16_t coin = 0xe227;      // monetization_on
+inline constexpr char16_t coin = 0xe263;      // monetization_on
 inline constexpr char16_t add = 0xe145;
 inline constexpr char16_t chevron = 0xe5cc;
 inline constexpr char16_t offer = 0xe54e;     // local_offer
@@ -48,7 +48,7 @@ inline constexpr char16_t key = 0xe73c;
 inline constexpr char16_t business = 0xe0af;
 inline constexpr char16_t upRight = 0xf1e1; // north_east
 inline constexpr char16_t downLeft = 0xf1e2; // south_west
-inline constexpr char16_t flask = 0xe3b7;
+inline constexpr char16_t flask = 0xea4b;  // science
 } // namespace WalletIcons
 
 // Numbers of the service's records, which may come as integers, reals or
