@@ -62,6 +62,13 @@ void cardController(std::function<void(bool ok)> done)
     ++s.created;
     HeadlessPage *page = Platform::webView()->open(url, BuildInfo::caFile(), QCoreApplication::instance());
     s.page = page;
+    // The page goes before the web engine's own clean-up at exit (post
+    // routines run last added, first called).
+    static const bool cleanUp = [] {
+        qAddPostRoutine([] { delete cardPageState().page.data(); });
+        return true;
+    }();
+    Q_UNUSED(cleanUp);
     QObject::connect(page, &HeadlessPage::loadFailed, page, [page] { settleReadiness(page, false); });
     QObject::connect(page, &HeadlessPage::loaded, page, [page] {
         // A page without the function is a failed load, not a working page
