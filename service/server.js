@@ -129,6 +129,7 @@ async function main() {
   require('./lib/routes/live-media')(api, deps);
   require('./lib/routes/shell')(api, deps);
   require('./lib/routes/live')(api, deps);
+  require('./lib/routes/wallet')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
 
   let apiPort;

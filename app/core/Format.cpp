@@ -206,23 +206,41 @@ QString Format::percent(const QJsonValue &value)
 
 std::optional<qint64> Format::centavosOf(const QString &text)
 {
+    // Read as integers: a double would round large amounts. A grouping mark
+    // must group exactly three digits, so "1.5" typed in Portuguese is not
+    // quietly read as 15 reais.
+    const QChar group = english() ? QLatin1Char(',') : QLatin1Char('.');
+    const QChar decimal = english() ? QLatin1Char('.') : QLatin1Char(',');
     QString kept;
     for (const QChar c : text)
         if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('.'))
             kept += c;
-    if (english()) {
-        kept.remove(QLatin1Char(','));
-    } else {
-        kept.remove(QLatin1Char('.'));
-        kept.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    if (kept.isEmpty() || kept == QLatin1String(".") || kept.count(QLatin1Char('.')) > 1)
+    const qsizetype point = kept.indexOf(decimal);
+    if (point >= 0 && kept.indexOf(decimal, point + 1) >= 0)
         return std::nullopt;
-    bool ok = false;
-    const double amount = QLocale::c().toDouble(kept.endsWith(QLatin1Char('.')) ? kept + QLatin1Char('0') : kept, &ok);
-    if (!ok || !std::isfinite(amount) || amount * 100.0 > 9.0e15)
+    const QString whole = point >= 0 ? kept.left(point) : kept;
+    const QString fraction = point >= 0 ? kept.mid(point + 1) : QString();
+    if (fraction.contains(group))
         return std::nullopt;
-    return qint64(std::round(amount * 100.0));
+    const QStringList groups = whole.split(group);
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups.at(i).size() != 3 || groups.first().isEmpty() || groups.first().size() > 3)
+            return std::nullopt;
+    const QString digits = groups.join(QString());
+    if (digits.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    if (digits.size() > 15)
+        return std::nullopt;
+    qint64 centavos = 0;
+    for (const QChar c : digits)
+        centavos = centavos * 10 + (c.unicode() - '0');
+    centavos *= 100;
+    for (qsizetype i = 0; i < 2; ++i)
+        centavos += (i < fraction.size() ? fraction.at(i).unicode() - '0' : 0) * (i == 0 ? 10 : 1);
+    // Halves and more of a centavo round up (the amount is never negative).
+    if (fraction.size() > 2 && fraction.at(2) >= QLatin1Char('5'))
+        ++centavos;
+    return centavos;
 }
 
 QString Format::safeText(const QJsonValue &value)

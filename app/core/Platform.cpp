@@ -7,6 +7,7 @@
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/UrlLauncher.h"
+#include "engine/platform/WebView.h"
 
 #include <QCoreApplication>
 
@@ -42,6 +43,14 @@ UrlLauncher *urls()
     if (auto *p = registered<UrlLauncher>(PluginKeys::urlLauncher))
         return p;
     static auto *local = new UrlLauncher(QCoreApplication::instance());
+    return local;
+}
+
+WebView *webView()
+{
+    if (auto *p = registered<WebView>(PluginKeys::webView))
+        return p;
+    static auto *local = new WebView(QCoreApplication::instance());
     return local;
 }
 

@@ -5,6 +5,7 @@ class AppInfo;
 class BinaryMessenger;
 class Preferences;
 class UrlLauncher;
+class WebView;
 }
 
 namespace tamvo::app::Platform {
@@ -14,6 +15,8 @@ namespace tamvo::app::Platform {
 Preferences *preferences();
 AppInfo *appInfo();
 UrlLauncher *urls();
+// The headless web view (the card page).
+WebView *webView();
 // The app's end of the engine's messenger, or null without an engine.
 BinaryMessenger *messenger();
 

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
+#include "wallet/Wallet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,8 +24,8 @@ QWidget *goLive() { return nullptr; }
 QWidget *moderators() { return nullptr; }
 // BlockedWords (live studio).
 QWidget *blockedWords() { return nullptr; }
-// Wallet (wallet and payments).
-QWidget *wallet() { return nullptr; }
+// The wallet.
+QWidget *wallet() { return new Wallet; }
 // MyLevel (messaging and discovery).
 QWidget *myLevel() { return nullptr; }
 // MyVideos (short videos).

@@ -8,6 +8,7 @@
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/UrlLauncher.h"
+#include "engine/platform/WebView.h"
 #include "plugin/TamvoFxPlugin.h"
 
 #include <functional>
@@ -38,7 +39,7 @@ void registerPlugins(PluginRegistry *registry)
         {auth, [] { return unsupported("the service verifies identities itself; sign-in runs in the browser"); }},
         {cloudCore, [] { return unsupported("no cloud services on this desktop"); }},
         {push, [] { return unsupported("push messaging is not part of this build yet"); }},
-        {webView, [] { return unsupported("the web view is not part of this build yet"); }},
+        {webView, [] { return new WebView; }},
         {webRtc, [] { return new media::MediaEngine; }},
         {location, [] { return unsupported("location is not part of this build yet"); }},
         {googleSignIn, [] { return unsupported("Google sign-in runs in the system browser from the app"); }},

@@ -5,11 +5,13 @@
 #include "engine/platform/AppLinks.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
+#include "engine/platform/WebView.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    tamvo::WebView::prepare();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamvo"));
     QApplication::setOrganizationName(QStringLiteral("Tamvo"));

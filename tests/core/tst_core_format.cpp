@@ -139,11 +139,24 @@ private slots:
         QTest::newRow("pt whole") << "pt" << "10" << qint64(1000);
         QTest::newRow("en whole") << "en" << "10" << qint64(1000);
         QTest::newRow("es whole") << "es" << "10" << qint64(1000);
-        QTest::newRow("en comma dropped") << "en" << "1,5" << qint64(1500);
+        QTest::newRow("en comma groups three") << "en" << "1,500" << qint64(150000);
+        QTest::newRow("en comma not grouping") << "en" << "1,5" << qint64(-1);
+        QTest::newRow("pt point not grouping") << "pt" << "1.5" << qint64(-1);
+        QTest::newRow("es point not grouping") << "es" << "12.50" << qint64(-1);
+        QTest::newRow("pt group of four") << "pt" << "1.2345" << qint64(-1);
+        QTest::newRow("pt leading group mark") << "pt" << ".500" << qint64(-1);
+        QTest::newRow("pt group mark after decimal") << "pt" << "1,234.5" << qint64(-1);
+        QTest::newRow("pt two decimal marks") << "pt" << "1,2,3" << qint64(-1);
+        QTest::newRow("pt fraction only") << "pt" << ",5" << qint64(50);
+        QTest::newRow("pt trailing decimal mark") << "pt" << "50," << qint64(5000);
+        QTest::newRow("pt big grouped") << "pt" << "1.234.567,89" << qint64(123456789);
+        QTest::newRow("pt beyond a double") << "pt" << "123456789012345,67" << qint64(12345678901234567);
+        QTest::newRow("too many digits") << "pt" << "1234567890123456" << qint64(-1);
+        QTest::newRow("lone mark") << "pt" << "," << qint64(-1);
         QTest::newRow("empty") << "pt" << "" << qint64(-1);
         QTest::newRow("letters") << "pt" << "abc" << qint64(-1);
         QTest::newRow("en two points") << "en" << "1.2.3" << qint64(-1);
-        QTest::newRow("pt points dropped") << "pt" << "1.2.3" << qint64(12300);
+        QTest::newRow("pt points group three") << "pt" << "1.200.300" << qint64(120030000);
         QTest::newRow("half rounds away") << "en" << "0.125" << qint64(13);
         QTest::newRow("minus dropped") << "pt" << "-5,00" << qint64(500);
     }

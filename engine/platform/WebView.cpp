@@ -1,0 +1,219 @@
+#include "WebView.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+namespace tamvo {
+
+namespace {
+
+// The page's own console messages are not ours to keep: they could carry
+// what the page was handed.
+class QuietPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+};
+
+// Where finished calls wait to be collected, in the page's own world (the
+// page's functions live there).
+const char *kCallScript = R"JS(
+(function () {
+  const id = %1;
+  // The box is looked up when the call ends: a collection meanwhile
+  // replaces it.
+  const put = function (r) { (window.__tamvoCalls || (window.__tamvoCalls = {}))[id] = r; };
+  Promise.resolve().then(async function () {
+    return await (async function (%2) { %3 })(%4);
+  }).then(function (v) {
+    put(v === null || v === undefined ? { kind: 'null' }
+      : { kind: 'value', text: typeof v === 'string' ? v : JSON.stringify(v) });
+  }, function () {
+    put({ kind: 'error' });
+  });
+  return true;
+})()
+)JS";
+
+const char *kCollectScript = R"JS(
+(function () {
+  const box = window.__tamvoCalls || {};
+  window.__tamvoCalls = {};
+  return JSON.stringify(box);
+})()
+)JS";
+
+} // namespace
+
+HeadlessPage::HeadlessPage(const QUrl &url, const QString &extraCaFile, QObject *parent) : QObject(parent)
+{
+    // No storage name: off the record, cookies and cache in memory only.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_page = new QuietPage(m_profile, this);
+    m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    const QString host = url.host();
+    connect(m_page, &QWebEnginePage::certificateError, this, [host, extraCaFile](const QWebEngineCertificateError &e) {
+        auto error = e;
+        QList<QByteArray> chain;
+        for (const QSslCertificate &c : error.certificateChain())
+            chain.append(c.toDer());
+        if (!extraCaFile.isEmpty() && error.url().host() == host && chainTrusted(chain, host, extraCaFile))
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+    });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (m_settled)
+            return;
+        m_settled = true;
+        m_loaded = ok;
+        if (ok)
+            emit loaded();
+        else
+            emit loadFailed(QStringLiteral("the page did not load"));
+    });
+    m_poll = new QTimer(this);
+    m_poll->setInterval(5);
+    connect(m_poll, &QTimer::timeout, this, &HeadlessPage::poll);
+    m_page->load(url);
+}
+
+HeadlessPage::~HeadlessPage()
+{
+    m_calls.clear();
+    // The page must go before its profile.
+    delete m_page;
+    m_page = nullptr;
+}
+
+void HeadlessPage::callAsync(const QString &body, const QString &argName, const QString &argumentJson,
+                             std::function<void(const ScriptResult &)> done)
+{
+    const int id = m_nextCall++;
+    m_calls.insert(id, std::move(done));
+    m_page->runJavaScript(QString::fromUtf8(kCallScript).arg(id).arg(argName, body, argumentJson));
+    m_poll->start();
+}
+
+void HeadlessPage::evaluate(const QString &expression, std::function<void(const QVariant &)> done)
+{
+    QPointer<HeadlessPage> self(this);
+    m_page->runJavaScript(expression, [self, done = std::move(done)](const QVariant &v) {
+        if (self && done)
+            done(v);
+    });
+}
+
+void HeadlessPage::poll()
+{
+    if (m_polling)
+        return;
+    m_polling = true;
+    QPointer<HeadlessPage> self(this);
+    m_page->runJavaScript(QString::fromUtf8(kCollectScript), [self](const QVariant &v) {
+        if (!self)
+            return;
+        self->m_polling = false;
+        const QJsonObject box = QJsonDocument::fromJson(v.toString().toUtf8()).object();
+        for (auto it = box.begin(); it != box.end(); ++it) {
+            auto call = self->m_calls.take(it.key().toInt());
+            if (!call)
+                continue;
+            const QJsonObject r = it.value().toObject();
+            ScriptResult result;
+            const QString kind = r.value(QStringLiteral("kind")).toString();
+            result.kind = kind == QLatin1String("value")  ? ScriptResult::Kind::Value
+                          : kind == QLatin1String("null") ? ScriptResult::Kind::Null
+                                                          : ScriptResult::Kind::ScriptError;
+            result.text = r.value(QStringLiteral("text")).toString();
+            call(result);
+            if (!self)
+                return;
+        }
+        if (self->m_calls.isEmpty())
+            self->m_poll->stop();
+    });
+}
+
+bool HeadlessPage::chainTrusted(const QList<QByteArray> &derChain, const QString &host, const QString &caFile)
+{
+    if (derChain.isEmpty())
+        return false;
+    QFile file(caFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QSslCertificate> authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    X509_STORE *store = X509_STORE_new();
+    STACK_OF(X509) *untrusted = sk_X509_new_null();
+    X509 *leaf = nullptr;
+    auto x509Of = [](const QByteArray &der) {
+        const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+        return d2i_X509(nullptr, &p, long(der.size()));
+    };
+    for (const QSslCertificate &ca : authorities)
+        if (X509 *x = x509Of(ca.toDer())) {
+            X509_STORE_add_cert(store, x);
+            X509_free(x);
+        }
+    for (qsizetype i = 0; i < derChain.size(); ++i) {
+        X509 *x = x509Of(derChain.at(i));
+        if (!x)
+            continue;
+        if (i == 0)
+            leaf = x;
+        else
+            sk_X509_push(untrusted, x);
+    }
+    bool ok = false;
+    if (leaf) {
+        X509_STORE_CTX *ctx = X509_STORE_CTX_new();
+        if (X509_STORE_CTX_init(ctx, store, leaf, untrusted) == 1) {
+            X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(ctx);
+            const QByteArray name = host.toUtf8();
+            if (QHostAddress(host).isNull())
+                X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size()));
+            else
+                X509_VERIFY_PARAM_set1_ip_asc(param, name.constData());
+            ok = X509_verify_cert(ctx) == 1;
+        }
+        X509_STORE_CTX_free(ctx);
+        X509_free(leaf);
+    }
+    sk_X509_pop_free(untrusted, X509_free);
+    X509_STORE_free(store);
+    return ok;
+}
+
+void WebView::prepare()
+{
+    // The web engine shares its GL contexts with Qt's; this must be set
+    // before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+HeadlessPage *WebView::open(const QUrl &url, const QString &extraCaFile, QObject *parent)
+{
+    return new HeadlessPage(url, extraCaFile, parent);
+}
+
+} // namespace tamvo

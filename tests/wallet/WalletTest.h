@@ -1,0 +1,167 @@
+#pragma once
+// Shared set-up of the wallet tests: the stand-in service, a signed-in demo
+// account, a navigator window, shortened timers and helpers to find and
+// press things.
+#include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
+
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "core/Timers.h"
+#include "engine/platform/WebView.h"
+#include "ui/BottomSheet.h"
+#include "ui/Navigator.h"
+#include "ui/UiButtons.h"
+#include "ui/UiPanels.h"
+#include "ui/UiText.h"
+#include "wallet/WalletUi.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace wallettest {
+
+using namespace tamvo::app;
+
+inline QJsonObject bodyOf(const QJsonValue &request) { return request.toObject().value("body").toObject(); }
+inline QJsonObject queryOf(const QJsonValue &request) { return request.toObject().value("query").toObject(); }
+
+class Fixture {
+public:
+    tamvo::test::ServiceFixture service;
+    std::unique_ptr<Navigator> nav;
+
+    bool start()
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!service.start())
+            return false;
+        service.exportEnvironment();
+        Api::init();
+        // The 4-second poll runs every 40 ms, the 25-second load wait in 250 ms.
+        Timers::setScale(0.01);
+        return true;
+    }
+
+    bool begin(const QString &who = QStringLiteral("ana@tamvo.test"))
+    {
+        nav.reset();
+        bool cleared = false;
+        Session::instance()->clear(nullptr, [&] { cleared = true; });
+        QTest::qWaitFor([&] { return cleared; }, 5000);
+        service.reset();
+        int status = 0;
+        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
+        if (status != 200)
+            return false;
+        std::optional<bool> ok;
+        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
+        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+            return false;
+        nav = std::make_unique<Navigator>();
+        nav->resize(600, 1000);
+        nav->push(new QWidget);
+        nav->show();
+        return true;
+    }
+
+    // Pushes a page and records the result it closes with.
+    template <typename T> T *open(T *page, std::optional<QVariant> *result = nullptr)
+    {
+        openWalletPage(nav->widget(0), page, [result](const QVariant &r) {
+            if (result)
+                *result = r;
+        });
+        return page;
+    }
+
+    template <typename T = QWidget> T *find(const QString &name) const
+    {
+        return nav ? nav->findChild<T *>(name) : nullptr;
+    }
+
+    // The open sheet of a type (the newest one still shown).
+    template <typename T> T *sheet() const
+    {
+        const auto all = nav->findChildren<T *>();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (!(*it)->isClosed())
+                return *it;
+        return nullptr;
+    }
+
+    bool confirm(bool yes)
+    {
+        QDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
+                        dialog = qobject_cast<QDialog *>(w);
+                if (!dialog)
+                    dialog = nav->findChild<QDialog *>(QStringLiteral("confirmDialog"));
+                return dialog != nullptr;
+            }, 5000))
+            return false;
+        auto *button = dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    }
+
+    // Whether a text on screen (a line of a page, a notice) reads exactly `text`.
+    static bool shows(const QString &text)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (auto *v : top->findChildren<TextView *>())
+                if (v->text() == text && v->isVisible())
+                    return true;
+            for (auto *l : top->findChildren<QLabel *>())
+                if (l->text() == text)
+                    return true;
+        }
+        return false;
+    }
+
+    // Whether the page is the one on top of the navigator.
+    bool onTop(QWidget *page) const { return nav && nav->currentWidget() == page; }
+};
+
+// A click in the middle of a widget, or a button's click.
+inline void press(QWidget *w)
+{
+    QVERIFY(w);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->click();
+    else
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+inline void type(QWidget *editor, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace wallettest
+
+// The web engine needs its settings before the application exists; as root
+// its sandbox cannot start (tests only).
+#define WALLET_TEST_MAIN(TestClass)                                  \
+    int main(int argc, char **argv)                                  \
+    {                                                                \
+        tamvo::test::TestEnv env;                                    \
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                 \
+        tamvo::WebView::prepare();                                   \
+        QApplication app(argc, argv);                                \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                     \
+        TestClass tc;                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                   \
+        return QTest::qExec(&tc, argc, argv);                        \
+    }
