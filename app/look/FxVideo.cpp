@@ -177,7 +177,10 @@ FxVideo::Shown FxVideo::fit(const QImage &frame, QSize area, const LiveFxState &
     QImage picture = frame.copy(source).scaled(visible.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (mirror)
         picture = picture.mirrored(true, false);
-    out.picture = LiveFilters::apply(state.filter, picture);
+    // In the form the screen takes as it is: no conversion while painting.
+    picture = LiveFilters::apply(state.filter, picture);
+    out.picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32);
     out.at = at + visible.topLeft();
     return out;
 }
