@@ -8,6 +8,7 @@
 #include "FxFaceSynth.h"
 #include "FxGl.h"
 #include "FxProcessor.h"
+#include "FxRenderFixtures.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -62,46 +63,6 @@ struct I420 {
     }
 };
 
-QImage camera()
-{
-    QImage cam(W, H, QImage::Format_RGB32);
-    cam.fill(QColor(90, 90, 100));
-    QPainter p(&cam);
-    p.drawImage(QRect(280, 0, 720, 720),
-                QImage(QStringLiteral(TAMVO_FIXTURES_DIR "/faces/astronaut.png")).convertToFormat(QImage::Format_RGB32));
-    return cam;
-}
-
-QByteArray png(const QImage &img)
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes;
-}
-
-// No faces (the mesh comes from the stand-in source below); a person mask
-// in the middle of the frame when one is asked for.
-class NoVision : public FxVision {
-public:
-    Result perform(const QImage &, bool, bool segmentation) override
-    {
-        Result r;
-        if (segmentation) {
-            QImage mask(256, 256, QImage::Format_Grayscale8);
-            mask.fill(0);
-            QPainter p(&mask);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
-            p.drawEllipse(QRectF(64, 16, 128, 240));
-            p.end();
-            r.mask = mask;
-        }
-        return r;
-    }
-};
-
 struct LookRig {
     QByteArray atlasPng, stickerPng;
     FxSettings look;
@@ -122,14 +83,14 @@ struct LookRig {
         atlas.fill(QColor(120, 60, 30));
         QImage sticker(64, 64, QImage::Format_ARGB32_Premultiplied);
         sticker.fill(QColor(255, 200, 0, 200));
-        atlasPng = png(atlas);
-        stickerPng = png(sticker);
+        atlasPng = pngBytes(atlas);
+        stickerPng = pngBytes(sticker);
         FxProcessorEnv env;
         env.look = [this] { return FxProcessorEnv::Look{look, false}; };
         env.spriteBytes = [this](const QString &id) {
             return id == u"makeup" ? atlasPng : id == u"star" ? stickerPng : QByteArray();
         };
-        env.face = FxFace::create(std::make_shared<NoVision>(), [] { return nullptr; });
+        env.face = FxFace::create(std::make_shared<PortraitVision>(), [] { return nullptr; });
         proc = FxProcessor::create(env);
     }
     ~LookRig() { TamvoFxMesh::setProvider({}); }
@@ -142,7 +103,7 @@ void runLook(benchmark::State &state, const FxSettings &look)
         state.SkipWithError("no ES 3 context");
         return;
     }
-    const I420 source(camera());
+    const I420 source(portraitFrame());
     I420 frame = source;
     frame.frame.planes[0] = frame.y.data();
     frame.frame.planes[1] = frame.u.data();
@@ -175,7 +136,7 @@ void BM_PlainRoundTrip(benchmark::State &state)
         state.SkipWithError("no ES 3 context");
         return;
     }
-    const I420 frame(camera());
+    const I420 frame(portraitFrame());
     // The I420 bytes as two RGBA textures: luma, then both chroma planes.
     auto luma = FxTex::make(W / 4, H, GL_RGBA8);
     auto chroma = FxTex::make(W / 4, H / 2, GL_RGBA8);
@@ -214,7 +175,7 @@ void BM_CopyRoundTrip(benchmark::State &state)
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
-    const I420 frame(camera());
+    const I420 frame(portraitFrame());
     auto luma = FxTex::make(W / 4, H, GL_RGBA8), lumaOut = FxTex::make(W / 4, H, GL_RGBA8);
     auto chroma = FxTex::make(W / 4, H / 2, GL_RGBA8), chromaOut = FxTex::make(W / 4, H / 2, GL_RGBA8);
     std::vector<uint8_t> chromaBytes(frame.u);
@@ -315,7 +276,7 @@ void BM_WorstFrameAfterLookChange(benchmark::State &state)
             s.eyes = 0.3f;
         looks.push_back(s);
     }
-    const I420 source(camera());
+    const I420 source(portraitFrame());
     double worst = 0;
     for (auto _ : state) {
         for (const FxSettings &next : looks) {
