@@ -108,8 +108,9 @@ void runLook(benchmark::State &state, const FxSettings &look)
     frame.frame.planes[0] = frame.y.data();
     frame.frame.planes[1] = frame.u.data();
     frame.frame.planes[2] = frame.v.data();
-    // Warm up: shader compiles, the face snapshot and mask, sprite decoding.
-    for (int i = 0; i < 10 || (!rig.proc->face().faces() && i < 200); ++i) {
+    // Warm up: shader compiles, the face snapshot and mask, sprite decoding;
+    // the steady state is measured, the change of look on its own below.
+    for (int i = 0; i < 10 || ((!rig.proc->face().faces() || rig.proc->warming()) && i < 2000); ++i) {
         rig.proc->handleFrame(frame.frame);
         QThread::msleep(5);
     }
