@@ -160,18 +160,13 @@ void FxProcessor::warmFor(const FxSettings &draw, bool attaching)
 {
     if (!m_warm)
         return;
-    // A built one replaces the same variant built here: this one was drawn.
     for (auto &[key, program] : m_warm->take())
-        m_prog->main[key] = std::move(program);
+        m_prog->main.try_emplace(key, std::move(program));
     std::vector<unsigned> reach = fx::reachableMainParts(draw, m_taps);
     if (reach == m_reach && !attaching)
         return;
     m_reach = reach;
     std::vector<unsigned> missing;
-    // At attach the program with every stage, which stands in for any
-    // variant not built yet, is drawn once too.
-    if (attaching)
-        missing.push_back(~0u);
     for (unsigned parts : reach) {
         if (!m_prog->main.count(parts))
             missing.push_back(parts);
