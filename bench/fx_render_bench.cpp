@@ -110,7 +110,8 @@ void runLook(benchmark::State &state, const FxSettings &look)
     frame.frame.planes[2] = frame.v.data();
     // Warm up: shader compiles, the face snapshot and mask, sprite decoding;
     // the steady state is measured, the change of look on its own below.
-    for (int i = 0; i < 10 || ((!rig.proc->face().faces() || rig.proc->warming()) && i < 2000); ++i) {
+    for (int i = 0; i < 10 || (((look.needsFace() && !rig.proc->face().faces()) || rig.proc->warming()) && i < 2000);
+         ++i) {
         rig.proc->handleFrame(frame.frame);
         QThread::msleep(5);
     }
