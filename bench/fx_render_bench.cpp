@@ -1,11 +1,14 @@
 // Time per 1280 x 720 camera frame through the effects renderer on the
 // software rasteriser: pass-through, a colour filter alone, and the full look
-// (filter, smoothing, makeup through the face mesh, a sticker). The plain
-// round trip uploads the same I420 frame and reads the same bytes back with
-// no drawing: the floor any GPU look pays. Compare the ratios to it.
+// (filter, smoothing, makeup through the face mesh, a sticker, the blurred
+// background). The plain round trip uploads the same I420 frame and reads the
+// same bytes back with no drawing: the floor any GPU look pays. The copy
+// round trip adds one drawing pass; every look reports its time as a multiple
+// of it (x_copy), measured in the same run, so a busy machine shifts both.
 #include "FxFaceSynth.h"
 #include "FxGl.h"
 #include "FxProcessor.h"
+#include "FxRenderFixtures.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -14,12 +17,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
 namespace {
 
 constexpr int W = 1280, H = 720;
+
+// The copy round trip of this run, in milliseconds.
+double g_copyMs = 0;
+
+void reportRatio(benchmark::State &state, double ms)
+{
+    state.counters["ms"] = ms;
+    if (g_copyMs > 0)
+        state.counters["x_copy"] = ms / g_copyMs;
+}
 
 struct I420 {
     std::vector<uint8_t> y, u, v;
@@ -49,71 +63,70 @@ struct I420 {
     }
 };
 
-QImage camera()
-{
-    QImage cam(W, H, QImage::Format_RGB32);
-    cam.fill(QColor(90, 90, 100));
-    QPainter p(&cam);
-    p.drawImage(QRect(280, 0, 720, 720),
-                QImage(QStringLiteral(TAMVO_FIXTURES_DIR "/faces/astronaut.png")).convertToFormat(QImage::Format_RGB32));
-    return cam;
-}
-
-QByteArray png(const QImage &img)
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes;
-}
-
-class NoVision : public FxVision {
-public:
-    Result perform(const QImage &, bool, bool) override { return {}; }
+struct LookRig {
+    QByteArray atlasPng, stickerPng;
+    FxSettings look;
+    std::unique_ptr<FxProcessor> proc;
+    explicit LookRig(const FxSettings &first)
+        : look(first)
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("EGL_PLATFORM", "surfaceless");
+        // A steady face from a stand-in mesh source, so the renderer's cost is
+        // measured without the analysis models competing for the cores; it
+        // takes the mesh model's time, so most frames find the worker busy.
+        TamvoFxMesh::setProvider([](const QImage &, qint64) {
+            QThread::msleep(50);
+            return std::optional<FxValues>(synthMesh());
+        });
+        QImage atlas(256, 256, QImage::Format_RGB32);
+        atlas.fill(QColor(120, 60, 30));
+        QImage sticker(64, 64, QImage::Format_ARGB32_Premultiplied);
+        sticker.fill(QColor(255, 200, 0, 200));
+        atlasPng = pngBytes(atlas);
+        stickerPng = pngBytes(sticker);
+        FxProcessorEnv env;
+        env.look = [this] { return FxProcessorEnv::Look{look, false}; };
+        env.spriteBytes = [this](const QString &id) {
+            return id == u"makeup" ? atlasPng : id == u"star" ? stickerPng : QByteArray();
+        };
+        env.face = FxFace::create(std::make_shared<PortraitVision>(), [] { return nullptr; });
+        proc = FxProcessor::create(env);
+    }
+    ~LookRig() { TamvoFxMesh::setProvider({}); }
 };
 
 void runLook(benchmark::State &state, const FxSettings &look)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("EGL_PLATFORM", "surfaceless");
-    // A steady face from a stand-in mesh source, so the renderer's cost is
-    // measured without the analysis models competing for the cores.
-    TamvoFxMesh::setProvider([](const QImage &, qint64) { return std::optional<FxValues>(synthMesh()); });
-    QImage atlas(256, 256, QImage::Format_RGB32);
-    atlas.fill(QColor(120, 60, 30));
-    QImage sticker(64, 64, QImage::Format_ARGB32_Premultiplied);
-    sticker.fill(QColor(255, 200, 0, 200));
-    const QByteArray atlasPng = png(atlas), stickerPng = png(sticker);
-
-    FxProcessorEnv env;
-    env.look = [look] { return FxProcessorEnv::Look{look, false}; };
-    env.spriteBytes = [&](const QString &id) {
-        return id == u"makeup" ? atlasPng : id == u"star" ? stickerPng : QByteArray();
-    };
-    env.face = FxFace::create(std::make_shared<NoVision>(), [] { return nullptr; });
-    auto proc = FxProcessor::create(env);
-    if (!proc) {
+    LookRig rig(look);
+    if (!rig.proc) {
         state.SkipWithError("no ES 3 context");
         return;
     }
-    const I420 source(camera());
+    const I420 source(portraitFrame());
     I420 frame = source;
     frame.frame.planes[0] = frame.y.data();
     frame.frame.planes[1] = frame.u.data();
     frame.frame.planes[2] = frame.v.data();
-    // Warm up: shader compiles, the face snapshot, sprite decoding.
-    for (int i = 0; i < 10; ++i) {
-        proc->handleFrame(frame.frame);
+    // Warm up: shader compiles, the face snapshot and mask, sprite decoding;
+    // the steady state is measured, the change of look on its own below.
+    for (int i = 0; i < 10 || (((look.needsFace() && !rig.proc->face().faces()) || rig.proc->warming()) && i < 2000);
+         ++i) {
+        rig.proc->handleFrame(frame.frame);
         QThread::msleep(5);
     }
+    double total = 0;
+    int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(source.y.begin(), source.y.end(), frame.y.begin());
         state.ResumeTiming();
-        proc->handleFrame(frame.frame);
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.proc->handleFrame(frame.frame);
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++n;
     }
-    TamvoFxMesh::setProvider({});
+    reportRatio(state, n ? total / double(n) : 0);
 }
 
 void BM_PlainRoundTrip(benchmark::State &state)
@@ -125,7 +138,7 @@ void BM_PlainRoundTrip(benchmark::State &state)
         state.SkipWithError("no ES 3 context");
         return;
     }
-    const I420 frame(camera());
+    const I420 frame(portraitFrame());
     // The I420 bytes as two RGBA textures: luma, then both chroma planes.
     auto luma = FxTex::make(W / 4, H, GL_RGBA8);
     auto chroma = FxTex::make(W / 4, H / 2, GL_RGBA8);
@@ -164,14 +177,17 @@ void BM_CopyRoundTrip(benchmark::State &state)
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
-    const I420 frame(camera());
+    const I420 frame(portraitFrame());
     auto luma = FxTex::make(W / 4, H, GL_RGBA8), lumaOut = FxTex::make(W / 4, H, GL_RGBA8);
     auto chroma = FxTex::make(W / 4, H / 2, GL_RGBA8), chromaOut = FxTex::make(W / 4, H / 2, GL_RGBA8);
     std::vector<uint8_t> chromaBytes(frame.u);
     chromaBytes.insert(chromaBytes.end(), frame.v.begin(), frame.v.end());
     std::vector<uint8_t> back(frame.y.size());
     glUseProgram(copy->id);
+    double total = 0;
+    int64_t n = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         luma->upload(frame.y.data(), GL_RGBA, GL_UNSIGNED_BYTE);
         chroma->upload(chromaBytes.data(), GL_RGBA, GL_UNSIGNED_BYTE);
         lumaOut->bindTarget();
@@ -182,7 +198,11 @@ void BM_CopyRoundTrip(benchmark::State &state)
         glBindTexture(GL_TEXTURE_2D, chroma->id);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glReadPixels(0, 0, W / 4, H / 2, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++n;
     }
+    g_copyMs = n ? total / double(n) : 0;
+    state.counters["ms"] = g_copyMs;
     glDeleteVertexArrays(1, &vao);
     copy.reset();
     luma.reset();
@@ -221,7 +241,7 @@ void BM_MakeupOnly(benchmark::State &state)
     runLook(state, s);
 }
 
-void BM_FullLook(benchmark::State &state)
+FxSettings fullLook()
 {
     FxSettings s;
     s.filter = std::array<float, 20>{1.05f, 0, 0, 0, 5, 0, 1, 0, 0, 0, 0, 0, 0.95f, 0, 0, 0, 0, 0, 1, 0};
@@ -234,7 +254,64 @@ void BM_FullLook(benchmark::State &state)
     star.anim = QStringLiteral("twinkle");
     star.count = 8;
     s.stickers = {star};
-    runLook(state, s);
+    s.bg = 1;
+    return s;
+}
+
+void BM_FullLook(benchmark::State &state)
+{
+    runLook(state, fullLook());
+}
+
+// The slowest of the first frames after the look changes, over looks that
+// each need program variants of their own; the processor is fresh for each.
+void BM_WorstFrameAfterLookChange(benchmark::State &state)
+{
+    std::vector<FxSettings> looks;
+    for (int i = 0; i < 4; ++i) {
+        FxSettings s = fullLook();
+        if (i >= 1)
+            s.whiten = 0.4f;
+        if (i >= 2)
+            s.shadow = {0.3f, 0.2f, 0.5f, 0.6f};
+        if (i >= 3)
+            s.eyes = 0.3f;
+        looks.push_back(s);
+    }
+    const I420 source(portraitFrame());
+    double worst = 0;
+    for (auto _ : state) {
+        for (const FxSettings &next : looks) {
+            state.PauseTiming();
+            FxSettings first;
+            first.filter = fullLook().filter;
+            first.lip = {0.8f, 0.1f, 0.2f, 0.4f};
+            LookRig rig(first);
+            if (!rig.proc) {
+                state.SkipWithError("no ES 3 context");
+                return;
+            }
+            I420 frame = source;
+            frame.frame.planes[0] = frame.y.data();
+            frame.frame.planes[1] = frame.u.data();
+            frame.frame.planes[2] = frame.v.data();
+            for (int i = 0; i < 10 || (!rig.proc->face().faces() && i < 200); ++i) {
+                rig.proc->handleFrame(frame.frame);
+                QThread::msleep(5);
+            }
+            state.ResumeTiming();
+            rig.look = next;
+            // Frames come at 30 a second: the first 15 after the change.
+            for (int i = 0; i < 15; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                rig.proc->handleFrame(frame.frame);
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                worst = std::max(worst, ms);
+                QThread::msleep(static_cast<unsigned long>(std::max(0.0, 33 - ms)));
+            }
+        }
+    }
+    reportRatio(state, worst);
 }
 
 } // namespace
@@ -246,3 +323,4 @@ BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SmoothingOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MakeupOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FullLook)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_WorstFrameAfterLookChange)->Unit(benchmark::kMillisecond)->Iterations(1);

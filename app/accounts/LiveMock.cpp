@@ -2,6 +2,7 @@
 
 #include "core/I18n.h"
 #include "ui/AuthLayout.h"
+#include "ui/OnScreen.h"
 #include "ui/ShellIcons.h"
 #include "ui/Theme.h"
 
@@ -126,11 +127,18 @@ LiveMock::LiveMock(QWidget *parent) : QWidget(parent)
     setMinimumSize(200, 150);
     m_ticker = new QTimer(this);
     m_ticker->setInterval(tickMs);
-    connect(m_ticker, &QTimer::timeout, this, [this] { setTick(m_tick + 1); });
+    connect(m_ticker, &QTimer::timeout, this, [this] {
+        // After a resume the first wait is shorter; then the usual beat.
+        m_ticker->setInterval(tickMs);
+        setTick(m_tick + 1);
+    });
     m_frames = new QTimer(this);
     m_frames->setInterval(40);
-    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(m_frames, &QTimer::timeout, this, &LiveMock::frame);
     m_clock.start();
+    m_tickAt = -1;
+    m_onScreen = new OnScreen(this);
+    connect(m_onScreen, &OnScreen::changed, this, &LiveMock::onScreenChanged);
     connect(I18n::instance(), &I18n::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -146,16 +154,82 @@ void LiveMock::setTick(int tick)
     update();
 }
 
-void LiveMock::showEvent(QShowEvent *)
+bool LiveMock::animating() const
 {
-    m_ticker->start();
-    m_frames->start();
+    return m_frames->isActive();
 }
 
-void LiveMock::hideEvent(QHideEvent *)
+void LiveMock::onScreenChanged(bool visible)
 {
-    m_ticker->stop();
-    m_frames->stop();
+    if (!visible) {
+        m_ticker->stop();
+        m_frames->stop();
+        return;
+    }
+    const qint64 now = m_clock.elapsed();
+    if (m_tickAt < 0) {
+        m_tickAt = now;
+    } else if (const qint64 missed = (now - m_tickAt) / tickMs; missed > 0) {
+        // Resume where the loop would have been, without replaying the
+        // slides of the ticks nobody saw.
+        m_tick += int(missed);
+        m_tickAt += missed * tickMs;
+    }
+    m_ticker->start(int(qMax<qint64>(1, tickMs - (now - m_tickAt))));
+    m_frames->start();
+    update();
+}
+
+void LiveMock::frame()
+{
+    // Only the stage and the pitch's dot move; the rest of the pane (and
+    // what lies under it) is not painted again.
+    const QTransform m = designTransform();
+    QRegion moving(m.mapRect(stageRect().adjusted(-24, -24, 24, 24)).toAlignedRect());
+    moving += m.mapRect(QRectF(m_pitchDot - QPointF(6, 6), QSizeF(12, 12))).toAlignedRect();
+    update(moving);
+}
+
+QTransform LiveMock::designTransform() const
+{
+    const qreal s = scale();
+    return QTransform::fromTranslate((width() - design.width() * s) / 2, (height() - design.height() * s) / 2)
+        .scale(s, s);
+}
+
+QRectF LiveMock::stageRect() const
+{
+    const QRectF rest(450, 0, design.width() - 450, design.height());
+    return QRectF(rest.center().x() - 260, rest.center().y() - 340, 520, 680);
+}
+
+void LiveMock::drawLayer(QPainter &p, Layer &layer, const QString &key, const QTransform &toWidget, const QRectF &box,
+                         QPoint shift, const std::function<void(QPainter &)> &paint)
+{
+    const qreal dpr = devicePixelRatioF();
+    const QRect at = toWidget.mapRect(box).toAlignedRect();
+    const QString full = key + QStringLiteral("|%1x%2@%3").arg(width()).arg(height()).arg(dpr);
+    if (layer.key != full || layer.at != at || layer.pixmap.isNull()) {
+        QPixmap pixmap(QSize(qCeil(at.width() * dpr), qCeil(at.height() * dpr)));
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter lp(&pixmap);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setRenderHint(QPainter::TextAntialiasing);
+        lp.setTransform(toWidget * QTransform::fromTranslate(-at.left(), -at.top()));
+        paint(lp);
+        lp.end();
+        layer = Layer{pixmap, at, full};
+    }
+    p.save();
+    p.resetTransform();
+    p.drawPixmap(at.topLeft() + shift, layer.pixmap);
+    p.restore();
+}
+
+bool LiveMock::sliding() const
+{
+    return m_tick > 0 && sinceTick() < 500;
 }
 
 qreal LiveMock::scale() const
@@ -214,7 +288,7 @@ qreal LiveMock::floatPhase() const
 
 qreal LiveMock::sinceTick() const
 {
-    return qreal(m_clock.elapsed() - m_tickAt);
+    return qreal(m_clock.elapsed() - qMax<qint64>(0, m_tickAt));
 }
 
 qreal LiveMock::blink() const
@@ -229,12 +303,15 @@ void LiveMock::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal s = scale();
-    p.translate((width() - design.width() * s) / 2, (height() - design.height() * s) / 2);
-    p.scale(s, s);
-    paintPitch(p, QRectF(0, 0, 450, design.height()));
-    const QRectF rest(450, 0, design.width() - 450, design.height());
-    paintStage(p, QRectF(rest.center().x() - 260, rest.center().y() - 340, 520, 680));
+    const QTransform m = designTransform();
+    const QRectF pitchBox(0, 0, 450, design.height());
+    drawLayer(p, m_pitchLayer, I18n::instance()->code(), m, pitchBox, {},
+              [&](QPainter &lp) { paintPitch(lp, pitchBox); });
+    p.setTransform(m);
+    p.setPen(Qt::NoPen);
+    p.setBrush(alpha(kRed, blink()));
+    p.drawEllipse(m_pitchDot, 4, 4);
+    paintStage(p, stageRect(), m);
 }
 
 void LiveMock::paintPitch(QPainter &p, const QRectF &box)
@@ -259,9 +336,8 @@ void LiveMock::paintPitch(QPainter &p, const QRectF &box)
     p.setPen(QPen(QColor::fromRgba(0x24FFFFFF), 1));
     p.setBrush(QColor::fromRgba(0x0FFFFFFF));
     p.drawRoundedRect(pill, 17, 17);
-    p.setPen(Qt::NoPen);
-    p.setBrush(alpha(QColor(0xFF, 0x2D, 0x3D), blink()));
-    p.drawEllipse(QPointF(pill.left() + 20, pill.center().y()), 4, 4);
+    // The blinking dot is drawn over the still layer on every frame.
+    m_pitchDot = QPointF(pill.left() + 20, pill.center().y());
     p.setFont(pillFont);
     p.setPen(kPitch);
     p.drawText(QRectF(pill.left() + 34, pill.top(), pillW - 34, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, pillText);
@@ -312,10 +388,12 @@ void LiveMock::paintPitch(QPainter &p, const QRectF &box)
     }
 }
 
-void LiveMock::paintStage(QPainter &p, const QRectF &stage)
+void LiveMock::paintStage(QPainter &p, const QRectF &stage, const QTransform &m)
 {
     const qreal t2 = floatPhase();
     const QPointF c = stage.center();
+    const qreal s = scale();
+    const QString lang = I18n::instance()->code();
     // Orbit rings behind the phone.
     auto ring = [&](qreal diameter, const QColor &color, qreal angle) {
         p.save();
@@ -333,20 +411,67 @@ void LiveMock::paintStage(QPainter &p, const QRectF &stage)
     ring(560, alpha(kOrange, 0.45), t2);
     ring(470, alpha(kPink, 0.3), -0.7 * t2);
 
-    p.save();
-    p.translate(c.x(), c.y() + 7 * std::cos(t2) - 7);
-    p.rotate(-4);
-    paintPhone(p, QRectF(-150, -308, 300, 616));
-    p.restore();
+    // The phone: still for a tick (and again once its slides end), moved
+    // as a whole by whole pixels; the slides and the live dot go over it.
+    const QRectF phone(-150, -308, 300, 616);
+    const QRectF screen = phone.adjusted(11, 11, -11, -11);
+    const bool slide = sliding();
+    const int bob = qRound((7 * std::cos(t2) - 7) * s);
+    drawLayer(p, m_phoneLayer, QStringLiteral("%1|%2|%3").arg(lang).arg(m_tick).arg(slide),
+              QTransform::fromTranslate(c.x(), c.y()).rotate(-4) * m, phone.adjusted(-12, -2, 12, 52),
+              QPoint(0, bob), [&](QPainter &lp) { paintPhone(lp, phone, !slide); });
+    p.setTransform(QTransform::fromTranslate(c.x(), c.y() + bob / s).rotate(-4).translate(screen.left(), screen.top())
+                   * m);
+    p.setPen(Qt::NoPen);
+    p.setBrush(alpha(Qt::white, blink()));
+    p.drawEllipse(m_liveDot, 3, 3);
+    if (slide) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(QPointF(0, 0), screen.size()), 42, 42);
+        p.setClipPath(clip);
+        paintGiftCard(p);
+        paintChat(p, QRectF(QPointF(0, 0), screen.size()));
+        p.setClipping(false);
+    }
 
+    // The floating cards, each drawn once and moved; the equalizer over the
+    // third one follows the tick.
     const qreal d = 5 * std::cos(t2 + 1.2) - 5;
-    const bool english = I18n::instance()->code() == QLatin1String("en");
-    paintFloatCard(p, QPointF(stage.left(), stage.top() + 190 + d), kGift, true, false,
-                   english ? QStringLiteral("+2,430") : QStringLiteral("+2.430"), t(QStringLiteral("presentes hoje")), false);
-    paintFloatCard(p, QPointF(stage.right(), stage.bottom() - 170 - 64 - d), ShellIcons::groupsFull, false, false,
-                   t(QStringLiteral("Agência Horizonte")), t(QStringLiteral("38 streamers associados")), true);
-    paintFloatCard(p, QPointF(stage.left() + 10, stage.bottom() - 60 - 64 + 0.8 * d), 0, false, true,
-                   t(QStringLiteral("Ao vivo agora")), t(QStringLiteral("em todo o Brasil")), false);
+    const bool english = lang == QLatin1String("en");
+    struct CardDef {
+        QPointF at;
+        char16_t icon;
+        bool highlighted, equalizer;
+        QString title, subtitle;
+        bool anchorRight;
+        qreal dy;
+    };
+    const CardDef cards[3] = {
+        {QPointF(stage.left(), stage.top() + 190), kGift, true, false,
+         english ? QStringLiteral("+2,430") : QStringLiteral("+2.430"), t(QStringLiteral("presentes hoje")), false, d},
+        {QPointF(stage.right(), stage.bottom() - 170 - 64), ShellIcons::groupsFull, false, false, t(QStringLiteral("Agência Horizonte")),
+         t(QStringLiteral("38 streamers associados")), true, -d},
+        {QPointF(stage.left() + 10, stage.bottom() - 60 - 64), 0, false, true, t(QStringLiteral("Ao vivo agora")),
+         t(QStringLiteral("em todo o Brasil")), false, 0.8 * d},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const CardDef &k = cards[i];
+        const QRectF card = floatCardRect(k.at, k.title, k.subtitle, k.anchorRight);
+        const int dy = qRound(k.dy * s);
+        drawLayer(p, m_cardLayers[i], lang, m, card.adjusted(-2, -2, 2, 8), QPoint(0, dy), [&](QPainter &lp) {
+            paintFloatCard(lp, k.at, k.icon, k.highlighted, k.equalizer, k.title, k.subtitle, k.anchorRight);
+        });
+        if (k.equalizer) {
+            p.setTransform(QTransform::fromTranslate(0, dy / s) * m);
+            paintEqualizer(p, QRectF(card.left() + 16, card.top() + 19, 36, 26));
+        }
+    }
+}
+
+QRectF LiveMock::floatCardRect(const QPointF &at, const QString &title, const QString &subtitle, bool anchorRight) const
+{
+    const qreal w = 14 + 40 + 12 + qMax(textWidth(body(14.5, QFont::ExtraBold), title), textWidth(body(12.5), subtitle)) + 18;
+    return QRectF(anchorRight ? at.x() - w : at.x(), at.y(), w, 64);
 }
 
 void LiveMock::paintFloatCard(QPainter &p, const QPointF &at, char16_t icon, bool highlighted, bool equalizer,
@@ -354,8 +479,8 @@ void LiveMock::paintFloatCard(QPainter &p, const QPointF &at, char16_t icon, boo
 {
     const QFont tf = body(14.5, QFont::ExtraBold);
     const QFont sf = body(12.5);
-    const qreal w = 14 + 40 + 12 + qMax(textWidth(tf, title), textWidth(sf, subtitle)) + 18;
-    const QRectF card(anchorRight ? at.x() - w : at.x(), at.y(), w, 64);
+    const QRectF card = floatCardRect(at, title, subtitle, anchorRight);
+    const qreal w = card.width();
     // Shadow, then the card.
     for (int i = 6; i >= 1; --i) {
         p.setPen(Qt::NoPen);
@@ -367,7 +492,7 @@ void LiveMock::paintFloatCard(QPainter &p, const QPointF &at, char16_t icon, boo
     p.drawRoundedRect(card, 18, 18);
     const QRectF tile(card.left() + 14, card.top() + 12, 40, 40);
     if (equalizer) {
-        paintEqualizer(p, QRectF(tile.left() + 2, tile.top() + 7, 36, 26));
+        // Drawn over the still card on every frame.
     } else if (highlighted) {
         p.setPen(Qt::NoPen);
         p.setBrush(gradientOver(TamvoPalette::brandGradient(), tile));
@@ -401,7 +526,7 @@ void LiveMock::paintEqualizer(QPainter &p, const QRectF &box)
     }
 }
 
-void LiveMock::paintPhone(QPainter &p, const QRectF &phone)
+void LiveMock::paintPhone(QPainter &p, const QRectF &phone, bool still)
 {
     // Shadows: a red glow and a dark drop.
     for (int i = 10; i >= 1; --i) {
@@ -422,7 +547,7 @@ void LiveMock::paintPhone(QPainter &p, const QRectF &phone)
     clip.addRoundedRect(screen, 42, 42);
     p.setClipPath(clip);
     p.translate(screen.topLeft());
-    paintScreen(p, QRectF(0, 0, screen.width(), screen.height()));
+    paintScreen(p, QRectF(0, 0, screen.width(), screen.height()), still);
     p.restore();
     // The notch.
     p.setPen(Qt::NoPen);
@@ -430,7 +555,7 @@ void LiveMock::paintPhone(QPainter &p, const QRectF &phone)
     p.drawRoundedRect(QRectF(phone.center().x() - 46, screen.top() + 9, 92, 26), 20, 20);
 }
 
-void LiveMock::paintScreen(QPainter &p, const QRectF &sc)
+void LiveMock::paintScreen(QPainter &p, const QRectF &sc, bool still)
 {
     const qreal W = sc.width();
     const qreal H = sc.height();
@@ -533,8 +658,8 @@ void LiveMock::paintScreen(QPainter &p, const QRectF &sc)
         p.setPen(Qt::NoPen);
         p.setBrush(gradientOver(TamvoPalette::brandGradient(), live));
         p.drawRoundedRect(live, 6, 6);
-        p.setBrush(alpha(Qt::white, blink()));
-        p.drawEllipse(QPointF(live.left() + 10, live.center().y()), 3, 3);
+        // The blinking dot is drawn over the still phone on every frame.
+        m_liveDot = QPointF(live.left() + 10, live.center().y());
         p.setPen(Qt::white);
         p.setFont(TamvoTheme::display(10));
         p.drawText(live.adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("LIVE"));
@@ -551,40 +676,11 @@ void LiveMock::paintScreen(QPainter &p, const QRectF &sc)
         p.drawText(vp.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, viewersText);
     }
 
-    // The gift card slides in and out over 500 ms.
-    {
-        const qreal k = easeOutCubic(qMin(1.0, sinceTick() / 500.0));
-        const bool shown = giftShown(m_tick);
-        const bool wasShown = m_tick == 0 ? shown : giftShown(m_tick - 1);
-        const qreal fromX = wasShown ? 12 : -260;
-        const qreal toX = shown ? 12 : -260;
-        const qreal x = fromX + (toX - fromX) * k;
-        const qreal opacity = (wasShown ? 1 : 0) + ((shown ? 1 : 0) - (wasShown ? 1 : 0)) * qMin(1.0, sinceTick() / 500.0);
-        const Gift g = featuredGift(shown ? m_tick : qMax(0, m_tick - 1));
-        const QRectF card(x, 104, 190, 40);
-        p.save();
-        p.setOpacity(opacity);
-        QLinearGradient fill(card.topLeft(), card.topRight());
-        fill.setColorAt(0, alpha(kPink, 0.85));
-        fill.setColorAt(1, alpha(kOrange, 0.25));
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(card, 20, 20);
-        p.setBrush(QColor::fromRgba(0xF2FFFFFF));
-        const QPointF disc(card.left() + 20, card.center().y());
-        p.drawEllipse(disc, 15, 15);
-        glyph(p, kDiamond, QRectF(disc.x() - 15, disc.y() - 15, 30, 30), 16, kPink);
-        p.setPen(Qt::white);
-        p.setFont(body(11, QFont::ExtraBold));
-        p.drawText(QRectF(card.left() + 42, card.top() + 4, 100, 16), Qt::AlignLeft | Qt::AlignVCenter, g.handle);
-        p.setPen(alpha(Qt::white, 0.85));
-        p.setFont(body(10));
-        p.drawText(QRectF(card.left() + 42, card.top() + 20, 100, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   t(QStringLiteral("enviou")) + QLatin1Char(' ') + t(g.name));
-        p.setPen(kGold);
-        p.setFont(TamvoTheme::display(18, QFont::ExtraBold));
-        p.drawText(QRectF(card.right() - 50, card.top(), 44, card.height()), Qt::AlignVCenter | Qt::AlignRight, g.count);
-        p.restore();
+    // The gift card and the chat: here while they rest, drawn over the
+    // still phone while they slide.
+    if (still) {
+        paintGiftCard(p);
+        paintChat(p, sc);
     }
 
     // Side buttons.
@@ -614,61 +710,6 @@ void LiveMock::paintScreen(QPainter &p, const QRectF &sc)
         }
     }
 
-    // The chat: five rows stacked from the bottom, faded at the top; on a
-    // tick the rows move up by one place.
-    {
-        const QRectF area(12, H - 64 - 170, W - 12 - 64, 170);
-        QImage layer(area.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
-        layer.setDevicePixelRatio(2);
-        layer.fill(Qt::transparent);
-        QPainter lp(&layer);
-        lp.setRenderHint(QPainter::Antialiasing);
-        const QFont hf = body(11, QFont::ExtraBold);
-        const QFont tf = body(11);
-        const QList<ChatRow> rows = chatRows(m_tick);
-        const qreal shift = 1 - easeOutCubic(qMin(1.0, sinceTick() / 350.0));
-        qreal bottom = area.height();
-        QList<qreal> heights;
-        for (int i = rows.size() - 1; i >= 0; --i) {
-            const ChatRow &r = rows.at(i);
-            const QString all = r.handle + QLatin1Char(' ') + r.text;
-            const QRectF need = QFontMetricsF(tf).boundingRect(QRectF(0, 0, area.width() - 20, 400), Qt::TextWordWrap, all);
-            const qreal h = need.height() * 1.1 + 12;
-            const qreal top = bottom - h + (m_tick > 0 ? shift * (h + 6) : 0);
-            const QRectF box(0, top, qMin(area.width(), QFontMetricsF(tf).horizontalAdvance(all) + 24), h);
-            if (r.gift) {
-                QLinearGradient g(box.topLeft(), box.topRight());
-                g.setColorAt(0, alpha(kRed, 0.55));
-                g.setColorAt(1, alpha(kOrange, 0.3));
-                lp.setBrush(g);
-            } else {
-                lp.setBrush(alpha(Qt::black, 0.32));
-            }
-            lp.setPen(Qt::NoPen);
-            lp.drawRoundedRect(box, 12, 12);
-            QTextOption opt;
-            opt.setWrapMode(QTextOption::WordWrap);
-            lp.setFont(hf);
-            lp.setPen(kGold);
-            const QString handle = r.handle + QLatin1Char(' ');
-            lp.drawText(QRectF(box.left() + 10, box.top() + 6, box.width() - 20, h), Qt::AlignLeft | Qt::AlignTop, handle);
-            lp.setFont(tf);
-            lp.setPen(Qt::white);
-            const qreal hw = QFontMetricsF(hf).horizontalAdvance(handle);
-            lp.drawText(QRectF(box.left() + 10 + hw, box.top() + 6, box.width() - 20 - hw, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.text);
-            bottom = top - 6;
-        }
-        // Fade the upper 35 %.
-        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        QLinearGradient mask(0, 0, 0, area.height());
-        mask.setColorAt(0, Qt::transparent);
-        mask.setColorAt(0.35, Qt::black);
-        mask.setColorAt(1, Qt::black);
-        lp.fillRect(QRectF(QPointF(0, 0), area.size()), mask);
-        lp.end();
-        p.drawImage(area.topLeft(), layer);
-    }
-
     // The input bar.
     {
         const QRectF bar(12, H - 16 - 38, W - 24, 38);
@@ -684,6 +725,101 @@ void LiveMock::paintScreen(QPainter &p, const QRectF &sc)
         p.drawEllipse(disc);
         glyph(p, kGift, disc, 18, Qt::white);
     }
+}
+
+// The gift card slides in and out over 500 ms.
+void LiveMock::paintGiftCard(QPainter &p)
+{
+    const qreal k = easeOutCubic(qMin(1.0, sinceTick() / 500.0));
+    const bool shown = giftShown(m_tick);
+    const bool wasShown = m_tick == 0 ? shown : giftShown(m_tick - 1);
+    const qreal fromX = wasShown ? 12 : -260;
+    const qreal toX = shown ? 12 : -260;
+    const qreal x = fromX + (toX - fromX) * k;
+    const qreal opacity = (wasShown ? 1 : 0) + ((shown ? 1 : 0) - (wasShown ? 1 : 0)) * qMin(1.0, sinceTick() / 500.0);
+    const Gift g = featuredGift(shown ? m_tick : qMax(0, m_tick - 1));
+    const QRectF card(x, 104, 190, 40);
+    p.save();
+    p.setOpacity(opacity);
+    QLinearGradient fill(card.topLeft(), card.topRight());
+    fill.setColorAt(0, alpha(kPink, 0.85));
+    fill.setColorAt(1, alpha(kOrange, 0.25));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(card, 20, 20);
+    p.setBrush(QColor::fromRgba(0xF2FFFFFF));
+    const QPointF disc(card.left() + 20, card.center().y());
+    p.drawEllipse(disc, 15, 15);
+    glyph(p, kDiamond, QRectF(disc.x() - 15, disc.y() - 15, 30, 30), 16, kPink);
+    p.setPen(Qt::white);
+    p.setFont(body(11, QFont::ExtraBold));
+    p.drawText(QRectF(card.left() + 42, card.top() + 4, 100, 16), Qt::AlignLeft | Qt::AlignVCenter, g.handle);
+    p.setPen(alpha(Qt::white, 0.85));
+    p.setFont(body(10));
+    p.drawText(QRectF(card.left() + 42, card.top() + 20, 100, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               t(QStringLiteral("enviou")) + QLatin1Char(' ') + t(g.name));
+    p.setPen(kGold);
+    p.setFont(TamvoTheme::display(18, QFont::ExtraBold));
+    p.drawText(QRectF(card.right() - 50, card.top(), 44, card.height()), Qt::AlignVCenter | Qt::AlignRight, g.count);
+    p.restore();
+}
+
+// The chat: five rows stacked from the bottom, faded at the top; on a tick
+// the rows move up by one place.
+void LiveMock::paintChat(QPainter &p, const QRectF &sc)
+{
+    const qreal W = sc.width();
+    const qreal H = sc.height();
+    const QRectF area(12, H - 64 - 170, W - 12 - 64, 170);
+    QImage layer(area.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(2);
+    layer.fill(Qt::transparent);
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing);
+    const QFont hf = body(11, QFont::ExtraBold);
+    const QFont tf = body(11);
+    const QList<ChatRow> rows = chatRows(m_tick);
+    const qreal shift = 1 - easeOutCubic(qMin(1.0, sinceTick() / 350.0));
+    qreal bottom = area.height();
+    QList<qreal> heights;
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        const ChatRow &r = rows.at(i);
+        const QString all = r.handle + QLatin1Char(' ') + r.text;
+        const QRectF need = QFontMetricsF(tf).boundingRect(QRectF(0, 0, area.width() - 20, 400), Qt::TextWordWrap, all);
+        const qreal h = need.height() * 1.1 + 12;
+        const qreal top = bottom - h + (m_tick > 0 ? shift * (h + 6) : 0);
+        const QRectF box(0, top, qMin(area.width(), QFontMetricsF(tf).horizontalAdvance(all) + 24), h);
+        if (r.gift) {
+            QLinearGradient g(box.topLeft(), box.topRight());
+            g.setColorAt(0, alpha(kRed, 0.55));
+            g.setColorAt(1, alpha(kOrange, 0.3));
+            lp.setBrush(g);
+        } else {
+            lp.setBrush(alpha(Qt::black, 0.32));
+        }
+        lp.setPen(Qt::NoPen);
+        lp.drawRoundedRect(box, 12, 12);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WordWrap);
+        lp.setFont(hf);
+        lp.setPen(kGold);
+        const QString handle = r.handle + QLatin1Char(' ');
+        lp.drawText(QRectF(box.left() + 10, box.top() + 6, box.width() - 20, h), Qt::AlignLeft | Qt::AlignTop, handle);
+        lp.setFont(tf);
+        lp.setPen(Qt::white);
+        const qreal hw = QFontMetricsF(hf).horizontalAdvance(handle);
+        lp.drawText(QRectF(box.left() + 10 + hw, box.top() + 6, box.width() - 20 - hw, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.text);
+        bottom = top - 6;
+    }
+    // Fade the upper 35 %.
+    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    QLinearGradient mask(0, 0, 0, area.height());
+    mask.setColorAt(0, Qt::transparent);
+    mask.setColorAt(0.35, Qt::black);
+    mask.setColorAt(1, Qt::black);
+    lp.fillRect(QRectF(QPointF(0, 0), area.size()), mask);
+    lp.end();
+    p.drawImage(area.topLeft(), layer);
 }
 
 } // namespace tamvo::app

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QTimer;
 
 namespace tamvo::app {
 
 class AuthLayout;
+class OnScreen;
 
 // The showcase of the wide account screens: a headline with a short pitch
 // and three feature chips beside a drawn phone that plays a canned live
@@ -48,16 +52,36 @@ public:
     static QString viewers(int tick, bool english);
     static QList<ChatRow> chatRows(int tick);
 
+    // Whether the animation runs: only while the showcase can be seen.
+    bool animating() const;
+
 protected:
     void paintEvent(QPaintEvent *) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
 
 private:
+    // A still part drawn once into a pixmap at the current size and pixel
+    // ratio; drawn again only when its key changes.
+    struct Layer {
+        QPixmap pixmap;
+        QRect at;
+        QString key;
+    };
+    void drawLayer(QPainter &p, Layer &layer, const QString &key, const QTransform &toWidget, const QRectF &box,
+                   QPoint shift, const std::function<void(QPainter &)> &paint);
+    QTransform designTransform() const;
+    QRectF stageRect() const;
+    void onScreenChanged(bool visible);
+    void frame();
+
+    // What moves: the gift card and the chat while they slide after a tick.
+    bool sliding() const;
     void paintPitch(QPainter &p, const QRectF &box);
-    void paintStage(QPainter &p, const QRectF &stage);
-    void paintPhone(QPainter &p, const QRectF &phone);
-    void paintScreen(QPainter &p, const QRectF &screen);
+    void paintStage(QPainter &p, const QRectF &stage, const QTransform &m);
+    void paintPhone(QPainter &p, const QRectF &phone, bool still);
+    void paintScreen(QPainter &p, const QRectF &screen, bool still);
+    void paintGiftCard(QPainter &p);
+    void paintChat(QPainter &p, const QRectF &screen);
+    QRectF floatCardRect(const QPointF &at, const QString &title, const QString &subtitle, bool anchorRight) const;
     void paintFloatCard(QPainter &p, const QPointF &at, char16_t icon, bool highlighted, bool equalizer,
                         const QString &title, const QString &subtitle, bool anchorRight);
     void paintEqualizer(QPainter &p, const QRectF &box);
@@ -68,8 +92,14 @@ private:
     int m_tick = 0;
     QTimer *m_ticker;
     QTimer *m_frames;
+    OnScreen *m_onScreen;
     QElapsedTimer m_clock;
     qint64 m_tickAt = 0;
+    // Where the pitch's blinking dot and the live tag's dot sit, in design
+    // and screen units; found while the still layers are drawn.
+    QPointF m_pitchDot, m_liveDot;
+    Layer m_pitchLayer, m_phoneLayer;
+    Layer m_cardLayers[3];
 };
 
 } // namespace tamvo::app

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -95,9 +96,19 @@ private:
 };
 
 FxVideo::FxVideo(media::VideoRenderer *renderer, const LiveFxState &state, bool mirror, QWidget *parent)
-    : QWidget(parent), m_state(state), m_mirror(mirror), m_stickers(new FxStickerLayer(this))
+    : QWidget(parent), m_state(state), m_mirror(mirror), m_stickers(new FxStickerLayer(this)),
+      m_fitting(new QFutureWatcher<Shown>(this))
 {
     setObjectName(QStringLiteral("fxVideo"));
+    connect(m_fitting, &QFutureWatcherBase::finished, this, [this] {
+        m_shown = m_fitting->result();
+        setProperty("tamvoPrepared", ++m_prepared);
+        update();
+        if (m_again) {
+            m_again = false;
+            prepare();
+        }
+    });
     setRenderer(renderer);
 }
 
@@ -107,32 +118,71 @@ void FxVideo::setRenderer(media::VideoRenderer *renderer)
     disconnect(m_sizes);
     m_renderer = renderer;
     if (renderer) {
-        m_frames = connect(renderer, &media::VideoRenderer::frameChanged, this, qOverload<>(&QWidget::update));
+        m_frames = connect(renderer, &media::VideoRenderer::frameChanged, this, &FxVideo::prepare);
         m_sizes = connect(renderer, &media::VideoRenderer::videoSizeChanged, this, [this] { relayout(false); });
     }
     relayout(false);
-    update();
+    prepare();
 }
 
 void FxVideo::setState(const LiveFxState &state)
 {
     m_state = state;
     relayout(true);
-    update();
+    prepare();
 }
 
 void FxVideo::setMirror(bool mirror)
 {
     m_mirror = mirror;
     relayout(false);
-    update();
+    prepare();
 }
 
 void FxVideo::setPicture(const QImage &picture)
 {
     m_picture = picture;
     relayout(false);
-    update();
+    prepare();
+}
+
+void FxVideo::prepare()
+{
+    if (m_fitting->isRunning()) {
+        m_again = true;
+        return;
+    }
+    m_fitting->setFuture(QtConcurrent::run(&FxVideo::fit, currentFrame(), size(), m_state, m_mirror));
+}
+
+FxVideo::Shown FxVideo::fit(const QImage &frame, QSize area, const LiveFxState &state, bool mirror)
+{
+    Shown out;
+    if (frame.isNull() || frame.width() < 1 || frame.height() < 1 || area.isEmpty())
+        return out;
+    const double vw = frame.width(), vh = frame.height();
+    const double k = state.contain() ? std::min(area.width() / vw, area.height() / vh)
+                                     : std::max(area.width() / vw, area.height() / vh);
+    const QSize shown(std::max(1, int(vw * k + 0.5)), std::max(1, int(vh * k + 0.5)));
+    const QPoint at((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2);
+    // Only the part inside the area is scaled and filtered: a covered
+    // picture is cut at the sides or at top and bottom.
+    const QRect visible = QRect(-at, area) & QRect(QPoint(0, 0), shown);
+    if (visible.isEmpty())
+        return out;
+    // The same columns of the unmirrored picture.
+    const int left = mirror ? shown.width() - visible.right() - 1 : visible.left();
+    const QRect source = QRectF(left / k, visible.top() / k, visible.width() / k, visible.height() / k).toAlignedRect()
+                             & frame.rect();
+    QImage picture = frame.copy(source).scaled(visible.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (mirror)
+        picture = picture.mirrored(true, false);
+    // In the form the screen takes as it is: no conversion while painting.
+    picture = LiveFilters::apply(state.filter, picture);
+    out.picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32);
+    out.at = at + visible.topLeft();
+    return out;
 }
 
 QImage FxVideo::currentFrame() const
@@ -185,6 +235,7 @@ void FxVideo::relayout(bool animate)
 void FxVideo::resizeEvent(QResizeEvent *)
 {
     relayout(false);
+    prepare();
 }
 
 void FxVideo::paintEvent(QPaintEvent *)
@@ -197,21 +248,10 @@ void FxVideo::paintEvent(QPaintEvent *)
         g.setColorAt(1, QColor::fromRgb(0x07060C));
         p.fillRect(area, g);
     }
-    const QImage frame = currentFrame();
-    if (frame.isNull() || frame.width() < 1 || frame.height() < 1)
+    if (m_shown.picture.isNull())
         return;
-    const double vw = frame.width(), vh = frame.height();
-    const double k = m_state.contain() ? std::min(area.width() / vw, area.height() / vh)
-                                       : std::max(area.width() / vw, area.height() / vh);
-    const QSize shown(std::max(1, int(vw * k + 0.5)), std::max(1, int(vh * k + 0.5)));
-    // Filtering runs on the picture at its shown size, never larger.
-    QImage picture = frame.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (m_mirror)
-        picture = picture.mirrored(true, false);
-    picture = LiveFilters::apply(m_state.filter, picture);
-    const QPointF at((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2);
     p.setClipRect(area);
-    p.drawImage(at, picture);
+    p.drawImage(m_shown.at, m_shown.picture);
 }
 
 } // namespace tamvo::app

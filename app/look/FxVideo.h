@@ -2,6 +2,7 @@
 
 #include "look/LiveFx.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,9 @@ class FxStickerLayer;
 
 // A broadcast's video with the streamer's effects drawn over it for viewers:
 // fitted by the effects state (cover, or contain over a dark gradient),
-// through its colour filter, with the emoji stickers over the faces.
+// through its colour filter, with the emoji stickers over the faces. Each
+// frame is fitted and filtered off the GUI thread, only where it shows; the
+// dynamic property "tamvoPrepared" counts the frames made ready.
 class FxVideo : public QWidget {
     Q_OBJECT
 public:
@@ -43,9 +46,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+public:
+    // A frame fitted into an area: the part of it that shows, filtered, and
+    // where it goes.
+    struct Shown {
+        QImage picture;
+        QPoint at;
+    };
+    static Shown fit(const QImage &frame, QSize area, const LiveFxState &state, bool mirror);
+
 private:
     QImage currentFrame() const;
     void relayout(bool animate);
+    // Fits the current frame off the GUI thread; a frame that arrives
+    // meanwhile is fitted next (frames in between are skipped).
+    void prepare();
 
     QPointer<media::VideoRenderer> m_renderer;
     QMetaObject::Connection m_frames;
@@ -54,6 +69,10 @@ private:
     bool m_mirror = false;
     QImage m_picture;
     FxStickerLayer *m_stickers;
+    QFutureWatcher<Shown> *m_fitting;
+    bool m_again = false;
+    Shown m_shown;
+    quint64 m_prepared = 0;
 };
 
 } // namespace tamvo::app

@@ -201,18 +201,21 @@ QString label(const QString &id)
 QImage applyMatrix(const FxMatrix &m, const QImage &picture)
 {
     QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    // Single precision with the rounding folded into the offsets: a video
+    // frame a viewer watches goes through here.
+    float f[20];
+    for (int i = 0; i < 20; ++i)
+        f[i] = float(m[size_t(i)]) + (i % 5 == 4 ? 0.5f : 0.f);
+    auto channel = [](float v) { return v <= 0.f ? 0 : v >= 255.f ? 255 : int(v); };
     for (int y = 0; y < out.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
             const QRgb p = line[x];
-            const double in[4] = {double(qRed(p)), double(qGreen(p)), double(qBlue(p)), double(qAlpha(p))};
-            int c[4];
-            for (int row = 0; row < 4; ++row) {
-                const double *r = &m[size_t(row * 5)];
-                const double v = r[0] * in[0] + r[1] * in[1] + r[2] * in[2] + r[3] * in[3] + r[4];
-                c[row] = int(std::clamp(std::lround(v), 0L, 255L));
-            }
-            line[x] = qRgba(c[0], c[1], c[2], c[3]);
+            const float r = float(qRed(p)), g = float(qGreen(p)), b = float(qBlue(p)), a = float(qAlpha(p));
+            line[x] = qRgba(channel(f[0] * r + f[1] * g + f[2] * b + f[3] * a + f[4]),
+                            channel(f[5] * r + f[6] * g + f[7] * b + f[8] * a + f[9]),
+                            channel(f[10] * r + f[11] * g + f[12] * b + f[13] * a + f[14]),
+                            channel(f[15] * r + f[16] * g + f[17] * b + f[18] * a + f[19]));
         }
     }
     return out;

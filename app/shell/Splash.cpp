@@ -9,6 +9,7 @@
 #include "shell/Home.h"
 #include "shell/UpdateRequired.h"
 #include "ui/Navigator.h"
+#include "ui/OnScreen.h"
 #include "ui/UiMisc.h"
 #include "ui/UiPanels.h"
 
@@ -42,7 +43,14 @@ public:
             m_angle = (m_angle + 8) % 360;
             update();
         });
-        timer->start();
+        // It turns only while it can be seen.
+        auto *seen = new OnScreen(this);
+        connect(seen, &OnScreen::changed, timer, [timer](bool visible) {
+            if (visible)
+                timer->start();
+            else
+                timer->stop();
+        });
     }
 
 protected:

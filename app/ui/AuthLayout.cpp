@@ -9,17 +9,61 @@
 #include "ui/UiPickers.h"
 #include "ui/UiText.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tamvo::app {
 
 namespace {
 constexpr qreal kPaneAlpha = 0.86;
+
+// The form pane's shadow: black at 40 % of the pane's alpha, 10 px to the left, softened like a
+// blur of 60 (a Gaussian ramp of sigma 20 over the pane's edge). Painted as
+// a gradient, so a repaint next to the pane costs no blur.
+constexpr int kShadowReach = 70;
+// The pane's own translucency thins the shadow it casts.
+constexpr qreal kShadowShift = 10, kShadowSigma = 20, kShadowAlpha = 0.4 * kPaneAlpha;
+
+// The shadow's darkness at x pixels right of the pane's left edge.
+qreal paneShadowAt(qreal x)
+{
+    return kShadowAlpha * 0.5 * std::erfc(-(x + kShadowShift) / (kShadowSigma * M_SQRT2));
+}
+
+// The ramp from x0 to x1 (pixels from the pane's edge) over a widget that
+// starts at x0.
+QLinearGradient paneShadowRamp(qreal x0, qreal x1)
+{
+    QLinearGradient g(0, 0, x1 - x0, 0);
+    constexpr int steps = 12;
+    for (int i = 0; i <= steps; ++i) {
+        const qreal f = qreal(i) / steps;
+        g.setColorAt(f, QColor(0, 0, 0, qRound(255 * paneShadowAt(x0 + f * (x1 - x0)))));
+    }
+    return g;
+}
+
+// Left of the pane, above the showcase: where the shadow falls outside it.
+class PaneShadow : public QWidget {
+public:
+    explicit PaneShadow(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("authPaneShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), paneShadowRamp(-kShadowReach, 0));
+    }
+};
 
 // The right pane: the app-wide palette's bg2, a line on its left edge, a
 // shadow cast to the left; the compact language button over its corner.
@@ -29,11 +73,10 @@ public:
     {
         setObjectName(QStringLiteral("authFormPane"));
         setFixedWidth(Tokens::authPaneWidth);
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, qRound(0.4 * 255)));
-        shadow->setOffset(-10, 0);
-        shadow->setBlurRadius(60);
-        setGraphicsEffect(shadow);
+        if (parent) {
+            m_shadow = new PaneShadow(parent);
+            m_shadow->stackUnder(this);
+        }
         followTheme(this);
     }
     LanguageButton *language = nullptr;
@@ -44,19 +87,33 @@ protected:
         // These colours follow the app-wide mode, not the place.
         const TamvoPalette &pal = AppTheme::instance()->palette();
         QPainter p(this);
+        // The shadow shows through the translucent fill.
+        p.fillRect(QRect(0, 0, kShadowReach, height()), paneShadowRamp(0, kShadowReach));
+        p.fillRect(QRect(kShadowReach, 0, width() - kShadowReach, height()),
+                   QColor(0, 0, 0, qRound(255 * paneShadowAt(kShadowReach))));
         QColor fill = pal.bg2;
         fill.setAlphaF(kPaneAlpha);
         p.fillRect(rect(), fill);
         p.fillRect(QRect(0, 0, 1, height()), pal.border);
     }
+    void moveEvent(QMoveEvent *) override { placeShadow(); }
     void resizeEvent(QResizeEvent *) override
     {
+        placeShadow();
         if (language) {
             language->adjustSize();
             language->move(width() - 24 - language->width(), 20);
             language->raise();
         }
     }
+
+private:
+    void placeShadow()
+    {
+        if (m_shadow)
+            m_shadow->setGeometry(x() - kShadowReach, y(), kShadowReach, height());
+    }
+    PaneShadow *m_shadow = nullptr;
 };
 
 // The back control of the form: arrow and "Voltar", both muted.

@@ -1,5 +1,7 @@
 #include "ui/UiButtons.h"
 
+#include "ui/OnScreen.h"
+
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -128,7 +130,18 @@ GradientButton::GradientButton(const QString &label, Action action, QWidget *par
         m_angle = (m_angle + 12) % 360;
         update();
     });
+    // The busy arc turns only while the button can be seen.
+    m_seen = new OnScreen(this);
+    connect(m_seen, &OnScreen::changed, this, &GradientButton::followSpin);
     refreshEnabled();
+}
+
+void GradientButton::followSpin()
+{
+    if (m_busy && m_seen->visible())
+        m_spin->start();
+    else
+        m_spin->stop();
 }
 
 QFont GradientButton::labelFont() const
@@ -141,10 +154,7 @@ void GradientButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    if (busy)
-        m_spin->start();
-    else
-        m_spin->stop();
+    followSpin();
     refreshEnabled();
 }
 

@@ -9,6 +9,8 @@ class QTimer;
 
 namespace tamvo::app {
 
+class OnScreen;
+
 using Action = std::function<void()>;
 
 // A stadium-shaped button with a label, an optional icon glyph and a tap
@@ -72,6 +74,8 @@ private:
     bool m_busy = false;
     TamvoGradient m_gradient;
     QTimer *m_spin = nullptr;
+    OnScreen *m_seen = nullptr;
+    void followSpin();
     int m_angle = 0;
 };
 

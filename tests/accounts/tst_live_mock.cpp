@@ -57,6 +57,27 @@ private slots:
         QCOMPARE(mock.scale(), 1.0);
     }
 
+    void animatesOnlyWhileSeen()
+    {
+        QWidget window;
+        window.resize(1000, 700);
+        auto *mock = new LiveMock(&window);
+        mock->resize(1000, 700);
+        QVERIFY(!mock->animating());
+        window.show();
+        QTRY_VERIFY(mock->animating());
+        window.showMinimized();
+        QTRY_VERIFY(!mock->animating());
+        window.showNormal();
+        QTRY_VERIFY(mock->animating());
+        mock->hide();
+        QTRY_VERIFY(!mock->animating());
+        mock->show();
+        QTRY_VERIFY(mock->animating());
+        window.hide();
+        QTRY_VERIFY(!mock->animating());
+    }
+
     void wideSignInShowsThePhone()
     {
         QWidget window;

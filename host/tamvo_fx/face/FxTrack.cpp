@@ -141,12 +141,18 @@ std::optional<FxValues> mouthRect(const FxLandmarks &l, float aspect)
 
 FxValues samplePatch(const unsigned char *base, int bytesPerRow, int width, int height, const FxValues &rect)
 {
+    return samplePatch(
+        [&](int x, int y) {
+            const unsigned char *p = base + size_t(y) * bytesPerRow + 4 * size_t(x);
+            return (0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0]) / 255.f;
+        },
+        width, height, rect);
+}
+
+FxValues samplePatch(const std::function<float(int, int)> &lum, int width, int height, const FxValues &rect)
+{
     constexpr int C = FxTrack::kCols, R = FxTrack::kRows;
     FxValues out(size_t(C * R), 0.f);
-    auto lum = [&](int x, int y) {
-        const unsigned char *p = base + size_t(y) * bytesPerRow + 4 * size_t(x);
-        return (0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0]) / 255.f;
-    };
     auto sample = [&](float x, float y) {
         x = std::clamp(x, 0.f, float(width) - 1.001f);
         y = std::clamp(y, 0.f, float(height) - 1.001f);

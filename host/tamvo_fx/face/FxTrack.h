@@ -3,6 +3,7 @@
 #include "FxFaceTypes.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -41,6 +42,9 @@ FxValues eyeRect(const FxLandmarks &landmarks, float aspect);
 std::optional<FxValues> mouthRect(const FxLandmarks &landmarks, float aspect);
 // Samples a 32-bit BGRA frame into an 80 x 40 luminance patch over rect.
 FxValues samplePatch(const unsigned char *base, int bytesPerRow, int width, int height, const FxValues &rect);
+// The same over any picture of width x height: lum(x, y) is the luminance
+// 0..1 of pixel (x, y).
+FxValues samplePatch(const std::function<float(int, int)> &lum, int width, int height, const FxValues &rect);
 // Displacement in cells that carries previous onto current.
 std::optional<FxPoint> matchPatch(const FxValues &previous, const FxValues &current, int cols = FxTrack::kCols,
                                   int rows = FxTrack::kRows);

@@ -61,6 +61,37 @@ bool hasPlanes(const FxFrame &frame)
     return true;
 }
 
+std::function<float(int, int)> uprightLuma(const FxFrame &f, const FxUploadPlanes &planes, int W, int H)
+{
+    const int sw = f.width, sh = f.height;
+    const float cx = float(f.cropX), cy = float(f.cropY);
+    const float cw = float(f.cropW >= 1 ? f.cropW : sw), ch = float(f.cropH >= 1 ? f.cropH : sh);
+    const int rotation = f.rotation;
+    const bool video = planes.yuv && f.videoRange;
+    return [=, &planes](int x, int y) {
+        const float u = (float(x) + 0.5f) / float(W), v = (float(y) + 0.5f) / float(H);
+        float tu = u, tv = v;
+        if (rotation == 90) {
+            tu = v;
+            tv = 1 - u;
+        } else if (rotation == 180) {
+            tu = 1 - u;
+            tv = 1 - v;
+        } else if (rotation == 270) {
+            tu = 1 - v;
+            tv = u;
+        }
+        const int sx = std::clamp(int(cx + tu * cw), 0, sw - 1), sy = std::clamp(int(cy + tv * ch), 0, sh - 1);
+        if (planes.yuv) {
+            const float luma = planes.y[size_t(sy) * size_t(planes.yStride) + size_t(sx)];
+            return video ? std::clamp((luma - 16.f) / 219.f, 0.f, 1.f) : luma / 255.f;
+        }
+        const uint8_t *p = planes.y + size_t(sy) * size_t(planes.yStride) + 4 * size_t(sx);
+        const float r = planes.swapRB ? p[2] : p[0], b = planes.swapRB ? p[0] : p[2];
+        return (0.299f * r + 0.587f * float(p[1]) + 0.114f * b) / 255.f;
+    };
+}
+
 bool planesForUpload(const FxFrame &f, FxUploadPlanes &out)
 {
     if (!hasPlanes(f))

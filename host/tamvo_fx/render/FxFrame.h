@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Raw pixel layouts a camera branch hands over. Anything else is not read.
@@ -45,6 +46,12 @@ struct FxUploadPlanes {
     std::vector<uint8_t> yScratch, uvScratch;
 };
 bool planesForUpload(const FxFrame &frame, FxUploadPlanes &out);
+
+// The luminance 0..1 at pixel (x, y) of the W x H upright picture, read from
+// the camera's planes as prepared for upload (nearest pixel, after the crop
+// and turn): what the trackers follow, without reading the upright copy back
+// from the device. `planes` must outlive the function.
+std::function<float(int, int)> uprightLuma(const FxFrame &frame, const FxUploadPlanes &planes, int W, int H);
 
 // Writes the rendered image into a frame of the same size. luma: rows of
 // lumaStride bytes; chroma: rows of Cb, Cr pairs at half size. rgba: rows of

@@ -65,7 +65,7 @@ GLuint compile(GLenum kind, const char *source, QString *error)
 
 } // namespace
 
-std::unique_ptr<FxGlContext> FxGlContext::create(QString *error)
+std::unique_ptr<FxGlContext> FxGlContext::create(QString *error, const FxGlContext *share)
 {
     EGLDisplay display = sharedDisplay(error);
     if (display == EGL_NO_DISPLAY)
@@ -80,7 +80,7 @@ std::unique_ptr<FxGlContext> FxGlContext::create(QString *error)
         config = EGL_NO_CONFIG_KHR;
     }
     const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, ctxAttrs);
+    EGLContext context = eglCreateContext(display, config, share ? share->m_context : EGL_NO_CONTEXT, ctxAttrs);
     if (context == EGL_NO_CONTEXT) {
         if (error)
             *error = QStringLiteral("no ES 3 context (EGL error 0x%1)").arg(eglGetError(), 0, 16);

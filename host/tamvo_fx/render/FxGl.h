@@ -12,8 +12,9 @@
 // made current around each frame on whatever thread renders it.
 class FxGlContext {
 public:
-    // Null when EGL or an ES 3 context is not available.
-    static std::unique_ptr<FxGlContext> create(QString *error = nullptr);
+    // Null when EGL or an ES 3 context is not available. With `share`, the
+    // two contexts see the same programs and textures.
+    static std::unique_ptr<FxGlContext> create(QString *error = nullptr, const FxGlContext *share = nullptr);
     ~FxGlContext();
 
     bool makeCurrent();

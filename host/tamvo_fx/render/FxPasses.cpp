@@ -9,6 +9,8 @@
 #include "FxStickers.h"
 #include "FxUniforms.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,6 +84,7 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     const double now = wallClock();
+    warmFor(draw);
 
     // 3. Upright pass.
     if (auto e = uprightPass(in))
@@ -106,28 +109,22 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
             const float aspect = float(W) / float(H);
             const FxValues eyeR = fx::eyeRect(*L0, aspect);
             const std::optional<FxValues> mouthR = fx::mouthRect(*L0, aspect);
-            const QImage *upright = readUpright();
-            if (!upright) {
-                m_track.reset();
+            // The trackers read the camera's own luma: no read-back from
+            // the device in the middle of the frame.
+            const std::function<float(int, int)> lum = fx::uprightLuma(in, m_planes, W, H);
+            auto follow = [&](FxTrack &tracker, const FxValues &rect) {
+                std::optional<FxValues> atPrev;
+                if (tracker.prevRect)
+                    atPrev = fx::samplePatch(lum, W, H, *tracker.prevRect);
+                tracker.update(atPrev, fx::samplePatch(lum, W, H, rect), rect, now);
+            };
+            follow(m_track, eyeR);
+            if (mouthR)
+                follow(m_mouthTrack, *mouthR);
+            else
                 m_mouthTrack.reset();
-                L = L0;
-            } else {
-                const uchar *base = upright->constBits();
-                const int bpr = int(upright->bytesPerLine());
-                auto follow = [&](FxTrack &tracker, const FxValues &rect) {
-                    std::optional<FxValues> atPrev;
-                    if (tracker.prevRect)
-                        atPrev = fx::samplePatch(base, bpr, W, H, *tracker.prevRect);
-                    tracker.update(atPrev, fx::samplePatch(base, bpr, W, H, rect), rect, now);
-                };
-                follow(m_track, eyeR);
-                if (mouthR)
-                    follow(m_mouthTrack, *mouthR);
-                else
-                    m_mouthTrack.reset();
-                const std::optional<FxLandmarks> L1 = fx::moveMain(*F, &m_track, now);
-                L = L1 ? L1 : L0;
-            }
+            const std::optional<FxLandmarks> L1 = fx::moveMain(*F, &m_track, now);
+            L = L1 ? L1 : L0;
         }
     }
     if (!facePath) {
@@ -207,11 +204,13 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
 
     // 11. Makeup through the face mesh.
     FxTex *meshTex = nullptr;
+    FxValues meshPoints;
     if (draw.hasMakeup() && faceAlpha > 0 && hasMesh && F->meshMain && L) {
         if (!m_atlas)
             m_atlas = decodeTexture(QStringLiteral("makeup"));
         if (m_atlas) {
-            const FxValues points = fx::carryMesh(*F->mesh, *F->meshMain, *L, float(W) / float(H));
+            meshPoints = fx::carryMesh(*F->mesh, *F->meshMain, *L, float(W) / float(H));
+            const FxValues &points = meshPoints;
             meshTex = meshUV(points, W, H);
             if (meshTex) {
                 std::array<float, 4> a = fx::irisCircle(468, points, float(W), float(H));
@@ -230,15 +229,13 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
     // 12. Main pass.
     if (!m_texB->bindTarget())
         return FxError::setup;
-    FxProgram *mainProg = mainProgram(fx::shaders::mainParts(u.data()));
-    if (!mainProg)
-        return FxError::setup;
-    glUseProgram(mainProg->id);
-    glUniform4fv(mainProg->loc("U"), fx::shaders::mu::kVectors, u.data());
     const FxTex *bound[7] = {m_texA.get(), blurTex, maskTex, lashTex, meshTex, m_atlas.get(), photo};
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         fx::bindTexture(i, bound[i], m_empty.get());
-    fx::drawQuad();
+        m_bound[size_t(i)] = bound[i] ? bound[i]->id : m_empty->id;
+    }
+    if (!drawMain(u, meshTex ? &meshPoints : nullptr, W, H))
+        return FxError::setup;
 
     // 13. Stickers.
     if (!draw.stickers.empty())
@@ -257,6 +254,41 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
     }
     m_uprightNow = nullptr;
     return std::nullopt;
+}
+
+// The main pass: the face stages only where they can change a pixel, the
+// eye masks only around the eyes, the rest of the frame without them. On a
+// software rasteriser a stage costs its full price on every pixel, taken
+// branch or not.
+bool FxProcessor::drawMain(const std::vector<float> &u, const FxValues *mesh, int W, int H)
+{
+    namespace S = fx::shaders;
+    const unsigned parts = S::mainParts(u.data());
+    auto draw = [&](unsigned variant, const QRect &r) {
+        if (r.isEmpty())
+            return true;
+        FxProgram *prog = mainProgram(variant);
+        if (!prog)
+            return false;
+        glUseProgram(prog->id);
+        glUniform4fv(prog->loc("U"), S::mu::kVectors, u.data());
+        glScissor(r.x(), r.y(), r.width(), r.height());
+        fx::drawQuad();
+        return true;
+    };
+    const QRect frame(0, 0, W, H);
+    const fx::FxMainRegions regions = m_exact || !(parts & S::mainFaceParts)
+        ? fx::FxMainRegions{frame, frame}
+        : fx::mainRegions(u.data(), W, H, mesh);
+    glEnable(GL_SCISSOR_TEST);
+    bool ok = true;
+    for (const QRect &r : QRegion(frame).subtracted(regions.face))
+        ok = ok && draw(parts & ~S::mainFaceParts, r);
+    for (const QRect &r : QRegion(regions.face).subtracted(regions.eyes))
+        ok = ok && draw(parts & ~S::mainEyeParts, r);
+    ok = ok && draw(parts, regions.eyes);
+    glDisable(GL_SCISSOR_TEST);
+    return ok;
 }
 
 void FxProcessor::smoothMask(const QImage &mask)

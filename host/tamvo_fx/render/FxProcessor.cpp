@@ -5,11 +5,13 @@
 #include "FxProcessorPrivate.h"
 #include "FxShaders.h"
 #include "FxUniforms.h"
+#include "FxWarm.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
 
+#include <bit>
 #include <cstring>
 
 const char *fxErrorName(FxError error)
@@ -44,6 +46,10 @@ std::unique_ptr<FxProcessor> FxProcessor::create(FxProcessorEnv env, QString *er
     p->m_ctx->release();
     if (!ok)
         return nullptr;
+    // Without a second context every variant is built on first use.
+    p->m_warm = FxWarmer::create(*p->m_ctx);
+    if (p->m_warm && p->m_env.look)
+        p->warmFor(p->m_env.look().settings, true);
     return p;
 }
 
@@ -52,6 +58,7 @@ FxProcessor::~FxProcessor()
     m_closed = true;
     if (m_face)
         m_face->close();
+    m_warm.reset();
     if (!m_ctx)
         return;
     // GL objects go with the context current on this thread.
@@ -65,8 +72,7 @@ FxProcessor::~FxProcessor()
         m_blur2.reset();
         m_quarter.reset();
         m_uvTex.reset();
-        m_yOut.reset();
-        m_uvOut.reset();
+        m_yuvOut.reset();
         m_empty.reset();
         m_atlas.reset();
         for (auto &t : m_lashTex)
@@ -119,6 +125,23 @@ bool FxProcessor::build(QString *error)
 
 FxProgram *FxProcessor::mainProgram(unsigned parts, QString *error)
 {
+    if (const auto it = m_prog->main.find(parts); it != m_prog->main.end())
+        return it->second.get();
+    if (m_warm) {
+        // Not built yet: a program with more stages draws the same, each stage
+        // also testing its amounts. The one with every stage is built with
+        // the processor.
+        FxProgram *best = nullptr;
+        int bestStages = 64;
+        for (const auto &[key, program] : m_prog->main) {
+            if ((key & parts) == parts && std::popcount(key) < bestStages) {
+                best = program.get();
+                bestStages = std::popcount(key);
+            }
+        }
+        if (best)
+            return best;
+    }
     auto &slot = m_prog->main[parts];
     if (!slot) {
         slot = FxProgram::build(fx::shaders::vQuad, fx::shaders::fMain(parts).c_str(), error);
@@ -129,6 +152,41 @@ FxProgram *FxProcessor::mainProgram(unsigned parts, QString *error)
         fx::bindSamplers(*slot);
     }
     return slot.get();
+}
+
+// Adopts the variants built since the last frame, and when the look can now
+// reach others, asks for them.
+void FxProcessor::warmFor(const FxSettings &draw, bool attaching)
+{
+    if (!m_warm)
+        return;
+    for (auto &[key, program] : m_warm->take())
+        m_prog->main.try_emplace(key, std::move(program));
+    std::vector<unsigned> reach = fx::reachableMainParts(draw, m_taps);
+    if (reach == m_reach && !attaching)
+        return;
+    m_reach = reach;
+    std::vector<unsigned> missing;
+    for (unsigned parts : reach) {
+        if (!m_prog->main.count(parts))
+            missing.push_back(parts);
+    }
+    std::array<GLuint, 7> textures{};
+    std::copy(m_bound.begin(), m_bound.end(), textures.begin());
+    m_warm->want(missing, textures);
+}
+
+bool FxProcessor::warming() const
+{
+    if (!m_warm)
+        return false;
+    if (!m_warm->idle())
+        return true;
+    for (unsigned parts : m_reach) {
+        if (!m_prog->main.count(parts))
+            return true;
+    }
+    return false;
 }
 
 void FxProcessor::close()
@@ -194,15 +252,15 @@ void FxProcessor::reportSlow(const QString &step)
 
 bool FxProcessor::ensureSizes(int W, int H)
 {
-    if (W == m_poolW && H == m_poolH && m_texB && m_texA && m_yOut && m_uvOut)
+    if (W == m_poolW && H == m_poolH && m_texB && m_texA && m_yuvOut)
         return true;
     m_poolW = W;
     m_poolH = H;
     m_texA = FxTex::make(W, H, GL_RGBA8);
     m_texB = FxTex::make(W, H, GL_RGBA8);
-    const int cw = (W + 1) / 2, ch = (H + 1) / 2;
-    m_yOut = FxTex::make((W + 3) / 4, H, GL_RGBA8);
-    m_uvOut = FxTex::make((cw + 1) / 2, ch, GL_RGBA8);
+    // Luma rows (four bytes a texel), then the chroma rows (two Cb, Cr
+    // pairs a texel): both are (W + 3) / 4 texels wide.
+    m_yuvOut = FxTex::make((W + 3) / 4, H + (H + 1) / 2, GL_RGBA8);
     m_blur1.reset();
     m_blur2.reset();
     m_quarter.reset();
@@ -218,7 +276,7 @@ bool FxProcessor::ensureSizes(int W, int H)
             m_empty->upload(px, GL_RGBA, GL_UNSIGNED_BYTE);
         }
     }
-    return m_texA && m_texB && m_yOut && m_uvOut && m_empty;
+    return m_texA && m_texB && m_yuvOut && m_empty;
 }
 
 const QImage *FxProcessor::readUpright()
@@ -303,30 +361,29 @@ std::optional<FxError> FxProcessor::writeOut(FxFrame &out, int W, int H)
     if (fx::isYuv(out.format)) {
         const bool video = out.videoRange;
         const int cw = (W + 1) / 2, ch = (H + 1) / 2;
-        // Luma, four bytes a texel.
-        if (!m_yOut->bindTarget())
+        if (!m_yuvOut->bindTarget())
             return FxError::setup;
+        const int tw = m_yuvOut->w;
+        fx::bindTexture(0, m_texB.get(), nullptr);
+        // Luma, four bytes a texel.
+        glViewport(0, 0, tw, H);
         glUseProgram(m_prog->y->id);
         glUniform1i(m_prog->y->loc("outVideo"), video ? 1 : 0);
-        fx::bindTexture(0, m_texB.get(), nullptr);
         fx::drawQuad();
-        const int lumaStride = 4 * m_yOut->w;
-        m_lumaBytes.resize(size_t(lumaStride) * size_t(H));
-        glReadPixels(0, 0, m_yOut->w, H, GL_RGBA, GL_UNSIGNED_BYTE, m_lumaBytes.data());
-        // Chroma, two Cb/Cr pairs a texel.
-        if (!m_uvOut->bindTarget())
-            return FxError::setup;
+        // Chroma below it, two Cb/Cr pairs a texel.
+        glViewport(0, H, tw, ch);
         glUseProgram(m_prog->uv->id);
         glUniform1i(m_prog->uv->loc("outVideo"), video ? 1 : 0);
+        glUniform1i(m_prog->uv->loc("rowOffset"), H);
         glUniform2f(m_prog->uv->loc("chromaSize"), float(cw), float(ch));
-        fx::bindTexture(0, m_texB.get(), nullptr);
         fx::drawQuad();
-        const int chromaStride = 4 * m_uvOut->w;
-        m_chromaBytes.resize(size_t(chromaStride) * size_t(ch));
-        glReadPixels(0, 0, m_uvOut->w, ch, GL_RGBA, GL_UNSIGNED_BYTE, m_chromaBytes.data());
+        // One read-back for both planes.
+        const int stride = 4 * tw;
+        m_yuvBytes.resize(size_t(stride) * size_t(H + ch));
+        glReadPixels(0, 0, tw, H + ch, GL_RGBA, GL_UNSIGNED_BYTE, m_yuvBytes.data());
         if (glGetError() != GL_NO_ERROR)
             return FxError::setup;
-        fx::writeYuv(out, m_lumaBytes.data(), lumaStride, m_chromaBytes.data(), chromaStride);
+        fx::writeYuv(out, m_yuvBytes.data(), stride, m_yuvBytes.data() + size_t(stride) * size_t(H), stride);
         return std::nullopt;
     }
     if (fx::isPacked32(out.format)) {

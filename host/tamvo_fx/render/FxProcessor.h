@@ -22,6 +22,7 @@
 #include <vector>
 
 class FxGlContext;
+class FxWarmer;
 struct FxTex;
 struct FxProgram;
 
@@ -78,6 +79,11 @@ public:
 
     // Whether anything of the look changes a frame.
     static bool isActive(const FxSettings &settings);
+    // Whether program variants the look can reach are still being built.
+    bool warming() const;
+    // Draws every stage over the whole frame: the reference the faster
+    // passes are held to (tests).
+    void setExact(bool exact) { m_exact = exact; }
 
 private:
     FxProcessor(FxProcessorEnv env);
@@ -87,6 +93,7 @@ private:
                                        const FxSettings &set);
     bool ensureSizes(int W, int H);
     FxProgram *mainProgram(unsigned parts, QString *error = nullptr);
+    void warmFor(const FxSettings &draw, bool attaching = false);
     std::optional<FxError> uprightPass(const FxFrame &in);
     const QImage *readUpright();
     void smoothMask(const QImage &mask);
@@ -97,6 +104,7 @@ private:
     FxTex *meshUV(const FxValues &points, int W, int H);
     void drawStickers(const std::optional<FxFaces> &faces, const std::optional<FxLandmarks> &landmarks,
                       const std::vector<FxSticker> &stickers, float faceAlpha, int W, int H);
+    bool drawMain(const std::vector<float> &u, const FxValues *mesh, int W, int H);
     std::optional<FxError> writeOut(FxFrame &out, int W, int H);
     void reportSlow(const QString &step);
     double wallClock() const;
@@ -106,6 +114,9 @@ private:
 
     struct Programs;
     std::unique_ptr<Programs> m_prog;
+    std::unique_ptr<FxWarmer> m_warm;
+    std::vector<unsigned> m_reach;
+    std::array<unsigned, 7> m_bound{};
     unsigned m_vao = 0, m_meshVbo = 0, m_meshIndex = 0;
 
     // Camera planes as uploaded.
@@ -114,8 +125,8 @@ private:
 
     // Per-size resources.
     int m_poolW = 0, m_poolH = 0;
-    std::unique_ptr<FxTex> m_texA, m_texB, m_blur1, m_blur2, m_quarter, m_uvTex, m_yOut, m_uvOut;
-    std::vector<uint8_t> m_lumaBytes, m_chromaBytes, m_rgbaBytes;
+    std::unique_ptr<FxTex> m_texA, m_texB, m_blur1, m_blur2, m_quarter, m_uvTex, m_yuvOut;
+    std::vector<uint8_t> m_yuvBytes, m_rgbaBytes;
     // The upright image on the CPU for the trackers and the face worker; a
     // buffer still held by the worker is not written again.
     std::array<QImage, 3> m_upright;
@@ -138,6 +149,7 @@ private:
     FxSteady m_steady;
 
     int m_failures = 0;
+    bool m_exact = false;
     std::atomic<bool> m_closed{false};
     std::array<float, 32> m_taps{};
     FxGuard m_guard;

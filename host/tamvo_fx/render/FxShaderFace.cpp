@@ -135,7 +135,7 @@ std::string fMain(unsigned parts)
 {
     static const char *const names[] = {"FX_SHAPE", "FX_EYES", "FX_SMOOTH", "FX_WHITEN", "FX_SHARPEN", "FX_MESH",
                                         "FX_CBH", "FX_FLUSH", "FX_FRECK", "FX_IRIS", "FX_SHADOW", "FX_LASHES",
-                                        "FX_BROW", "FX_LIPS", "FX_BG", "FX_FILTER"};
+                                        "FX_BROW", "FX_LIPS", "FX_BG", "FX_FILTER", "FX_EYEDETAIL"};
     std::string head = "#version 300 es\n";
     for (unsigned i = 0; i < sizeof names / sizeof *names; ++i)
         head += std::string("#define ") + names[i] + ((parts >> i) & 1u ? " 1\n" : " 0\n");
@@ -158,7 +158,7 @@ unsigned mainParts(const float *u)
     if (face && (v(mu::d, 3) != 0 || v(mu::d, 2) > 0 || v(mu::nose, 0) > 0))
         p |= part::shape;
     if (face && (smooth || whiten || sharpen))
-        p |= part::eyes;
+        p |= part::eyes | part::eyeDetail;
     if (smooth)
         p |= part::smooth;
     if (whiten)

@@ -175,14 +175,18 @@ void main() {
     float whitenU = U[8].x, sharpen = U[8].y;
 #if FX_EYES
     if (face > 0.0 && (smoothA > 0.0 || whitenU > 0.0 || sharpen > 0.0)) {
+#if FX_EYEDETAIL
         near = eyeNear(q) * face;
+#endif
         sk = max(sk, skinLoose(c0) * faceIn(q, mid, de) * face);
+#if FX_EYEDETAIL
         float ea = eyeArea(q, under) * ss(0.08, 0.18, lum(c0)) * face;
         sk = max(sk, ea);
         float open = max(eyeOpen(q), lashKeep(q, c0)) * face;
         sk *= 1.0 - open;
         keep = open;
         under = under * face * (1.0 - open);
+#endif
     }
 #endif
     float sa0 = min(smoothA, mix(1.0, 0.6, near));
@@ -205,7 +209,7 @@ void main() {
         c = mix(c0, sum / ws, sa0 * sk);
     }
 #endif
-#if FX_EYES && (FX_SMOOTH || FX_WHITEN)
+#if FX_EYES && FX_EYEDETAIL && (FX_SMOOTH || FX_WHITEN)
     if (under > 0.0) c = conceal(c, q, under * clamp(1.4 * max(whiten, 0.6 * sa0), 0.0, 0.8));
 #endif
 #if FX_WHITEN

@@ -150,7 +150,8 @@ out vec4 o;
 void main() { o = texture(t0, uv) * alpha; }
 )";
 
-// Four luma bytes per texel, so the read-back rows are the luma plane's rows.
+// Four luma bytes per texel, so the read-back rows are the luma plane's rows;
+// the chroma rows follow them in the same target, for one read-back.
 // outVideo compresses to video range for buffers that declare it.
 const char *const fY = FX_HEAD R"(
 uniform sampler2D t0;
@@ -173,6 +174,7 @@ const char *const fUV = FX_HEAD R"(
 uniform sampler2D t0;
 uniform vec2 chromaSize;
 uniform int outVideo;
+uniform int rowOffset; // where the chroma rows start in the target
 out vec4 o;
 vec2 cAt(float x, float y) {
     vec3 c = texture(t0, vec2((x + 0.5) / chromaSize.x, (y + 0.5) / chromaSize.y)).rgb;
@@ -181,7 +183,7 @@ vec2 cAt(float x, float y) {
     return v + 0.5;
 }
 void main() {
-    float x = floor(gl_FragCoord.x) * 2.0, y = floor(gl_FragCoord.y);
+    float x = floor(gl_FragCoord.x) * 2.0, y = floor(gl_FragCoord.y) - float(rowOffset);
     o = vec4(cAt(x, y), cAt(x + 1.0, y));
 }
 )";

@@ -35,10 +35,14 @@ namespace part {
 inline constexpr unsigned shape = 1u << 0, eyes = 1u << 1, smooth = 1u << 2, whiten = 1u << 3, sharpen = 1u << 4,
                           mesh = 1u << 5, cbh = 1u << 6, flush = 1u << 7, freck = 1u << 8, iris = 1u << 9,
                           shadow = 1u << 10, lashes = 1u << 11, brow = 1u << 12, lips = 1u << 13, bg = 1u << 14,
-                          filter = 1u << 15;
+                          filter = 1u << 15, eyeDetail = 1u << 16;
 } // namespace part
 inline constexpr unsigned mainMakeupParts = part::cbh | part::flush | part::freck | part::iris | part::shadow
                                           | part::lashes | part::brow | part::lips;
+// Stages that change nothing far from the face, and far from the eyes (the
+// eye masks and the concealer).
+inline constexpr unsigned mainFaceParts = part::shape | part::eyes | part::eyeDetail | part::mesh | mainMakeupParts;
+inline constexpr unsigned mainEyeParts = part::eyeDetail;
 std::string fMain(unsigned parts);
 // The stages a filled uniform block uses.
 unsigned mainParts(const float *u);

@@ -1,5 +1,6 @@
 #include "FxUniforms.h"
 
+#include "FxGuard.h"
 #include "FxMeshCanon.h"
 #include "FxShaders.h"
 
@@ -273,6 +274,81 @@ std::vector<float> meshVertices(const FxValues &points)
         v[size_t(4 * j + 3)] = canon::kUv[size_t(2 * j + 1)];
     }
     return v;
+}
+
+FxMainRegions mainRegions(const float *u, int W, int H, const FxValues *mesh)
+{
+    namespace mu = shaders::mu;
+    FxMainRegions r;
+    auto v = [u](int vec, int comp) { return u[4 * vec + comp]; };
+    if (!(v(mu::a, 2) > 0))
+        return r;
+    const QRect frame(0, 0, W, H);
+    const float de = std::max(v(mu::geo, 2), 1.f), l = std::max(v(mu::geo, 3), 0.5f * de);
+    const float mx = 0.5f * (v(mu::eyeL, 0) + v(mu::eyeR, 0)), my = 0.5f * (v(mu::eyeL, 1) + v(mu::eyeR, 1));
+    auto disc = [](float x, float y, float radius) {
+        return QRectF(x - radius, y - radius, 2 * radius, 2 * radius).toAlignedRect();
+    };
+    // The slimming reaches 2.5 eye-to-mouth lengths below the eyes and 2.1
+    // eye distances aside; the face's skin, the makeup layers' soft masks
+    // and the other warps stay well inside.
+    r.face = disc(mx, my, std::max(2.5f * l, 2.1f * de) + 0.7f * de + 4);
+    if (mesh && mesh->size() >= 2) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (size_t i = 0; i + 1 < mesh->size(); i += 2) {
+            x0 = std::min(x0, (*mesh)[i]);
+            x1 = std::max(x1, (*mesh)[i]);
+            y0 = std::min(y0, (*mesh)[i + 1]);
+            y1 = std::max(y1, (*mesh)[i + 1]);
+        }
+        r.face |= QRectF(QPointF(x0 * W, y0 * H), QPointF(x1 * W, y1 * H)).toAlignedRect().adjusted(-4, -4, 4, 4);
+    }
+    // Every eye mask lies within 1.5 eye widths of its eye; the warps move
+    // the sampling point by at most a tenth of an eye width and 0.15 eye
+    // distances.
+    for (int e : {mu::eyeL, mu::eyeR}) {
+        const float w = std::max(v(e, 2), 1.f);
+        r.eyes |= disc(v(e, 0), v(e, 1), 1.65f * w + 0.16f * de + 3);
+    }
+    r.face &= frame;
+    r.eyes &= r.face;
+    return r;
+}
+
+std::vector<unsigned> reachableMainParts(const FxSettings &s, const std::array<float, 32> &taps)
+{
+    namespace S = shaders;
+    namespace mu = S::mu;
+    std::vector<unsigned> out;
+    auto add = [&out](unsigned p) {
+        if (std::find(out.begin(), out.end(), p) == out.end())
+            out.push_back(p);
+    };
+    for (const bool bgOn : {true, false}) {
+        if (bgOn && !fxKnownBackground(s.bg))
+            continue;
+        for (const bool smoothOn : {true, false}) {
+            if (!smoothOn && !(s.smooth > 0))
+                continue;
+            std::vector<float> u = mainUniforms(s, std::nullopt, bgOn ? s.bg : 0, 0.f, 2.f, 2.f, taps,
+                                                {false, !smoothOn});
+            for (const bool face : {true, false}) {
+                for (const bool mesh : {true, false}) {
+                    if (mesh && (!face || !s.hasMakeup()))
+                        continue;
+                    u[4 * mu::a + 2] = face ? 1.f : 0.f;
+                    u[4 * mu::noseG + 2] = face ? s.gloss : 0.f;
+                    u[4 * mu::mesh] = mesh ? 1.f : 0.f;
+                    const unsigned p = S::mainParts(u.data());
+                    // The variant drawn over most of the frame first.
+                    add(p & ~S::mainFaceParts);
+                    add(p & ~S::mainEyeParts);
+                    add(p);
+                }
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace fx

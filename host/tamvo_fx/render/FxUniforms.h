@@ -3,6 +3,8 @@
 #include "FxFaceTypes.h"
 #include "FxSettings.h"
 
+#include <QRect>
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -35,5 +37,20 @@ std::array<float, 4> irisCircle(int start, const FxValues &points, float W, floa
 
 // The 468 mesh vertices (x, y in frame fractions, then the atlas u, v).
 std::vector<float> meshVertices(const FxValues &points);
+
+// Where the main pass's face stages can change a pixel of a W x H frame, in
+// pixels from the top-left: the face (shaping, the face's skin, makeup) and,
+// inside it, the eyes (their masks and the concealer). Both are empty when
+// the block has no face. `mesh` is the face mesh's points (frame fractions)
+// when its makeup is drawn this frame.
+struct FxMainRegions {
+    QRect face, eyes;
+};
+FxMainRegions mainRegions(const float *u, int W, int H, const FxValues *mesh = nullptr);
+
+// Every main-pass variant a look can reach, frame by frame: with and without
+// a face (and its mesh), with the background and smoothing switched off by
+// the guard or not, and each region's variant. Most wanted first.
+std::vector<unsigned> reachableMainParts(const FxSettings &settings, const std::array<float, 32> &taps);
 
 } // namespace fx

@@ -3,7 +3,9 @@
 #include "FxFrame.h"
 #include "FxVision.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +247,48 @@ public:
         Result r;
         if (segmentation && mask)
             r.mask = mask();
+        return r;
+    }
+};
+
+// An image encoded as PNG (sprites and the makeup atlas arrive so).
+inline QByteArray pngBytes(const QImage &img)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+// The fixture portrait in a camera frame, 720 x 720 in the middle of 1280 x 720.
+inline QImage portraitFrame()
+{
+    QImage cam(1280, 720, QImage::Format_RGB32);
+    cam.fill(QColor(90, 90, 100));
+    QPainter p(&cam);
+    p.drawImage(QRect(280, 0, 720, 720),
+                QImage(QStringLiteral(TAMVO_FIXTURES_DIR "/faces/astronaut.png")).convertToFormat(QImage::Format_RGB32));
+    return cam;
+}
+
+// No faces from the detector (a stand-in mesh source gives the face); a
+// person mask over the portrait when one is asked for.
+class PortraitVision : public FxVision {
+public:
+    Result perform(const QImage &, bool, bool segmentation) override
+    {
+        Result r;
+        if (segmentation) {
+            QImage mask(256, 256, QImage::Format_Grayscale8);
+            mask.fill(0);
+            QPainter p(&mask);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(70, 10, 116, 250));
+            p.end();
+            r.mask = mask;
+        }
         return r;
     }
 };

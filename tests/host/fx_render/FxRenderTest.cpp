@@ -26,11 +26,7 @@ QImage patches(int w, int h)
 
 QByteArray png(const QImage &img)
 {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes;
+    return pngBytes(img);
 }
 
 QByteArray solidSprite(QColor colour)

@@ -1,0 +1,173 @@
+// What the program costs while nobody touches it, against the stand-in
+// service: its CPU over 10 s (every thread, as a share of one core) and its
+// resident memory, on the wide sign-in screen, on Home signed in, and on
+// Home with the window minimised. Each state is one "iteration" whose time
+// is the measured CPU time; the counters carry the figures.
+#include "support/ServiceFixture.h"
+
+#include "App.h"
+#include "core/TokenStore.h"
+#include "shell/Splash.h"
+#include "ui/Navigator.h"
+
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+using namespace tamvo::app;
+using tamvo::test::ServiceFixture;
+
+namespace {
+
+ServiceFixture *g_service = nullptr;
+tamvo::Engine *g_engine = nullptr;
+QWidget *g_root = nullptr;
+
+constexpr int kSettleMs = 2000;
+constexpr int kMeasureMs = 10000;
+
+bool idleSpin(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;
+    tick.start(50);
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+double processCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+QString screenName()
+{
+    QWidget *w = App::navigator() ? App::navigator()->currentWidget() : nullptr;
+    return w ? w->objectName() : QString();
+}
+
+// The program's own event loop for a while, as under a user who looks away.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lets the state settle, then measures the program doing nothing.
+void measure(benchmark::State &state)
+{
+    for (auto _ : state) {
+        runFor(kSettleMs);
+        const double cpu0 = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        runFor(kMeasureMs);
+        const double cpu = processCpuSeconds() - cpu0;
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        state.SetIterationTime(cpu);
+        state.counters["cpu_pct"] = 100.0 * cpu / seconds;
+        state.counters["rss_MB"] = residentMB();
+    }
+}
+
+void BM_IdleSignInWide(benchmark::State &state)
+{
+    if (!g_root) {
+        g_root = App::start(g_engine, nullptr);
+        g_root->resize(1400, 860);
+        g_root->show();
+    }
+    if (!idleSpin([] { return screenName() == QLatin1String("login"); }, 20000)) {
+        state.SkipWithError(qPrintable(QStringLiteral("the sign-in screen did not open (at %1)").arg(screenName())));
+        return;
+    }
+    measure(state);
+}
+BENCHMARK(BM_IdleSignInWide)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_IdleHome(benchmark::State &state)
+{
+    if (!g_root) {
+        state.SkipWithError("no program");
+        return;
+    }
+    const QJsonObject reply =
+        g_service->call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
+    bool stored = false;
+    TokenStore store;
+    store.write(reply.value("securityToken").toString(), [&] { stored = true; });
+    idleSpin([&] { return stored; }, 5000);
+    App::navigator()->replaceAll(new Splash);
+    if (!idleSpin([] { return screenName() == QLatin1String("home"); }, 20000)) {
+        state.SkipWithError("Home did not open");
+        return;
+    }
+    measure(state);
+}
+BENCHMARK(BM_IdleHome)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_IdleHomeMinimised(benchmark::State &state)
+{
+    if (!g_root || screenName() != QLatin1String("home")) {
+        state.SkipWithError("Home is not open");
+        return;
+    }
+    g_root->showMinimized();
+    measure(state);
+    g_root->showNormal();
+}
+BENCHMARK(BM_IdleHomeMinimised)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ServiceFixture service;
+    if (!service.start()) {
+        fprintf(stderr, "idle_bench: the stand-in service did not start: %s\n", qPrintable(service.error()));
+        return 1;
+    }
+    service.exportEnvironment();
+    g_service = &service;
+    tamvo::Engine engine;
+    g_engine = &engine;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_root;
+    return 0;
+}

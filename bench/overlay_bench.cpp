@@ -1,0 +1,81 @@
+// The viewers' overlay: GUI-thread CPU time per 1280 x 720 video frame drawn
+// with a colour filter (fitted to cover, mirrored, filtered, painted).
+#include "look/FxVideo.h"
+#include "look/LiveFx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QVariant>
+#include <QWindow>
+
+#include <ctime>
+
+using namespace tamvo::app;
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+QImage videoFrame(int shade)
+{
+    QImage img(1280, 720, QImage::Format_RGB32);
+    img.fill(QColor(90 + shade, 90, 100));
+    QPainter p(&img);
+    p.drawImage(QRect(280, 0, 720, 720),
+                QImage(QStringLiteral(TAMVO_FIXTURES_DIR "/faces/astronaut.png")).convertToFormat(QImage::Format_RGB32));
+    return img;
+}
+
+void BM_OverlayFilteredFrameGuiThread(benchmark::State &state)
+{
+    LiveFxState fx;
+    fx.filter = QStringLiteral("vintage");
+    FxVideo video(nullptr, fx, true);
+    video.resize(1280, 720);
+    video.show();
+    QElapsedTimer shown;
+    shown.start();
+    while ((!video.windowHandle() || !video.windowHandle()->isExposed()) && shown.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QImage frames[2] = {videoFrame(0), videoFrame(20)};
+    int i = 0;
+    double gui = 0;
+    for (auto _ : state) {
+        const double t0 = threadCpuMs();
+        // A new frame arrives; the overlay may prepare it off this thread
+        // (it counts what it prepared), then paints it.
+        const QVariant before = video.property("tamvoPrepared");
+        video.setPicture(frames[i++ % 2]);
+        if (before.isValid()) {
+            QElapsedTimer wait;
+            wait.start();
+            while (video.property("tamvoPrepared") == before && wait.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        video.repaint();
+        gui += threadCpuMs() - t0;
+    }
+    state.counters["gui_ms"] = state.iterations() ? gui / double(state.iterations()) : 0;
+}
+BENCHMARK(BM_OverlayFilteredFrameGuiThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
