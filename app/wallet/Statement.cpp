@@ -84,9 +84,9 @@ void Statement::load(bool reset)
     m_loading = true;
     redraw();
     const int asked = reset ? 1 : m_page + 1;
-    QVariantMap query{{QStringLiteral("page"), asked}, {QStringLiteral("limit"), pageSize}};
+    ApiQuery query{{QStringLiteral("page"), asked}, {QStringLiteral("limit"), pageSize}};
     // No kind for the agency and platform statements: not even an empty one.
-    query.insert(QStringLiteral("kind"), m_kind.isEmpty() ? QVariant() : QVariant(m_kind));
+    query.append({QStringLiteral("kind"), m_kind.isEmpty() ? QVariant() : QVariant(m_kind)});
     QPointer<Statement> self(this);
     Message::guard(this, Api::get(m_path, query), [self, reset, asked](bool ok, const QJsonValue &v) {
         if (!self)
