@@ -131,6 +131,7 @@ async function main() {
   require('./lib/routes/live')(api, deps);
   require('./lib/routes/wallet')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
+  require('./lib/routes/gifts')(downloads, deps);
 
   let apiPort;
   let downloadsPort;

@@ -1,11 +1,643 @@
 #include "live/GiftFx.h"
 
+#include "core/Timers.h"
+#include "engine/BuildInfo.h"
+#include "live/GiftCatalog.h"
+#include "live/LiveEvent.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
 namespace tamvo::app {
+
+namespace {
+using FxDone = std::function<void(bool)>;
+
+// Completes once, however the animation ends (its last frame, stop, the
+// time limit, or its window going away).
+struct GiftFxEnding {
+    bool ended = false;
+    std::function<void()> then;
+    void end()
+    {
+        if (ended)
+            return;
+        ended = true;
+        if (then)
+            std::exchange(then, {})();
+    }
+};
+
+struct GiftFxState {
+    QObject owner;
+    QNetworkAccessManager *network = nullptr;
+    QSet<QString> onDisk;
+    // Files held in memory by the player, oldest first.
+    QList<QPair<QString, QByteArray>> memory;
+    // The animation on screen: who started it, its view, and how it ends.
+    QPointer<QWidget> page;
+    QWidget *view = nullptr;
+    std::shared_ptr<GiftFxEnding> ending;
+    QHash<QString, QList<FxDone>> loading;
+    bool prefetching = false;
+    QList<std::function<void()>> prefetchWaiters;
+    bool folderKnown = false;
+    QString folder;
+};
+
+qsizetype fxMemoryAt(const GiftFxState &s, const QString &address)
+{
+    for (qsizetype i = 0; i < s.memory.size(); ++i) {
+        if (s.memory.at(i).first == address)
+            return i;
+    }
+    return -1;
+}
+
+GiftFxState *&fxStateSlot()
+{
+    static GiftFxState *state = nullptr;
+    return state;
+}
+
+GiftFxState &fxState()
+{
+    GiftFxState *&state = fxStateSlot();
+    if (!state) {
+        state = new GiftFxState;
+        state->network = new QNetworkAccessManager(&state->owner);
+    }
+    return *state;
+}
+
+QString fxText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+QString fxAddressOf(const std::optional<QJsonObject> &gift, const QString &key)
+{
+    if (!gift)
+        return {};
+    const std::optional<QJsonObject> entry = GiftCatalog::byId(gift->value(QStringLiteral("id")));
+    QJsonValue value = entry ? entry->value(key) : QJsonValue(QJsonValue::Undefined);
+    if (value.isNull() || value.isUndefined())
+        value = gift->value(key);
+    return fxText(value);
+}
+
+bool fxIsSound(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".m4a"));
+}
+
+// Only web addresses are fetched: the network manager would also read
+// file:, qrc: and data: addresses.
+bool fxWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+// The file is what its name says: an animated WebP or an ISO media (M4A).
+bool fxHeaderFits(const QString &path, bool sound)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    if (head.size() < 12)
+        return false;
+    if (sound)
+        return head.mid(4, 4) == "ftyp";
+    return head.left(4) == "RIFF" && head.mid(8, 4) == "WEBP";
+}
+
+const QList<QSslCertificate> &fxAuthorities()
+{
+    static const QList<QSslCertificate> certs = [] {
+        const QString file = tamvo::BuildInfo::caFile();
+        return file.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(file);
+    }();
+    return certs;
+}
+
+// Streams the address into `part`, stopping once it passes `cap`; `done`
+// gets true only for a whole 2xx body.
+void fxDownload(const QString &address, const QString &part, qint64 cap, FxDone done)
+{
+    GiftFxState &s = fxState();
+    const QUrl url(address);
+    auto file = std::make_shared<QFile>(part);
+    if (!fxWebAddress(url) || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTimer::singleShot(0, &s.owner, [done] { done(false); });
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(GiftFx::receiveTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    if (!fxAuthorities().isEmpty())
+        ssl.addCaCertificates(fxAuthorities());
+    request.setSslConfiguration(ssl);
+    QNetworkReply *reply = s.network->get(request);
+    auto refused = std::make_shared<bool>(false);
+
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused](const QUrl &to) {
+        const QUrl target = reply->url().resolved(to);
+        const bool downgrade = reply->url().scheme().toLower() == QLatin1String("https")
+                               && target.scheme().toLower() != QLatin1String("https");
+        if (fxWebAddress(target) && !downgrade) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        *refused = true;
+        reply->abort();
+    });
+    // No separate connect time-out exists: stop waiting when nothing has
+    // come back within it.
+    QTimer *connectTimer = Timers::singleShot(reply, std::chrono::milliseconds(GiftFx::connectTimeoutMs),
+                                              [reply] { reply->abort(); });
+    QObject::connect(reply, &QNetworkReply::encrypted, connectTimer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, connectTimer, refused, cap] {
+        connectTimer->stop();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap) {
+            *refused = true;
+            reply->abort();
+        }
+    });
+    auto written = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, written, refused, cap] {
+        if (*refused)
+            return;
+        const QByteArray chunk = reply->readAll();
+        *written += chunk.size();
+        if (*written > cap || file->write(chunk) != chunk.size()) {
+            *refused = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &s.owner, [reply, file, refused, done] {
+        reply->deleteLater();
+        if (!*refused && reply->bytesAvailable() > 0)
+            file->write(reply->readAll());
+        const bool flushed = file->flush();
+        file->close();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        done(!*refused && flushed && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299);
+    });
+}
+
+void fxFinishFetch(const QString &address, bool ok)
+{
+    GiftFxState &s = fxState();
+    if (ok)
+        s.onDisk.insert(address);
+    const QList<FxDone> waiters = s.loading.take(address);
+    for (const FxDone &waiter : waiters) {
+        if (waiter)
+            waiter(ok);
+    }
+}
+
+void fxFinishPrefetch()
+{
+    GiftFxState &s = fxState();
+    s.prefetching = false;
+    const auto waiters = std::exchange(s.prefetchWaiters, {});
+    for (const auto &waiter : waiters) {
+        if (waiter)
+            waiter();
+    }
+}
+
+// True when a prefetch runs already (`done` then waits for it).
+bool fxJoinPrefetch(std::function<void()> done)
+{
+    GiftFxState &s = fxState();
+    s.prefetchWaiters.append(std::move(done));
+    if (s.prefetching)
+        return true;
+    s.prefetching = true;
+    return false;
+}
+
+void fxFetchInTurn(std::shared_ptr<QStringList> addresses, int at)
+{
+    if (at >= addresses->size()) {
+        GiftFx::cleanup(QSet<QString>(addresses->cbegin(), addresses->cend()));
+        fxFinishPrefetch();
+        return;
+    }
+    GiftFx::fetch(addresses->at(at), [addresses, at](bool) { fxFetchInTurn(addresses, at + 1); });
+}
+
+void fxWalk(const QJsonArray &gifts)
+{
+    auto addresses = std::make_shared<QStringList>();
+    for (const QJsonValue &value : gifts) {
+        const QJsonObject gift = value.toObject();
+        const QString picture = fxText(gift.value(QStringLiteral("imageUrl")));
+        if (!picture.isEmpty())
+            GiftPictures::instance()->request(picture);
+    }
+    for (const QJsonValue &value : gifts) {
+        const QJsonObject gift = value.toObject();
+        for (const char *key : {"animationUrl", "soundUrl"}) {
+            const QString address = fxText(gift.value(QLatin1String(key)));
+            if (!address.isEmpty())
+                addresses->append(address);
+        }
+    }
+    fxFetchInTurn(addresses, 0);
+}
+} // namespace
 
 BoolNotifier *GiftFx::showing()
 {
     static BoolNotifier *notifier = new BoolNotifier;
     return notifier;
+}
+
+QString GiftFx::fileName(const QString &address)
+{
+    quint32 hash = 0x811C9DC5u;
+    for (const QChar unit : address) {
+        hash ^= unit.unicode();
+        hash *= 16777619u;
+    }
+    const QUrl url(address);
+    const bool sound = url.isValid() && url.path().endsWith(QLatin1String(".m4a"));
+    return QStringLiteral("%1.%2").arg(hash, 8, 16, QLatin1Char('0')).arg(sound ? QLatin1String("m4a") : QLatin1String("webp"));
+}
+
+QString GiftFx::urlOf(const std::optional<QJsonObject> &gift)
+{
+    return fxAddressOf(gift, QStringLiteral("animationUrl"));
+}
+
+QString GiftFx::soundOf(const std::optional<QJsonObject> &gift)
+{
+    return fxAddressOf(gift, QStringLiteral("soundUrl"));
+}
+
+bool GiftFx::ready(const QString &address)
+{
+    const GiftFxState &s = fxState();
+    return fxMemoryAt(s, address) >= 0 || s.onDisk.contains(address);
+}
+
+bool GiftFx::canPlay(const LiveEvent &event)
+{
+    const QString address = urlOf(event.gift);
+    return !address.isEmpty() && ready(address);
+}
+
+QString GiftFx::folder()
+{
+    GiftFxState &s = fxState();
+    if (s.folderKnown)
+        return s.folder;
+    s.folderKnown = true;
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        return s.folder;
+    const QString path = base + QStringLiteral("/gift-fx");
+    if (QDir().mkpath(path))
+        s.folder = path;
+    return s.folder;
+}
+
+void GiftFx::fetch(const QString &address, std::function<void(bool)> done)
+{
+    GiftFxState &s = fxState();
+    if (ready(address)) {
+        if (done)
+            done(true);
+        return;
+    }
+    const auto running = s.loading.find(address);
+    if (running != s.loading.end()) {
+        running->append(std::move(done));
+        return;
+    }
+    s.loading.insert(address, {std::move(done)});
+    const QString dir = folder();
+    if (dir.isEmpty()) {
+        QTimer::singleShot(0, &s.owner, [address] { fxFinishFetch(address, false); });
+        return;
+    }
+    const QString name = fileName(address);
+    const QString path = dir + QLatin1Char('/') + name;
+    if (QFileInfo(path).isFile()) {
+        fxFinishFetch(address, true);
+        return;
+    }
+    const QString part = path + QStringLiteral(".part");
+    const bool sound = fxIsSound(name);
+    fxDownload(address, part, sound ? maxSoundBytes : maxAnimationBytes, [address, path, part, sound](bool ok) {
+        ok = ok && fxHeaderFits(part, sound);
+        if (ok) {
+            QFile::remove(path);
+            ok = QFile::rename(part, path);
+        }
+        if (!ok)
+            QFile::remove(part);
+        fxFinishFetch(address, ok);
+    });
+}
+
+void GiftFx::waitFor(QObject *context, const LiveEvent &event, std::function<void(bool)> done)
+{
+    const QString address = urlOf(event.gift);
+    if (address.isEmpty() || ready(address)) {
+        done(!address.isEmpty());
+        return;
+    }
+    const QString sound = soundOf(event.gift);
+    const QPointer<QObject> alive(context);
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [alive, settled, address, sound, done] {
+        if (*settled)
+            return;
+        *settled = true;
+        if (!sound.isEmpty())
+            fetch(sound);
+        if (alive)
+            done(ready(address));
+    };
+    // The download goes on after the wait when it only took too long.
+    Timers::singleShot(context, std::chrono::milliseconds(waitForMs), settle);
+    fetch(address, [settle](bool) { settle(); });
+}
+
+void GiftFx::prefetch(std::function<void()> done)
+{
+    if (fxJoinPrefetch(std::move(done)))
+        return;
+    GiftCatalog::load(&fxState().owner, [](const ApiResult &result) {
+        if (!result.ok() || !result.value().isArray()) {
+            fxFinishPrefetch();
+            return;
+        }
+        fxWalk(result.value().toArray());
+    });
+}
+
+void GiftFx::prefetchFrom(const QJsonArray &gifts, std::function<void()> done)
+{
+    if (fxJoinPrefetch(std::move(done)))
+        return;
+    fxWalk(gifts);
+}
+
+void GiftFx::cleanup(const QSet<QString> &addresses)
+{
+    const QString dir = folder();
+    if (dir.isEmpty())
+        return;
+    QSet<QString> names;
+    for (const QString &address : addresses)
+        names.insert(fileName(address));
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : entries) {
+        if (!names.contains(info.fileName()))
+            QFile::remove(info.filePath());
+    }
+    // An address whose file just went is fetched again when asked for.
+    GiftFxState &s = fxState();
+    for (auto it = s.onDisk.begin(); it != s.onDisk.end();) {
+        if (names.contains(fileName(*it)))
+            ++it;
+        else
+            it = s.onDisk.erase(it);
+    }
+}
+
+void GiftFx::drop(const QString &address)
+{
+    GiftFxState &s = fxState();
+    s.onDisk.remove(address);
+    if (const qsizetype at = fxMemoryAt(s, address); at >= 0)
+        s.memory.removeAt(at);
+    const QString dir = folder();
+    if (!dir.isEmpty())
+        QFile::remove(dir + QLatin1Char('/') + fileName(address));
+}
+
+int GiftFx::loading()
+{
+    return int(fxState().loading.size());
+}
+
+void GiftFx::forget()
+{
+    stop();
+    delete std::exchange(fxStateSlot(), nullptr);
+}
+
+QByteArray GiftFx::bytes(const QString &address)
+{
+    GiftFxState &s = fxState();
+    if (const qsizetype at = fxMemoryAt(s, address); at >= 0)
+        return s.memory.at(at).second;
+    if (!s.onDisk.contains(address)) {
+        fetch(address);
+        return {};
+    }
+    QFile file(folder() + QLatin1Char('/') + fileName(address));
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (data.isEmpty()) {
+        // Gone or unreadable: fetched again next time.
+        drop(address);
+        return {};
+    }
+    while (s.memory.size() >= maxMemoryFiles)
+        s.memory.removeFirst();
+    s.memory.append({address, data});
+    return data;
+}
+
+int GiftFx::memoryCount()
+{
+    return int(fxState().memory.size());
+}
+
+void GiftFx::play(QWidget *page, const LiveEvent &event, std::function<void(bool)> done)
+{
+    if (!done)
+        done = [](bool) {};
+    const QString address = urlOf(event.gift);
+    const QByteArray data = address.isEmpty() ? QByteArray() : bytes(address);
+    if (data.isEmpty() || !page || !page->isVisible()) {
+        done(false);
+        return;
+    }
+    {
+        QBuffer probe;
+        probe.setData(data);
+        QImageReader reader(&probe, "webp");
+        const QSize size = reader.size();
+        if (!reader.canRead() || !size.isValid() || size.width() > maxSide || size.height() > maxSide) {
+            drop(address);
+            done(false);
+            return;
+        }
+    }
+    stop();
+    GiftFxState &s = fxState();
+    auto ending = std::make_shared<GiftFxEnding>();
+    auto *view = new GiftFxView(page->window(), data, [ending] { ending->end(); });
+    s.page = page;
+    s.view = view;
+    s.ending = ending;
+    ending->then = [view, done] {
+        GiftFxState &st = fxState();
+        if (st.view == view) {
+            st.view = nullptr;
+            st.page = nullptr;
+            view->hide();
+            view->deleteLater();
+            showing()->set(false);
+        }
+        done(true);
+    };
+    // A window closed under the animation ends it too.
+    QObject::connect(view, &QObject::destroyed, &s.owner, [view, ending] {
+        GiftFxState &st = fxState();
+        if (st.view == view) {
+            st.view = nullptr;
+            st.page = nullptr;
+            showing()->set(false);
+        }
+        ending->end();
+    });
+    Timers::singleShot(view, std::chrono::milliseconds(playLimitMs), [ending] { ending->end(); });
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    showing()->set(true);
+    // The sound comes with the shared audio player; until then it is only
+    // fetched for next time.
+    const QString sound = soundOf(event.gift);
+    if (!sound.isEmpty() && !s.onDisk.contains(sound))
+        fetch(sound);
+}
+
+void GiftFx::stop(QWidget *page)
+{
+    GiftFxState *s = fxStateSlot();
+    if (!s || (page && s->page != page))
+        return;
+    s->page = nullptr;
+    if (QWidget *view = std::exchange(s->view, nullptr)) {
+        view->hide();
+        view->deleteLater();
+    }
+    showing()->set(false);
+    if (auto ending = std::exchange(s->ending, {}))
+        ending->end();
+}
+
+GiftFxView::GiftFxView(QWidget *window, const QByteArray &bytes, std::function<void()> onDone)
+    : QWidget(window), m_bytes(bytes), m_onDone(std::move(onDone))
+{
+    setObjectName(QStringLiteral("giftFxView"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    m_buffer.setBuffer(&m_bytes);
+    m_buffer.open(QIODevice::ReadOnly);
+    m_reader.setDevice(&m_buffer);
+    m_reader.setFormat("webp");
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    raise();
+    show();
+    m_clock.start();
+    QTimer::singleShot(0, this, [this] { next(); });
+}
+
+bool GiftFxView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Decodes the next frame and shows it when it is due; every frame once,
+// whatever the file's loop count says.
+void GiftFxView::next()
+{
+    const int frames = std::max(1, m_reader.imageCount());
+    QImage image = m_index < frames ? m_reader.read() : QImage();
+    if (image.isNull()) {
+        // The last frame stays for its full delay; a failure ends early.
+        QTimer::singleShot(std::max<qint64>(0, m_due - m_clock.elapsed()), this, [this] { fade(); });
+        return;
+    }
+    const int delay = m_reader.nextImageDelay() > 0 ? m_reader.nextImageDelay() : GiftFx::defaultFrameMs;
+    QTimer::singleShot(std::max<qint64>(0, m_due - m_clock.elapsed()), this, [this, image, delay] {
+        m_frame = image;
+        m_dues.append(m_due);
+        update();
+        m_due += delay;
+        ++m_index;
+        next();
+    });
+}
+
+void GiftFxView::fade()
+{
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(1);
+    setGraphicsEffect(effect);
+    auto *animation = new QPropertyAnimation(effect, "opacity", this);
+    animation->setDuration(GiftFx::fadeMs);
+    animation->setEndValue(0.0);
+    animation->start();
+    QTimer::singleShot(GiftFx::fadeMs, this, [this] {
+        if (m_onDone)
+            std::exchange(m_onDone, {})();
+    });
+}
+
+void GiftFxView::paintEvent(QPaintEvent *)
+{
+    if (m_frame.isNull())
+        return;
+    const QRect area = rect();
+    QSize size = m_frame.size().scaled(QSize(std::min(area.width(), GiftFx::maxFrameWidth), area.height()),
+                                       Qt::KeepAspectRatio);
+    const QRect target(area.left() + (area.width() - size.width()) / 2, area.bottom() + 1 - size.height(),
+                       size.width(), size.height());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_frame);
 }
 
 } // namespace tamvo::app

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "live/LiveEvent.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace tamvo::app {
+
+// The gifts a broadcast screen received, shown one at a time: a gift whose
+// animation is on disk (or arrives within the short wait) plays it, any other
+// gets the banner for bannerMs. Equal gifts in a row become one entry with a
+// combo count. The screen that owns it is its parent.
+class GiftQueue : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int bannerMs = 2600;
+    // Told the line on show (its banner is the owner's to draw), none when idle.
+    using ShowFn = std::function<void(const std::optional<LiveEvent> &)>;
+    // Plays the line's animation; `ran` true when it did.
+    using PlayFn = std::function<void(const LiveEvent &, std::function<void(bool ran)>)>;
+
+    GiftQueue(ShowFn onShow, PlayFn onPlay, QObject *parent = nullptr);
+
+    void add(const LiveEvent &line);
+    // The line's combo count; 1 when it has none (also for none).
+    int comboOf(const std::optional<LiveEvent> &line) const;
+    // Stops for good: a wait or an animation under way ends, nothing follows.
+    void dispose();
+
+    bool busy() const { return m_busy; }
+    qsizetype pendingCount() const { return m_pending.size(); }
+    const std::optional<LiveEvent> &current() const { return m_current; }
+
+private:
+    void next();
+    void take(const LiveEvent &line, bool ready);
+    void banner(const LiveEvent &line);
+
+    ShowFn m_onShow;
+    PlayFn m_onPlay;
+    QList<LiveEvent> m_pending;
+    QHash<QString, int> m_combos;
+    std::optional<LiveEvent> m_current;
+    QPointer<QTimer> m_timer;
+    bool m_busy = false;
+    bool m_disposed = false;
+};
+
+} // namespace tamvo::app

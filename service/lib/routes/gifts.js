@@ -1,0 +1,56 @@
+'use strict';
+// Gift effect files on the downloads host: "/gift-fx/<n>.webp" is an
+// animation, "/gift-fx/<n>.m4a" a sound, and a few names misbehave on
+// purpose (too big, not what they claim, redirected off the web).
+
+const { fail, bytes, MSG_NOT_FOUND } = require('../http');
+
+const OVER_ANIMATION_CAP = 17 * 1024 * 1024;
+const OVER_SOUND_CAP = 5 * 1024 * 1024;
+
+function riff(tag, size) {
+  const body = Buffer.alloc(Math.max(size, 16));
+  body.write('RIFF', 0, 'ascii');
+  body.writeUInt32LE(body.length - 8, 4);
+  body.write('WEBP', 8, 'ascii');
+  body.write(tag, 12, 'ascii');
+  return body;
+}
+
+function isoMedia(size) {
+  const body = Buffer.alloc(Math.max(size, 16));
+  body.writeUInt32BE(16, 0);
+  body.write('ftypM4A ', 4, 'ascii');
+  return body;
+}
+
+module.exports = function giftsRoutes(r) {
+  r.route('GET', '/gift-fx/:name', (ctx) => {
+    const name = String(ctx.params.name);
+    switch (name) {
+      case 'huge.webp': {
+        const reply = bytes(200, riff('VP8X', OVER_ANIMATION_CAP), 'image/webp');
+        reply.chunked = true; // no length: the cap must hold while it arrives
+        return reply;
+      }
+      case 'long.webp':
+        return bytes(200, riff('VP8X', OVER_ANIMATION_CAP), 'image/webp');
+      case 'big.m4a':
+        return bytes(200, isoMedia(OVER_SOUND_CAP), 'audio/mp4');
+      case 'wrong.m4a':
+        return bytes(200, riff('VP8X', 4096), 'audio/mp4');
+      case 'text.webp':
+        return bytes(200, Buffer.from('<html><body>not here</body></html>'), 'text/html');
+      case 'to-file.webp':
+        return bytes(302, Buffer.alloc(0), 'text/plain', { location: 'file:///etc/hostname' });
+      case 'to-ok.webp':
+        return bytes(302, Buffer.alloc(0), 'text/plain', { location: '/gift-fx/1.webp' });
+      default:
+        break;
+    }
+    const m = /^(\d+)\.(webp|m4a)$/.exec(name);
+    if (!m) throw fail(404, MSG_NOT_FOUND);
+    if (m[2] === 'm4a') return bytes(200, isoMedia(2048), 'audio/mp4');
+    return bytes(200, riff('VP8X', 4096), 'image/webp');
+  });
+};
