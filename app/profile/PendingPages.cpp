@@ -70,16 +70,6 @@ void logoutFlow(QWidget *context)
                      });
 }
 
-// LiveFocus (live room): no broadcast screen registers a route yet.
-std::optional<LiveRoute> liveRouteAt(int) { return std::nullopt; }
-static int s_covers = 0;
-int liveCovers() { return s_covers; }
-std::function<void()> keepLiveOrCover()
-{
-    ++s_covers;
-    return [] { s_covers = std::max(0, s_covers - 1); };
-}
-
 // LiveSchedule.of (live studio).
 std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &) { return std::nullopt; }
 
