@@ -43,6 +43,25 @@ qreal liveAvatarBeatAt(qreal v)
     return 0;
 }
 
+// The two expanding rings, phases 0 and 0.5, centred on the avatar's box.
+void paintLiveAvatarRings(QPainter &p, const QPointF &centre, qreal across, qreal value)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const qreal phase : {0.0, 0.5}) {
+        const qreal eased = liveAvatarEaseOut(std::fmod(value + phase, 1.0));
+        const qreal scale = 0.9 + 0.42 * eased;
+        const qreal width = 3 - 1.5 * eased;
+        p.setOpacity((1 - eased) * 0.9);
+        p.setPen(QPen(kLiveAvatarRingPink, width * scale));
+        p.setBrush(Qt::NoBrush);
+        const qreal radius = (across - width) / 2 * scale;
+        p.drawEllipse(centre, radius, radius);
+    }
+}
+
+// How far the largest ring reaches past the avatar's box on each side.
+int liveAvatarOverflow(int size) { return int(std::ceil((size + kLiveAvatarRingPad) * 0.16)) + 2; }
+
 QFont liveAvatarTagFont(int size)
 {
     QFont font = AppTheme::body(LiveAvatar::tagTextSize(size), QFont::Black);
@@ -121,6 +140,31 @@ private:
     int m_size;
 };
 
+// The rings drawn behind the avatar on its parent, so they may reach past the
+// avatar's own box as they grow.
+class LiveAvatarHalo : public QWidget {
+public:
+    LiveAvatarHalo(LiveAvatar *owner, QWidget *parent) : QWidget(parent), m_owner(owner)
+    {
+        setObjectName(QStringLiteral("liveAvatarHalo"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int size = m_owner->options().size;
+        const qreal across = size + kLiveAvatarRingPad;
+        const qreal margin = liveAvatarOverflow(size);
+        paintLiveAvatarRings(p, QPointF(margin + across / 2, margin + across / 2), across, m_owner->pulseValue());
+    }
+
+private:
+    LiveAvatar *m_owner;
+};
+
 LiveAvatar::LiveAvatar(const Options &options, QWidget *parent) : QWidget(parent), m_o(options)
 {
     setObjectName(QStringLiteral("liveAvatar"));
@@ -133,7 +177,10 @@ LiveAvatar::LiveAvatar(const Options &options, QWidget *parent) : QWidget(parent
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_beat->setScale(1 + 0.09 * liveAvatarBeatAt(value.toReal()));
-        update();
+        if (m_halo && m_halo->isVisible())
+            m_halo->update();
+        else
+            update();
     });
     connect(I18n::instance(), &I18n::changed, this, [this] {
         if (m_tag)
@@ -142,6 +189,60 @@ LiveAvatar::LiveAvatar(const Options &options, QWidget *parent) : QWidget(parent
     });
     follow(!m_o.userId.isEmpty());
     rebuild();
+}
+
+LiveAvatar::~LiveAvatar() { delete m_halo; }
+
+qreal LiveAvatar::pulseValue() const { return m_pulse->currentValue().toReal(); }
+
+void LiveAvatar::placeHalo()
+{
+    QWidget *parent = parentWidget();
+    if (!isLive() || !parent || isHidden()) {
+        if (m_halo)
+            m_halo->hide();
+        return;
+    }
+    if (!m_halo)
+        m_halo = new LiveAvatarHalo(this, parent);
+    else if (m_halo->parentWidget() != parent)
+        m_halo->setParent(parent);
+    const int margin = liveAvatarOverflow(m_o.size);
+    m_halo->setGeometry(geometry().adjusted(-margin, -margin, margin, margin));
+    m_halo->stackUnder(this);
+    m_halo->show();
+}
+
+void LiveAvatar::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeHalo();
+}
+
+void LiveAvatar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeHalo();
+}
+
+void LiveAvatar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeHalo();
+}
+
+void LiveAvatar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_halo)
+        m_halo->hide();
+}
+
+void LiveAvatar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        placeHalo();
 }
 
 void LiveAvatar::setOptions(const Options &options)
@@ -221,6 +322,7 @@ void LiveAvatar::rebuild()
     }
     setFixedSize(sizeHint());
     animate();
+    placeHalo();
     update();
 }
 
@@ -236,22 +338,13 @@ void LiveAvatar::animate()
 
 void LiveAvatar::paintEvent(QPaintEvent *)
 {
-    if (!isLive())
+    // A window of its own has no parent to draw the rings on: they stay
+    // inside the box.
+    if (!isLive() || (m_halo && m_halo->isVisible()))
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const qreal across = m_o.size + kLiveAvatarRingPad;
-    const QPointF centre(across / 2, across / 2);
-    const qreal value = m_pulse->currentValue().toReal();
-    for (const qreal phase : {0.0, 0.5}) {
-        const qreal eased = liveAvatarEaseOut(std::fmod(value + phase, 1.0));
-        const qreal width = 3 - 1.5 * eased;
-        const qreal radius = (across - width) / 2 * (0.9 + 0.42 * eased);
-        p.setOpacity((1 - eased) * 0.9);
-        p.setPen(QPen(kLiveAvatarRingPink, width * (0.9 + 0.42 * eased)));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(centre, radius, radius);
-    }
+    paintLiveAvatarRings(p, QPointF(across / 2, across / 2), across, pulseValue());
 }
 
 void LiveAvatar::mouseReleaseEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -9,6 +10,7 @@ namespace tamvo::app {
 
 class Avatar;
 class LiveAvatarBeat;
+class LiveAvatarHalo;
 class LiveAvatarTag;
 
 // A user's avatar that shows when the user is broadcasting right now: two
@@ -29,6 +31,7 @@ public:
         std::function<void()> onNotLive; // a tap while not live
     };
     explicit LiveAvatar(const Options &options, QWidget *parent = nullptr);
+    ~LiveAvatar() override;
 
     // Another user or other values; follows the new user id.
     void setOptions(const Options &options);
@@ -38,6 +41,7 @@ public:
     QString currentLive() const;
     bool isLive() const { return !currentLive().isEmpty(); }
     bool pulsing() const;
+    qreal pulseValue() const;
     // The tag's text size: 9 from size 44, 7.5 below.
     static qreal tagTextSize(int size) { return size >= 44 ? 9 : 7.5; }
     void tap();
@@ -47,17 +51,24 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void rebuild();
     void follow(bool on);
     void animate();
     void statusChanged();
+    void placeHalo();
 
     Options m_o;
     Avatar *m_avatar = nullptr;
     LiveAvatarBeat *m_beat = nullptr;
     LiveAvatarTag *m_tag = nullptr;
+    QPointer<LiveAvatarHalo> m_halo; // on the parent, so the rings may overflow
     QVariantAnimation *m_pulse = nullptr;
     QMetaObject::Connection m_following;
     bool m_shownLive = false;

@@ -425,6 +425,12 @@ private slots:
         o.onTap = [&] { ++taps; };
         o.onNotLive = [&] { ++notLive; };
         auto *avatar = new LiveAvatar(o, nav->current());
+        avatar->move(40, 40);
+        avatar->show();
+        // The rings are drawn on the parent, reaching past the avatar's box.
+        auto *halo = nav->current()->findChild<QWidget *>("liveAvatarHalo");
+        QVERIFY(halo && halo->isVisible());
+        QVERIFY(halo->geometry().contains(avatar->geometry()) && halo->width() > avatar->width());
         const int pages = nav->count();
         avatar->tap();
         QCOMPARE(taps, 1);
@@ -437,6 +443,7 @@ private slots:
         // Not live: onNotLive when given, else the profile.
         o.liveId.clear();
         avatar->setOptions(o);
+        QVERIFY(!halo->isVisible());
         avatar->tap();
         QCOMPARE(notLive, 1);
         QCOMPARE(nav->count(), pages);
