@@ -67,16 +67,6 @@ void logoutFlow(QWidget *context)
                      });
 }
 
-// LiveFocus (live room): no broadcast screen registers a route yet.
-std::optional<LiveRoute> liveRouteAt(int) { return std::nullopt; }
-static int s_pageCovers = 0;
-int liveCovers() { return s_pageCovers; }
-std::function<void()> keepLiveOrCover()
-{
-    ++s_pageCovers;
-    return [] { s_pageCovers = std::max(0, s_pageCovers - 1); };
-}
-
 // LiveSchedule.of (live studio).
 std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &) { return std::nullopt; }
 

@@ -47,17 +47,6 @@ void logoutFlow(QWidget *context);
 // Applies a newly allowed nearby visibility (messaging and discovery).
 void nearbyVisibleChanged(bool value);
 
-// The broadcast a page was opened over, and the cover count (live room).
-struct LiveRoute {
-    QWidget *route = nullptr;
-    QString title;
-};
-std::optional<LiveRoute> liveRouteAt(int level);
-int liveCovers();
-// Keeps the broadcast underneath sounding, or counts one more covering
-// screen; the returned action undoes it and runs once, when the page closes.
-std::function<void()> keepLiveOrCover();
-
 // A broadcast schedule from past start times (live studio); none until then.
 struct LiveScheduleInfo {
     QString text;

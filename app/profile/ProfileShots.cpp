@@ -1,8 +1,12 @@
 // The screenshots "profile-own", "profile-verify-banner", "profile-user" and
-// "profile-mini": the profile screens of the stand-in service's demo accounts.
+// "profile-mini": the profile screens of the stand-in service's demo accounts;
+// "live-avatars": live avatars at the sizes callers use, live and not, with
+// the room's pill.
 #include "App.h"
 #include "core/Api.h"
 #include "core/Session.h"
+#include "live/LiveStatus.h"
+#include "profile/LiveAvatar.h"
 #include "profile/MiniProfile.h"
 #include "profile/Profile.h"
 #include "profile/UserProfile.h"
@@ -10,6 +14,8 @@
 #include "ui/Navigator.h"
 
 #include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +36,38 @@ UserProfile *pushUser(const QString &username)
 }
 
 } // namespace
+
+TAMVO_SHOT("live-avatars")
+{
+    Navigator *nav = App::navigator();
+    if (!nav)
+        return;
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("liveAvatarsShot"));
+    auto *grid = new QGridLayout(page);
+    grid->setAlignment(Qt::AlignCenter);
+    grid->setSpacing(18);
+    int column = 0;
+    for (const int size : {34, 43, 44, 60}) {
+        LiveAvatar::Options o;
+        o.nickname = QStringLiteral("Luna Prado");
+        o.size = size;
+        o.liveId = QStringLiteral("101");
+        grid->addWidget(new LiveAvatar(o, page), 0, column, Qt::AlignTop | Qt::AlignHCenter);
+        o.liveId.clear();
+        grid->addWidget(new LiveAvatar(o, page), 1, column, Qt::AlignTop | Qt::AlignHCenter);
+        ++column;
+    }
+    auto *pillBack = new QWidget(page);
+    pillBack->setObjectName(QStringLiteral("liveAvatarsPillBack"));
+    pillBack->setStyleSheet(QStringLiteral("background:#3a245c;"));
+    auto *pillRow = new QHBoxLayout(pillBack);
+    pillRow->addWidget(new LiveNowPill(pillBack));
+    grid->addWidget(pillBack, 2, 0, 1, column);
+    nav->push(page);
+    // Mid-beat, so the rings show.
+    shots::settle([] { return false; }, 400);
+}
 
 TAMVO_SHOT("profile-own")
 {

@@ -91,8 +91,8 @@ private:
 UserProfile::UserProfile(const QString &username, QWidget *parent) : QWidget(parent), m_username(username)
 {
     setObjectName(QStringLiteral("userProfile"));
-    m_liveRoute = PendingPages::liveRouteAt(PendingPages::liveCovers());
-    m_uncover = PendingPages::keepLiveOrCover();
+    m_liveRoute = LiveFocus::liveRouteAt(LiveFocus::covers()->value());
+    m_uncover = LiveFocus::keepLiveOrCover();
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/LiveFocus.h"
 #include "profile/PendingPages.h"
 
 #include <QJsonObject>
@@ -45,7 +46,7 @@ private:
     std::optional<QJsonObject> m_profile;
     std::optional<QString> m_error;
     bool m_busy = false;
-    std::optional<PendingPages::LiveRoute> m_liveRoute;
+    std::optional<LiveFocus::Route> m_liveRoute;
     std::function<void()> m_uncover;
     TextView *m_title = nullptr;
     QWidget *m_actions = nullptr;

@@ -2,6 +2,8 @@
 
 #include "core/I18n.h"
 #include "core/Session.h"
+#include "live/LiveFocus.h"
+#include "live/LiveStatus.h"
 #include "profile/Profile.h"
 #include "shell/CreateSheet.h"
 #include "shell/HomeBar.h"
@@ -32,14 +34,14 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
 
     // Opening: the listeners first, then the app-wide services in order.
     connect(Session::instance(), &Session::changed, this, &Home::redraw);
-    connect(pending::LiveFocus::inside(), &BoolNotifier::changed, this, &Home::redraw);
+    connect(LiveFocus::inside(), &BoolNotifier::changed, this, &Home::redraw);
     connect(pending::videoCleanShown(), &BoolNotifier::changed, this, &Home::redraw);
     connect(pending::videoTheater(), &BoolNotifier::changed, this, &Home::redraw);
     // A new language or theme redraws the bars and the rail.
     connect(I18n::instance(), &I18n::changed, this, &Home::redraw);
     connect(AppTheme::instance(), &AppTheme::changed, this, &Home::redraw);
     Push::start();
-    pending::liveStatusStart();
+    LiveStatus::instance()->start();
     pending::Chat::instance()->start();
     NearbyLocation::syncIfAllowed();
     pending::agencyIntentResume(this);
@@ -78,10 +80,10 @@ void Home::select(int index)
 
 void Home::create()
 {
-    pending::LiveFocus::cover();
+    LiveFocus::cover();
     QPointer<Home> self(this);
     CreateSheet::open(this, [self](const QString &choice) {
-        pending::LiveFocus::uncover();
+        LiveFocus::uncover();
         if (!self || choice.isEmpty())
             return;
         if (choice == QLatin1String("video"))
@@ -122,7 +124,7 @@ void Home::redraw()
     const QList<HomeTab> tabList = tabs();
     const bool wide = isWideLayout(layoutSizeOf(this));
     const bool onFeed = m_index == 0;
-    const bool inside = pending::LiveFocus::inside()->value();
+    const bool inside = LiveFocus::inside()->value();
     bool rounded = false;
 
     // A rail or bar that is not wanted goes (a tap on it may have led here).

@@ -16,13 +16,6 @@
 
 namespace tamvo::app::pending {
 
-void IntNotifier::set(int value)
-{
-    if (value == m_value)
-        return;
-    m_value = value;
-    emit changed(value);
-}
 
 PendingPage::PendingPage(const QString &title, const QString &route, bool back, QWidget *parent)
     : QWidget(parent), m_route(route)
@@ -68,18 +61,6 @@ void push(const QString &title, const QString &route)
 // Live room --------------------------------------------------------------------
 
 void giftFxInit() {}
-void liveStatusStart() {}
-
-namespace {
-int s_liveCovers = 0;
-}
-int LiveFocus::cover() { return s_liveCovers++; }
-int LiveFocus::uncover() { return s_liveCovers = qMax(0, s_liveCovers - 1); }
-BoolNotifier *LiveFocus::inside()
-{
-    static auto *value = new BoolNotifier;
-    return value;
-}
 
 void openLivePage(const QString &liveId, const QJsonObject &, bool)
 {

@@ -18,20 +18,7 @@ class QPainter;
 
 namespace tamvo::app::pending {
 
-// An integer that tells its listeners when it changes.
-class IntNotifier : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    int value() const { return m_value; }
-    void set(int value);
-
-signals:
-    void changed(int value);
-
-private:
-    int m_value = 0;
-};
+using tamvo::app::IntNotifier;
 
 // A plain page with its title; `route` names the page it stands for (tests
 // read it). With `back` it offers a way back on the navigator.
@@ -53,14 +40,6 @@ void push(const QString &title, const QString &route);
 
 // Live room: GiftFx::init (the shared gift-sound player).
 void giftFxInit();
-// Live room: LiveStatus::start (the permanent "live:status" subscription).
-void liveStatusStart();
-// Live room: LiveFocus (screens covering a playing broadcast).
-struct LiveFocus {
-    static int cover();
-    static int uncover();
-    static BoolNotifier *inside();
-};
 // Live room: LivePage(liveId, live, ghost).
 void openLivePage(const QString &liveId, const QJsonObject &live, bool ghost);
 

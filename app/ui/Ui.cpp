@@ -8,6 +8,14 @@
 
 namespace tamvo::app {
 
+void IntNotifier::set(int value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    emit changed(value);
+}
+
 void BoolNotifier::set(bool value)
 {
     if (value == m_value)

@@ -23,6 +23,21 @@ private:
     bool m_value = false;
 };
 
+// An integer that tells its listeners when it changes.
+class IntNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    int value() const { return m_value; }
+    void set(int value);
+
+signals:
+    void changed(int value);
+
+private:
+    int m_value = 0;
+};
+
 namespace Ui {
 // Up to two capital letters of a name for an avatar without a picture; "?"
 // when there is nothing to take.

@@ -1,19 +1,24 @@
 // The live room's parts against the stand-in service: the gift catalogue
 // and its language, gift pictures, the viewers and gifters sheets, the
-// ranking pill's poll, mentions of the signed-in user, and level badges on
-// the profile pages.
+// ranking pill's poll, mentions of the signed-in user, level badges on the
+// profile pages, a profile opened over a broadcast, and live status with the
+// live avatar.
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
 #include "core/Api.h"
 #include "core/I18n.h"
+#include "core/Realtime.h"
 #include "core/Session.h"
 #include "core/Timers.h"
 #include "live/GiftCatalog.h"
 #include "live/GiftImage.h"
 #include "live/Level.h"
 #include "live/LiveChat.h"
+#include "live/LiveFocus.h"
+#include "live/LiveStatus.h"
 #include "live/LivePeople.h"
+#include "profile/LiveAvatar.h"
 #include "profile/MiniProfile.h"
 #include "profile/Profile.h"
 #include "profile/UserProfile.h"
@@ -325,6 +330,134 @@ private slots:
         QTRY_VERIFY(plain->profile().has_value());
         QVERIFY(!plain->findChild<LevelAvatar *>("miniAvatar"));
         plain->dismiss();
+    }
+
+    void profileOverABroadcastKeepsItsSound()
+    {
+        // A broadcast page at level n with its route: the profile makes the
+        // level sound-only and offers the way back.
+        QWidget *room = new QWidget;
+        room->setObjectName("fakeRoom");
+        nav->push(room);
+        LiveFocus::cover();
+        const int level = LiveFocus::covers()->value();
+        LiveFocus::liveRoute(level, room, room, QStringLiteral("Luna ao vivo"));
+        auto *luna = new UserProfile("luna");
+        nav->push(luna);
+        QVERIFY(luna->hasLiveBar());
+        QVERIFY(LiveFocus::audioOnlyAt(level));
+        QCOMPARE(LiveFocus::covers()->value(), level);
+        nav->pop();
+        QTRY_VERIFY(!LiveFocus::audioOnlyAt(level));
+        QCOMPARE(nav->current(), room);
+
+        // Without a route at the count the profile covers instead.
+        LiveFocus::forgetRoute(level, room);
+        auto *again = new UserProfile("luna");
+        nav->push(again);
+        QVERIFY(!again->hasLiveBar());
+        QCOMPARE(LiveFocus::covers()->value(), level + 1);
+        nav->pop();
+        QTRY_COMPARE(LiveFocus::covers()->value(), level);
+        LiveFocus::uncover();
+    }
+
+    void liveStatusFollowsTheChannel()
+    {
+        Realtime::instance()->connect();
+        QVERIFY(QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 10000));
+        LiveStatus *status = LiveStatus::instance();
+        status->start();
+        status->start(); // once per process
+        LiveAvatar::Options o;
+        o.nickname = "Luna";
+        o.userId = "e2e-luna";
+        o.liveId = "L1";
+        o.size = 43;
+        LiveAvatar row(o);
+        row.show();
+        QVERIFY(row.isLive());
+        QVERIFY(row.pulsing());
+        QVERIFY(row.findChild<QWidget *>("liveAvatarTag")->isVisible());
+        QCOMPARE(LiveAvatar::tagTextSize(43), 7.5);
+        QCOMPARE(LiveAvatar::tagTextSize(44), 9.0);
+
+        QSignalSpy changed(status, &LiveStatus::changed);
+        // Known not live beats the row's value.
+        const QJsonObject off{{"UserId", "e2e-luna"}, {"liveId", QJsonValue::Null}};
+        service.emitEvent("live:status", off);
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isLive(), 5000);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!row.pulsing());
+        QCOMPARE(row.height(), 43 + 12);
+        // The same state again tells nobody.
+        service.emitEvent("live:status", off);
+        service.emitEvent("live:status", QJsonObject{{"UserId", "e2e-other"}});
+        QTRY_COMPARE(changed.size(), 2);
+
+        // The subscription survives a dropped connection.
+        service.disconnectSockets();
+        QVERIFY(QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 15000));
+        service.emitEvent("live:status", QJsonObject{{"UserId", "e2e-luna"}, {"liveId", 42}});
+        QTRY_COMPARE_WITH_TIMEOUT(row.currentLive(), QString("42"), 10000);
+        QVERIFY(row.pulsing());
+        QCOMPARE(row.height(), 43 + 18);
+
+        // An avatar without a user id follows only its own value.
+        o.userId.clear();
+        o.liveId.clear();
+        LiveAvatar plain(o);
+        QVERIFY(!plain.isLive());
+        QVERIFY(!plain.pulsing());
+        // Following another user.
+        o.userId = "e2e-luna";
+        plain.setOptions(o);
+        QVERIFY(plain.pulsing());
+    }
+
+    void liveAvatarTaps()
+    {
+        int taps = 0, notLive = 0;
+        LiveAvatar::Options o;
+        o.nickname = "Mel";
+        o.username = "mel";
+        o.liveId = "L7";
+        o.onTap = [&] { ++taps; };
+        o.onNotLive = [&] { ++notLive; };
+        auto *avatar = new LiveAvatar(o, nav->current());
+        avatar->move(40, 40);
+        avatar->show();
+        // The rings are drawn on the parent, reaching past the avatar's box.
+        auto *halo = nav->current()->findChild<QWidget *>("liveAvatarHalo");
+        QVERIFY(halo && halo->isVisible());
+        QVERIFY(halo->geometry().contains(avatar->geometry()) && halo->width() > avatar->width());
+        const int pages = nav->count();
+        avatar->tap();
+        QCOMPARE(taps, 1);
+        // Live without onTap: the broadcast, never onNotLive nor the profile.
+        o.onTap = nullptr;
+        avatar->setOptions(o);
+        avatar->tap();
+        QCOMPARE(notLive, 0);
+        QCOMPARE(nav->count(), pages);
+        // Not live: onNotLive when given, else the profile.
+        o.liveId.clear();
+        avatar->setOptions(o);
+        QVERIFY(!halo->isVisible());
+        avatar->tap();
+        QCOMPARE(notLive, 1);
+        QCOMPARE(nav->count(), pages);
+        o.onNotLive = nullptr;
+        avatar->setOptions(o);
+        QTest::mouseClick(avatar, Qt::LeftButton);
+        QTRY_COMPARE(nav->count(), pages + 1);
+        QVERIFY(qobject_cast<UserProfile *>(nav->current()));
+        // Nobody to open.
+        nav->pop();
+        o.username.clear();
+        avatar->setOptions(o);
+        avatar->tap();
+        QCOMPARE(nav->count(), pages);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "core/Session.h"
 #include "core/Timers.h"
 #include "core/TokenStore.h"
+#include "live/LiveFocus.h"
 #include "shell/CreateSheet.h"
 #include "shell/DesktopUpdateDialog.h"
 #include "shell/Home.h"
@@ -240,11 +241,11 @@ private slots:
             QCOMPARE(home->rail()->width(), compact ? HomeRail::compactWidth : HomeRail::wideWidth);
         }
         // A broadcast entered in the feed hides the chrome, on "Início" only.
-        pending::LiveFocus::inside()->set(true);
+        LiveFocus::inside()->set(true);
         QVERIFY(!home->rail() && !home->bottomBar());
         home->select(1);
         QVERIFY(home->rail() || home->bottomBar());
-        pending::LiveFocus::inside()->set(false);
+        LiveFocus::inside()->set(false);
         home->select(0);
         QVERIFY(home->rail() || home->bottomBar());
     }
@@ -353,21 +354,21 @@ private slots:
     {
         Home *home = openHome({880, 700});
         QVERIFY(home);
-        const int covers = pending::LiveFocus::cover();
-        pending::LiveFocus::uncover();
+        const int covers = LiveFocus::cover();
+        LiveFocus::uncover();
         home->create();
         auto *sheet = nav->findChild<CreateSheet *>("createSheet");
         QVERIFY(sheet && sheet->isVisible());
-        QCOMPARE(pending::LiveFocus::cover(), covers + 1);
-        pending::LiveFocus::uncover();
+        QCOMPARE(LiveFocus::cover(), covers + 1);
+        LiveFocus::uncover();
         // Ana is not a streamer.
         auto *live = sheet->findChild<QWidget *>("createLive");
         QCOMPARE(live->findChild<TextView *>("choiceSubtitle")->text(),
                  QString("Comece a transmitir (precisa do CPF)"));
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!nav->findChild<CreateSheet *>("createSheet"));
-        QCOMPARE(pending::LiveFocus::cover(), covers);
-        pending::LiveFocus::uncover();
+        QCOMPARE(LiveFocus::cover(), covers);
+        LiveFocus::uncover();
         QCOMPARE(top(), QString("home"));
     }
 

@@ -1,0 +1,373 @@
+#include "profile/LiveAvatar.h"
+
+#include "core/I18n.h"
+#include "live/LiveStatus.h"
+#include "profile/PendingPages.h"
+#include "profile/UserProfile.h"
+#include "profile/UserProfileParts.h"
+#include "ui/Theme.h"
+#include "ui/UiAvatar.h"
+
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QGraphicsEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace tamvo::app {
+
+namespace {
+constexpr int kLiveAvatarPulseMs = 1300;
+constexpr qreal kLiveAvatarRingPad = 12; // the rings are s + 12 across
+const QColor kLiveAvatarRingPink = QColor::fromRgba(0xFFFF2E93);
+
+qreal liveAvatarEaseOut(qreal x)
+{
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    return curve.valueForProgress(x);
+}
+
+// Two beats per cycle, the second weaker.
+qreal liveAvatarBeatAt(qreal v)
+{
+    if (v < 0.14)
+        return std::sin(v / 0.14 * M_PI);
+    if (v > 0.2 && v < 0.32)
+        return 0.6 * std::sin((v - 0.2) / 0.12 * M_PI);
+    return 0;
+}
+
+// The two expanding rings, phases 0 and 0.5, centred on the avatar's box.
+void paintLiveAvatarRings(QPainter &p, const QPointF &centre, qreal across, qreal value)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const qreal phase : {0.0, 0.5}) {
+        const qreal eased = liveAvatarEaseOut(std::fmod(value + phase, 1.0));
+        const qreal scale = 0.9 + 0.42 * eased;
+        const qreal width = 3 - 1.5 * eased;
+        p.setOpacity((1 - eased) * 0.9);
+        p.setPen(QPen(kLiveAvatarRingPink, width * scale));
+        p.setBrush(Qt::NoBrush);
+        const qreal radius = (across - width) / 2 * scale;
+        p.drawEllipse(centre, radius, radius);
+    }
+}
+
+// How far the largest ring reaches past the avatar's box on each side.
+int liveAvatarOverflow(int size) { return int(std::ceil((size + kLiveAvatarRingPad) * 0.16)) + 2; }
+
+QFont liveAvatarTagFont(int size)
+{
+    QFont font = AppTheme::body(LiveAvatar::tagTextSize(size), QFont::Black);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return font;
+}
+} // namespace
+
+// Scales the avatar around its centre without changing its layout.
+class LiveAvatarBeat : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    void setScale(qreal scale)
+    {
+        if (scale == m_scale)
+            return;
+        m_scale = scale;
+        update();
+    }
+
+    QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        const qreal grow = rect.width() * 0.05;
+        return rect.adjusted(-grow, -grow, grow, grow);
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(box.center());
+        painter->scale(m_scale, m_scale);
+        painter->translate(-box.center());
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    qreal m_scale = 1;
+};
+
+// The "AO VIVO" tag under a live avatar.
+class LiveAvatarTag : public QWidget {
+public:
+    LiveAvatarTag(int size, QWidget *parent) : QWidget(parent), m_size(size)
+    {
+        setObjectName(QStringLiteral("liveAvatarTag"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        relayout();
+    }
+    void relayout()
+    {
+        const QFontMetricsF fm(liveAvatarTagFont(m_size));
+        resize(QSizeF(fm.horizontalAdvance(t(QStringLiteral("AO VIVO"))) + 10, fm.height() + 3).toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        p.setPen(QPen(TamvoPalette::of(this).bg, 1.5));
+        p.setBrush(TamvoPalette::brandGradient().over(box));
+        p.drawRoundedRect(box, 6, 6);
+        p.setPen(Qt::white);
+        p.setFont(liveAvatarTagFont(m_size));
+        p.drawText(rect(), Qt::AlignCenter, t(QStringLiteral("AO VIVO")));
+    }
+
+private:
+    int m_size;
+};
+
+// The rings drawn behind the avatar on its parent, so they may reach past the
+// avatar's own box as they grow.
+class LiveAvatarHalo : public QWidget {
+public:
+    LiveAvatarHalo(LiveAvatar *owner, QWidget *parent) : QWidget(parent), m_owner(owner)
+    {
+        setObjectName(QStringLiteral("liveAvatarHalo"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int size = m_owner->options().size;
+        const qreal across = size + kLiveAvatarRingPad;
+        const qreal margin = liveAvatarOverflow(size);
+        paintLiveAvatarRings(p, QPointF(margin + across / 2, margin + across / 2), across, m_owner->pulseValue());
+    }
+
+private:
+    LiveAvatar *m_owner;
+};
+
+LiveAvatar::LiveAvatar(const Options &options, QWidget *parent) : QWidget(parent), m_o(options)
+{
+    setObjectName(QStringLiteral("liveAvatar"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setCursor(Qt::PointingHandCursor);
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setStartValue(0.0);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setDuration(kLiveAvatarPulseMs);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_beat->setScale(1 + 0.09 * liveAvatarBeatAt(value.toReal()));
+        if (m_halo && m_halo->isVisible())
+            m_halo->update();
+        else
+            update();
+    });
+    connect(I18n::instance(), &I18n::changed, this, [this] {
+        if (m_tag)
+            m_tag->relayout();
+        rebuild();
+    });
+    follow(!m_o.userId.isEmpty());
+    rebuild();
+}
+
+LiveAvatar::~LiveAvatar() { delete m_halo; }
+
+qreal LiveAvatar::pulseValue() const { return m_pulse->currentValue().toReal(); }
+
+void LiveAvatar::placeHalo()
+{
+    QWidget *parent = parentWidget();
+    if (!isLive() || !parent || isHidden()) {
+        if (m_halo)
+            m_halo->hide();
+        return;
+    }
+    if (!m_halo)
+        m_halo = new LiveAvatarHalo(this, parent);
+    else if (m_halo->parentWidget() != parent)
+        m_halo->setParent(parent);
+    const int margin = liveAvatarOverflow(m_o.size);
+    m_halo->setGeometry(geometry().adjusted(-margin, -margin, margin, margin));
+    m_halo->stackUnder(this);
+    m_halo->show();
+}
+
+void LiveAvatar::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeHalo();
+}
+
+void LiveAvatar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeHalo();
+}
+
+void LiveAvatar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeHalo();
+}
+
+void LiveAvatar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_halo)
+        m_halo->hide();
+}
+
+void LiveAvatar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        placeHalo();
+}
+
+void LiveAvatar::setOptions(const Options &options)
+{
+    const bool newUser = options.userId != m_o.userId;
+    const bool hadUser = !m_o.userId.isEmpty();
+    m_o = options;
+    if (newUser) {
+        if (hadUser)
+            follow(false);
+        if (!m_o.userId.isEmpty())
+            follow(true);
+    }
+    // The avatar itself is made anew: picture and size may have changed.
+    delete m_avatar;
+    m_avatar = nullptr;
+    delete m_tag;
+    m_tag = nullptr;
+    rebuild();
+}
+
+void LiveAvatar::follow(bool on)
+{
+    disconnect(m_following);
+    if (on)
+        m_following = connect(LiveStatus::instance(), &LiveStatus::changed, this, &LiveAvatar::statusChanged);
+}
+
+void LiveAvatar::statusChanged()
+{
+    if (isVisible())
+        update();
+    rebuild();
+}
+
+QString LiveAvatar::currentLive() const
+{
+    return LiveStatus::instance()->liveOf(m_o.userId, m_o.liveId);
+}
+
+bool LiveAvatar::pulsing() const { return m_pulse->state() == QAbstractAnimation::Running; }
+
+QSize LiveAvatar::sizeHint() const
+{
+    const int s = m_o.size;
+    return {s + int(kLiveAvatarRingPad), s + (isLive() ? 18 : 12)};
+}
+
+void LiveAvatar::rebuild()
+{
+    const bool live = isLive();
+    const int s = m_o.size;
+    if (!m_avatar || live != m_shownLive) {
+        delete m_avatar;
+        Avatar::Options a;
+        a.name = m_o.nickname;
+        a.pictureUrl = m_o.pictureUrl;
+        a.size = s;
+        a.ringWidth = 2.5;
+        a.noGap = live;
+        m_avatar = new Avatar(a, this);
+        m_avatar->setObjectName(QStringLiteral("liveAvatarPicture"));
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_beat = new LiveAvatarBeat(m_avatar);
+        m_avatar->setGraphicsEffect(m_beat);
+        m_avatar->show();
+    }
+    m_shownLive = live;
+    // 3.5 from the top while live, 1.5 when not.
+    m_avatar->setGeometry(int(kLiveAvatarRingPad / 2), live ? 3 : 1, s, s);
+    if (live && !m_tag)
+        m_tag = new LiveAvatarTag(s, this);
+    if (m_tag) {
+        m_tag->setVisible(live);
+        m_tag->move((s + int(kLiveAvatarRingPad) - m_tag->width()) / 2, s + 2);
+        m_tag->raise();
+    }
+    setFixedSize(sizeHint());
+    animate();
+    placeHalo();
+    update();
+}
+
+void LiveAvatar::animate()
+{
+    if (isLive() && !pulsing()) {
+        m_pulse->start();
+    } else if (!isLive() && pulsing()) {
+        m_pulse->stop();
+        m_beat->setScale(1);
+    }
+}
+
+void LiveAvatar::paintEvent(QPaintEvent *)
+{
+    // A window of its own has no parent to draw the rings on: they stay
+    // inside the box.
+    if (!isLive() || (m_halo && m_halo->isVisible()))
+        return;
+    QPainter p(this);
+    const qreal across = m_o.size + kLiveAvatarRingPad;
+    paintLiveAvatarRings(p, QPointF(across / 2, across / 2), across, pulseValue());
+}
+
+void LiveAvatar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+}
+
+void LiveAvatar::tap()
+{
+    if (m_o.onTap) {
+        m_o.onTap();
+        return;
+    }
+    const QString live = currentLive();
+    if (!live.isEmpty()) {
+        PendingPages::openLive(this, live, {}, {});
+        return;
+    }
+    if (m_o.onNotLive)
+        m_o.onNotLive();
+    else if (!m_o.username.isEmpty())
+        openPage(this, new UserProfile(m_o.username));
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QVariantAnimation;
+
+namespace tamvo::app {
+
+class Avatar;
+class LiveAvatarBeat;
+class LiveAvatarHalo;
+class LiveAvatarTag;
+
+// A user's avatar that shows when the user is broadcasting right now: two
+// expanding rings, a beat, an "AO VIVO" tag, and a tap that opens the
+// broadcast instead of the profile. Follows LiveStatus when given a user id;
+// until the user's first status the caller's `liveId` counts.
+class LiveAvatar : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString nickname;
+        QString pictureUrl;
+        QString username;          // a tap opens the profile while not live
+        QString userId;            // empty: only `liveId` counts
+        QString liveId;            // what the caller knows
+        int size = 44;
+        std::function<void()> onTap;     // replaces the whole tap
+        std::function<void()> onNotLive; // a tap while not live
+    };
+    explicit LiveAvatar(const Options &options, QWidget *parent = nullptr);
+    ~LiveAvatar() override;
+
+    // Another user or other values; follows the new user id.
+    void setOptions(const Options &options);
+    const Options &options() const { return m_o; }
+
+    // The broadcast now ("" when not live).
+    QString currentLive() const;
+    bool isLive() const { return !currentLive().isEmpty(); }
+    bool pulsing() const;
+    qreal pulseValue() const;
+    // The tag's text size: 9 from size 44, 7.5 below.
+    static qreal tagTextSize(int size) { return size >= 44 ? 9 : 7.5; }
+    void tap();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+    void follow(bool on);
+    void animate();
+    void statusChanged();
+    void placeHalo();
+
+    Options m_o;
+    Avatar *m_avatar = nullptr;
+    LiveAvatarBeat *m_beat = nullptr;
+    LiveAvatarTag *m_tag = nullptr;
+    QPointer<LiveAvatarHalo> m_halo; // on the parent, so the rings may overflow
+    QVariantAnimation *m_pulse = nullptr;
+    QMetaObject::Connection m_following;
+    bool m_shownLive = false;
+};
+
+} // namespace tamvo::app
