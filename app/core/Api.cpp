@@ -360,7 +360,7 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (call->m_abort == ApiCall::Abort::TooLarge) {
-        call->finish(ApiResult::failure(ApiException(unexpected(), msg, status)));
+        call->finish(ApiResult::failure(ApiException(unexpectedErrorText(), msg, status)));
         return;
     }
     // A reply cut short (the link closed before the declared length, a
@@ -373,7 +373,7 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
     }
     const QByteArray raw = reply->read(Api::kMaxReplyBytes + 1);
     if (raw.size() > Api::kMaxReplyBytes) {
-        call->finish(ApiResult::failure(ApiException(unexpected(), msg, status)));
+        call->finish(ApiResult::failure(ApiException(unexpectedErrorText(), msg, status)));
         return;
     }
     std::optional<QJsonValue> body;
@@ -484,7 +484,7 @@ QString Api::successMessage(const QJsonValue &reply, const QString &fallback)
 
 ApiException Api::noConnectionError()
 {
-    return ApiException(noConnection(), QStringLiteral("#MSG"), 0);
+    return ApiException(noConnectionText(), QStringLiteral("#MSG"), 0);
 }
 
 void Api::init()
