@@ -27,7 +27,8 @@ namespace tamvo::test {
 enum class AppKind { Widgets, Core };
 
 struct TestCase {
-    TestCase(const char *file, AppKind kind, QObject *(*make)());
+    // `prepare` runs in the test environment before the application exists.
+    TestCase(const char *file, AppKind kind, QObject *(*make)(), void (*prepare)() = nullptr);
 };
 
 // The program's main: runs the case named by the first argument in a fresh
@@ -38,11 +39,14 @@ int runTestCase(int argc, char **argv);
 
 #define TAMVO_TEST_CAT_(a, b) a##b
 #define TAMVO_TEST_CAT(a, b) TAMVO_TEST_CAT_(a, b)
-#define TAMVO_TEST_REGISTER_(TestClass, kind)                                              \
+#define TAMVO_TEST_REGISTER_(TestClass, kind, prepare)                                     \
     static const tamvo::test::TestCase TAMVO_TEST_CAT(tamvoTestCase_, __COUNTER__)(        \
-        __FILE__, kind, []() -> QObject * { return new TestClass; });
+        __FILE__, kind, []() -> QObject * { return new TestClass; }, prepare);
 
 // A test case that needs a QApplication (widgets, pixmaps, fonts).
-#define TAMVO_TEST_MAIN(TestClass) TAMVO_TEST_REGISTER_(TestClass, tamvo::test::AppKind::Widgets)
+#define TAMVO_TEST_MAIN(TestClass) TAMVO_TEST_REGISTER_(TestClass, tamvo::test::AppKind::Widgets, nullptr)
+// The same, with a step that must run before the QApplication exists.
+#define TAMVO_TEST_MAIN_PREPARED(TestClass, prepare)                                       \
+    TAMVO_TEST_REGISTER_(TestClass, tamvo::test::AppKind::Widgets, prepare)
 // A test case that runs on a QCoreApplication.
-#define TAMVO_TEST_CORE_MAIN(TestClass) TAMVO_TEST_REGISTER_(TestClass, tamvo::test::AppKind::Core)
+#define TAMVO_TEST_CORE_MAIN(TestClass) TAMVO_TEST_REGISTER_(TestClass, tamvo::test::AppKind::Core, nullptr)

@@ -15,6 +15,7 @@ struct Entry {
     QString file;
     AppKind kind;
     QObject *(*make)();
+    void (*prepare)();
 };
 
 std::vector<Entry> &testCases()
@@ -25,10 +26,10 @@ std::vector<Entry> &testCases()
 
 } // namespace
 
-TestCase::TestCase(const char *file, AppKind kind, QObject *(*make)())
+TestCase::TestCase(const char *file, AppKind kind, QObject *(*make)(), void (*prepare)())
 {
     const QString path = QString::fromUtf8(file);
-    testCases().push_back({QFileInfo(path).completeBaseName(), path, kind, make});
+    testCases().push_back({QFileInfo(path).completeBaseName(), path, kind, make, prepare});
 }
 
 int runTestCase(int argc, char **argv)
@@ -53,6 +54,8 @@ int runTestCase(int argc, char **argv)
     args.push_back(nullptr);
 
     TestEnv env;
+    if (found->prepare)
+        found->prepare();
     std::unique_ptr<QCoreApplication> app;
     if (found->kind == AppKind::Widgets) {
         auto *gui = new QApplication(qtArgc, args.data());

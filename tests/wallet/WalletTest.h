@@ -149,19 +149,14 @@ inline void type(QWidget *editor, const QString &text)
         QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-} // namespace wallettest
-
 // The web engine needs its settings before the application exists; as root
 // its sandbox cannot start (tests only).
-#define WALLET_TEST_MAIN(TestClass)                                  \
-    int main(int argc, char **argv)                                  \
-    {                                                                \
-        tamvo::test::TestEnv env;                                    \
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                 \
-        tamvo::WebView::prepare();                                   \
-        QApplication app(argc, argv);                                \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                     \
-        TestClass tc;                                                \
-        QTEST_SET_MAIN_SOURCE_PATH                                   \
-        return QTest::qExec(&tc, argc, argv);                        \
-    }
+inline void prepareWebEngine()
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    tamvo::WebView::prepare();
+}
+
+} // namespace wallettest
+
+#define WALLET_TEST_MAIN(TestClass) TAMVO_TEST_MAIN_PREPARED(TestClass, wallettest::prepareWebEngine)

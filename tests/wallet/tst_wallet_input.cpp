@@ -156,5 +156,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletInput)
+TAMVO_TEST_MAIN(TestWalletInput)
 #include "tst_wallet_input.moc"
