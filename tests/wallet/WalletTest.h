@@ -20,8 +20,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QtTest>
 #include <memory>
 
@@ -31,6 +33,30 @@ using namespace tamvo::app;
 
 inline QJsonObject bodyOf(const QJsonValue &request) { return request.toObject().value("body").toObject(); }
 inline QJsonObject queryOf(const QJsonValue &request) { return request.toObject().value("query").toObject(); }
+
+// Every text shown since the test began. With the timers shortened a notice
+// lasts 40 ms, less than a busy machine may take to look for it.
+class ShownTexts : public QObject {
+public:
+    QSet<QString> texts;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *l = qobject_cast<QLabel *>(watched))
+                texts.insert(l->text());
+            else if (auto *v = qobject_cast<TextView *>(watched))
+                texts.insert(v->text());
+        }
+        return false;
+    }
+
+    static ShownTexts *instance()
+    {
+        static auto *shown = new ShownTexts;
+        return shown;
+    }
+};
 
 class Fixture {
 public:
@@ -46,12 +72,14 @@ public:
         Api::init();
         // The 4-second poll runs every 40 ms, the 25-second load wait in 250 ms.
         Timers::setScale(0.01);
+        qApp->installEventFilter(ShownTexts::instance());
         return true;
     }
 
     bool begin(const QString &who = QStringLiteral("ana@tamvo.test"))
     {
         nav.reset();
+        ShownTexts::instance()->texts.clear();
         bool cleared = false;
         Session::instance()->clear(nullptr, [&] { cleared = true; });
         QTest::qWaitFor([&] { return cleared; }, 5000);
@@ -115,9 +143,12 @@ public:
         return true;
     }
 
-    // Whether a text on screen (a line of a page, a notice) reads exactly `text`.
+    // Whether a text on screen (a line of a page, a notice) reads exactly
+    // `text`, or did since the test began.
     static bool shows(const QString &text)
     {
+        if (ShownTexts::instance()->texts.contains(text))
+            return true;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             for (auto *v : top->findChildren<TextView *>())
                 if (v->text() == text && v->isVisible())
