@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ServiceFixture.h"
+#include "support/WidgetTestUtil.h"
 
 #include "accounts/EmailVerify.h"
 #include "core/Session.h"
@@ -49,6 +50,7 @@ struct AccountsRig {
         layout->addWidget(nav);
         window->resize(size);
         window->show();
+        ShownTexts::instance()->texts.clear();
         app::EmailVerify::instance()->init(nav);
     }
 
@@ -77,6 +79,13 @@ struct AccountsRig {
         for (QLabel *l : window->findChildren<QLabel *>(QStringLiteral("noticeTitle")))
             out << l->text();
         return out.join(QLatin1Char('|'));
+    }
+
+    // Whether a notice read `text` since the window opened: with shortened
+    // timers it may be gone before a poll looks.
+    bool noticed(const QString &text) const
+    {
+        return notice().split(QLatin1Char('|')).contains(text) || ShownTexts::instance()->texts.contains(text);
     }
 
     // The bodies the service received for a method and path.

@@ -180,7 +180,7 @@ private slots:
         type("loginField", QStringLiteral("ana@tamvo.test"));
         type("loginPassword", QStringLiteral("tamvo123"));
         login->submit();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.notice(), text, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.noticed(text), 10000);
         Timers::setScale(1.0);
         QVERIFY(!login->isBusy());
         QVERIFY(!rig.service.requests("GET", path).isEmpty() || !rig.service.requests("POST", path).isEmpty());

@@ -46,7 +46,7 @@ class TestAccountsVerify : public QObject {
     QDialog *dialog(const char *name = "verifyDialog")
     {
         QDialog *d = nullptr;
-        QTest::qWaitFor([&] { return (d = rig.window->findChild<QDialog *>(QString::fromLatin1(name))) != nullptr; }, 8000);
+        (void)QTest::qWaitFor([&] { return (d = rig.window->findChild<QDialog *>(QString::fromLatin1(name))) != nullptr; }, 8000);
         return d;
     }
     QString title(QDialog *d) { return d->findChild<SafeText *>("verifyTitle")->text(); }

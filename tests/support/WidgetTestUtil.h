@@ -1,7 +1,12 @@
 #pragma once
 
+#include "ui/UiText.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QSet>
 #include <QString>
 
 namespace tamvo::test {
@@ -15,5 +20,34 @@ inline QDialog *openDialog(const QString &name)
     }
     return nullptr;
 }
+
+// Every text a label or text view showed since the last clear: notices under
+// shortened timers can come and go between two polls of a test.
+class ShownTexts : public QObject {
+public:
+    QSet<QString> texts;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *l = qobject_cast<QLabel *>(watched))
+                texts.insert(l->text());
+            else if (auto *v = qobject_cast<app::TextView *>(watched))
+                texts.insert(v->text());
+        }
+        return false;
+    }
+
+    // The one recorder, watching the application from its first use.
+    static ShownTexts *instance()
+    {
+        static auto *shown = [] {
+            auto *s = new ShownTexts;
+            qApp->installEventFilter(s);
+            return s;
+        }();
+        return shown;
+    }
+};
 
 } // namespace tamvo::test

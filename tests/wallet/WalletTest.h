@@ -4,6 +4,7 @@
 // press things.
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
+#include "support/WidgetTestUtil.h"
 
 #include "core/Api.h"
 #include "core/I18n.h"
@@ -30,33 +31,10 @@
 namespace wallettest {
 
 using namespace tamvo::app;
+using tamvo::test::ShownTexts;
 
 inline QJsonObject bodyOf(const QJsonValue &request) { return request.toObject().value("body").toObject(); }
 inline QJsonObject queryOf(const QJsonValue &request) { return request.toObject().value("query").toObject(); }
-
-// Every text shown since the test began. With the timers shortened a notice
-// lasts 40 ms, less than a busy machine may take to look for it.
-class ShownTexts : public QObject {
-public:
-    QSet<QString> texts;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto *l = qobject_cast<QLabel *>(watched))
-                texts.insert(l->text());
-            else if (auto *v = qobject_cast<TextView *>(watched))
-                texts.insert(v->text());
-        }
-        return false;
-    }
-
-    static ShownTexts *instance()
-    {
-        static auto *shown = new ShownTexts;
-        return shown;
-    }
-};
 
 class Fixture {
 public:
@@ -72,7 +50,7 @@ public:
         Api::init();
         // The 4-second poll runs every 40 ms, the 25-second load wait in 250 ms.
         Timers::setScale(0.01);
-        qApp->installEventFilter(ShownTexts::instance());
+        ShownTexts::instance();
         return true;
     }
 
