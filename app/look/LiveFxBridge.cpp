@@ -64,6 +64,8 @@ void LiveLook::installHandler()
             }
             const QVariant step = args.toMap().value(QStringLiteral("step"));
             setSlowFx(step.isNull() || !step.isValid() ? QString() : step.toString());
+        } else if (call.method == QLatin1String("evicted")) {
+            forgetSprites(call.arguments.toMap().value(QStringLiteral("ids")).toList());
         }
         reply(MethodResult::success());
     });
@@ -177,6 +179,16 @@ void LiveLook::sendSprite(const QString &id, const QByteArray &bytes, std::funct
                              m_sentSprites.insert(id);
                          done(r.isSuccess());
                      });
+}
+
+void LiveLook::forgetSprites(const QVariantList &ids)
+{
+    bool forgot = false;
+    for (const QVariant &id : ids)
+        forgot |= id.typeId() == QMetaType::QString && m_sentSprites.remove(id.toString());
+    // What the look still uses goes out again.
+    if (forgot)
+        apply();
 }
 
 void LiveLook::sendSprites(std::function<void(bool ok)> done)

@@ -122,6 +122,8 @@ private:
     MethodChannel *channel();
     void installHandler();
     void sendSprites(std::function<void(bool ok)> done);
+    // The host let these go to stay within its cap.
+    void forgetSprites(const QVariantList &ids);
     void sendSprite(const QString &id, const QByteArray &bytes, std::function<void(bool ok)> done);
     QString photoSprite() const { return QStringLiteral("bgphoto:") + photoKey; }
     void adoptPhoto(const QByteArray &bytes, bool *ok);

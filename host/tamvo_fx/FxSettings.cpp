@@ -149,6 +149,18 @@ FxSettings parseSettings(const QVariant &arg)
     return s;
 }
 
+QStringList FxSettings::spriteIds() const
+{
+    QStringList ids;
+    for (const FxSticker &sticker : stickers)
+        ids << sticker.img;
+    if (!bgImg.isEmpty())
+        ids << bgImg;
+    if (hasMakeup())
+        ids << QStringLiteral("makeup");
+    return ids;
+}
+
 bool FxSettings::hasMakeup() const
 {
     for (const Colour *c : {&lip, &blush, &shadow, &liner, &brow, &contour, &highlight, &lash, &flush, &freckles, &iris})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <array>
@@ -42,6 +43,8 @@ struct FxSettings {
     static FxSettings neutral() { return {}; }
 
     bool hasMakeup() const;
+    // The stored images the look draws: stickers, the photo, the makeup atlas.
+    QStringList spriteIds() const;
     // Whether the look needs face analysis.
     bool needsFace() const;
 };

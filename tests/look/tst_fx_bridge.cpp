@@ -147,6 +147,37 @@ private slots:
         second->stop();
     }
 
+    // Over the host's cap, drawings no look uses any longer go; the app
+    // hears of it and sends them again when a look wants them back.
+    void spritesTheHostLetGoAreSentAgain()
+    {
+        LiveLook *look = LiveLook::instance();
+        look->loaded = true;
+        look->sticker = "cat";
+        media::MediaTrack *track = openCamera();
+        QVERIFY(track);
+        QVERIFY(attach(track->id()));
+        FxSpriteStore &store = FxSpriteStore::shared();
+        store.setByteCap(store.heldBytes());
+
+        look->sticker = "crown";
+        look->apply();
+        QTRY_VERIFY(!store.contains("catEars") && !store.contains("catNose"));
+        QTRY_VERIFY(!look->sentSprites().contains("catEars"));
+        QVERIFY(store.contains("crown"));
+
+        watch = {};
+        look->sticker = "cat";
+        look->apply();
+        QTRY_VERIFY(store.contains("catEars") && store.contains("catNose"));
+        QCOMPARE(watch.sprites(), (QStringList{"catEars", "catNose"}));
+        QTRY_VERIFY(!store.contains("crown"));
+        QVERIFY(store.heldBytes() <= StickerArt::png("catEars")->size() + StickerArt::png("catNose")->size());
+        look->detach(track->id());
+        QTRY_VERIFY(plugin->attachedTracks().isEmpty());
+        track->stop();
+    }
+
     void theFirstSetOfADefaultLookCarriesEveryDefault()
     {
         media::MediaTrack *track = openCamera();

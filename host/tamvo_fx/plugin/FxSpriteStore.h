@@ -5,21 +5,37 @@
 #include <QImage>
 #include <QString>
 
+#include <QStringList>
+
+#include <functional>
 #include <mutex>
 #include <optional>
 
 // The images the app sends for the renderer (sticker drawings, the makeup
-// atlas "makeup", background photos "bgphoto:…"), kept encoded by id for the
-// life of the process. Made on first use, never destroyed.
+// atlas "makeup", background photos "bgphoto:…"), kept encoded by id. Made on
+// first use, never destroyed.
 //
 // The store keeps bytes only; each processor decodes what it draws into its
 // own textures, so new bytes under an id reach processors made afterwards.
+// The bytes held are capped: when a look is set past the cap, the least
+// recently used ids it does not draw go, and whoever listens is told which,
+// so the app sends them again when a later look needs them.
 class FxSpriteStore {
 public:
     static FxSpriteStore &shared();
 
     // Replaces any earlier bytes of the id (main thread).
     void store(const QString &id, const QByteArray &bytes);
+
+    // The ids the current look draws. Then, while over the cap, the least
+    // recently used of the others go (main thread).
+    void setInUse(const QStringList &ids);
+    // Told on the main thread of the ids let go.
+    void setOnEvicted(std::function<void(const QStringList &ids)> onEvicted);
+    void setByteCap(qsizetype bytes);
+    qsizetype heldBytes() const;
+    // Enough for a few background photos beside the stickers and the atlas.
+    static constexpr qsizetype kDefaultByteCap = 48 * 1024 * 1024;
     std::optional<QByteArray> bytes(const QString &id) const;
     bool contains(const QString &id) const;
 
@@ -45,8 +61,19 @@ public:
 
 private:
     FxSpriteStore() = default;
+    void touch(const QString &id) const; // under the lock
+    void settle();
+    QStringList evictOver(); // under the lock
+
     mutable std::mutex m_lock;
     QHash<QString, QByteArray> m_pngs;
+    // The last use of each id, by a counter that only grows.
+    mutable QHash<QString, quint64> m_used;
+    mutable quint64 m_clock = 0;
+    qsizetype m_held = 0;
+    QStringList m_inUse;
+    qsizetype m_cap = kDefaultByteCap;
+    std::function<void(const QStringList &)> m_onEvicted;
     // Bytes that failed, by id, with the limit they failed under.
     struct Failed {
         QByteArray bytes;

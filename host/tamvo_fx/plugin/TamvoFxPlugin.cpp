@@ -121,6 +121,12 @@ TamvoFxPlugin::TamvoFxPlugin(tamvo::BinaryMessenger *messenger, QObject *parent)
     });
     QPointer<MethodChannel> channel(m_channel);
     FxState::shared().setOnSlow([channel](const QString &step) { sendSlow(channel, step); });
+    // The app remembers what it sent: it must learn what the cap let go.
+    FxSpriteStore::shared().setOnEvicted([channel](const QStringList &ids) {
+        if (channel)
+            channel->invokeMethod(QStringLiteral("evicted"),
+                                  QVariantMap{{QStringLiteral("ids"), QVariantList(ids.cbegin(), ids.cend())}});
+    });
 }
 
 TamvoFxPlugin::~TamvoFxPlugin()
@@ -143,7 +149,9 @@ void TamvoFxPlugin::handleMethodCall(const MethodCall &call, const MethodChannel
         detach(textOf(args, "trackId"));
         result(MethodResult::success());
     } else if (m == QLatin1String("set")) {
-        FxState::shared().setSettings(parseSettings(fxFiniteOnly(call.arguments)));
+        const FxSettings settings = parseSettings(fxFiniteOnly(call.arguments));
+        FxSpriteStore::shared().setInUse(settings.spriteIds());
+        FxState::shared().setSettings(settings);
         result(MethodResult::success());
     } else if (m == QLatin1String("compare")) {
         const QVariant on = args.value(QStringLiteral("on"));

@@ -250,6 +250,39 @@ private slots:
         QVERIFY(store.usableBytes("huge").isEmpty());
     }
 
+    // When a look is set past the byte cap, the least recently used ids it
+    // does not draw go (a read counts as a use), and the app is told; what a
+    // look draws stays even alone over the cap.
+    void theByteCapLetsTheLeastRecentlyUsedGo()
+    {
+        QVariantList told;
+        app->setMethodCallHandler([&](const MethodCall &c, MethodChannel::ResultCallback reply) {
+            if (c.method == QLatin1String("evicted"))
+                told << c.arguments.toMap().value("ids").toList();
+            reply(MethodResult::success());
+        });
+        auto drawing = [](const QString &id) { return QVariantMap{{"stickers", QVariantList{QVariantMap{{"img", id}}}}}; };
+        FxSpriteStore &store = FxSpriteStore::shared();
+        store.setByteCap(300);
+        for (const char *id : {"a", "b", "c", "d"})
+            QVERIFY(call("sprite", QVariantMap{{"id", id}, {"png", QByteArray(100, id[0])}}).isSuccess());
+        QCOMPARE(store.heldBytes(), 400); // nothing goes before a look is set
+        QVERIFY(store.bytes("a")); // "b" is now the oldest use
+        QVERIFY(call("set", drawing("d")).isSuccess());
+        QTRY_COMPARE(told, QVariantList{"b"});
+        QVERIFY(store.contains("a") && store.contains("c") && store.contains("d"));
+        QCOMPARE(store.heldBytes(), 300);
+        // Replacing an id counts its new size only.
+        QVERIFY(call("sprite", QVariantMap{{"id", "a"}, {"png", QByteArray(50, 'a')}}).isSuccess());
+        QCOMPARE(store.heldBytes(), 250);
+        told.clear();
+        QVERIFY(call("sprite", QVariantMap{{"id", "big"}, {"png", QByteArray(1000, 'x')}}).isSuccess());
+        QVERIFY(call("set", drawing("big")).isSuccess());
+        QTRY_COMPARE(told.size(), 3);
+        QVERIFY(store.contains("big"));
+        QCOMPARE(store.heldBytes(), 1000);
+    }
+
     void theRendererIsTheDefaultProcessor()
     {
         TamvoFxPlugin::setProcessorFactory({});
