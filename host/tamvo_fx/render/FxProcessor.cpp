@@ -211,8 +211,14 @@ bool FxProcessor::handleFrame(const FxFrame &in, FxFrame &out)
     const FxProcessorEnv::Look look = m_env.look ? m_env.look() : FxProcessorEnv::Look{};
     if (m_closed.load() || m_failures > 3)
         return false;
-    if (!isActive(look.settings))
+    if (!isActive(look.settings)) {
+        // A look switched off lets its images go too.
+        if ((!m_sprites.empty() || m_atlas) && m_ctx->makeCurrent()) {
+            releaseUnused(look.settings);
+            m_ctx->release();
+        }
         return false;
+    }
     if (!fx::hasPlanes(in))
         return false;
     m_guard.follow(look.settings);
@@ -224,6 +230,7 @@ bool FxProcessor::handleFrame(const FxFrame &in, FxFrame &out)
     if (!m_ctx->makeCurrent()) {
         error = FxError::setup;
     } else {
+        releaseUnused(look.settings);
         error = renderFrame(in, out, draw, look.settings);
         m_ctx->release();
     }
@@ -337,6 +344,17 @@ std::unique_ptr<FxTex> FxProcessor::decodeTexture(const QString &id)
     if (glGetError() != GL_NO_ERROR)
         return nullptr;
     return tex;
+}
+
+void FxProcessor::releaseUnused(const FxSettings &look)
+{
+    if (m_sprites.empty() && !m_atlas)
+        return;
+    const QStringList used = look.spriteIds();
+    for (auto it = m_sprites.begin(); it != m_sprites.end();)
+        it = used.contains(it->first) ? std::next(it) : m_sprites.erase(it);
+    if (!look.hasMakeup())
+        m_atlas.reset();
 }
 
 FxTex *FxProcessor::spriteTexture(const QString &id)

@@ -143,6 +143,8 @@ private:
     std::unique_ptr<FxTex> m_maskTex;
     int m_maskVersion = -1;
     std::map<QString, std::unique_ptr<FxTex>> m_sprites;
+    // Textures of images the look no longer draws are let go (context current).
+    void releaseUnused(const FxSettings &look);
 
     std::shared_ptr<FxFace> m_face;
     FxTrack m_track, m_mouthTrack;

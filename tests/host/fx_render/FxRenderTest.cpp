@@ -68,6 +68,7 @@ class FxRenderTest : public QObject {
 
     FxProcessorEnv::Look m_look;
     QHash<QString, QByteArray> m_sprites;
+    QHash<QString, int> m_spriteAsks;
     float m_time = 0;
     std::shared_ptr<MaskVision> m_vision = std::make_shared<MaskVision>();
     std::unique_ptr<FxProcessor> m_proc;
@@ -76,7 +77,10 @@ class FxRenderTest : public QObject {
     {
         FxProcessorEnv e;
         e.look = [this] { return m_look; };
-        e.spriteBytes = [this](const QString &id) { return m_sprites.value(id); };
+        e.spriteBytes = [this](const QString &id) {
+            ++m_spriteAsks[id];
+            return m_sprites.value(id);
+        };
         e.animationTime = [this] { return m_time; };
         e.face = face ? face : FxFace::create(m_vision, [] { return nullptr; });
         return e;
@@ -316,6 +320,38 @@ private slots:
         QVERIFY(g2 == good);
         m_proc = makeProcessor();
         QVERIFY(m_proc);
+    }
+
+    // A texture stays while the look draws it and goes when it does not; a
+    // later look decodes the id afresh, so its new bytes show.
+    void spriteTexturesGoWithTheLook()
+    {
+        m_sprites[QStringLiteral("dot")] = solidSprite(Qt::red);
+        FxSticker st;
+        st.img = QStringLiteral("dot");
+        st.screen = true;
+        st.size = 0.2f;
+        QImage grey(80, 80, QImage::Format_RGB32);
+        grey.fill(QColor(90, 90, 90));
+        auto draw = [&](const std::vector<FxSticker> &stickers) {
+            m_look.settings.stickers = stickers;
+            OwnedFrame f = OwnedFrame::fromImage(grey, FxFormat::RGBx);
+            return m_proc->handleFrame(f.frame) ? f.toImage() : QImage();
+        };
+        m_spriteAsks.clear();
+        QVERIFY(redCentre(draw({st})).x() > 0);
+        QVERIFY(!draw({st}).isNull());
+        QCOMPARE(m_spriteAsks.value("dot"), 1);
+        m_sprites[QStringLiteral("dot")] = solidSprite(Qt::blue);
+        FxSticker other = st;
+        other.img = QStringLiteral("other");
+        draw({other});
+        QCOMPARE(redCentre(draw({st})), QPointF(-1, -1));
+        QCOMPARE(m_spriteAsks.value("dot"), 2);
+        // A look with nothing on lets them go as well.
+        m_sprites[QStringLiteral("dot")] = solidSprite(Qt::red);
+        QVERIFY(draw({}).isNull());
+        QVERIFY(redCentre(draw({st})).x() > 0);
     }
 
     void screenStickerFollowsItsAnimation()
