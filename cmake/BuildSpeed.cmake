@@ -5,7 +5,11 @@
 # build and cost a little on a warm one (touching a file rebuilds its batch),
 # so the batches stay small; -DTAMVO_UNITY=OFF turns them off.
 option(TAMVO_UNITY "Build the libraries and tests in unity batches" ON)
-set(TAMVO_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(TAMVO_UNITY_BATCH 4 CACHE STRING "Sources per unity batch")
+
+# A program that only loads a shared library need not be linked again when
+# the library changes: a warm rebuild then links the library alone.
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 
 option(TAMVO_PCH "Precompile the heavy, stable headers" ON)
 
