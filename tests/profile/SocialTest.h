@@ -2,6 +2,7 @@
 // Shared set-up of the profile and social tests: the stand-in service, a
 // signed-in demo account and a navigator window to push pages onto.
 #include "support/ServiceFixture.h"
+#include "support/WidgetTestUtil.h"
 #include "support/TestEnv.h"
 
 #include "core/Api.h"
@@ -23,7 +24,7 @@ namespace social {
 
 using namespace tamvo::app;
 
-inline QJsonObject bodyOf(const QJsonValue &request) { return request.toObject().value("body").toObject(); }
+using tamvo::test::bodyOf;
 
 class Fixture {
 public:
@@ -92,54 +93,19 @@ public:
     }
 
     // The confirmation dialog: answers it when it shows.
-    bool confirm(bool yes)
-    {
-        QDialog *dialog = nullptr;
-        if (!QTest::qWaitFor([&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
-                        dialog = qobject_cast<QDialog *>(w);
-                if (!dialog)
-                    dialog = nav->findChild<QDialog *>(QStringLiteral("confirmDialog"));
-                return dialog != nullptr;
-            }, 5000))
-            return false;
-        auto *button = dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
-        if (!button)
-            return false;
-        button->click();
-        return true;
-    }
+    bool confirm(bool yes) { return tamvo::test::answerConfirm(nav.get(), yes); }
 
     // Whether some text on screen (a notice, a label) reads exactly `text`.
-    static bool shows(const QString &text)
-    {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            for (auto *v : top->findChildren<TextView *>())
-                if (v->text() == text)
-                    return true;
-            for (auto *l : top->findChildren<QLabel *>())
-                if (l->text() == text)
-                    return true;
-        }
-        return false;
-    }
+    static bool shows(const QString &text) { return tamvo::test::showsNow(text); }
 };
 
-// A click in the middle of a widget.
+// A click in the middle of a widget, as the mouse gives it.
 inline void tap(QWidget *w)
 {
     QVERIFY(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-inline void tapButton(QWidget *w)
-{
-    QVERIFY(w);
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        b->click();
-    else
-        tap(w);
-}
+inline void tapButton(QWidget *w) { tamvo::test::press(w); }
 
 } // namespace social

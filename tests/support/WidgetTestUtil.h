@@ -2,12 +2,17 @@
 
 #include "ui/UiText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QString>
+#include <QtTest>
 
 namespace tamvo::test {
 
@@ -49,5 +54,65 @@ public:
         return shown;
     }
 };
+
+// Whether a text on screen (a line of a page, a notice) reads exactly `text`.
+inline bool showsNow(const QString &text)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (auto *v : top->findChildren<app::TextView *>())
+            if (v->text() == text && v->isVisible())
+                return true;
+        for (auto *l : top->findChildren<QLabel *>())
+            if (l->text() == text)
+                return true;
+    }
+    return false;
+}
+
+// The same, or whether it did since the recorder was last cleared.
+inline bool shown(const QString &text)
+{
+    return ShownTexts::instance()->texts.contains(text) || showsNow(text);
+}
+
+// Answers the confirmation dialog (a window of its own or inside `within`)
+// once it shows.
+inline bool answerConfirm(QWidget *within, bool yes)
+{
+    QDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialog = openDialog(QStringLiteral("confirmDialog"));
+            if (!dialog && within)
+                dialog = within->findChild<QDialog *>(QStringLiteral("confirmDialog"));
+            return dialog != nullptr;
+        }, 5000))
+        return false;
+    auto *button = dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
+// A button's click, or a click in the middle of any other widget.
+inline void press(QWidget *w)
+{
+    QVERIFY(w);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->click();
+    else
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// Types text into an editor key by key, as a user would.
+inline void type(QWidget *editor, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The body and query the stand-in service recorded for a request.
+inline QJsonObject bodyOf(const QJsonValue &request) { return request.toObject().value("body").toObject(); }
+inline QJsonObject queryOf(const QJsonValue &request) { return request.toObject().value("query").toObject(); }
 
 } // namespace tamvo::test

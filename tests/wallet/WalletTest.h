@@ -31,10 +31,11 @@
 namespace wallettest {
 
 using namespace tamvo::app;
+using tamvo::test::bodyOf;
+using tamvo::test::press;
+using tamvo::test::queryOf;
 using tamvo::test::ShownTexts;
-
-inline QJsonObject bodyOf(const QJsonValue &request) { return request.toObject().value("body").toObject(); }
-inline QJsonObject queryOf(const QJsonValue &request) { return request.toObject().value("query").toObject(); }
+using tamvo::test::type;
 
 class Fixture {
 public:
@@ -102,61 +103,14 @@ public:
         return nullptr;
     }
 
-    bool confirm(bool yes)
-    {
-        QDialog *dialog = nullptr;
-        if (!QTest::qWaitFor([&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
-                        dialog = qobject_cast<QDialog *>(w);
-                if (!dialog)
-                    dialog = nav->findChild<QDialog *>(QStringLiteral("confirmDialog"));
-                return dialog != nullptr;
-            }, 5000))
-            return false;
-        auto *button = dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
-        if (!button)
-            return false;
-        button->click();
-        return true;
-    }
+    bool confirm(bool yes) { return tamvo::test::answerConfirm(nav.get(), yes); }
 
-    // Whether a text on screen (a line of a page, a notice) reads exactly
-    // `text`, or did since the test began.
-    static bool shows(const QString &text)
-    {
-        if (ShownTexts::instance()->texts.contains(text))
-            return true;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            for (auto *v : top->findChildren<TextView *>())
-                if (v->text() == text && v->isVisible())
-                    return true;
-            for (auto *l : top->findChildren<QLabel *>())
-                if (l->text() == text)
-                    return true;
-        }
-        return false;
-    }
+    // Whether a text on screen reads exactly `text`, or did since the test began.
+    static bool shows(const QString &text) { return tamvo::test::shown(text); }
 
     // Whether the page is the one on top of the navigator.
     bool onTop(QWidget *page) const { return nav && nav->currentWidget() == page; }
 };
-
-// A click in the middle of a widget, or a button's click.
-inline void press(QWidget *w)
-{
-    QVERIFY(w);
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        b->click();
-    else
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
-inline void type(QWidget *editor, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // The web engine needs its settings before the application exists; as root
 // its sandbox cannot start (tests only).
