@@ -395,17 +395,31 @@ void LiveMock::paintStage(QPainter &p, const QRectF &stage, const QTransform &m)
     const qreal s = scale();
     const QString lang = I18n::instance()->code();
     // Orbit rings behind the phone.
+    // Each ring is stroked in short pieces: the raster engine hands a long
+    // outline to the thread pool in slices, and waking the pool 25 times a
+    // second costs more than the drawing.
     auto ring = [&](qreal diameter, const QColor &color, qreal angle) {
+        const QTransform at = QTransform::fromTranslate(c.x(), c.y()).rotateRadians(angle).scale(1, 0.3) * p.transform();
+        const qreal r = diameter / 2;
+        constexpr int pieces = 40, steps = 6;
         p.save();
-        p.translate(c);
-        p.rotate(qRadiansToDegrees(angle));
-        p.scale(1, 0.3);
+        p.resetTransform();
         QPen pen(color);
         pen.setWidthF(1.5);
         pen.setCosmetic(true);
+        pen.setCapStyle(Qt::FlatCap);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(0, 0), diameter / 2, diameter / 2);
+        QPointF from = at.map(QPointF(r, 0));
+        for (int i = 0; i < pieces; ++i) {
+            QPolygonF piece{from};
+            for (int k = 1; k <= steps; ++k) {
+                const qreal a = 2 * M_PI * (i * steps + k) / (pieces * steps);
+                piece << at.map(QPointF(r * std::cos(a), r * std::sin(a)));
+            }
+            p.drawPolyline(piece);
+            from = piece.last();
+        }
         p.restore();
     };
     ring(560, alpha(kOrange, 0.45), t2);
@@ -771,8 +785,9 @@ void LiveMock::paintChat(QPainter &p, const QRectF &sc)
     const qreal W = sc.width();
     const qreal H = sc.height();
     const QRectF area(12, H - 64 - 170, W - 12 - 64, 170);
-    QImage layer(area.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(2);
+    const qreal dpr = devicePixelRatioF();
+    QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     QPainter lp(&layer);
     lp.setRenderHint(QPainter::Antialiasing);
