@@ -126,31 +126,23 @@ void NewUser::setBusy(bool busy)
     m_submit->setBusy(busy);
 }
 
+NewProfileFields NewUser::profileFields() const
+{
+    return {m_name, m_handle, m_phone, m_birth, m_terms};
+}
+
 QJsonObject NewUser::requestBody() const
 {
-    const QString name = m_name->text().trimmed();
-    QJsonObject o;
-    o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("nickname"), auth::firstWord(name));
-    o.insert(QStringLiteral("username"), m_handle->text().trimmed());
+    QJsonObject o = profileFields().body();
     o.insert(QStringLiteral("email"), m_email->text().trimmed());
-    o.insert(QStringLiteral("phone"), m_phone->text().trimmed());
     o.insert(QStringLiteral("password"), m_password->text());
-    o.insert(QStringLiteral("birthDate"), m_birth->date().toString(Qt::ISODate).left(10));
-    o.insert(QStringLiteral("acceptTerms"), m_terms->isAccepted());
     return o;
 }
 
 void NewUser::submit()
 {
-    if (!m_birth->date().isValid()) {
-        Message::show(this, t(QStringLiteral("Informe a data de nascimento")), true);
+    if (!profileFields().complete(this))
         return;
-    }
-    if (!m_terms->isAccepted()) {
-        Message::show(this, t(QStringLiteral("É preciso aceitar os termos de uso")), true);
-        return;
-    }
     if (m_busy)
         return;
     setBusy(true);

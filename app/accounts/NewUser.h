@@ -9,6 +9,7 @@ namespace tamvo::app {
 class BirthDateTile;
 class Field;
 class GradientButton;
+struct NewProfileFields;
 class PasswordField;
 class TermsTile;
 
@@ -25,6 +26,7 @@ public:
     QJsonObject requestBody() const;
 
 private:
+    NewProfileFields profileFields() const;
     QWidget *buildForm();
     void setBusy(bool busy);
 

@@ -1,10 +1,14 @@
 #include "accounts/NewUserParts.h"
 
+#include "accounts/LoginParts.h"
+
 #include "core/I18n.h"
 #include "core/Platform.h"
 #include "engine/BuildInfo.h"
 #include "engine/platform/UrlLauncher.h"
+#include "ui/Message.h"
 #include "ui/UiBase.h"
+#include "ui/UiFields.h"
 #include "ui/UiText.h"
 
 #include <QCalendarWidget>
@@ -177,6 +181,32 @@ QUrl TermsTile::termsUrl()
     url.setPath(base + QStringLiteral("/public/termos/"));
     url.setQuery(QString());
     return url;
+}
+
+QJsonObject NewProfileFields::body() const
+{
+    const QString full = name->text().trimmed();
+    QJsonObject o;
+    o.insert(QStringLiteral("name"), full);
+    o.insert(QStringLiteral("nickname"), auth::firstWord(full));
+    o.insert(QStringLiteral("username"), handle->text().trimmed());
+    o.insert(QStringLiteral("phone"), phone->text().trimmed());
+    o.insert(QStringLiteral("birthDate"), birth->date().toString(Qt::ISODate).left(10));
+    o.insert(QStringLiteral("acceptTerms"), terms->isAccepted());
+    return o;
+}
+
+bool NewProfileFields::complete(QWidget *page) const
+{
+    if (!birth->date().isValid()) {
+        Message::show(page, t(QStringLiteral("Informe a data de nascimento")), true);
+        return false;
+    }
+    if (!terms->isAccepted()) {
+        Message::show(page, t(QStringLiteral("É preciso aceitar os termos de uso")), true);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tamvo::app

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDate>
+#include <QJsonObject>
 #include <QWidget>
 
 class QCheckBox;
@@ -9,8 +10,9 @@ class QLineEdit;
 
 namespace tamvo::app {
 
-class TextView;
+class Field;
 class IconView;
+class TextView;
 
 // The "Seu @" rule: letters without accents, digits, dot and underscore, at
 // most 30; anything else typed or pasted is dropped.
@@ -54,6 +56,21 @@ public:
 
 private:
     QCheckBox *m_box;
+};
+
+// The closing part of both sign-up forms: what a new account says of itself
+// and the two checks before it goes out.
+struct NewProfileFields {
+    const Field *name = nullptr;
+    const Field *handle = nullptr;
+    const Field *phone = nullptr;
+    const BirthDateTile *birth = nullptr;
+    const TermsTile *terms = nullptr;
+
+    // Name, nickname (its first word), username, phone, birth date and the terms.
+    QJsonObject body() const;
+    // Says what is missing (birth date, then the terms) on `page`; true when nothing is.
+    bool complete(QWidget *page) const;
 };
 
 } // namespace tamvo::app

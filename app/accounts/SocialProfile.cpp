@@ -19,9 +19,6 @@
 
 namespace tamvo::app {
 
-namespace {
-} // namespace
-
 SocialProfile::SocialProfile(const SocialAccount &account, const QString &email, const std::optional<QString> &name,
                              QWidget *parent)
     : QWidget(parent), m_account(account), m_emailText(email), m_nameArg(name)
@@ -103,32 +100,24 @@ void SocialProfile::setBusy(bool busy)
     m_submit->setBusy(busy);
 }
 
+NewProfileFields SocialProfile::profileFields() const
+{
+    return {m_name, m_handle, m_phone, m_birth, m_terms};
+}
+
 QJsonObject SocialProfile::requestBody() const
 {
-    const QString name = m_name->text().trimmed();
-    QJsonObject o;
+    QJsonObject o = profileFields().body();
     o.insert(QStringLiteral("idToken"), m_account.idToken);
     if (m_account.appleState)
         o.insert(QStringLiteral("appleState"), *m_account.appleState);
-    o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("nickname"), auth::firstWord(name));
-    o.insert(QStringLiteral("username"), m_handle->text().trimmed());
-    o.insert(QStringLiteral("phone"), m_phone->text().trimmed());
-    o.insert(QStringLiteral("birthDate"), m_birth->date().toString(Qt::ISODate).left(10));
-    o.insert(QStringLiteral("acceptTerms"), m_terms->isAccepted());
     return o;
 }
 
 void SocialProfile::submit()
 {
-    if (!m_birth->date().isValid()) {
-        Message::show(this, t(QStringLiteral("Informe a data de nascimento")), true);
+    if (!profileFields().complete(this))
         return;
-    }
-    if (!m_terms->isAccepted()) {
-        Message::show(this, t(QStringLiteral("É preciso aceitar os termos de uso")), true);
-        return;
-    }
     if (m_busy)
         return;
     setBusy(true);

@@ -11,6 +11,7 @@ namespace tamvo::app {
 class BirthDateTile;
 class Field;
 class GradientButton;
+struct NewProfileFields;
 class TermsTile;
 
 // Completes the sign-up of a first Google or Apple sign-in: what the service
@@ -26,6 +27,7 @@ public:
     QJsonObject requestBody() const;
 
 private:
+    NewProfileFields profileFields() const;
     QWidget *buildForm();
     void setBusy(bool busy);
 
