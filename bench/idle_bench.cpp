@@ -3,7 +3,7 @@
 // resident memory, on the wide sign-in screen, on Home signed in, and on
 // Home with the window minimised. Each state is one "iteration" whose time
 // is the measured CPU time; the counters carry the figures.
-#include "support/ServiceFixture.h"
+#include "BenchService.h"
 
 #include "App.h"
 #include "core/TokenStore.h"
@@ -148,26 +148,10 @@ BENCHMARK(BM_IdleHomeMinimised)->UseManualTime()->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ServiceFixture service;
-    if (!service.start()) {
-        fprintf(stderr, "idle_bench: the stand-in service did not start: %s\n", qPrintable(service.error()));
-        return 1;
-    }
-    service.exportEnvironment();
-    g_service = &service;
-    tamvo::Engine engine;
-    g_engine = &engine;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tamvo::bench::runWithService(argc, argv, "idle_bench", {}, [](tamvo::bench::BenchWorld &w) {
+        g_service = &w.service;
+        g_engine = &w.engine;
+    });
     delete g_root;
-    return 0;
+    return status;
 }

@@ -1,7 +1,7 @@
 // The app's start: from the entry to the splash's first painted frame (the
 // first run in the process is the cold one), and from the splash to Home
 // with a stored session against the stand-in service.
-#include "support/ServiceFixture.h"
+#include "BenchService.h"
 
 #include "App.h"
 #include "core/Session.h"
@@ -110,25 +110,8 @@ BENCHMARK(BM_SplashToHomeStoredSession)->UseManualTime()->Iterations(10)->Unit(b
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ServiceFixture service;
-    if (!service.start()) {
-        fprintf(stderr, "shell_bench: the stand-in service did not start: %s\n", qPrintable(service.error()));
-        return 1;
-    }
-    service.exportEnvironment();
-    g_service = &service;
-    tamvo::Engine engine;
-    g_engine = &engine;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamvo::bench::runWithService(argc, argv, "shell_bench", {}, [](tamvo::bench::BenchWorld &w) {
+        g_service = &w.service;
+        g_engine = &w.engine;
+    });
 }

@@ -1,7 +1,7 @@
 // Wallet: the card token through the hidden card page (cold: the page loads
 // first; warm: the page is already loaded), and the frame time of scrolling
 // a statement of 3,000 loaded rows.
-#include "support/ServiceFixture.h"
+#include "BenchService.h"
 
 #include "core/Api.h"
 #include "core/I18n.h"
@@ -116,33 +116,19 @@ BENCHMARK(BM_StatementScrollFrame)->UseManualTime()->Iterations(200)->Unit(bench
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web engine cannot start its sandbox as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    tamvo::WebView::prepare();
-    QApplication app(argc, argv);
-    ServiceFixture service;
-    if (!service.start()) {
-        fprintf(stderr, "wallet_bench: the stand-in service did not start: %s\n", qPrintable(service.error()));
-        return 1;
-    }
-    service.exportEnvironment();
-    g_service = &service;
-    Api::init();
-    I18n::instance()->set("pt");
-    const QJsonObject reply = service.call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
-    bool started = false;
-    Session::instance()->start(reply, nullptr, [&](const ApiResult &) { started = true; });
-    spin([&] { return started; }, 10000);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    auto prepareWebEngine = [] {
+        // The web engine cannot start its sandbox as root.
+        if (geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        tamvo::WebView::prepare();
+    };
+    return tamvo::bench::runWithService(argc, argv, "wallet_bench", prepareWebEngine, [](tamvo::bench::BenchWorld &w) {
+        g_service = &w.service;
+        Api::init();
+        I18n::instance()->set("pt");
+        const QJsonObject reply = w.service.call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
+        bool started = false;
+        Session::instance()->start(reply, nullptr, [&](const ApiResult &) { started = true; });
+        spin([&] { return started; }, 10000);
+    });
 }

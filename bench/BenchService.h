@@ -1,0 +1,56 @@
+#pragma once
+
+// What the benchmarks that run the app against the stand-in service share:
+// a throw-away home, the offscreen platform, the service and the engine.
+#include "support/ServiceFixture.h"
+
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace tamvo::bench {
+
+struct BenchWorld {
+    tamvo::test::ServiceFixture &service;
+    tamvo::Engine &engine;
+};
+
+// Runs the registered benchmarks. `beforeApp` runs before the application
+// exists (settings some libraries read only then); `ready` once the service
+// and the engine are up, before the first benchmark.
+inline int runWithService(int argc, char **argv, const char *name, const std::function<void()> &beforeApp,
+                          const std::function<void(BenchWorld &)> &ready)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (beforeApp)
+        beforeApp();
+    QApplication app(argc, argv);
+    tamvo::test::ServiceFixture service;
+    if (!service.start()) {
+        std::fprintf(stderr, "%s: the stand-in service did not start: %s\n", name, qPrintable(service.error()));
+        return 1;
+    }
+    service.exportEnvironment();
+    tamvo::Engine engine;
+    BenchWorld world{service, engine};
+    if (ready)
+        ready(world);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace tamvo::bench
