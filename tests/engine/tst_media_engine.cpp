@@ -1,6 +1,7 @@
 // The media engine against the stand-in service's media peer: a test camera
 // and microphone published through the API reach a watcher of the same
 // broadcast, decoded.
+#include "support/PeerTestUtil.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
@@ -10,24 +11,10 @@
 #include "engine/media/RtpSender.h"
 
 using namespace tamvo::media;
+using tamvo::test::describe;
 using tamvo::test::ServiceFixture;
-
-namespace {
-
-// Waits for a callback-style result, bounded.
-template <typename T> struct Waiter {
-    std::optional<T> value;
-    bool wait(int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!value && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return bool(value);
-    }
-};
-
-} // namespace
+using tamvo::test::rtcConfig;
+using tamvo::test::Waiter;
 
 class TestMediaEngine : public QObject {
     Q_OBJECT
@@ -36,48 +23,12 @@ class TestMediaEngine : public QObject {
     QByteArray viewer;
     MediaEngine *engine = nullptr;
 
-    QByteArray login(const QString &who)
-    {
-        const QJsonObject r = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}});
-        return r.value("securityToken").toString().toUtf8();
-    }
-
-    QVariantMap rtcConfig(const QJsonArray &ice)
-    {
-        return {{"iceServers", ice.toVariantList()}, {"bundlePolicy", "max-bundle"}};
-    }
-
-    MediaError describe(PeerConnection *pc, bool local, const QString &type, const QString &sdp)
-    {
-        Waiter<MediaError> w;
-        auto cb = [&w](const MediaError &e) { w.value = e; };
-        if (local)
-            pc->setLocalDescription(type, sdp, cb);
-        else
-            pc->setRemoteDescription(type, sdp, cb);
-        if (!w.wait())
-            return {"Timeout", "no answer"};
-        return *w.value;
-    }
-
-    QString make(PeerConnection *pc, bool offer)
-    {
-        Waiter<QString> w;
-        auto cb = [&w](const QString &sdp, const MediaError &e) { w.value = e.isNull() ? sdp : QString(); };
-        if (offer)
-            pc->createOffer(cb);
-        else
-            pc->createAnswer(cb);
-        w.wait();
-        return w.value.value_or(QString());
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY2(service.start(), qPrintable(service.error()));
-        streamer = login("luna@tamvo.test");
-        viewer = login("ana@tamvo.test");
+        streamer = tamvo::test::loginToken(service, "luna@tamvo.test");
+        viewer = tamvo::test::loginToken(service, "ana@tamvo.test");
         QVERIFY(!streamer.isEmpty() && !viewer.isEmpty());
         engine = new MediaEngine(this);
         engine->initialize({{"testSources", true}});
@@ -124,7 +75,7 @@ private slots:
             e.maxBitrate = t->kind() == "video" ? 1500000 : 32000;
             QVERIFY2(pub->addTransceiver(t, stream, &e, &err), qPrintable(err.toString()));
         }
-        const QString offer = make(pub, true);
+        const QString offer = tamvo::test::makeSdp(pub, true);
         QVERIFY(!offer.isEmpty());
         QVERIFY(describe(pub, true, "offer", offer).isNull());
         int status = 0;
@@ -140,7 +91,7 @@ private slots:
         QList<MediaTrack *> received;
         connect(sub, &PeerConnection::trackAdded, this, [&](MediaTrack *t, const QList<MediaStream *> &) { received << t; });
         QVERIFY(describe(sub, false, "offer", watch.value("offer").toString()).isNull());
-        const QString answer = make(sub, false);
+        const QString answer = tamvo::test::makeSdp(sub, false);
         QVERIFY(describe(sub, true, "answer", answer).isNull());
         service.call("POST", "/live/101/answer", {{"sdp", sub->localDescription()}}, &status, viewer);
         QCOMPARE(status, 200);

@@ -1,5 +1,6 @@
 // The look reaches the stream: a published test camera with the renderer on
 // its track is received by a watcher with the filter's colours.
+#include "support/PeerTestUtil.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
@@ -14,20 +15,11 @@
 
 using namespace tamvo::media;
 using tamvo::test::ServiceFixture;
+using tamvo::test::describe;
+using tamvo::test::rtcConfig;
+using tamvo::test::Waiter;
 
 namespace {
-
-template <typename T> struct Waiter {
-    std::optional<T> value;
-    bool wait(int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!value && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return bool(value);
-    }
-};
 
 class NoVision : public FxVision {
 public:
@@ -55,37 +47,6 @@ class FxRenderE2ETest : public QObject {
     std::mutex lookLock;
     FxSettings look;
 
-    QByteArray login(const QString &who)
-    {
-        const QJsonObject r = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}});
-        return r.value("securityToken").toString().toUtf8();
-    }
-    QVariantMap rtcConfig(const QJsonArray &ice)
-    {
-        return {{"iceServers", ice.toVariantList()}, {"bundlePolicy", "max-bundle"}};
-    }
-    MediaError describe(PeerConnection *pc, bool local, const QString &type, const QString &sdp)
-    {
-        Waiter<MediaError> w;
-        auto cb = [&w](const MediaError &e) { w.value = e; };
-        if (local)
-            pc->setLocalDescription(type, sdp, cb);
-        else
-            pc->setRemoteDescription(type, sdp, cb);
-        return w.wait() ? *w.value : MediaError{"Timeout", "no answer"};
-    }
-    QString make(PeerConnection *pc, bool offer)
-    {
-        Waiter<QString> w;
-        auto cb = [&w](const QString &sdp, const MediaError &e) { w.value = e.isNull() ? sdp : QString(); };
-        if (offer)
-            pc->createOffer(cb);
-        else
-            pc->createAnswer(cb);
-        w.wait();
-        return w.value.value_or(QString());
-    }
-
 private slots:
     void initTestCase()
     {
@@ -99,7 +60,7 @@ private slots:
 
     void watcherSeesTheFilter()
     {
-        const QByteArray streamer = login("luna@tamvo.test"), viewer = login("ana@tamvo.test");
+        const QByteArray streamer = tamvo::test::loginToken(service, "luna@tamvo.test"), viewer = tamvo::test::loginToken(service, "ana@tamvo.test");
         QVERIFY(!streamer.isEmpty() && !viewer.isEmpty());
         MediaError err;
         MediaStream *stream = engine->getUserMedia({{"video", QVariantMap{{"width", QVariantMap{{"ideal", 720}}}}}}, &err, this);
@@ -123,7 +84,7 @@ private slots:
         RtpEncoding e;
         e.maxBitrate = 1500000;
         QVERIFY2(pub->addTransceiver(camera, stream, &e, &err), qPrintable(err.toString()));
-        QVERIFY(describe(pub, true, "offer", make(pub, true)).isNull());
+        QVERIFY(describe(pub, true, "offer", tamvo::test::makeSdp(pub, true)).isNull());
         int status = 0;
         const QJsonObject published = service.call("POST", "/live/101/publish", {{"sdp", pub->localDescription()}}, &status, streamer);
         QCOMPARE(status, 200);
@@ -137,7 +98,7 @@ private slots:
         QList<MediaTrack *> received;
         connect(sub, &PeerConnection::trackAdded, this, [&](MediaTrack *t, const QList<MediaStream *> &) { received << t; });
         QVERIFY(describe(sub, false, "offer", watch.value("offer").toString()).isNull());
-        QVERIFY(describe(sub, true, "answer", make(sub, false)).isNull());
+        QVERIFY(describe(sub, true, "answer", tamvo::test::makeSdp(sub, false)).isNull());
         service.call("POST", "/live/101/answer", {{"sdp", sub->localDescription()}}, &status, viewer);
         QTRY_COMPARE_WITH_TIMEOUT(sub->connectionState(), QString("connected"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
