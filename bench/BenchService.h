@@ -23,9 +23,10 @@ struct BenchWorld {
 
 // Runs the registered benchmarks. `beforeApp` runs before the application
 // exists (settings some libraries read only then); `ready` once the service
-// and the engine are up, before the first benchmark.
+// and the engine are up, before the first benchmark; `after` once they ran,
+// while the application still exists.
 inline int runWithService(int argc, char **argv, const char *name, const std::function<void()> &beforeApp,
-                          const std::function<void(BenchWorld &)> &ready)
+                          const std::function<void(BenchWorld &)> &ready, const std::function<void()> &after = {})
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -50,6 +51,8 @@ inline int runWithService(int argc, char **argv, const char *name, const std::fu
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (after)
+        after();
     return 0;
 }
 

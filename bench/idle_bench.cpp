@@ -148,10 +148,11 @@ BENCHMARK(BM_IdleHomeMinimised)->UseManualTime()->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    const int status = tamvo::bench::runWithService(argc, argv, "idle_bench", {}, [](tamvo::bench::BenchWorld &w) {
-        g_service = &w.service;
-        g_engine = &w.engine;
-    });
-    delete g_root;
-    return status;
+    return tamvo::bench::runWithService(
+        argc, argv, "idle_bench", {},
+        [](tamvo::bench::BenchWorld &w) {
+            g_service = &w.service;
+            g_engine = &w.engine;
+        },
+        [] { delete g_root; });
 }

@@ -401,7 +401,7 @@ void LiveMock::paintStage(QPainter &p, const QRectF &stage, const QTransform &m)
     auto ring = [&](qreal diameter, const QColor &color, qreal angle) {
         const QTransform at = QTransform::fromTranslate(c.x(), c.y()).rotateRadians(angle).scale(1, 0.3) * p.transform();
         const qreal r = diameter / 2;
-        constexpr int pieces = 40, steps = 6;
+        constexpr int pieces = 96, steps = 3;
         p.save();
         p.resetTransform();
         QPen pen(color);

@@ -58,11 +58,25 @@ public:
     }
 
 protected:
+    // Kept as a picture: the showcase beside it repaints under it every
+    // frame, and a gradient fill over the full height costs far more than
+    // a copy.
     void paintEvent(QPaintEvent *) override
     {
+        const qreal dpr = devicePixelRatioF();
+        if (m_picture.size() != size() * dpr || m_picture.devicePixelRatio() != dpr) {
+            m_picture = QPixmap(size() * dpr);
+            m_picture.setDevicePixelRatio(dpr);
+            m_picture.fill(Qt::transparent);
+            QPainter fill(&m_picture);
+            fill.fillRect(rect(), paneShadowRamp(-kShadowReach, 0));
+        }
         QPainter p(this);
-        p.fillRect(rect(), paneShadowRamp(-kShadowReach, 0));
+        p.drawPixmap(0, 0, m_picture);
     }
+
+private:
+    QPixmap m_picture;
 };
 
 // The right pane: the app-wide palette's bg2, a line on its left edge, a
