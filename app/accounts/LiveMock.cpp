@@ -799,11 +799,15 @@ void LiveMock::paintChat(QPainter &p, const QRectF &sc)
     QList<qreal> heights;
     for (int i = rows.size() - 1; i >= 0; --i) {
         const ChatRow &r = rows.at(i);
-        const QString all = r.handle + QLatin1Char(' ') + r.text;
-        const QRectF need = QFontMetricsF(tf).boundingRect(QRectF(0, 0, area.width() - 20, 400), Qt::TextWordWrap, all);
+        // The bold handle, then the text in the column beside it: both are
+        // measured as drawn, so a line that fits is never wrapped.
+        const QString handle = r.handle + QLatin1Char(' ');
+        const qreal hw = QFontMetricsF(hf).horizontalAdvance(handle);
+        const qreal width = qMin(area.width(), hw + QFontMetricsF(tf).horizontalAdvance(r.text) + 24);
+        const QRectF need = QFontMetricsF(tf).boundingRect(QRectF(0, 0, width - 20 - hw, 400), Qt::TextWordWrap, r.text);
         const qreal h = need.height() * 1.1 + 12;
         const qreal top = bottom - h + (m_tick > 0 ? shift * (h + 6) : 0);
-        const QRectF box(0, top, qMin(area.width(), QFontMetricsF(tf).horizontalAdvance(all) + 24), h);
+        const QRectF box(0, top, width, h);
         if (r.gift) {
             QLinearGradient g(box.topLeft(), box.topRight());
             g.setColorAt(0, alpha(kRed, 0.55));
@@ -818,11 +822,9 @@ void LiveMock::paintChat(QPainter &p, const QRectF &sc)
         opt.setWrapMode(QTextOption::WordWrap);
         lp.setFont(hf);
         lp.setPen(kGold);
-        const QString handle = r.handle + QLatin1Char(' ');
         lp.drawText(QRectF(box.left() + 10, box.top() + 6, box.width() - 20, h), Qt::AlignLeft | Qt::AlignTop, handle);
         lp.setFont(tf);
         lp.setPen(Qt::white);
-        const qreal hw = QFontMetricsF(hf).horizontalAdvance(handle);
         lp.drawText(QRectF(box.left() + 10 + hw, box.top() + 6, box.width() - 20 - hw, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.text);
         bottom = top - 6;
     }
