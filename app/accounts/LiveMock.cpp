@@ -203,8 +203,8 @@ QRectF LiveMock::stageRect() const
     return QRectF(rest.center().x() - 260, rest.center().y() - 340, 520, 680);
 }
 
-void LiveMock::drawLayer(QPainter &p, Layer &layer, const QString &key, const QTransform &toWidget, const QRectF &box,
-                         QPoint shift, const std::function<void(QPainter &)> &paint)
+const LiveMock::Layer &LiveMock::ensureLayer(Layer &layer, const QString &key, const QTransform &toWidget,
+                                             const QRectF &box, const std::function<void(QPainter &)> &paint)
 {
     const qreal dpr = devicePixelRatioF();
     const QRect at = toWidget.mapRect(box).toAlignedRect();
@@ -221,9 +221,16 @@ void LiveMock::drawLayer(QPainter &p, Layer &layer, const QString &key, const QT
         lp.end();
         layer = Layer{pixmap, at, full};
     }
+    return layer;
+}
+
+void LiveMock::drawLayer(QPainter &p, Layer &layer, const QString &key, const QTransform &toWidget, const QRectF &box,
+                         QPoint shift, const std::function<void(QPainter &)> &paint)
+{
+    const Layer &ready = ensureLayer(layer, key, toWidget, box, paint);
     p.save();
     p.resetTransform();
-    p.drawPixmap(at.topLeft() + shift, layer.pixmap);
+    p.drawPixmap(ready.at.topLeft() + shift, ready.pixmap);
     p.restore();
 }
 
@@ -431,9 +438,20 @@ void LiveMock::paintStage(QPainter &p, const QRectF &stage, const QTransform &m)
     const QRectF screen = phone.adjusted(11, 11, -11, -11);
     const bool slide = sliding();
     const int bob = qRound((7 * std::cos(t2) - 7) * s);
-    drawLayer(p, m_phoneLayer, QStringLiteral("%1|%2|%3").arg(lang).arg(m_tick).arg(slide),
-              QTransform::fromTranslate(c.x(), c.y()).rotate(-4) * m, phone.adjusted(-12, -2, 12, 52),
-              QPoint(0, bob), [&](QPainter &lp) { paintPhone(lp, phone, !slide); });
+    // The glow and the bezel never change: they are kept apart and copied
+    // under each tick's screen.
+    const QTransform phoneAt = QTransform::fromTranslate(c.x(), c.y()).rotate(-4) * m;
+    const QRectF phoneBox = phone.adjusted(-12, -2, 12, 52);
+    drawLayer(p, m_phoneLayer, QStringLiteral("%1|%2|%3").arg(lang).arg(m_tick).arg(slide), phoneAt, phoneBox,
+              QPoint(0, bob), [&](QPainter &lp) {
+                  const Layer &body = ensureLayer(m_phoneBodyLayer, QString(), phoneAt, phoneBox,
+                                                  [&](QPainter &bp) { paintPhoneBody(bp, phone); });
+                  lp.save();
+                  lp.resetTransform();
+                  lp.drawPixmap(0, 0, body.pixmap);
+                  lp.restore();
+                  paintPhone(lp, phone, !slide);
+              });
     p.setTransform(QTransform::fromTranslate(c.x(), c.y() + bob / s).rotate(-4).translate(screen.left(), screen.top())
                    * m);
     p.setPen(Qt::NoPen);
@@ -540,7 +558,7 @@ void LiveMock::paintEqualizer(QPainter &p, const QRectF &box)
     }
 }
 
-void LiveMock::paintPhone(QPainter &p, const QRectF &phone, bool still)
+void LiveMock::paintPhoneBody(QPainter &p, const QRectF &phone)
 {
     // Shadows: a red glow and a dark drop.
     for (int i = 10; i >= 1; --i) {
@@ -555,6 +573,11 @@ void LiveMock::paintPhone(QPainter &p, const QRectF &phone, bool still)
     p.setBrush(bezel);
     p.setPen(QPen(alpha(Qt::white, 0.1), 1.5));
     p.drawRoundedRect(phone, 52, 52);
+}
+
+// The screen and the notch, over the body.
+void LiveMock::paintPhone(QPainter &p, const QRectF &phone, bool still)
+{
     const QRectF screen = phone.adjusted(11, 11, -11, -11);
     p.save();
     QPainterPath clip;

@@ -66,6 +66,8 @@ private:
         QRect at;
         QString key;
     };
+    const Layer &ensureLayer(Layer &layer, const QString &key, const QTransform &toWidget, const QRectF &box,
+                             const std::function<void(QPainter &)> &paint);
     void drawLayer(QPainter &p, Layer &layer, const QString &key, const QTransform &toWidget, const QRectF &box,
                    QPoint shift, const std::function<void(QPainter &)> &paint);
     QTransform designTransform() const;
@@ -77,6 +79,7 @@ private:
     bool sliding() const;
     void paintPitch(QPainter &p, const QRectF &box);
     void paintStage(QPainter &p, const QRectF &stage, const QTransform &m);
+    void paintPhoneBody(QPainter &p, const QRectF &phone);
     void paintPhone(QPainter &p, const QRectF &phone, bool still);
     void paintScreen(QPainter &p, const QRectF &screen, bool still);
     void paintGiftCard(QPainter &p);
@@ -98,7 +101,7 @@ private:
     // Where the pitch's blinking dot and the live tag's dot sit, in design
     // and screen units; found while the still layers are drawn.
     QPointF m_pitchDot, m_liveDot;
-    Layer m_pitchLayer, m_phoneLayer;
+    Layer m_pitchLayer, m_phoneLayer, m_phoneBodyLayer;
     Layer m_cardLayers[3];
 };
 
