@@ -45,14 +45,14 @@ QWidget *chartPanel(const QJsonObject &data)
 // A person's row of the streamer and agency lists: ringed avatar, bold name,
 // an optional muted line, and a figure at the right.
 QWidget *personRow(const QString &name, const QString &picture, int size, const QString &line, const QString &value,
-                   const QString &under)
+                   const QString &under, const QString &initialsOf)
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("dashPerson"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(new Avatar({name, picture, size, 2, 2}, row), 0, Qt::AlignVCenter);
+    layout->addWidget(new Avatar({initialsOf, picture, size, 2, 2}, row), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto *nameView = new SafeText(name, row);
@@ -129,11 +129,11 @@ QList<QWidget *> StreamerDashboard::build(const QJsonObject &d)
     for (const QJsonValue &entry : supporters) {
         const QJsonObject s = entry.toObject();
         const QJsonObject user = s.value(QStringLiteral("user")).toObject();
-        QString name = user.value(QStringLiteral("nickname")).toString();
-        if (name.isEmpty())
-            name = t(QStringLiteral("Conta excluída"));
-        rows << personRow(name, user.value(QStringLiteral("pictureUrl")).toString(), 36, {},
-                          t(QStringLiteral("{0} moedas"), {DashData::count(s, QStringLiteral("coins"))}), {});
+        // A deleted account: its name says so, its avatar shows "?".
+        const QString nickname = user.value(QStringLiteral("nickname")).toString();
+        rows << personRow(nickname.isEmpty() ? t(QStringLiteral("Conta excluída")) : nickname,
+                          user.value(QStringLiteral("pictureUrl")).toString(), 36, {},
+                          t(QStringLiteral("{0} moedas"), {DashData::count(s, QStringLiteral("coins"))}), {}, nickname);
     }
     out << stacked(rows, 8);
     return out;
@@ -175,7 +175,8 @@ QList<QWidget *> AgencyDashboard::build(const QJsonObject &d)
         rows << DashParts::panel(personRow(
             s.value(QStringLiteral("nickname")).toString(), s.value(QStringLiteral("pictureUrl")).toString(), 38,
             t(QStringLiteral("{0} presentes · {1} moedas"), {DashData::count(s, QStringLiteral("gifts")), DashData::count(s, QStringLiteral("coins"))}),
-            DashData::money(s, QStringLiteral("agencyCentavos")), t(QStringLiteral("para a agência"))));
+            DashData::money(s, QStringLiteral("agencyCentavos")), t(QStringLiteral("para a agência")),
+            s.value(QStringLiteral("nickname")).toString()));
     }
     out << stacked(rows, 10);
     return out;

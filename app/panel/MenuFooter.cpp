@@ -82,7 +82,7 @@ void MenuIconButton::paintEvent(QPaintEvent *)
     const qreal level = m_a.selected ? m_fade->currentValue().toReal() : 0;
     if (level > 0 || isDown()) {
         QColor back = pal.surface2;
-        back.setAlphaF(qMax(level, isDown() ? 0.6 : 0.0));
+        back.setAlphaF(back.alphaF() * qMax(level, isDown() ? 0.6 : 0.0));
         p.setPen(Qt::NoPen);
         p.setBrush(back);
         p.drawRoundedRect(QRectF(rect()), Tokens::radiusSm, Tokens::radiusSm);

@@ -242,7 +242,7 @@ void PanelMenuButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (level > 0 || isDown()) {
         QColor back = pal.surface2;
-        back.setAlphaF(qMax(level, isDown() ? 0.6 : 0.0));
+        back.setAlphaF(back.alphaF() * qMax(level, isDown() ? 0.6 : 0.0));
         p.setPen(Qt::NoPen);
         p.setBrush(back);
         p.drawRoundedRect(box, Tokens::radiusMd, Tokens::radiusMd);

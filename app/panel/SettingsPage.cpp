@@ -134,6 +134,9 @@ void SettingsPage::rebuildChooser()
         }
         row->addStretch(1);
         scroll->setWidget(strip);
+        // The chosen tab's chip in view.
+        if (auto *chosen = strip->findChild<QWidget *>(QStringLiteral("settingsChip_") + m_tab))
+            QTimer::singleShot(0, scroll, [scroll, chosen] { scroll->ensureWidgetVisible(chosen, 12, 0); });
         m_bodyLayout->setDirection(QBoxLayout::TopToBottom);
         m_chooser = scroll;
         m_divider = new SettingsDivider(false, m_body);

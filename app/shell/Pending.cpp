@@ -6,6 +6,7 @@
 #include "profile/UserProfile.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
+#include "ui/UiPanels.h"
 #include "ui/UiText.h"
 #include "ui/UnreadBadge.h"
 
@@ -58,8 +59,9 @@ void PendingPage::showEvent(QShowEvent *)
 {
     if (!m_back)
         return;
+    // Inside the settings page the page's own frame has the way back.
     Navigator *nav = navigatorOf(this);
-    m_back->setHidden(!nav || nav->count() < 2 || nav->indexOf(this) == 0);
+    m_back->setHidden(!nav || nav->count() < 2 || nav->indexOf(this) == 0 || PanelEmbed::of(this));
 }
 
 void PendingPage::paintEvent(QPaintEvent *)

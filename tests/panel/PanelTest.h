@@ -49,7 +49,13 @@ public:
         nav->resize(1400, 900);
         nav->show();
         ShownTexts::instance();
-        return QTest::qWaitForWindowExposed(nav);
+        if (!QTest::qWaitForWindowExposed(nav))
+            return false;
+        // The start-up ends on the sign-in screen (nothing is stored); only
+        // then do the tests' pages stay where they put them.
+        return QTest::qWaitFor([this] {
+            return nav->currentWidget() && nav->currentWidget()->objectName() == QLatin1String("login");
+        }, 10000);
     }
 
     // Signed in as `who` with only a blank page on the navigator.

@@ -8,6 +8,7 @@
 #include "panel/Overview.h"
 #include "panel/PanelLinks.h"
 #include "panel/Panels.h"
+#include "ui/UiAvatar.h"
 
 #include <QStackedWidget>
 #include <ctime>
@@ -155,6 +156,7 @@ private slots:
         for (auto *v : d->findChildren<TextView *>("dashPersonName"))
             names << v->text();
         QCOMPARE(names, QStringList({"Ana", "Théo", "Conta excluída"}));
+        QCOMPARE(d->findChildren<Avatar *>().last()->initials(), QString("?"));
         QVERIFY(texts.contains("2.400 moedas"));
     }
 
