@@ -34,13 +34,14 @@ QJsonArray benchSeries(int days)
     return out;
 }
 
-// A platform overview as the service sends it, with full rankings.
-QJsonObject benchOverview()
+// A platform overview as the service sends it, with full rankings; each
+// variant has other viewer counts, as two refreshes in a row would.
+QJsonObject benchOverview(int variant = 0)
 {
     QJsonArray rows, streamers, gifters, gifts, agencies;
     for (int i = 0; i < 10; ++i) {
         rows.append(QJsonObject{{"id", 100 + i}, {"streamer", benchUser(i)}, {"agency", QJsonObject{{"tradeName", "Agência Estrela"}}},
-                                {"startedAt", "2026-01-01T10:00:00Z"}, {"inBattle", i % 3 == 0}, {"viewers", 100 * i}, {"giftCoins", 5000 + i}});
+                                {"startedAt", "2026-01-01T10:00:00Z"}, {"inBattle", i % 3 == 0}, {"viewers", 100 * i + variant}, {"giftCoins", 5000 + i}});
         streamers.append(QJsonObject{{"user", benchUser(i)}, {"liveId", i % 2 ? QJsonValue(100 + i) : QJsonValue()},
                                      {"agency", QJsonValue()}, {"gifts", 40}, {"coins", 9000 - i * 100}, {"valueCentavos", 63000}});
         gifters.append(QJsonObject{{"user", benchUser(20 + i)}, {"gifts", 12}, {"coins", 2400 - i}, {"valueCentavos", 16800}});
@@ -68,13 +69,14 @@ void BM_OverviewRefreshFrame(benchmark::State &state)
     auto *overview = new Overview({});
     overview->resize(1400, 900);
     overview->show();
-    const QJsonObject reply = benchOverview();
-    overview->showReply(reply);
+    const QJsonObject replies[2] = {benchOverview(0), benchOverview(1)};
+    overview->showReply(replies[1]);
     QCoreApplication::processEvents();
     QImage frame(overview->size(), QImage::Format_ARGB32_Premultiplied);
+    int turn = 0;
     for (auto _ : state) {
         // The reply replaces the figures, the layout settles and a frame is drawn.
-        overview->showReply(reply);
+        overview->showReply(replies[turn++ % 2]);
         QCoreApplication::sendPostedEvents();
         overview->render(&frame);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

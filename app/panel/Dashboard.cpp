@@ -22,7 +22,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -168,6 +168,11 @@ void DashboardBase::take(quint64 serial, const QJsonValue &value)
     // An older request's reply may belong to another period.
     if (serial != m_serial)
         return;
+    // A refresh that brings nothing new leaves the screen as it is.
+    if (m_data && value.isObject() && value.toObject() == *m_data) {
+        emit shown();
+        return;
+    }
     showReply(value);
 }
 
@@ -398,7 +403,9 @@ int DashTiles::financeColumns(int width)
 
 int DashTiles::heightForWidth(int width) const
 {
-    return arrange(width, false);
+    if (!m_heights.contains(width))
+        m_heights.insert(width, arrange(width, false));
+    return m_heights.value(width);
 }
 
 void DashTiles::resizeEvent(QResizeEvent *)
@@ -430,6 +437,39 @@ int DashTiles::arrange(int width, bool apply) const
 // ---- DashLine ------------------------------------------------------------------------------
 
 namespace {
+
+constexpr int kDashRankWidth = 22;
+
+// The round icon button at the end of a row.
+class DashActionButton : public QAbstractButton {
+public:
+    DashActionButton(char16_t glyph, const QString &tip, QWidget *parent) : QAbstractButton(parent), m_glyph(glyph)
+    {
+        setObjectName(QStringLiteral("dashLineAction"));
+        setToolTip(tip);
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const TamvoPalette &pal = TamvoPalette::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(pal.surface2);
+            p.drawEllipse(QRectF(rect()));
+        }
+        p.setFont(AppTheme::icon(18));
+        p.setPen(pal.orange);
+        p.drawText(QRectF(rect()), Qt::AlignCenter, QString(QChar(m_glyph)));
+    }
+
+private:
+    char16_t m_glyph;
+};
 
 // The picture of a gift row: the image fitted in a rounded square, a gift
 // icon on a faint background without one, the icon alone when it fails.
@@ -499,23 +539,13 @@ QColor DashLine::rankColor(int rank, const QWidget *place)
     }
 }
 
-DashLine::DashLine(const DashLineSpec &s, QWidget *parent) : QWidget(parent), m_tap(s.onTap)
+DashLine::DashLine(const DashLineSpec &s, QWidget *parent)
+    : QWidget(parent), m_tap(s.onTap), m_rank(s.rank), m_value(s.value), m_valueIcon(s.valueIcon), m_detail(s.detail)
 {
     setObjectName(QStringLiteral("dashLine"));
+    setFixedHeight(height);
     if (m_tap)
         setCursor(Qt::PointingHandCursor);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(10);
-    if (s.rank) {
-        auto *place = new TextView(QString::number(*s.rank), this);
-        place->setObjectName(QStringLiteral("dashRank"));
-        place->setTextFont(AppTheme::body(Tokens::textMd, QFont::Black));
-        place->setRole(ColorRole::custom, rankColor(*s.rank, this));
-        place->setFixedWidth(22);
-        place->setAlignment(Qt::AlignCenter);
-        row->addWidget(place, 0, Qt::AlignVCenter);
-    }
     QString picture = s.pictureUrl;
     if (s.user) {
         m_name = s.user->value(QStringLiteral("nickname")).toString();
@@ -524,70 +554,90 @@ DashLine::DashLine(const DashLineSpec &s, QWidget *parent) : QWidget(parent), m_
         m_name = s.name.isEmpty() ? t(QStringLiteral("Conta excluída")) : s.name;
     }
     if (s.gift && !s.user)
-        row->addWidget(new DashGiftPicture(picture, this), 0, Qt::AlignVCenter);
+        m_picture = new DashGiftPicture(picture, this);
     else
-        row->addWidget(new Avatar({m_name, picture, kDashPicture, s.live ? 2.0 : 0.0, 2}, this), 0, Qt::AlignVCenter);
+        m_picture = new Avatar({m_name, picture, kDashPicture, s.live ? 2.0 : 0.0, 2}, this);
     QStringList second;
     if (s.user)
         second << QStringLiteral("@") + s.user->value(QStringLiteral("username")).toString();
     if (!s.subtitle.isEmpty())
         second << s.subtitle;
     m_second = second.join(QStringLiteral(" · "));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    auto *name = new SafeText(m_name, this);
-    name->setObjectName(QStringLiteral("dashLineName"));
-    name->setTextFont(AppTheme::body(Tokens::textMd, QFont::Bold));
-    name->setMaxLines(1);
-    texts->addWidget(name);
-    if (!m_second.isEmpty()) {
-        auto *sub = new TextView(m_second, this);
-        sub->setObjectName(QStringLiteral("dashLineSub"));
-        sub->setTextFont(AppTheme::body(Tokens::textSm));
-        sub->setRole(ColorRole::muted);
-        sub->setMaxLines(1);
-        texts->addWidget(sub);
-    }
-    row->addLayout(texts, 1);
-    auto *figures = new QVBoxLayout;
-    figures->setSpacing(1);
-    auto *valueRow = new QHBoxLayout;
-    valueRow->setSpacing(4);
-    valueRow->addStretch(1);
-    if (s.valueIcon)
-        valueRow->addWidget(new IconView(s.valueIcon, 14, ColorRole::muted, this), 0, Qt::AlignVCenter);
-    auto *value = new TextView(s.value, this);
-    value->setObjectName(QStringLiteral("dashLineValue"));
-    value->setTextFont(AppTheme::body(Tokens::textMd, QFont::Bold));
-    value->setMaxLines(1);
-    valueRow->addWidget(value, 0, Qt::AlignVCenter);
-    figures->addLayout(valueRow);
-    if (!s.detail.isEmpty()) {
-        auto *detail = new TextView(s.detail, this);
-        detail->setObjectName(QStringLiteral("dashLineDetail"));
-        detail->setTextFont(dashSmall());
-        detail->setRole(ColorRole::dim);
-        detail->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        detail->setMaxLines(1);
-        figures->addWidget(detail);
-    }
-    row->addLayout(figures);
     if (s.actionIcon) {
-        auto *action = new QToolButton(this);
-        action->setObjectName(QStringLiteral("dashLineAction"));
-        action->setToolTip(s.actionTooltip);
-        action->setAutoRaise(true);
-        action->setCursor(Qt::PointingHandCursor);
-        action->setFixedSize(32, 32);
-        action->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; }"));
-        auto *glyph = new IconView(s.actionIcon, 18, ColorRole::orange, action);
-        glyph->move(7, 7);
         const auto run = s.onAction ? s.onAction : s.onTap;
-        connect(action, &QToolButton::clicked, this, [run] {
+        auto *action = new DashActionButton(s.actionIcon, s.actionTooltip, this);
+        connect(action, &QAbstractButton::clicked, this, [run] {
             if (run)
                 run();
         });
-        row->addWidget(action, 0, Qt::AlignVCenter);
+        m_action = action;
+    }
+    followTheme(this);
+}
+
+void DashLine::resizeEvent(QResizeEvent *)
+{
+    const int left = m_rank ? kDashRankWidth + 10 : 0;
+    m_picture->move(left, (height - kDashPicture) / 2);
+    if (m_action)
+        m_action->move(width() - m_action->width(), (height - m_action->height()) / 2);
+}
+
+void DashLine::paintEvent(QPaintEvent *)
+{
+    const TamvoPalette &pal = TamvoPalette::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (m_rank) {
+        p.setFont(AppTheme::body(Tokens::textMd, QFont::Black));
+        p.setPen(rankColor(*m_rank, this));
+        p.drawText(QRectF(0, 0, kDashRankWidth, height), Qt::AlignCenter, QString::number(*m_rank));
+    }
+    // The figures at the right, right-aligned, then the texts take what is left.
+    const QFont valueFont = AppTheme::body(Tokens::textMd, QFont::Bold);
+    const QFont smallFont = dashSmall();
+    const QFontMetricsF valueMetrics(valueFont);
+    const QFontMetricsF smallMetrics(smallFont);
+    const qreal right = width() - (m_action ? m_action->width() + 6 : 0);
+    const qreal valueWidth = valueMetrics.horizontalAdvance(m_value) + (m_valueIcon ? 18 : 0);
+    const qreal figures = std::max(valueWidth, m_detail.isEmpty() ? 0.0 : smallMetrics.horizontalAdvance(m_detail));
+    const bool twoRows = !m_detail.isEmpty();
+    const qreal valueTop = twoRows ? height / 2.0 - valueMetrics.height() : (height - valueMetrics.height()) / 2;
+    p.setFont(valueFont);
+    p.setPen(pal.text);
+    const QRectF valueBox(right - valueMetrics.horizontalAdvance(m_value), valueTop, valueMetrics.horizontalAdvance(m_value),
+                          valueMetrics.height());
+    p.drawText(valueBox, Qt::AlignRight | Qt::AlignVCenter, m_value);
+    if (m_valueIcon) {
+        p.setFont(AppTheme::icon(14));
+        p.setPen(pal.muted);
+        p.drawText(QRectF(valueBox.left() - 18, valueTop, 14, valueMetrics.height()), Qt::AlignCenter,
+                   QString(QChar(m_valueIcon)));
+    }
+    if (twoRows) {
+        p.setFont(smallFont);
+        p.setPen(pal.dim);
+        p.drawText(QRectF(right - figures, height / 2.0 + 1, figures, smallMetrics.height()), Qt::AlignRight | Qt::AlignTop,
+                   m_detail);
+    }
+    const qreal left = m_picture->geometry().right() + 11;
+    const qreal textWidth = std::max(0.0, right - figures - 10 - left);
+    const QFont nameFont = AppTheme::body(Tokens::textMd, QFont::Bold);
+    const QFont subFont = AppTheme::body(Tokens::textSm);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF subMetrics(subFont);
+    const qreal block = nameMetrics.height() + (m_second.isEmpty() ? 0 : subMetrics.height() + 1);
+    qreal y = (height - block) / 2;
+    p.setFont(nameFont);
+    p.setPen(pal.text);
+    p.drawText(QRectF(left, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               nameMetrics.elidedText(Format::safeText(m_name), Qt::ElideRight, textWidth));
+    if (!m_second.isEmpty()) {
+        y += nameMetrics.height() + 1;
+        p.setFont(subFont);
+        p.setPen(pal.muted);
+        p.drawText(QRectF(left, y, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   subMetrics.elidedText(m_second, Qt::ElideRight, textWidth));
     }
 }
 

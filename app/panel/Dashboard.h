@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
@@ -142,6 +143,8 @@ private:
     QList<QWidget *> m_tiles;
     Columns m_columns;
     int m_tileHeight;
+    // Layouts ask the same width many times; the tiles never change.
+    mutable QHash<int, int> m_heights;
 };
 
 // One row of an overview card.
@@ -162,6 +165,8 @@ struct DashLineSpec {
     std::function<void()> onTap;
 };
 
+// One row, painted in one piece (an overview holds dozens and rebuilds them
+// on every refresh); the picture and the action button are its children.
 class DashLine : public QWidget {
     Q_OBJECT
 public:
@@ -169,15 +174,24 @@ public:
     QString displayName() const { return m_name; }
     QString secondLine() const { return m_second; }
     static QColor rankColor(int rank, const QWidget *place);
+    static constexpr int height = 48;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     std::function<void()> m_tap;
+    std::optional<int> m_rank;
     QString m_name;
     QString m_second;
+    QString m_value;
+    char16_t m_valueIcon = 0;
+    QString m_detail;
+    QWidget *m_picture = nullptr;
+    QWidget *m_action = nullptr;
 };
 
 // A titled card of the overview: the lines, or a child, or the empty text.

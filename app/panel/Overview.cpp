@@ -54,6 +54,13 @@ int DashColumns::columnsFor(int width)
     return width >= 1150 ? 3 : width >= 720 ? 2 : 1;
 }
 
+int DashColumns::heightForWidth(int width) const
+{
+    if (!m_heights.contains(width))
+        m_heights.insert(width, arrange(width, false));
+    return m_heights.value(width);
+}
+
 int DashColumns::arrange(int width, bool apply) const
 {
     const int columns = columnsFor(width);

@@ -14,7 +14,7 @@ public:
     explicit DashColumns(QList<QWidget *> cards, QWidget *parent = nullptr);
     static int columnsFor(int width);
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override { return {800, heightForWidth(800)}; }
 
 protected:
@@ -23,6 +23,8 @@ protected:
 private:
     int arrange(int width, bool apply) const;
     QList<QWidget *> m_cards;
+    // Layouts ask the same width many times; the cards never change.
+    mutable QHash<int, int> m_heights;
 };
 
 // The home section of both panels: what is on air now, the period's money
