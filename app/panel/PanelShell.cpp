@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "core/I18n.h"
+#include "core/Session.h"
 #include "panel/MenuFooter.h"
 #include "panel/PanelIcons.h"
 #include "panel/SettingsPage.h"
@@ -293,6 +294,13 @@ PanelShell::PanelShell(Config config, QWidget *parent) : QWidget(parent), m_conf
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     followTheme(this);
+    // The footer shows the user and the theme switch as they are now.
+    const auto refreshMenus = [this] {
+        rebuildMenu();
+        rebuildDrawer();
+    };
+    connect(AppTheme::instance(), &AppTheme::changed, this, refreshMenus);
+    connect(Session::instance(), &Session::changed, this, refreshMenus);
 }
 
 const PanelItem *PanelShell::find(const QString &key) const
@@ -510,9 +518,23 @@ void PanelShell::buildNarrow()
     m_menuColumn = nullptr;
     m_contentFrame = nullptr;
     m_content = nullptr;
+    rebuildDrawer();
+}
+
+void PanelShell::rebuildDrawer()
+{
+    if (m_wide)
+        return;
+    const bool open = isDrawerOpen();
+    if (m_drawer) {
+        m_drawer->hide();
+        m_drawer->deleteLater();
+    }
     auto *drawer = new PanelDrawer(menu(false, true), this);
     drawer->hide();
     m_drawer = drawer;
+    if (open)
+        openDrawer();
 }
 
 void PanelShell::rebuildMenu()

@@ -124,6 +124,7 @@ private:
     void buildWide();
     void buildNarrow();
     void rebuildMenu();
+    void rebuildDrawer();
     void rebuildContent();
     QWidget *menu(bool compact, bool drawer);
     QWidget *bodyOf();

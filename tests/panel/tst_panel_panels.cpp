@@ -236,6 +236,9 @@ private slots:
         // The theme switch.
         press(footer->findChild<QWidget *>("menuTheme"));
         QCOMPARE(AppTheme::instance()->brightness(), Brightness::light);
+        // The menu is drawn again with the other switch.
+        QTRY_VERIFY(footer = shell->menuColumn()->findChild<MenuFooter *>());
+        QCOMPARE(footer->findChild<MenuIconButton *>("menuTheme")->action().label, QString("Modo escuro"));
         // Notifications open above the panel, not in its content area.
         const int pages = f.nav->count();
         press(footer->findChild<QWidget *>("menuNotifications"));
