@@ -48,6 +48,7 @@ QWidget *App::start(Engine *, QWidget *parent)
         QObject::connect(pending::Chat::instance(), &pending::Chat::events, pending::Chat::instance(),
                          &PushRouting::liveMessage);
     }
+    pending::linkPanel();
     DesktopMenu::instance()->init(navigator);
     navigator->push(new Splash);
     return navigator;

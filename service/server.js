@@ -130,6 +130,7 @@ async function main() {
   require('./lib/routes/shell')(api, deps);
   require('./lib/routes/live')(api, deps);
   require('./lib/routes/wallet')(api, deps);
+  require('./lib/routes/dashboard')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
   require('./lib/routes/gifts')(downloads, deps);
 

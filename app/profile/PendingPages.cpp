@@ -30,16 +30,10 @@ QWidget *wallet() { return new Wallet; }
 QWidget *myLevel() { return nullptr; }
 // MyVideos (short videos).
 QWidget *myVideos() { return nullptr; }
-// DashboardPage "Meus ganhos" with StreamerDashboard (admin panel).
-QWidget *streamerDashboard() { return nullptr; }
 // MyAgency (agencies).
 QWidget *myAgency() { return nullptr; }
 // AgencySignup without an agency (agencies).
 QWidget *agencySignup() { return nullptr; }
-// openPlatformPanel (admin panel).
-void openPlatformPanel(QWidget *) {}
-// openAgencyPanel (admin panel).
-void openAgencyPanel(QWidget *, const QJsonObject &) {}
 // openChatWith / ChatPage (messaging).
 void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
 // VideoGrid (short videos).
@@ -51,20 +45,6 @@ void showSignIn(QWidget *)
 {
     if (Navigator *nav = App::navigator())
         nav->replaceAll(new Login);
-}
-
-void logoutFlow(QWidget *context)
-{
-    QPointer<QWidget> screen(context);
-    Message::confirm(context, t(QStringLiteral("Sair da conta")), t(QStringLiteral("Deseja sair deste aparelho?")),
-                     t(QStringLiteral("Sair")), [screen](bool yes) {
-                         if (!yes)
-                             return;
-                         Session::instance()->logout(nullptr, [screen] {
-                             if (screen)
-                                 showSignIn(screen);
-                         });
-                     });
 }
 
 // LiveSchedule.of (live studio).

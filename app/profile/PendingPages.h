@@ -28,22 +28,15 @@ QWidget *wallet();
 QWidget *myLevel();
 // The user's own short videos (short videos).
 QWidget *myVideos();
-// The streamer's earnings dashboard page (admin panel and dashboards).
-QWidget *streamerDashboard();
 // The streamer's agency and invitations, and a new agency sign-up (agencies).
 QWidget *myAgency();
 QWidget *agencySignup();
-// The administration panel, and one agency's panel (admin panel).
-void openPlatformPanel(QWidget *context);
-void openAgencyPanel(QWidget *context, const QJsonObject &agency);
 // The direct conversation with a user (messaging); `done` when it closes.
 void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done = {});
 // The grid of one user's short videos (short videos); null until it exists.
 QWidget *videoGrid(const QString &userId, bool mine);
 // The sign-in screen as the only page, after the account is gone.
 void showSignIn(QWidget *context);
-// The sign-out flow of the side menus (admin panel).
-void logoutFlow(QWidget *context);
 // Applies a newly allowed nearby visibility (messaging and discovery).
 void nearbyVisibleChanged(bool value);
 

@@ -7,6 +7,9 @@
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "live/Level.h"
+#include "panel/Dashboards.h"
+#include "panel/PanelSession.h"
+#include "panel/Panels.h"
 #include "profile/PendingPages.h"
 #include "profile/ProfileBlocked.h"
 #include "profile/ProfileEdit.h"
@@ -190,7 +193,7 @@ void Profile::setFlag(const QString &key, bool value)
 
 void Profile::logout()
 {
-    PendingPages::logoutFlow(this);
+    logoutFlow(this);
 }
 
 void Profile::redraw()
@@ -329,7 +332,7 @@ QWidget *Profile::build()
         section(QStringLiteral("sectionStreamer"), t(QStringLiteral("Streamer")));
         col->addWidget(row(QStringLiteral("rowEarnings"), moneyGlyph, t(QStringLiteral("Meus ganhos")),
                            t(QStringLiteral("Presentes, ganhos e quem mais apoia")),
-                           [this] { open(PendingPages::streamerDashboard()); }));
+                           [this] { open(streamerDashboardPage()); }));
         const int invites = int(u.value(QStringLiteral("agencyInvites")).toDouble(0));
         const QJsonValue current = u.value(QStringLiteral("streamerAgency"));
         QString agencyText;
@@ -355,7 +358,7 @@ QWidget *Profile::build()
         section(QStringLiteral("sectionPlatform"), t(QStringLiteral("Plataforma")));
         col->addWidget(row(QStringLiteral("rowAdminPanel"), adminGlyph, t(QStringLiteral("Painel administrativo")),
                            t(QStringLiteral("Ao vivo agora, rankings, usuários, saques e configurações")),
-                           [this] { PendingPages::openPlatformPanel(this); }));
+                           [this] { openPlatformPanel(this); }));
     }
 
     auto *signup = new GhostButton(t(QStringLiteral("Cadastrar")), [this] { open(PendingPages::agencySignup()); });
@@ -381,7 +384,7 @@ QWidget *Profile::build()
             subtitle = t(QStringLiteral("Equipe · painel e streamers"));
         col->addWidget(row(QStringLiteral("rowAgency_") + Format::plain(a.value(QStringLiteral("id"))), businessGlyph,
                            a.value(QStringLiteral("tradeName")).toString(), subtitle,
-                           [this, a] { PendingPages::openAgencyPanel(this, a); }));
+                           [this, a] { openAgencyPanel(this, a); }));
     }
 
     section(QStringLiteral("sectionAccount"), t(QStringLiteral("Conta")));

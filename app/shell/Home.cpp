@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "live/LiveFocus.h"
 #include "live/LiveStatus.h"
+#include "panel/PanelSession.h"
 #include "profile/Profile.h"
 #include "shell/CreateSheet.h"
 #include "shell/HomeBar.h"
@@ -45,7 +46,7 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
     pending::Chat::instance()->start();
     NearbyLocation::syncIfAllowed();
     pending::agencyIntentResume(this);
-    pending::refreshPendingAgencies();
+    refreshPendingAgencies();
     redraw();
 }
 

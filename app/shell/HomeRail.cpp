@@ -5,6 +5,9 @@
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "core/Timers.h"
+#include "panel/MenuFooter.h"
+#include "panel/PanelSession.h"
+#include "panel/Panels.h"
 #include "ui/SafeText.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
@@ -383,20 +386,19 @@ void HomeRail::rebuild()
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(TamvoTheme::css(TamvoPalette::of(this).border)));
     column->addWidget(divider);
 
-    QList<pending::MenuAction> actions;
+    QList<MenuAction> actions;
     const int last = int(m_tabs.size()) - 1;
     actions.append({ShellIcons::settings, t(QStringLiteral("Perfil")), [this, last] { m_onSelect(last); },
                     m_index == last, nullptr});
     Session *session = Session::instance();
     if (session->isAdmin())
         actions.append({ShellIcons::adminPanel, t(QStringLiteral("Painel administrativo")),
-                        [this] { pending::openPlatformPanel(this); }, false, pending::pendingAgencies()});
+                        [this] { openPlatformPanel(this); }, false, pendingAgencies()});
     const QList<QJsonObject> agencies = session->agencies();
     for (const QJsonObject &agency : agencies)
         actions.append({ShellIcons::groups, agencyLabel(agency, int(agencies.size())),
-                        [this, agency] { pending::openAgencyPanel(this, agency); }, false, nullptr});
-    auto *footer = pending::menuFooter(m_compact, actions);
-    footer->setParent(content);
+                        [this, agency] { openAgencyPanel(this, agency); }, false, nullptr});
+    auto *footer = new MenuFooter(m_compact, actions, content);
     column->addWidget(footer);
     content->show();
 }

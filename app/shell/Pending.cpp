@@ -2,11 +2,13 @@
 
 #include "App.h"
 #include "core/I18n.h"
-#include "profile/PendingPages.h"
-#include "shell/HomeRail.h"
+#include "panel/PanelLinks.h"
+#include "profile/UserProfile.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
+#include "ui/UiPanels.h"
 #include "ui/UiText.h"
+#include "ui/UnreadBadge.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,6 +17,15 @@
 #include <QVBoxLayout>
 
 namespace tamvo::app::pending {
+
+namespace {
+// A panel's content area has a stack of its own.
+Navigator *navigatorOf(QWidget *place)
+{
+    Navigator *nav = Navigator::nearest(place);
+    return nav ? nav : App::navigator();
+}
+} // namespace
 
 
 PendingPage::PendingPage(const QString &title, const QString &route, bool back, QWidget *parent)
@@ -29,10 +40,11 @@ PendingPage::PendingPage(const QString &title, const QString &route, bool back, 
         button->setFont(AppTheme::icon(Tokens::iconMd));
         button->setText(QString(QChar(ShellIcons::arrowBack)));
         button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [] {
-            if (Navigator *nav = App::navigator())
-                nav->pop();
+        connect(button, &QToolButton::clicked, this, [this] {
+            if (Navigator *nav = navigatorOf(this))
+                nav->back();
         });
+        m_back = button;
         column->addWidget(button, 0, Qt::AlignLeft);
     }
     auto *heading = new TextView(title, this);
@@ -41,6 +53,15 @@ PendingPage::PendingPage(const QString &title, const QString &route, bool back, 
     column->addWidget(heading);
     column->addStretch(1);
     followTheme(this);
+}
+
+void PendingPage::showEvent(QShowEvent *)
+{
+    if (!m_back)
+        return;
+    // Inside the settings page the page's own frame has the way back.
+    Navigator *nav = navigatorOf(this);
+    m_back->setHidden(!nav || nav->count() < 2 || nav->indexOf(this) == 0 || PanelEmbed::of(this));
 }
 
 void PendingPage::paintEvent(QPaintEvent *)
@@ -77,20 +98,7 @@ Chat *Chat::instance()
 
 void paintUnreadBadge(QPainter &p, const QPointF &center, int count)
 {
-    if (count < 1)
-        return;
-    const QString text = count >= 100 ? QStringLiteral("99+") : QString::number(count);
-    const QFont font = AppTheme::body(10, QFont::Bold);
-    const qreal w = qMax<qreal>(16, QFontMetricsF(font).horizontalAdvance(text) + 8);
-    const QRectF box(center.x() - w / 2, center.y() - 8, w, 16);
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(TamvoPalette::brandRed());
-    p.drawRoundedRect(box, 8, 8);
-    p.setFont(font);
-    p.setPen(TamvoPalette::white());
-    p.drawText(box, Qt::AlignCenter, text);
-    p.restore();
+    UnreadBadge::paint(p, center, count);
 }
 
 QWidget *discoverPage() { return new PendingPage(t(QStringLiteral("Descobrir")), QStringLiteral("Discover"), false); }
@@ -158,40 +166,70 @@ void openAgencyDetail(const QString &agencyId)
 
 // Admin panel and dashboards ----------------------------------------------------------
 
-void refreshPendingAgencies() {}
-IntNotifier *pendingAgencies()
+void linkPanel()
 {
-    static auto *value = new IntNotifier;
-    return value;
-}
-void openPlatformPanel(QWidget *) {}
-void openAgencyPanel(QWidget *, const QJsonObject &) {}
-
-QWidget *menuFooter(bool compact, const QList<MenuAction> &actions)
-{
-    auto *footer = new QWidget;
-    footer->setObjectName(QStringLiteral("menuFooter"));
-    auto *column = new QVBoxLayout(footer);
-    column->setContentsMargins(0, 6, 0, 0);
-    column->setSpacing(2);
-    const auto add = [&](const MenuAction &a, const QString &name) {
-        auto *b = new HomeRailButton({a.icon, a.label, compact, a.selected, false, a.badge, a.tap}, footer);
-        b->setObjectName(name);
-        column->addWidget(b, 0, compact ? Qt::AlignHCenter : Qt::Alignment());
+    PanelLinks links;
+    links.openLive = [](QWidget *, const QString &liveId, bool ghost, std::function<void()> closed) {
+        openLivePage(liveId, {}, ghost);
+        Navigator *nav = App::navigator();
+        if (QWidget *page = nav ? nav->current() : nullptr; page && closed)
+            QObject::connect(page, &QObject::destroyed, [closed] { closed(); });
     };
-    // What exists of the footer: the theme switch, the extra actions and
-    // "Sair"; the rest arrives with the pages it opens.
-    const bool dark = AppTheme::instance()->brightness() == Brightness::dark;
-    add({dark ? ShellIcons::lightMode : ShellIcons::darkMode,
-         dark ? t(QStringLiteral("Modo claro")) : t(QStringLiteral("Modo escuro")),
-         [] { AppTheme::instance()->toggle(); }, false, nullptr},
-        QStringLiteral("menuTheme"));
-    for (const MenuAction &a : actions)
-        add(a, QStringLiteral("menuAction"));
-    QPointer<QWidget> place(footer);
-    add({ShellIcons::logout, t(QStringLiteral("Sair")), [place] { PendingPages::logoutFlow(place); }, false, nullptr},
-        QStringLiteral("menuLogout"));
-    return footer;
+    links.userProfile = [](const QString &username) -> QWidget * { return new UserProfile(username); };
+    links.agencyDetail = &agencyDetailPage;
+    links.agencySignup = &agencySignupPage;
+    links.adminPage = &adminPage;
+    links.activityPage = &activityPage;
+    links.inboxPage = &inboxPage;
+    links.videoSettings = &videoSettingsPage;
+    links.activityUnread = Chat::instance()->activityUnread();
+    links.inboxUnread = Chat::instance()->inboxUnread();
+    PanelLinks::set(std::move(links));
+}
+
+// Replaced by the agency pages ("Agencies").
+QWidget *agencyDetailPage(const QString &agencyId, const QString &section)
+{
+    return new PendingPage(t(QStringLiteral("Agência")), QStringLiteral("AgencyDetail:%1/%2").arg(agencyId, section), true);
+}
+QWidget *agencySignupPage(const QString &agencyId)
+{
+    return new PendingPage(t(QStringLiteral("Cadastro da agência")), QStringLiteral("AgencySignup:") + agencyId, true);
+}
+
+// Replaced by the administrators' pages ("Admin pages").
+QWidget *adminPage(const QString &key)
+{
+    static const QHash<QString, std::pair<const char *, const char *>> pages{
+        {QStringLiteral("users"), {"Usuários", "AdminUsers"}},
+        {QStringLiteral("agencies"), {"Agências", "AdminAgencies"}},
+        {QStringLiteral("withdrawals"), {"Saques", "AdminWithdrawals"}},
+        {QStringLiteral("reports"), {"Denúncias", "AdminReports"}},
+        {QStringLiteral("general"), {"Geral", "Params:general"}},
+        {QStringLiteral("payments"), {"Pagamentos", "Params:payments"}},
+        {QStringLiteral("integrations"), {"Integrações", "Integrations"}},
+        {QStringLiteral("comms"), {"Comunicação", "Params:comms"}},
+        {QStringLiteral("gifts"), {"Presentes", "AdminGifts"}},
+        {QStringLiteral("packages"), {"Pacotes de moedas", "AdminPackages"}},
+        {QStringLiteral("paramHistory"), {"Alterações", "ParamHistory"}},
+        {QStringLiteral("ghostHistory"), {"Acessos invisíveis", "GhostHistory"}},
+    };
+    const auto page = pages.value(key, {"Configurações", "Admin"});
+    return new PendingPage(t(QString::fromUtf8(page.first)), QString::fromLatin1(page.second), true);
+}
+
+// Replaced by messaging and by short videos.
+QWidget *activityPage()
+{
+    return new PendingPage(t(QStringLiteral("Notificações")), QStringLiteral("ActivityPage"), true);
+}
+QWidget *inboxPage()
+{
+    return new PendingPage(t(QStringLiteral("Caixa de entrada")), QStringLiteral("InboxPage"), true);
+}
+QWidget *videoSettingsPage()
+{
+    return new PendingPage(t(QStringLiteral("Vídeos curtos")), QStringLiteral("VideoSettings"), true);
 }
 
 } // namespace tamvo::app::pending

@@ -21,7 +21,8 @@ namespace tamvo::app::pending {
 using tamvo::app::IntNotifier;
 
 // A plain page with its title; `route` names the page it stands for (tests
-// read it). With `back` it offers a way back on the navigator.
+// read it). With `back` it offers a way back on its navigator while there is
+// a page below it.
 class PendingPage : public QWidget {
     Q_OBJECT
 public:
@@ -30,9 +31,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     QString m_route;
+    QWidget *m_back = nullptr;
 };
 
 // Pushes a PendingPage on the app's navigator.
@@ -52,6 +55,7 @@ public:
     QString openId() const { return {}; }
     IntNotifier *badge() { return &m_badge; }
     IntNotifier *activityUnread() { return &m_activityUnread; }
+    IntNotifier *inboxUnread() { return &m_inboxUnread; }
 
 signals:
     void events(const QJsonObject &event);
@@ -60,6 +64,7 @@ private:
     using QObject::QObject;
     IntNotifier m_badge;
     IntNotifier m_activityUnread;
+    IntNotifier m_inboxUnread;
 };
 // Messaging and discovery: UnreadBadge, the red count pill ("99+" from 100),
 // drawn centred on `center`; nothing for a count below 1.
@@ -91,20 +96,20 @@ void agencyIntentResume(QWidget *context);
 void openMyAgency();
 void openAgencyDetail(const QString &agencyId);
 
-// Admin panel and dashboards: refreshPendingAgencies, pendingAgencies,
-// openPlatformPanel, openAgencyPanel, MenuAction, MenuFooter.
-void refreshPendingAgencies();
-IntNotifier *pendingAgencies();
-void openPlatformPanel(QWidget *context);
-void openAgencyPanel(QWidget *context, const QJsonObject &agency);
-struct MenuAction {
-    char16_t icon = 0;
-    QString label;
-    std::function<void()> tap;
-    bool selected = false;
-    IntNotifier *badge = nullptr;
-};
-// The footer stand-in lists only the extra actions it is given.
-QWidget *menuFooter(bool compact, const QList<MenuAction> &actions);
+// The panel's links to the pages above it: the live room's page, profiles,
+// and the stand-ins below for the pages that come later. Set at start.
+void linkPanel();
+// Agencies: AgencyDetail(id, section) and AgencySignup(agencyId).
+QWidget *agencyDetailPage(const QString &agencyId, const QString &section);
+QWidget *agencySignupPage(const QString &agencyId);
+// Admin pages: the administrators' pages and settings tabs by their panel key
+// ("users", "agencies", "withdrawals", "reports", "general", "payments",
+// "integrations", "comms", "gifts", "packages", "paramHistory",
+// "ghostHistory").
+QWidget *adminPage(const QString &key);
+// Messaging: ActivityPage and InboxPage. Short videos: VideoSettings.
+QWidget *activityPage();
+QWidget *inboxPage();
+QWidget *videoSettingsPage();
 
 } // namespace tamvo::app::pending

@@ -27,6 +27,24 @@ void Navigator::pop()
     setCurrentIndex(count() - 1);
 }
 
+bool Navigator::back()
+{
+    if (auto *handler = dynamic_cast<BackHandler *>(currentWidget()); handler && handler->handleBack())
+        return true;
+    if (count() <= 1)
+        return false;
+    pop();
+    return true;
+}
+
+Navigator *Navigator::nearest(const QWidget *place)
+{
+    for (const QWidget *w = place; w; w = w->parentWidget())
+        if (auto *nav = qobject_cast<Navigator *>(const_cast<QWidget *>(w)))
+            return nav;
+    return nullptr;
+}
+
 void Navigator::replaceAll(QWidget *page)
 {
     while (count() > 0) {

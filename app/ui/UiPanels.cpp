@@ -404,9 +404,10 @@ PageFrame::PageFrame(const QString &title, const QList<QWidget *> &actions, QWid
     back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     auto *arrow = new IconView(Icons::arrowBack, 22, ColorRole::text, back);
     arrow->move(9, 9);
-    connect(back, &QToolButton::clicked, this, [] {
-        if (Navigator *nav = App::navigator(); nav && nav->count() > 1)
-            nav->pop();
+    // The page on top may refuse or defer the request (unsaved edits).
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator *nav = navigator())
+            nav->back();
     });
     m_back = back;
     bar->addWidget(back);
@@ -455,8 +456,15 @@ void PageFrame::refreshChrome()
     }
     m_appBar->setHidden(embedded);
     m_actionRow->setHidden(!embedded || !m_hasActions);
-    Navigator *nav = App::navigator();
+    Navigator *nav = navigator();
     m_back->setHidden(!nav || nav->count() < 2 || nav->indexOf(const_cast<PageFrame *>(this)) == 0);
+}
+
+Navigator *PageFrame::navigator() const
+{
+    // Inside a panel's content area its own stack, else the app's.
+    Navigator *nav = Navigator::nearest(this);
+    return nav ? nav : App::navigator();
 }
 
 bool PageFrame::event(QEvent *event)

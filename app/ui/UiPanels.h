@@ -8,6 +8,7 @@ class QVBoxLayout;
 
 namespace tamvo::app {
 
+class Navigator;
 class TextView;
 
 // A card: rounded 22, a 1-px border, the surface colour or a gradient, its
@@ -129,6 +130,7 @@ protected:
 
 private:
     void refreshChrome();
+    Navigator *navigator() const;
     QWidget *m_appBar = nullptr;
     QWidget *m_actionRow = nullptr;
     QWidget *m_back = nullptr;

@@ -188,10 +188,8 @@ void WalletPage::finish(const QVariant &result)
 
 Navigator *walletNavigator(QWidget *place)
 {
-    for (QWidget *w = place; w; w = w->parentWidget())
-        if (auto *nav = qobject_cast<Navigator *>(w))
-            return nav;
-    return App::navigator();
+    Navigator *nav = Navigator::nearest(place);
+    return nav ? nav : App::navigator();
 }
 
 void openWalletPage(QWidget *context, QWidget *page, std::function<void(const QVariant &)> done)

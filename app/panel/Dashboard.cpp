@@ -1,0 +1,742 @@
+#include "panel/Dashboard.h"
+
+#include "core/FileCache.h"
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "panel/PanelIcons.h"
+#include "panel/PanelUi.h"
+#include "ui/Message.h"
+#include "ui/Refresh.h"
+#include "ui/SafeText.h"
+#include "ui/Theme.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiBase.h"
+#include "ui/UiPanels.h"
+#include "ui/UiText.h"
+#include "wallet/WalletUi.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QAbstractButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tamvo::app {
+
+namespace {
+
+constexpr int kDashMargin = 20;
+constexpr int kDashTileGap = 10;
+constexpr int kDashHeadingGap = 12;
+constexpr int kDashAxisGap = 8;
+constexpr int kDashEmptyHeight = 120;
+constexpr int kDashPicture = 36;
+
+std::function<QDateTime()> &dashClock()
+{
+    static std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    return clock;
+}
+
+QFont dashSmall()
+{
+    return AppTheme::body(Tokens::textXs, QFont::DemiBold);
+}
+
+} // namespace
+
+// ---- DashData -----------------------------------------------------------------------
+
+QJsonObject DashData::mapOf(const QJsonObject &record, const QString &key)
+{
+    return record.value(key).toObject();
+}
+
+QJsonArray DashData::listOf(const QJsonObject &record, const QString &key)
+{
+    return record.value(key).toArray();
+}
+
+double DashData::numberOf(const QJsonValue &value)
+{
+    const double d = value.toDouble();
+    return value.isDouble() && std::isfinite(d) ? d : 0;
+}
+
+QString DashData::money(const QJsonObject &record, const QString &key)
+{
+    return Format::money(qint64(std::llround(numberOf(record.value(key)))));
+}
+
+QString DashData::count(const QJsonObject &record, const QString &key)
+{
+    return Format::coins(numberOf(record.value(key)));
+}
+
+QString DashData::compact(const QJsonObject &record, const QString &key)
+{
+    return Format::compact(numberOf(record.value(key)));
+}
+
+// ---- DashboardBase --------------------------------------------------------------------
+
+DashboardBase::DashboardBase(QList<int> choices, int days, int maxWidth, const QString &pageTitle, QWidget *parent)
+    : QWidget(parent), m_choices(std::move(choices)), m_days(days), m_maxWidth(maxWidth)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (pageTitle.isEmpty())
+        column->addWidget(m_scroll);
+    else
+        column->addWidget(new PageFrame(pageTitle, {}, m_scroll));
+    QPointer<DashboardBase> self(this);
+    Refresh::bind(this, [self] {
+        if (self)
+            self->load();
+    });
+}
+
+ApiQuery DashboardBase::queryFor(int days, const QDateTime &now)
+{
+    // Calendar days, so a change of daylight-saving time cannot move `from`.
+    const QDate today = now.date();
+    return {{QStringLiteral("from"), today.addDays(-(qMax(days, 1) - 1)).toString(Qt::ISODate)},
+            {QStringLiteral("to"), today.toString(Qt::ISODate)}};
+}
+
+void DashboardBase::setClock(std::function<QDateTime()> clock)
+{
+    dashClock() = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
+}
+
+const std::function<QDateTime()> &DashboardBase::clock()
+{
+    return dashClock();
+}
+
+QString DashboardBase::choiceLabel(int days)
+{
+    return days == 1 ? t(QStringLiteral("Hoje")) : t(QStringLiteral("{0} dias"), {days});
+}
+
+void DashboardBase::start()
+{
+    redraw();
+    load();
+}
+
+void DashboardBase::load(std::function<void()> done)
+{
+    request(true, std::move(done));
+}
+
+void DashboardBase::refreshQuietly(std::function<void()> done)
+{
+    request(false, std::move(done));
+}
+
+void DashboardBase::request(bool guarded, std::function<void()> done)
+{
+    const quint64 serial = ++m_serial;
+    ApiCall *call = Api::get(path(), query());
+    QPointer<DashboardBase> self(this);
+    const auto handled = [self, serial, done](bool ok, const QJsonValue &value) {
+        if (self && ok)
+            self->take(serial, value);
+        if (done)
+            done();
+    };
+    if (guarded)
+        Message::guard(this, call, handled);
+    else
+        call->then(this, [handled](const ApiResult &r) { handled(r.ok(), r.value()); });
+}
+
+void DashboardBase::take(quint64 serial, const QJsonValue &value)
+{
+    // An older request's reply may belong to another period.
+    if (serial != m_serial)
+        return;
+    // A refresh that brings nothing new leaves the screen as it is.
+    if (m_data && value.isObject() && value.toObject() == *m_data) {
+        emit shown();
+        return;
+    }
+    showReply(value);
+}
+
+void DashboardBase::showReply(const QJsonValue &value)
+{
+    m_data = value.toObject();
+    redraw();
+    emit shown();
+}
+
+void DashboardBase::choose(int days)
+{
+    m_days = days;
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setSelected(m_choices.value(i) == days);
+    load();
+}
+
+QWidget *DashboardBase::periodBar()
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("periodBar"));
+    auto *flow = new PanelFlowLayout(bar, 8);
+    m_chips.clear();
+    for (int days : m_choices) {
+        auto *chip = new PanelChip(choiceLabel(days), days == m_days, 0, bar);
+        chip->setObjectName(QStringLiteral("period%1").arg(days));
+        connect(chip, &QPushButton::clicked, this, [this, days] { choose(days); });
+        flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    return bar;
+}
+
+void DashboardBase::redraw()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("dashboardBody"));
+    auto *outer = new QVBoxLayout(content);
+    if (!m_data) {
+        m_chips.clear();
+        outer->setContentsMargins(0, 200, 0, 0);
+        outer->addWidget(new Spinner(28), 0, Qt::AlignHCenter);
+        outer->addStretch(1);
+    } else {
+        outer->setContentsMargins(kDashMargin, kDashMargin, kDashMargin, kDashMargin);
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(periodBar());
+        column->addSpacing(16);
+        for (QWidget *part : build(*m_data))
+            column->addWidget(part);
+        column->addStretch(1);
+        outer->addWidget(new Contained(inner, m_maxWidth), 1);
+    }
+    const int at = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    QWidget *old = m_scroll->takeWidget();
+    m_scroll->setWidget(content);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->verticalScrollBar()->setValue(at);
+}
+
+// ---- DashboardPage ----------------------------------------------------------------------
+
+DashboardPage::DashboardPage(const QString &title, QWidget *child, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dashboardPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PageFrame(title, {}, child));
+}
+
+// ---- BarSeries ----------------------------------------------------------------------------
+
+BarSeries::BarSeries(const QJsonArray &series, QWidget *parent) : QWidget(parent), m_series(series)
+{
+    setObjectName(QStringLiteral("barSeries"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (const QJsonValue &point : m_series)
+        m_max = std::max(m_max, DashData::numberOf(point.toObject().value(QStringLiteral("total"))));
+    setFixedHeight(sizeHint().height());
+    followTheme(this);
+}
+
+QSize BarSeries::sizeHint() const
+{
+    if (m_series.isEmpty())
+        return {300, kDashEmptyHeight};
+    const int heading = QFontMetrics(AppTheme::body(Tokens::textMd, QFont::Bold)).height();
+    const int axis = QFontMetrics(dashSmall()).height();
+    return {300, heading + kDashHeadingGap + chartHeight + kDashAxisGap + axis};
+}
+
+QString BarSeries::heading() const
+{
+    return m_series.isEmpty() ? t(QStringLiteral("Sem movimento no período."))
+                              : t(QStringLiteral("Maior dia: {0}"), {Format::money(qint64(std::llround(m_max)))});
+}
+
+QRectF BarSeries::chartArea() const
+{
+    const int heading = QFontMetrics(AppTheme::body(Tokens::textMd, QFont::Bold)).height();
+    return {0, qreal(heading + kDashHeadingGap), qreal(width()), qreal(chartHeight)};
+}
+
+QList<QRectF> BarSeries::bars() const
+{
+    QList<QRectF> out;
+    if (m_series.isEmpty())
+        return out;
+    const QRectF area = chartArea();
+    const qreal slot = std::min<qreal>(area.width() / m_series.size(), maxSlot);
+    const qreal left = area.left() + (area.width() - slot * m_series.size()) / 2;
+    for (int i = 0; i < m_series.size(); ++i) {
+        const double total = DashData::numberOf(m_series[i].toObject().value(QStringLiteral("total")));
+        const qreal share = m_max <= 0 ? 0 : std::clamp(total / m_max, minShare, 1.0);
+        const qreal h = chartHeight * share;
+        out.append(QRectF(left + i * slot + 2, area.bottom() - h, std::max<qreal>(0, slot - 4), h));
+    }
+    return out;
+}
+
+QString BarSeries::tooltipAt(const QPointF &point) const
+{
+    const QList<QRectF> all = bars();
+    const QRectF area = chartArea();
+    for (int i = 0; i < all.size(); ++i) {
+        const QRectF column(all[i].left() - 2, area.top(), all[i].width() + 4, area.height());
+        if (column.contains(point)) {
+            const QJsonObject p = m_series[i].toObject();
+            return Format::date(p.value(QStringLiteral("day"))) + QStringLiteral(": ")
+                   + Format::money(qint64(std::llround(DashData::numberOf(p.value(QStringLiteral("total"))))));
+        }
+    }
+    return {};
+}
+
+QString BarSeries::firstLabel() const
+{
+    return m_series.isEmpty() ? QString() : Format::date(m_series.first().toObject().value(QStringLiteral("day"))).left(5);
+}
+
+QString BarSeries::lastLabel() const
+{
+    return m_series.isEmpty() ? QString() : Format::date(m_series.last().toObject().value(QStringLiteral("day"))).left(5);
+}
+
+bool BarSeries::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = tooltipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void BarSeries::paintEvent(QPaintEvent *)
+{
+    const TamvoPalette &pal = TamvoPalette::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_series.isEmpty()) {
+        p.setFont(AppTheme::body(Tokens::textMd));
+        p.setPen(pal.muted);
+        p.drawText(rect(), Qt::AlignCenter, heading());
+        return;
+    }
+    const QFont headFont = AppTheme::body(Tokens::textMd, QFont::Bold);
+    p.setFont(headFont);
+    p.setPen(pal.text);
+    p.drawText(QRectF(0, 0, width(), QFontMetrics(headFont).height()), Qt::AlignLeft | Qt::AlignVCenter, heading());
+    const QRectF area = chartArea();
+    QLinearGradient fill(0, area.top(), 0, area.bottom());
+    fill.setColorAt(0, pal.orange);
+    fill.setColorAt(1, TamvoPalette::brandRed());
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    for (const QRectF &bar : bars()) {
+        if (bar.height() <= 0 || bar.width() <= 0)
+            continue;
+        // Rounded top corners only.
+        const qreal r = std::min<qreal>({6, bar.width() / 2, bar.height()});
+        QPainterPath shape;
+        shape.moveTo(bar.bottomLeft());
+        shape.lineTo(bar.left(), bar.top() + r);
+        shape.quadTo(bar.topLeft(), {bar.left() + r, bar.top()});
+        shape.lineTo(bar.right() - r, bar.top());
+        shape.quadTo(bar.topRight(), {bar.right(), bar.top() + r});
+        shape.lineTo(bar.bottomRight());
+        shape.closeSubpath();
+        p.drawPath(shape);
+    }
+    p.setFont(dashSmall());
+    p.setPen(pal.dim);
+    const QRectF axis(0, area.bottom() + kDashAxisGap, width(), QFontMetrics(dashSmall()).height());
+    p.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, firstLabel());
+    p.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, lastLabel());
+}
+
+// ---- DashTiles ---------------------------------------------------------------------------
+
+DashTiles::DashTiles(QList<QWidget *> tiles, Columns columns, int tileHeight, QWidget *parent)
+    : QWidget(parent), m_tiles(std::move(tiles)), m_columns(std::move(columns)), m_tileHeight(tileHeight)
+{
+    setObjectName(QStringLiteral("dashTiles"));
+    for (QWidget *tile : m_tiles)
+        tile->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int DashTiles::financeColumns(int width)
+{
+    return width > 600 ? 3 : 2;
+}
+
+int DashTiles::heightForWidth(int width) const
+{
+    if (!m_heights.contains(width))
+        m_heights.insert(width, arrange(width, false));
+    return m_heights.value(width);
+}
+
+void DashTiles::resizeEvent(QResizeEvent *)
+{
+    arrange(width(), true);
+}
+
+int DashTiles::arrange(int width, bool apply) const
+{
+    const int columns = std::max(1, m_columns(width));
+    const int tileWidth = std::max(0, (width - (columns - 1) * kDashTileGap) / columns);
+    int y = 0;
+    for (int start = 0; start < m_tiles.size(); start += columns) {
+        int rowHeight = 0;
+        for (int i = start; i < std::min<int>(start + columns, m_tiles.size()); ++i) {
+            QWidget *tile = m_tiles[i];
+            const int h = m_tileHeight > 0 ? m_tileHeight
+                                           : (tile->hasHeightForWidth() ? tile->heightForWidth(tileWidth)
+                                                                        : std::max(tile->sizeHint().height(), tile->minimumHeight()));
+            if (apply)
+                tile->setGeometry((i - start) * (tileWidth + kDashTileGap), y, tileWidth, h);
+            rowHeight = std::max(rowHeight, h);
+        }
+        y += rowHeight + kDashTileGap;
+    }
+    return std::max(0, y - kDashTileGap);
+}
+
+// ---- DashLine ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kDashRankWidth = 22;
+
+// The round icon button at the end of a row.
+class DashActionButton : public QAbstractButton {
+public:
+    DashActionButton(char16_t glyph, const QString &tip, QWidget *parent) : QAbstractButton(parent), m_glyph(glyph)
+    {
+        setObjectName(QStringLiteral("dashLineAction"));
+        setToolTip(tip);
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const TamvoPalette &pal = TamvoPalette::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(pal.surface2);
+            p.drawEllipse(QRectF(rect()));
+        }
+        p.setFont(AppTheme::icon(18));
+        p.setPen(pal.orange);
+        p.drawText(QRectF(rect()), Qt::AlignCenter, QString(QChar(m_glyph)));
+    }
+
+private:
+    char16_t m_glyph;
+};
+
+// The picture of a gift row: the image fitted in a rounded square, a gift
+// icon on a faint background without one, the icon alone when it fails.
+class DashGiftPicture : public QWidget {
+public:
+    DashGiftPicture(const QString &address, QWidget *parent) : QWidget(parent), m_address(address)
+    {
+        setFixedSize(kDashPicture, kDashPicture);
+        if (address.isEmpty())
+            return;
+        QPointer<DashGiftPicture> self(this);
+        CachedImage(address).load(this, [self](const QImage &image, const QString &) {
+            if (!self)
+                return;
+            self->m_image = image;
+            self->m_failed = image.isNull();
+            self->update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const TamvoPalette &pal = TamvoPalette::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF box(rect());
+        if (!m_image.isNull()) {
+            const QSizeF fitted = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+            QRectF target(QPointF(), fitted);
+            target.moveCenter(box.center());
+            p.drawImage(target, m_image);
+            return;
+        }
+        if (!m_failed) {
+            QColor faint = pal.orange;
+            faint.setAlphaF(0.12);
+            p.setPen(Qt::NoPen);
+            p.setBrush(faint);
+            p.drawRoundedRect(box, Tokens::radiusXs, Tokens::radiusXs);
+        }
+        p.setFont(AppTheme::icon(20));
+        p.setPen(pal.orange);
+        p.drawText(box, Qt::AlignCenter, QString(QChar(PanelIcons::giftCard)));
+    }
+
+private:
+    QString m_address;
+    QImage m_image;
+    bool m_failed = false;
+};
+
+} // namespace
+
+QColor DashLine::rankColor(int rank, const QWidget *place)
+{
+    switch (rank) {
+    case 1:
+        return QColor(0xE0, 0xA2, 0x1A);
+    case 2:
+        return QColor(0x9A, 0xA5, 0xB4);
+    case 3:
+        return QColor(0xC7, 0x7A, 0x45);
+    default:
+        return TamvoPalette::of(place).dim;
+    }
+}
+
+DashLine::DashLine(const DashLineSpec &s, QWidget *parent)
+    : QWidget(parent), m_tap(s.onTap), m_rank(s.rank), m_value(s.value), m_valueIcon(s.valueIcon), m_detail(s.detail)
+{
+    setObjectName(QStringLiteral("dashLine"));
+    setFixedHeight(height);
+    if (m_tap)
+        setCursor(Qt::PointingHandCursor);
+    QString picture = s.pictureUrl;
+    if (s.user) {
+        m_name = s.user->value(QStringLiteral("nickname")).toString();
+        picture = s.user->value(QStringLiteral("pictureUrl")).toString();
+    } else {
+        m_name = s.name.isEmpty() ? t(QStringLiteral("Conta excluída")) : s.name;
+    }
+    if (s.gift && !s.user)
+        m_picture = new DashGiftPicture(picture, this);
+    else
+        m_picture = new Avatar({m_name, picture, kDashPicture, s.live ? 2.0 : 0.0, 2}, this);
+    QStringList second;
+    if (s.user)
+        second << QStringLiteral("@") + s.user->value(QStringLiteral("username")).toString();
+    if (!s.subtitle.isEmpty())
+        second << s.subtitle;
+    m_second = second.join(QStringLiteral(" · "));
+    if (s.actionIcon) {
+        const auto run = s.onAction ? s.onAction : s.onTap;
+        auto *action = new DashActionButton(s.actionIcon, s.actionTooltip, this);
+        connect(action, &QAbstractButton::clicked, this, [run] {
+            if (run)
+                run();
+        });
+        m_action = action;
+    }
+    followTheme(this);
+}
+
+void DashLine::resizeEvent(QResizeEvent *)
+{
+    const int left = m_rank ? kDashRankWidth + 10 : 0;
+    m_picture->move(left, (height - kDashPicture) / 2);
+    if (m_action)
+        m_action->move(width() - m_action->width(), (height - m_action->height()) / 2);
+}
+
+void DashLine::paintEvent(QPaintEvent *)
+{
+    const TamvoPalette &pal = TamvoPalette::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (m_rank) {
+        p.setFont(AppTheme::body(Tokens::textMd, QFont::Black));
+        p.setPen(rankColor(*m_rank, this));
+        p.drawText(QRectF(0, 0, kDashRankWidth, height), Qt::AlignCenter, QString::number(*m_rank));
+    }
+    // The figures at the right, right-aligned, then the texts take what is left.
+    const QFont valueFont = AppTheme::body(Tokens::textMd, QFont::Bold);
+    const QFont smallFont = dashSmall();
+    const QFontMetricsF valueMetrics(valueFont);
+    const QFontMetricsF smallMetrics(smallFont);
+    const qreal right = width() - (m_action ? m_action->width() + 6 : 0);
+    const qreal valueWidth = valueMetrics.horizontalAdvance(m_value) + (m_valueIcon ? 18 : 0);
+    const qreal figures = std::max(valueWidth, m_detail.isEmpty() ? 0.0 : smallMetrics.horizontalAdvance(m_detail));
+    const bool twoRows = !m_detail.isEmpty();
+    const qreal valueTop = twoRows ? height / 2.0 - valueMetrics.height() : (height - valueMetrics.height()) / 2;
+    p.setFont(valueFont);
+    p.setPen(pal.text);
+    const QRectF valueBox(right - valueMetrics.horizontalAdvance(m_value), valueTop, valueMetrics.horizontalAdvance(m_value),
+                          valueMetrics.height());
+    p.drawText(valueBox, Qt::AlignRight | Qt::AlignVCenter, m_value);
+    if (m_valueIcon) {
+        p.setFont(AppTheme::icon(14));
+        p.setPen(pal.muted);
+        p.drawText(QRectF(valueBox.left() - 18, valueTop, 14, valueMetrics.height()), Qt::AlignCenter,
+                   QString(QChar(m_valueIcon)));
+    }
+    if (twoRows) {
+        p.setFont(smallFont);
+        p.setPen(pal.dim);
+        p.drawText(QRectF(right - figures, height / 2.0 + 1, figures, smallMetrics.height()), Qt::AlignRight | Qt::AlignTop,
+                   m_detail);
+    }
+    const qreal left = m_picture->geometry().right() + 11;
+    const qreal textWidth = std::max(0.0, right - figures - 10 - left);
+    const QFont nameFont = AppTheme::body(Tokens::textMd, QFont::Bold);
+    const QFont subFont = AppTheme::body(Tokens::textSm);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF subMetrics(subFont);
+    const qreal block = nameMetrics.height() + (m_second.isEmpty() ? 0 : subMetrics.height() + 1);
+    qreal y = (height - block) / 2;
+    p.setFont(nameFont);
+    p.setPen(pal.text);
+    p.drawText(QRectF(left, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               nameMetrics.elidedText(Format::safeText(m_name), Qt::ElideRight, textWidth));
+    if (!m_second.isEmpty()) {
+        y += nameMetrics.height() + 1;
+        p.setFont(subFont);
+        p.setPen(pal.muted);
+        p.drawText(QRectF(left, y, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   subMetrics.elidedText(m_second, Qt::ElideRight, textWidth));
+    }
+}
+
+void DashLine::mousePressEvent(QMouseEvent *event)
+{
+    // Taken, so the release comes here too.
+    event->setAccepted(bool(m_tap));
+}
+
+void DashLine::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_tap && rect().contains(event->position().toPoint()))
+        m_tap();
+}
+
+// ---- DashCard --------------------------------------------------------------------------------
+
+DashCard::DashCard(char16_t icon, const QString &title, const QString &hint, const QString &empty,
+                   const QList<DashLineSpec> &lines, QWidget *child, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dashCard"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(new IconView(icon, Tokens::iconSm, ColorRole::orange, content));
+    auto *heading = new TextView(title, content);
+    heading->setObjectName(QStringLiteral("dashCardTitle"));
+    heading->setTextFont(AppTheme::body(Tokens::textMd + 1, QFont::ExtraBold));
+    heading->setMaxLines(1);
+    head->addWidget(heading, 1);
+    if (!hint.isEmpty()) {
+        auto *hintView = new TextView(hint, content);
+        hintView->setObjectName(QStringLiteral("dashCardHint"));
+        hintView->setTextFont(dashSmall());
+        hintView->setRole(ColorRole::dim);
+        hintView->setMaxLines(1);
+        head->addWidget(hintView);
+    }
+    column->addLayout(head);
+    column->addSpacing(4);
+    if (child) {
+        column->addWidget(child);
+    } else if (lines.isEmpty()) {
+        column->addWidget(DashParts::muted(QStringLiteral("dashCardEmpty"), empty));
+    }
+    for (const DashLineSpec &line : lines)
+        column->addWidget(new DashLine(line, content));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new Panel(content));
+}
+
+// ---- DashParts --------------------------------------------------------------------------------
+
+QWidget *DashParts::muted(const QString &name, const QString &text)
+{
+    auto *view = new TextView(text);
+    view->setObjectName(name);
+    view->setTextFont(AppTheme::body(Tokens::textMd));
+    view->setRole(ColorRole::muted);
+    return view;
+}
+
+QWidget *DashParts::heading(const QString &text)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 22, 0, 10);
+    column->addWidget(new SectionTitle(text, nullptr, box));
+    return box;
+}
+
+QWidget *DashParts::panel(QWidget *child)
+{
+    return new Panel(child);
+}
+
+QWidget *DashParts::pair(const QString &label, const QString &value)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("dashPair"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    auto *left = new TextView(label, row);
+    left->setTextFont(AppTheme::body(Tokens::textMd));
+    left->setRole(ColorRole::muted);
+    left->setMaxLines(1);
+    auto *right = new TextView(value, row);
+    right->setObjectName(QStringLiteral("dashPairValue"));
+    right->setTextFont(AppTheme::body(Tokens::textMd, QFont::Bold));
+    right->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    right->setMaxLines(1);
+    layout->addWidget(left, 1);
+    layout->addWidget(right);
+    return row;
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "panel/Dashboard.h"
+
+class QTimer;
+
+namespace tamvo::app {
+
+// Cards in columns: 3 from 1150 pixels, 2 from 720, else 1; card i goes
+// into column i mod columns, 14 pixels between columns and after each card.
+class DashColumns : public QWidget {
+    Q_OBJECT
+public:
+    explicit DashColumns(QList<QWidget *> cards, QWidget *parent = nullptr);
+    static int columnsFor(int width);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {800, heightForWidth(800)}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
+
+private:
+    int arrange(int width, bool apply) const;
+    QList<QWidget *> m_cards;
+    // Layouts ask the same width many times; the cards never change.
+    mutable QHash<int, int> m_heights;
+};
+
+// The home section of both panels: what is on air now, the period's money
+// and movement, and the rankings; the panel's hub. Refreshes itself every
+// 30 seconds while it exists.
+class Overview : public DashboardBase {
+    Q_OBJECT
+public:
+    // Without an agency id, the platform's overview.
+    explicit Overview(const QString &agencyId, QWidget *parent = nullptr);
+    QString path() const override;
+    bool isPlatform() const { return m_agencyId.isEmpty(); }
+    // Broadcasts open invisibly: the platform's overview, for administrators.
+    bool opensInvisibly() const;
+
+    void refresh();
+    void openLive(const QString &liveId);
+    void openProfile(const QJsonValue &user);
+    void openAgency(const QJsonValue &agency);
+    void go(const QString &key);
+    static QString hours(double seconds);
+    // Time on air since `startedAt` (empty when it cannot be read).
+    static QString onAir(const QJsonValue &startedAt, const QDateTime &now);
+    static int tileColumnsFor(int width);
+
+    static constexpr std::chrono::seconds refreshEvery{30};
+
+protected:
+    QList<QWidget *> build(const QJsonObject &data) override;
+
+private:
+    QWidget *tile(const QString &label, const QString &value, char16_t icon, const QString &hint,
+                  const QString &goKey = {});
+    QList<QWidget *> cards(const QJsonObject &data);
+    void pushNearest(QWidget *page);
+
+    QString m_agencyId;
+    QTimer *m_timer = nullptr;
+};
+
+} // namespace tamvo::app

@@ -1,0 +1,150 @@
+#pragma once
+// Shared set-up of the panel tests: the stand-in service, the app started as
+// the host starts it (its navigator and the panel's links), a signed-in demo
+// account, and helpers to find, press and answer dialogs.
+#include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
+#include "support/WidgetTestUtil.h"
+
+#include "engine/Engine.h"
+#include "engine/platform/Preferences.h"
+
+#include "App.h"
+#include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "core/Timers.h"
+#include "panel/PanelShell.h"
+#include "shell/Pending.h"
+#include "ui/Navigator.h"
+#include "ui/Ui.h"
+#include "ui/UiText.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QtTest>
+
+namespace paneltest {
+
+using namespace tamvo::app;
+using tamvo::test::ShownTexts;
+
+class Fixture {
+public:
+    tamvo::test::ServiceFixture service;
+    tamvo::Engine engine;
+    Navigator *nav = nullptr;
+
+    bool start()
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!service.start())
+            return false;
+        service.exportEnvironment();
+        tamvo::Preferences().setString("tamvo.lang", "pt");
+        nav = qobject_cast<Navigator *>(App::start(&engine, nullptr));
+        if (!nav)
+            return false;
+        nav->resize(1400, 900);
+        nav->show();
+        ShownTexts::instance();
+        if (!QTest::qWaitForWindowExposed(nav))
+            return false;
+        // The start-up ends on the sign-in screen (nothing is stored); only
+        // then do the tests' pages stay where they put them.
+        return QTest::qWaitFor([this] {
+            return nav->currentWidget() && nav->currentWidget()->objectName() == QLatin1String("login");
+        }, 10000);
+    }
+
+    // Signed in as `who` with only a blank page on the navigator.
+    bool begin(const QString &who = QStringLiteral("admin@tamvo.test"))
+    {
+        Timers::setScale(1.0);
+        Ui::panelDirty()->set(false);
+        bool cleared = false;
+        Session::instance()->clear(nullptr, [&] { cleared = true; });
+        QTest::qWaitFor([&] { return cleared; }, 5000);
+        service.reset();
+        int status = 0;
+        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
+        if (status != 200)
+            return false;
+        std::optional<bool> ok;
+        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
+        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+            return false;
+        auto *blank = new QWidget;
+        blank->setObjectName(QStringLiteral("blank"));
+        nav->replaceAll(blank);
+        QCoreApplication::processEvents();
+        ShownTexts::instance()->texts.clear();
+        return true;
+    }
+
+    void resize(const QSize &size)
+    {
+        nav->resize(size);
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T = QWidget> T *find(const QString &name) const { return nav->findChild<T *>(name); }
+
+    // The visible child of a type and name, newest first.
+    template <typename T = QWidget> T *shown(const QString &name) const
+    {
+        const auto all = nav->findChildren<T *>(name);
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if ((*it)->isVisible())
+                return *it;
+        return nullptr;
+    }
+
+    QDialog *dialog() const
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
+                return qobject_cast<QDialog *>(w);
+        for (auto *d : nav->findChildren<QDialog *>(QStringLiteral("confirmDialog")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    bool answer(bool yes)
+    {
+        QDialog *d = nullptr;
+        if (!QTest::qWaitFor([&] { return (d = dialog()) != nullptr; }, 5000))
+            return false;
+        auto *button = d->findChild<QPushButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
+        if (!button)
+            return false;
+        button->click();
+        QTest::qWaitFor([&] { return dialog() == nullptr; }, 2000);
+        return true;
+    }
+
+    // The route of the placeholder page on top of a navigator.
+    static QString routeOf(QWidget *page)
+    {
+        if (!page)
+            return {};
+        if (auto *p = qobject_cast<pending::PendingPage *>(page))
+            return p->route();
+        if (auto *p = page->findChild<pending::PendingPage *>())
+            return p->route();
+        return page->objectName();
+    }
+};
+
+inline void press(QWidget *w)
+{
+    QVERIFY(w);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->click();
+    else
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+} // namespace paneltest
