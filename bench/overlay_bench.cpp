@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
+#include <QTimer>
 #include <QVariant>
 #include <QWindow>
 
@@ -50,16 +52,13 @@ void BM_OverlayFilteredFrameGuiThread(benchmark::State &state)
     double gui = 0;
     for (auto _ : state) {
         const double t0 = threadCpuMs();
-        // A new frame arrives; the overlay may prepare it off this thread
-        // (it counts what it prepared), then paints it.
-        const QVariant before = video.property("tamvoPrepared");
+        // A new frame arrives; the overlay prepares it off this thread,
+        // then paints it. The wait sleeps in the event loop.
+        QEventLoop prepared;
+        QObject::connect(&video, &FxVideo::framePrepared, &prepared, &QEventLoop::quit);
+        QTimer::singleShot(2000, &prepared, &QEventLoop::quit);
         video.setPicture(frames[i++ % 2]);
-        if (before.isValid()) {
-            QElapsedTimer wait;
-            wait.start();
-            while (video.property("tamvoPrepared") == before && wait.elapsed() < 2000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        prepared.exec();
         video.repaint();
         gui += threadCpuMs() - t0;
     }

@@ -102,8 +102,9 @@ FxVideo::FxVideo(media::VideoRenderer *renderer, const LiveFxState &state, bool 
     setObjectName(QStringLiteral("fxVideo"));
     connect(m_fitting, &QFutureWatcherBase::finished, this, [this] {
         m_shown = m_fitting->result();
-        setProperty("tamvoPrepared", ++m_prepared);
+        markOpaque();
         update();
+        emit framePrepared();
         if (m_again) {
             m_again = false;
             prepare();
@@ -227,6 +228,7 @@ QList<FxVideo::Square> FxVideo::layout(const LiveFxState &state, QSizeF area, QS
 
 void FxVideo::relayout(bool animate)
 {
+    markOpaque();
     m_stickers->setGeometry(rect());
     m_stickers->showSquares(layout(m_state, size(), videoSize(), m_mirror), animate);
     m_stickers->raise();
@@ -236,6 +238,16 @@ void FxVideo::resizeEvent(QResizeEvent *)
 {
     relayout(false);
     prepare();
+}
+
+void FxVideo::markOpaque()
+{
+    // What covers the whole area needs nothing painted under it: a full
+    // 720p fill per frame would cost more than the frame itself.
+    const bool covers = m_state.contain()
+        || (!m_shown.picture.isNull()
+            && QRect(m_shown.at, m_shown.picture.deviceIndependentSize().toSize()).contains(rect()));
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
 void FxVideo::paintEvent(QPaintEvent *)

@@ -18,8 +18,7 @@ class FxStickerLayer;
 // A broadcast's video with the streamer's effects drawn over it for viewers:
 // fitted by the effects state (cover, or contain over a dark gradient),
 // through its colour filter, with the emoji stickers over the faces. Each
-// frame is fitted and filtered off the GUI thread, only where it shows; the
-// dynamic property "tamvoPrepared" counts the frames made ready.
+// frame is fitted and filtered off the GUI thread, only where it shows.
 class FxVideo : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +41,10 @@ public:
     };
     static QList<Square> layout(const LiveFxState &state, QSizeF area, QSizeF video, bool mirror);
 
+signals:
+    // A frame was made ready and will be painted.
+    void framePrepared();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -56,6 +59,7 @@ public:
     static Shown fit(const QImage &frame, QSize area, const LiveFxState &state, bool mirror);
 
 private:
+    void markOpaque();
     QImage currentFrame() const;
     void relayout(bool animate);
     // Fits the current frame off the GUI thread; a frame that arrives
@@ -72,7 +76,6 @@ private:
     QFutureWatcher<Shown> *m_fitting;
     bool m_again = false;
     Shown m_shown;
-    quint64 m_prepared = 0;
 };
 
 } // namespace tamvo::app
