@@ -109,11 +109,7 @@ struct PlayerShared {
         auto *self = static_cast<PlayerShared *>(data);
         switch (GST_MESSAGE_TYPE(msg)) {
         case GST_MESSAGE_ERROR: {
-            GError *err = nullptr;
-            gst_message_parse_error(msg, &err, nullptr);
-            const QString text = err ? QString::fromUtf8(err->message) : QStringLiteral("stream error");
-            if (err)
-                g_error_free(err);
+            const QString text = gst::errorText(msg);
             self->post([text](VideoPlayer *p) { p->onError(text); });
             break;
         }
