@@ -244,7 +244,7 @@ class Store {
       caption: v.caption,
       views: v.views,
       likes: v.likes,
-      liked: false,
+      liked: !!viewer && !!v.likedBy && v.likedBy.has(String(viewer.id)),
       comments: v.comments,
       isMine: !!viewer && String(viewer.id) === String(v.authorId),
       shareUrl: this.url(`/v/${v.id}`),
