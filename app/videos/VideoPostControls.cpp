@@ -22,7 +22,7 @@ namespace tamvo::app {
 
 namespace {
 constexpr int kSideIcon = 34;
-constexpr int kSideWidth = 60;
+constexpr int kSideWidth = 80;
 constexpr int kRoundSize = 48;
 constexpr int kRoundWidth = 64;
 constexpr int kCtrlHeight = 34;
@@ -45,6 +45,15 @@ VideoButton::VideoButton(Style style, const QString &name, QWidget *parent) : QA
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void VideoButton::setStyle(Style style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    updateGeometry();
+    update();
 }
 
 void VideoButton::setLabel(const QString &label)
@@ -113,10 +122,15 @@ void VideoButton::paintEvent(QPaintEvent *)
         p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
         drawGlyph(circle, 23, m_color.isValid() ? m_color : pal.text, false);
         if (!m_label.isEmpty()) {
-            p.setFont(AppTheme::body(Tokens::textSm, QFont::Bold));
+            // One line, shrunk to fit.
+            QFont f = AppTheme::body(Tokens::textSm, QFont::Bold);
+            const double textW = QFontMetricsF(f).horizontalAdvance(m_label);
+            if (textW > width())
+                f.setPixelSize(std::max(8, int(Tokens::textSm * width() / textW)));
+            p.setFont(f);
             p.setPen(pal.muted);
             const QRectF r(0, kRoundSize + 5, width(), 15);
-            p.drawText(r, Qt::AlignCenter, QFontMetrics(p.font()).elidedText(m_label, Qt::ElideRight, width()));
+            p.drawText(r, Qt::AlignCenter, m_label);
         }
         break;
     }
@@ -333,6 +347,10 @@ void VideoPostControls::placeNarrow()
     int y = H - 34;
     for (int i = int(column.size()) - 1; i >= 0; --i) {
         QWidget *w = column[i];
+        if (auto *b = qobject_cast<VideoButton *>(w)) {
+            b->setStyle(VideoButton::Style::side);
+            b->setToolTip({});
+        }
         const QSize s = w == m_avatar ? QSize(46, 46) : w->sizeHint();
         y -= s.height() + (w == m_avatar ? 14 : 0);
         w->setGeometry(W - 8 - kSideWidth + (kSideWidth - s.width()) / 2, y, s.width(), s.height());
@@ -396,7 +414,7 @@ void VideoPostControls::placeWide()
         int y = int(card.bottom());
         for (int i = int(actions.size()) - 1; i >= 0; --i) {
             VideoButton *b = actions[i];
-            b->setProperty("wideStyle", true);
+            b->setStyle(VideoButton::Style::round);
             y -= b->sizeHint().height();
             b->setGeometry(int(card.right() + 16), y, kRoundWidth, b->sizeHint().height());
             b->setDarkStage(dark);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "videos/VideoSeekBar.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +13,6 @@ namespace tamvo::app {
 
 class LiveAvatar;
 class VideoPost;
-class VideoSeekBar;
 
 // Glyphs of the Material icon font the video pages use.
 namespace VideoIcons {
@@ -51,6 +52,8 @@ public:
     enum class Style { side, round, ctrl, chip };
     VideoButton(Style style, const QString &name, QWidget *parent);
     void setGlyph(char16_t glyph) { m_glyph = glyph; update(); }
+    void setStyle(Style style);
+    Style style() const { return m_style; }
     void setLabel(const QString &label);
     void setColor(const QColor &color) { m_color = color; update(); }
     void setMirrored(bool on) { m_mirror = on; }
