@@ -10,6 +10,7 @@
 #include "videos/VideoCache.h"
 #include "videos/VideoPost.h"
 #include "videos/VideoState.h"
+#include "videos/VideoViewer.h"
 #include "videos/ZoomState.h"
 
 #include <QKeyEvent>
@@ -201,6 +202,70 @@ private slots:
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QVERIFY(VideoPost::handleKey(&right));
         QCOMPARE(p->flashText(), QString("+5 s"));
+    }
+
+    // The viewer: its own copy of the list, the current page active, the
+    // next two preloaded, removals, and its back button in clean mode.
+    void viewer()
+    {
+        QDir cache(VideoCache::folder());
+        for (const QString &name : cache.entryList(QDir::Files))
+            cache.remove(name);
+        QList<VideoRef> list;
+        for (const char *id : {"201", "202", "203", "204", "205"})
+            list << fetchVideo(id);
+        const int covers = LiveFocus::covers()->value();
+        auto *viewer = new VideoViewer(list, 3);
+        f.push(viewer);
+        QCOMPARE(LiveFocus::covers()->value(), covers + 1);
+        QVERIFY(viewer->page(3)->isActive());
+        QVERIFY(!viewer->page(2)->isActive());
+        QTRY_COMPARE(VideoCache::running(), 0);
+        QCOMPARE(f.service.requests("GET", "/media/video/video-205.mp4").size(), 1);
+        QCOMPARE(f.service.requests("GET", "/media/video/video-203.mp4").size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page(3)->isReady(), 10000);
+        QVERIFY(viewer->page(3)->player()->isPlaying()); // its level counts the viewer's cover
+
+        viewer->showPage(0);
+        QVERIFY(viewer->page(0)->isActive());
+        QTRY_COMPARE(VideoCache::running(), 0);
+        QCOMPARE(f.service.requests("GET", "/media/video/video-203.mp4").size(), 1);
+
+        viewer->showPage(4);
+        viewer->remove(list[4].get());
+        QCOMPARE(viewer->count(), 4);
+        QCOMPARE(viewer->current(), 3);
+        QVERIFY(viewer->page(3)->isActive());
+        QCOMPARE(list.size(), 5); // the caller's list stays
+
+        VideoState::clean()->set(true);
+        auto *back = viewer->findChild<QAbstractButton *>("videoViewerBack");
+        QVERIFY(!back->isVisible());
+        f.nav->resize(1280, 800);
+        QTRY_VERIFY(back->isVisible());
+        VideoState::clean()->set(false);
+        f.nav->resize(600, 900);
+
+        for (int i = 0; i < 4; ++i)
+            viewer->remove(list[i].get());
+        QCOMPARE(LiveFocus::covers()->value(), covers);
+        QTRY_VERIFY(f.nav->currentWidget() != viewer);
+    }
+
+    // Opening by id: one video, its comments asked for with the comment.
+    void opensById()
+    {
+        QString asked;
+        VideoPost::setCommentsOpener([&asked](VideoPost *page, const QString &focus) {
+            asked = page->video()->id() + "/" + focus;
+        });
+        openVideo(f.nav.get(), "202", true, "c9");
+        QTRY_COMPARE(asked, QString("202/c9"));
+        auto *viewer = f.nav->findChild<VideoViewer *>();
+        QVERIFY(viewer && viewer->count() == 1);
+        viewer->close();
+        QTRY_VERIFY(!f.nav->findChild<VideoViewer *>());
+        VideoPost::setCommentsOpener({});
     }
 
     // Deleting the own video: confirmed, the list drops it and grids hear.
