@@ -1,13 +1,14 @@
 // The player page for `./dev shot`: "video-narrow" (a phone-sized window),
 // "video-wide" (the card on the stage, paused so its controls show),
 // "video-speed" (the speed panel) and "video-zoom" (zoomed, with the zoom
-// panel and map).
+// panel and map); "video-limits" (the administrators' limits page).
 #include "App.h"
 #include "Shots.h"
 #include "core/Api.h"
 #include "ui/Navigator.h"
 #include "ui/UiMisc.h"
 #include "videos/VideoPost.h"
+#include "videos/VideoSettings.h"
 #include "videos/VideoState.h"
 #include "videos/ZoomState.h"
 
@@ -70,6 +71,24 @@ TAMVO_SHOT("video-zoom")
     page->zoom()->zoomTo(2.5, {0.7, 0.3});
     page->togglePop(QStringLiteral("zoom"));
     shots::settle([] { return false; }, 600);
+}
+
+} // namespace tamvo::app
+
+namespace tamvo::app {
+
+// The limits page, signed in as the demo administrator.
+TAMVO_SHOT("video-limits")
+{
+    qputenv("TAMVO_SHOT_LOGIN", "admin@tamvo.test");
+    Navigator *nav = App::navigator();
+    if (!nav || !shots::signInDemo())
+        return;
+    nav->window()->resize(900, 860);
+    auto *page = new VideoSettings;
+    nav->push(page);
+    shots::settle([page] { return page->isLoaded(); }, 8000);
+    shots::settle([] { return false; }, 300);
 }
 
 } // namespace tamvo::app

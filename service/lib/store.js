@@ -52,6 +52,7 @@ class Store {
     this.lives = new Map(demo.lives().map((l) => [String(l.id), l]));
     this.videos = new Map(demo.videos().map((v) => [String(v.id), v]));
     this.sessions = new Map(); // token -> user id
+    this.params = null; // platform parameters, made on first use
     this.settings = DEFAULT_SETTINGS();
   }
 

@@ -8,7 +8,50 @@ const clips = require('../clips');
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
+const PARAM_KEYS = ['videoMaxSeconds', 'videoMaxMb', 'videoPerDay', 'videoLiveEvery'];
+const DEFAULT_PARAMS = () => ({ videoMaxSeconds: 60, videoMaxMb: 100, videoPerDay: 5, videoLiveEvery: 4 });
+
 module.exports = function videoRoutes(r, { store }) {
+  const params = () => {
+    if (!store.params) store.params = DEFAULT_PARAMS();
+    return store.params;
+  };
+  const requireAdmin = (ctx) => {
+    const u = requireUser(ctx);
+    if (!store.isAdmin(u)) throw fail(403, 'Só administradores podem fazer isso.');
+    return u;
+  };
+
+  // Platform parameters (admin): keys present change, null clears.
+  r.route('GET', '/param', (ctx) => {
+    requireAdmin(ctx);
+    return { ...params() };
+  });
+  r.route('PUT', '/param', (ctx) => {
+    requireAdmin(ctx);
+    if (!isObject(ctx.body)) throw fail(400, 'Envie um objeto JSON.');
+    const p = params();
+    for (const [k, v] of Object.entries(ctx.body)) {
+      if (PARAM_KEYS.includes(k) && v !== null && (!Number.isInteger(v) || v < 0)) {
+        throw fail(400, 'Use números inteiros.');
+      }
+      if (v === null) delete p[k];
+      else p[k] = v;
+    }
+    return { ...p };
+  });
+
+  r.route('GET', '/video/admin/usage', (ctx) => {
+    requireAdmin(ctx);
+    const all = [...store.videos.values()].filter((v) => !v.deleted);
+    return {
+      videos: all.filter((v) => v.status === 'READY').length,
+      used: 734003200,
+      free: 53687091200,
+      processing: all.filter((v) => v.status === 'PROCESSING').length,
+      traffic: { today: 1610612736, yesterday: 2147483648, last7: 12884901888 },
+    };
+  });
   r.route('GET', '/media/video/:name', async (ctx) => {
     const name = ctx.params.name;
     if (!/^[\w.-]+\.mp4$/.test(name) || !(await clips.sendClip(ctx, path.join(clips.DIR, name), store.settings))) {
