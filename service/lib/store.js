@@ -236,6 +236,9 @@ class Store {
   }
 
   videoRecord(v, viewer = null) {
+    // Tests may show a video as still being prepared (setting `videoStatus`: id -> status).
+    const forced = this.settings.videoStatus && this.settings.videoStatus[String(v.id)];
+    const status = forced || v.status;
     return {
       id: v.id,
       url: this.url('/media/video/' + encodeURIComponent(v.file)),
@@ -249,8 +252,8 @@ class Store {
       comments: v.comments,
       isMine: !!viewer && String(viewer.id) === String(v.authorId),
       shareUrl: this.url(`/v/${v.id}`),
-      status: v.status,
-      readyAt: v.status === 'READY' ? v.createdAt : null,
+      status,
+      readyAt: status === 'READY' ? v.createdAt : null,
       createdAt: v.createdAt,
       author: this.userSummary(this.user(v.authorId)),
     };

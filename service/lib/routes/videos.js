@@ -65,6 +65,17 @@ module.exports = function videoRoutes(r, { store }) {
     return v;
   };
 
+  // One user's videos, newest first, 12 a page.
+  r.route('GET', '/video/user/:userId', (ctx) => {
+    const u = requireUser(ctx);
+    const page = Math.max(1, Number.parseInt(ctx.query.page, 10) || 1);
+    const all = [...store.videos.values()]
+      .filter((v) => !v.deleted && String(v.authorId) === String(ctx.params.userId))
+      .sort((a, b) => String(b.createdAt).localeCompare(String(a.createdAt)));
+    const rows = all.slice((page - 1) * 12, page * 12).map((v) => store.videoRecord(v, u));
+    return { rows, total: all.length };
+  });
+
   r.route('GET', '/video/:id', (ctx) => {
     const u = requireUser(ctx);
     return store.videoRecord(videoOf(ctx), u);
