@@ -154,24 +154,58 @@ QImage VideoAmbient::blurred(const QString &coverUrl)
     return ambientCache().value(coverUrl).image;
 }
 
+namespace {
+// The whole backdrop of the last size, cover and brightness, so a playing
+// stage repaints it as one picture.
+struct AmbientFrame {
+    QString cover;
+    QSize size;
+    bool dark = true;
+    bool withPicture = false;
+    QImage image;
+};
+// A few, so the two pages of a page turn each keep theirs.
+constexpr int kAmbientFrames = 3;
+QList<AmbientFrame> &ambientFrames()
+{
+    static QList<AmbientFrame> frames;
+    return frames;
+}
+
+void paintAmbientLayers(QPainter &p, const QRectF &area, const QImage &blurred, bool dark)
+{
+    p.fillRect(area, dark ? kStageBlack : QColor(Qt::white));
+    if (!blurred.isNull()) {
+        QSizeF size = QSizeF(blurred.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding) * kAmbientScale;
+        QRectF target(QPointF(), size);
+        target.moveCenter(area.center());
+        p.save();
+        p.setClipRect(area);
+        p.setOpacity(dark ? 0.5 : 0.32);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, blurred);
+        p.restore();
+    }
+    QRadialGradient vignette(area.center(), 0.9 * std::max(area.width(), area.height()) / 2);
+    const QColor rim = dark ? QColor(5, 4, 9, 0xC0) : QColor(255, 255, 255, 0xD9);
+    QColor clear = rim;
+    clear.setAlpha(0);
+    vignette.setColorAt(0, clear);
+    vignette.setColorAt(0.35, clear);
+    vignette.setColorAt(1, rim);
+    p.fillRect(area, vignette);
+}
+} // namespace
+
 void VideoAmbient::paint(QPainter &p, const QRectF &area, const QString &coverUrl, QObject *context,
                          std::function<void()> ready)
 {
     const bool dark = stagePalette().isDark();
-    p.fillRect(area, dark ? kStageBlack : QColor(Qt::white));
+    QImage blurred;
     if (!coverUrl.isEmpty()) {
         AmbientEntry &entry = ambientCache()[coverUrl];
-        if (!entry.image.isNull()) {
-            QSizeF size = QSizeF(entry.image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding) * kAmbientScale;
-            QRectF target(QPointF(), size);
-            target.moveCenter(area.center());
-            p.save();
-            p.setClipRect(area);
-            p.setOpacity(dark ? 0.5 : 0.32);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(target, entry.image);
-            p.restore();
-        } else {
+        blurred = entry.image;
+        if (blurred.isNull()) {
             if (ready)
                 entry.waiting.append({QPointer<QObject>(context), std::move(ready)});
             if (!entry.pending) {
@@ -194,14 +228,24 @@ void VideoAmbient::paint(QPainter &p, const QRectF &area, const QString &coverUr
             }
         }
     }
-    QRadialGradient vignette(area.center(), 0.9 * std::max(area.width(), area.height()) / 2);
-    const QColor rim = dark ? QColor(5, 4, 9, 0xC0) : QColor(255, 255, 255, 0xD9);
-    QColor clear = rim;
-    clear.setAlpha(0);
-    vignette.setColorAt(0, clear);
-    vignette.setColorAt(0.35, clear);
-    vignette.setColorAt(1, rim);
-    p.fillRect(area, vignette);
+    const QSize size = area.size().toSize();
+    QList<AmbientFrame> &frames = ambientFrames();
+    const auto hit = std::find_if(frames.begin(), frames.end(), [&](const AmbientFrame &f) {
+        return f.cover == coverUrl && f.size == size && f.dark == dark && f.withPicture == !blurred.isNull();
+    });
+    if (hit != frames.end()) {
+        frames.move(int(hit - frames.begin()), 0);
+    } else {
+        AmbientFrame made{coverUrl, size, dark, !blurred.isNull(), QImage(size, QImage::Format_ARGB32_Premultiplied)};
+        QPainter fp(&made.image);
+        paintAmbientLayers(fp, QRectF(QPointF(), QSizeF(size)), blurred, dark);
+        fp.end();
+        frames.prepend(std::move(made));
+        while (frames.size() > kAmbientFrames)
+            frames.removeLast();
+    }
+    const AmbientFrame &frame = frames.first();
+    p.drawImage(area.topLeft(), frame.image);
 }
 
 VideoPopPanel::VideoPopPanel(const QString &title, QWidget *parent) : QWidget(parent)
