@@ -501,9 +501,10 @@ void VideoPostControls::buildPop()
     if (!m_pop)
         return;
     const QRectF card = cardRect();
-    m_pop->adjustSize();
-    m_pop->setGeometry(int(card.right() - 10 - kPopWidth), int(card.bottom() - 64 - m_pop->height()), kPopWidth,
-                       m_pop->height());
+    // Its height for the fixed width, so the wrapped hint is whole.
+    const int h = m_pop->layout()->hasHeightForWidth() ? m_pop->layout()->totalHeightForWidth(kPopWidth)
+                                                       : m_pop->sizeHint().height();
+    m_pop->setGeometry(int(card.right() - 10 - kPopWidth), int(card.bottom() - 64 - h), kPopWidth, h);
     m_pop->show();
     m_pop->raise();
 }
