@@ -1,13 +1,15 @@
 // The player page for `./dev shot`: "video-narrow" (a phone-sized window),
 // "video-wide" (the card on the stage, paused so its controls show),
 // "video-speed" (the speed panel) and "video-zoom" (zoomed, with the zoom
-// panel and map); "video-limits" (the administrators' limits page).
+// panel and map); "video-limits" (the administrators' limits page); "video-mine" (My videos
+// with one video being prepared).
 #include "App.h"
 #include "Shots.h"
 #include "core/Api.h"
 #include "ui/Navigator.h"
 #include "ui/UiMisc.h"
 #include "videos/VideoPost.h"
+#include "videos/VideoGrid.h"
 #include "videos/VideoSettings.h"
 #include "videos/VideoState.h"
 #include "videos/ZoomState.h"
@@ -89,6 +91,27 @@ TAMVO_SHOT("video-limits")
     nav->push(page);
     shots::settle([page] { return page->isLoaded(); }, 8000);
     shots::settle([] { return false; }, 300);
+}
+
+} // namespace tamvo::app
+
+namespace tamvo::app {
+
+// My videos with the newest one still being prepared.
+TAMVO_SHOT("video-mine")
+{
+    qputenv("TAMVO_SHOT_LOGIN", "luna@tamvo.test");
+    Navigator *nav = App::navigator();
+    if (!nav || !shots::signInDemo())
+        return;
+    nav->window()->resize(600, 860);
+    Api::post(QStringLiteral("/__test/set"), {{QStringLiteral("videoStatus"), QJsonObject{{QStringLiteral("201"), QStringLiteral("PROCESSING")}}}});
+    shots::settle([] { return false; }, 300);
+    auto *page = new MyVideos;
+    nav->push(page);
+    shots::settle([page] { return page->grid()->rows().has_value(); }, 8000);
+    shots::settle([] { return false; }, 800);
+    Api::post(QStringLiteral("/__test/set"), {{QStringLiteral("videoStatus"), QJsonValue::Null}});
 }
 
 } // namespace tamvo::app
