@@ -87,6 +87,9 @@ VideoPost::VideoPost(VideoRef video, bool active, std::function<void()> onRemove
     connect(m_zoom, &ZoomState::changed, this, &VideoPost::redraw);
     connect(m_video.get(), &VideoRecord::changed, this, &VideoPost::redraw);
 
+    // The cover level is the one the page was built at, so a video first
+    // ready under a screen opened meanwhile stays stopped.
+    m_level = LiveFocus::covers()->value();
     m_controls = new VideoPostControls(this);
     if (m_active) {
         currentPost() = this;
@@ -212,12 +215,9 @@ void VideoPost::retry()
     start();
 }
 
-bool VideoPost::shouldPlay()
+bool VideoPost::shouldPlay() const
 {
-    const int covers = LiveFocus::covers()->value();
-    if (!m_level)
-        m_level = covers;
-    return m_active && !m_paused && !m_held && m_resumed && covers <= *m_level;
+    return m_active && !m_paused && !m_held && m_resumed && LiveFocus::covers()->value() <= m_level;
 }
 
 void VideoPost::sync()

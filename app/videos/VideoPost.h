@@ -77,8 +77,8 @@ public:
     QString pop() const { return m_pop; }
     bool hovered() const { return m_hovered; }
     ZoomState *zoom() const { return m_zoom; }
-    std::optional<int> level() const { return m_level; }
-    bool shouldPlay();
+    int level() const { return m_level; }
+    bool shouldPlay() const;
     // The wide card's picture proportions and the surface's fit.
     double aspect() const;
     bool coverFit() const;
@@ -145,7 +145,7 @@ private:
     QString m_pop;
     QString m_flashText;
     double m_flashX = 0;
-    std::optional<int> m_level;
+    int m_level = 0;
     std::optional<QPointF> m_panPoint;
     QImage m_cover;
 };

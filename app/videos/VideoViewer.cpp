@@ -2,6 +2,7 @@
 
 #include "core/Api.h"
 #include "live/LiveFocus.h"
+#include "profile/Report.h"
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
@@ -38,6 +39,20 @@ VideoViewer::VideoViewer(QList<VideoRef> videos, int index, bool openComments, c
     connect(m_back, &QAbstractButton::clicked, this, &VideoViewer::close);
     connect(VideoState::clean(), &BoolNotifier::changed, this, &VideoViewer::refreshBack);
     connect(VideoState::theater(), &BoolNotifier::changed, this, qOverload<>(&QWidget::update));
+    // A blocked author's videos all leave the viewer.
+    connect(Report::blockedNow(), &BlockedNow::changed, this, [this] {
+        const QStringList &blocked = Report::blockedNow()->value();
+        if (blocked.isEmpty())
+            return;
+        const QString author = blocked.last();
+        QList<const VideoRecord *> gone;
+        for (const VideoRef &v : std::as_const(m_list)) {
+            if (v->authorId() == author)
+                gone << v.get();
+        }
+        for (const VideoRecord *v : std::as_const(gone))
+            remove(v);
+    });
     showPage(std::clamp(index, 0, std::max(0, count() - 1)));
 }
 

@@ -7,6 +7,7 @@
 #include "core/Timers.h"
 #include "engine/media/VideoRenderer.h"
 #include "live/LiveFocus.h"
+#include "profile/Report.h"
 #include "videos/VideoCache.h"
 #include "videos/VideoPost.h"
 #include "videos/VideoState.h"
@@ -132,6 +133,15 @@ private slots:
         QVERIFY(p->player()->isPlaying());
         p->togglePause();
         QVERIFY(!p->player()->isPlaying());
+
+        // A screen opened before the first frame: the video stays stopped.
+        VideoPost *q = page(fetchVideo("203"));
+        LiveFocus::cover();
+        QTRY_VERIFY_WITH_TIMEOUT(q->isReady(), 10000);
+        QVERIFY(!q->player()->isPlaying());
+        LiveFocus::uncover();
+        QVERIFY(q->player()->isPlaying());
+        delete q;
         p->hold(true);
         p->hold(false);
         QVERIFY(!p->player()->isPlaying()); // the user's pause stays
@@ -246,7 +256,10 @@ private slots:
         VideoState::clean()->set(false);
         f.nav->resize(600, 900);
 
-        for (int i = 0; i < 4; ++i)
+        // Blocking an author takes all their videos out (201 is Luna's).
+        Report::blockedNow()->append(list[0]->authorId());
+        QCOMPARE(viewer->count(), 3);
+        for (int i = 1; i < 4; ++i)
             viewer->remove(list[i].get());
         QCOMPARE(LiveFocus::covers()->value(), covers);
         QTRY_VERIFY(f.nav->currentWidget() != viewer);
