@@ -13,6 +13,7 @@ const https = require('node:https');
 const { createRouter, Log } = require('./lib/http');
 const { Store } = require('./lib/store');
 const { createRealtime } = require('./lib/realtime');
+const { ensureClips } = require('./lib/clips');
 
 const HOST = '127.0.0.1';
 
@@ -122,6 +123,7 @@ async function main() {
   require('./lib/routes/version')(api, deps);
   require('./lib/routes/user')(api, deps);
   require('./lib/routes/accounts')(api, deps);
+  require('./lib/routes/videos')(api, deps);
   require('./lib/routes/media')(api, deps);
   require('./lib/routes/pictures')(api, deps);
   require('./lib/routes/core')(api, deps);
@@ -133,6 +135,13 @@ async function main() {
   require('./lib/routes/dashboard')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
   require('./lib/routes/gifts')(downloads, deps);
+
+  try {
+    await ensureClips();
+  } catch (err) {
+    process.stderr.write(`cannot make the demo videos: ${err.message}\n`);
+    process.exit(1);
+  }
 
   let apiPort;
   let downloadsPort;

@@ -121,30 +121,6 @@ PictureResult storeDownloaded(const QByteArray &body, const QString &folder, con
     return r;
 }
 
-void trimFolder(const QString &folder)
-{
-    QFileInfoList files;
-    qint64 total = 0;
-    const QFileInfoList all = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : all) {
-        if (!info.fileName().endsWith(kSuffix))
-            continue;
-        files.append(info);
-        total += info.size();
-    }
-    if (total <= PictureCache::trimAbove)
-        return;
-    std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        return a.lastModified() < b.lastModified();
-    });
-    for (const QFileInfo &info : std::as_const(files)) {
-        if (total <= PictureCache::trimTo)
-            break;
-        QFile::remove(info.filePath()); // a failed delete still counts
-        total -= info.size();
-    }
-}
-
 qint64 folderBytes(const QString &folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -263,10 +239,7 @@ void PictureCache::download(const QString &address, std::function<void(PictureRe
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(kReceiveTimeoutMs);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (!extraAuthorities().isEmpty())
-        ssl.addCaCertificates(extraAuthorities());
-    request.setSslConfiguration(ssl);
+    request.setSslConfiguration(CacheFolder::sslConfiguration());
     QNetworkReply *reply = m_network->get(request);
 
     // No separate connect time-out exists: stop waiting when nothing has
@@ -319,7 +292,7 @@ QFuture<void> PictureCache::trim()
     if (dir.isEmpty() || m_trimming.exchange(true))
         return QtFuture::makeReadyFuture();
     return QtConcurrent::run([this, dir] {
-        trimFolder(dir);
+        CacheFolder::trim(dir, kSuffix, trimAbove, trimTo);
         m_trimming.store(false);
     });
 }
@@ -368,6 +341,38 @@ int CachedImage::memoryCount()
 CachedImage FileCache::cachedImage(const QString &address, double pixels)
 {
     return CachedImage(pixels > 0 ? FileUrl::sized(address, pixels) : address);
+}
+
+void CacheFolder::trim(const QString &folder, const QString &suffix, qint64 above, qint64 to)
+{
+    QFileInfoList files;
+    qint64 total = 0;
+    const QFileInfoList all = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : all) {
+        if (!info.fileName().endsWith(suffix))
+            continue;
+        files.append(info);
+        total += info.size();
+    }
+    if (total <= above)
+        return;
+    std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.lastModified() < b.lastModified();
+    });
+    for (const QFileInfo &info : std::as_const(files)) {
+        if (total <= to)
+            break;
+        QFile::remove(info.filePath()); // a failed delete still counts
+        total -= info.size();
+    }
+}
+
+QSslConfiguration CacheFolder::sslConfiguration()
+{
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    if (!extraAuthorities().isEmpty())
+        ssl.addCaCertificates(extraAuthorities());
+    return ssl;
 }
 
 QString AppCache::videoFolder()

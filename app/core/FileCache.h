@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -104,6 +105,16 @@ namespace FileCache {
 // The image source of an address, of its sized variant when `pixels` > 0.
 CachedImage cachedImage(const QString &address, double pixels = 0);
 } // namespace FileCache
+
+// What the disk caches of pictures and videos share.
+namespace CacheFolder {
+// Deletes the oldest files of `folder` whose names end in `suffix` while
+// they add up to more than `to`, once they add up to more than `above`.
+void trim(const QString &folder, const QString &suffix, qint64 above, qint64 to);
+// The TLS settings of a cache's own downloads: the defaults plus the extra
+// authorities of TAMVO_CA_FILE.
+QSslConfiguration sslConfiguration();
+} // namespace CacheFolder
 
 // The disk caches as the profile's cache entry sees them.
 namespace AppCache {

@@ -24,6 +24,7 @@ const TextRow kGroup1[] = {
 };
 const TextRow kGroup2[] = {
 #include "core/I18nRows02.inc"
+#include "core/I18nRowsVideos.inc"
 };
 const TextRow kGroup3[] = {
 #include "core/I18nRows03.inc"

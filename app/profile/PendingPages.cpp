@@ -29,7 +29,23 @@ QWidget *wallet() { return new Wallet; }
 // MyLevel (messaging and discovery).
 QWidget *myLevel() { return nullptr; }
 // MyVideos (short videos).
-QWidget *myVideos() { return nullptr; }
+std::function<QWidget *()> &myVideosFactory()
+{
+    static std::function<QWidget *()> make;
+    return make;
+}
+std::function<QWidget *(const QString &, bool)> &videoGridFactory()
+{
+    static std::function<QWidget *(const QString &, bool)> make;
+    return make;
+}
+void setVideoPages(std::function<QWidget *()> myVideos, std::function<QWidget *(const QString &, bool)> videoGrid)
+{
+    myVideosFactory() = std::move(myVideos);
+    videoGridFactory() = std::move(videoGrid);
+}
+// The user's own videos (short videos).
+QWidget *myVideos() { return myVideosFactory() ? myVideosFactory()() : nullptr; }
 // MyAgency (agencies).
 QWidget *myAgency() { return nullptr; }
 // AgencySignup without an agency (agencies).
@@ -37,7 +53,10 @@ QWidget *agencySignup() { return nullptr; }
 // openChatWith / ChatPage (messaging).
 void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
 // VideoGrid (short videos).
-QWidget *videoGrid(const QString &, bool) { return nullptr; }
+QWidget *videoGrid(const QString &userId, bool mine)
+{
+    return videoGridFactory() ? videoGridFactory()(userId, mine) : nullptr;
+}
 // nearbyVisibleChanged (messaging and discovery).
 void nearbyVisibleChanged(bool) {}
 

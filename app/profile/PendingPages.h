@@ -35,6 +35,9 @@ QWidget *agencySignup();
 void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done = {});
 // The grid of one user's short videos (short videos); null until it exists.
 QWidget *videoGrid(const QString &userId, bool mine);
+// The short videos register their pages here (they build on the profile
+// pages, so the profile cannot include them).
+void setVideoPages(std::function<QWidget *()> myVideos, std::function<QWidget *(const QString &, bool)> videoGrid);
 // The sign-in screen as the only page, after the account is gone.
 void showSignIn(QWidget *context);
 // Applies a newly allowed nearby visibility (messaging and discovery).

@@ -67,11 +67,7 @@ GstBusSyncReply onMessage(GstBus *, GstMessage *msg, gpointer data)
         break;
     }
     case GST_MESSAGE_ERROR: {
-        GError *err = nullptr;
-        gst_message_parse_error(msg, &err, nullptr);
-        const QString text = err ? QString::fromUtf8(err->message) : QStringLiteral("stream error");
-        if (err)
-            g_error_free(err);
+        const QString text = errorText(msg);
         auto *fn = static_cast<ErrorFn *>(data);
         if (fn && *fn)
             (*fn)(text);
@@ -95,6 +91,16 @@ void watchBus(GstElement *pipeline, std::function<void(const QString &)> onError
     GstBus *bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, onMessage, new ErrorFn(std::move(onError)), deleteFn);
     gst_object_unref(bus);
+}
+
+QString errorText(GstMessage *error)
+{
+    GError *err = nullptr;
+    gst_message_parse_error(error, &err, nullptr);
+    const QString text = err ? QString::fromUtf8(err->message) : QStringLiteral("stream error");
+    if (err)
+        g_error_free(err);
+    return text;
 }
 
 void release(GstElement *&pipeline)

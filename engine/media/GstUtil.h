@@ -21,6 +21,9 @@ GstElement *byName(GstElement *bin, const char *name); // borrowed reference
 // streaming thread with the text of the error.
 void watchBus(GstElement *pipeline, std::function<void(const QString &error)> onError);
 
+// The text of an error message.
+QString errorText(GstMessage *error);
+
 // Stops and releases a pipeline; the pointer becomes null.
 void release(GstElement *&pipeline);
 

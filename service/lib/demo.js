@@ -163,10 +163,12 @@ function lives() {
 
 function videos() {
   return [
-    { id: 201, authorId: 3, caption: 'Bastidores do karaokê', file: 'video-201.mp4', cover: 'cover-1.png', width: 720, height: 1280, views: 1200, likes: 310, comments: 12, status: 'READY', createdAt: hoursAgo(30) },
-    { id: 202, authorId: 5, caption: 'Treino de 5 minutos 💪', file: 'video-202.mp4', cover: 'cover-3.png', width: 720, height: 1280, views: 8800, likes: 1900, comments: 64, status: 'READY', createdAt: hoursAgo(50) },
-    { id: 203, authorId: 7, caption: 'Receita rápida', file: 'video-203.mp4', cover: 'cover-4.png', width: 1080, height: 1920, views: 430, likes: 52, comments: 3, status: 'READY', createdAt: hoursAgo(72) },
-    { id: 204, authorId: 4, caption: '', file: 'video-204.mp4', cover: 'cover-2.png', width: 720, height: 1280, views: 90, likes: 8, comments: 0, status: 'READY', createdAt: hoursAgo(96) },
+    { id: 201, authorId: 3, caption: 'Bastidores do karaokê', file: 'video-201.mp4', cover: 'cover-1.png', width: 360, height: 640, views: 1200, likes: 310, comments: 12, status: 'READY', createdAt: hoursAgo(30) },
+    { id: 202, authorId: 5, caption: 'Treino de 5 minutos 💪', file: 'video-202.mp4', cover: 'cover-3.png', width: 360, height: 640, views: 8800, likes: 1900, comments: 64, status: 'READY', createdAt: hoursAgo(50) },
+    { id: 203, authorId: 7, caption: 'Receita rápida', file: 'video-203.mp4', cover: 'cover-4.png', width: 360, height: 640, views: 430, likes: 52, comments: 3, status: 'READY', createdAt: hoursAgo(72) },
+    { id: 204, authorId: 4, caption: '', file: 'video-204.mp4', cover: 'cover-2.png', width: 360, height: 640, views: 90, likes: 8, comments: 0, status: 'READY', createdAt: hoursAgo(96) },
+    { id: 205, authorId: 6, caption: 'Pôr do sol na praia', file: 'video-205.mp4', cover: 'cover-2.png', width: 640, height: 360, views: 1, likes: 0, comments: 0, status: 'READY', createdAt: hoursAgo(120) },
+    { id: 206, authorId: 3, caption: 'Ensaio aberto', file: 'video-206.mp4', cover: 'cover-1.png', width: 360, height: 640, views: 640, likes: 77, comments: 5, status: 'READY', createdAt: hoursAgo(140) },
   ];
 }
 

@@ -52,6 +52,7 @@ class Store {
     this.lives = new Map(demo.lives().map((l) => [String(l.id), l]));
     this.videos = new Map(demo.videos().map((v) => [String(v.id), v]));
     this.sessions = new Map(); // token -> user id
+    this.params = null; // platform parameters, made on first use
     this.settings = DEFAULT_SETTINGS();
   }
 
@@ -235,6 +236,9 @@ class Store {
   }
 
   videoRecord(v, viewer = null) {
+    // Tests may show a video as still being prepared (setting `videoStatus`: id -> status).
+    const forced = this.settings.videoStatus && this.settings.videoStatus[String(v.id)];
+    const status = forced || v.status;
     return {
       id: v.id,
       url: this.url('/media/video/' + encodeURIComponent(v.file)),
@@ -244,12 +248,12 @@ class Store {
       caption: v.caption,
       views: v.views,
       likes: v.likes,
-      liked: false,
+      liked: !!viewer && !!v.likedBy && v.likedBy.has(String(viewer.id)),
       comments: v.comments,
       isMine: !!viewer && String(viewer.id) === String(v.authorId),
       shareUrl: this.url(`/v/${v.id}`),
-      status: v.status,
-      readyAt: v.status === 'READY' ? v.createdAt : null,
+      status,
+      readyAt: status === 'READY' ? v.createdAt : null,
       createdAt: v.createdAt,
       author: this.userSummary(this.user(v.authorId)),
     };

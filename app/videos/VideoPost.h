@@ -1,0 +1,153 @@
+#pragma once
+
+#include "engine/media/VideoPlayer.h"
+#include "videos/VideoRecord.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+class QTimer;
+
+namespace tamvo::media {
+class VideoPlayer;
+class VideoRenderer;
+} // namespace tamvo::media
+
+namespace tamvo::app {
+
+class VideoPostControls;
+class ZoomState;
+
+// The page that plays one short video: a page of the feed's pager and of the
+// viewer. Only an active page makes a player and plays; it plays while not
+// paused, not held by the seek bar, the app is resumed and no screen covers
+// it beyond the cover level it saw when it first decided. Every page shares
+// the app-wide switches of VideoState.
+class VideoPost : public QWidget {
+    Q_OBJECT
+public:
+    VideoPost(VideoRef video, bool active, std::function<void()> onRemoved, bool openComments = false,
+              const QString &focusId = {}, QWidget *parent = nullptr);
+    ~VideoPost() override;
+
+    const VideoRef &video() const { return m_video; }
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+
+    // The last active page that built; null when it was released.
+    static VideoPost *current();
+    // The current page's keys, while it is active; false when not handled.
+    static bool handleKey(QKeyEvent *event);
+    static bool zoomedNow();
+
+    // Actions the layouts bind to controls.
+    void tap();
+    void doubleTap();
+    void togglePause();
+    void hold(bool pressed);
+    void skip(int seconds);
+    void like(bool only = false);
+    void comments(const QString &focusId = {});
+    void share();
+    void options();
+    void togglePop(const QString &panel);
+    void toggleTheater();
+    void showFlash(const QString &text, double x = 0);
+    void retry();
+    void stepSpeed(bool faster);
+    bool onKey(QKeyEvent *event);
+    void openAuthor();
+
+    // State, as the layouts and tests read it.
+    media::VideoPlayer *player() const { return m_player; }
+    media::VideoRenderer *renderer() const { return m_renderer; }
+    bool isReady() const;
+    bool hasFailed() const { return m_failed; }
+    bool isPaused() const { return m_paused; }
+    bool isHeld() const { return m_held; }
+    bool isViewed() const { return m_viewed; }
+    bool heartShown() const { return m_heart; }
+    bool captionOpen() const { return m_captionOpen; }
+    void toggleCaption();
+    QString flashText() const { return m_flashText; }
+    double flashX() const { return m_flashX; }
+    QString pop() const { return m_pop; }
+    bool hovered() const { return m_hovered; }
+    ZoomState *zoom() const { return m_zoom; }
+    int level() const { return m_level; }
+    bool shouldPlay() const;
+    // The wide card's picture proportions and the surface's fit.
+    double aspect() const;
+    bool coverFit() const;
+    bool wide() const;
+
+    // Opens the comments of a video (the comments sheet lands with them);
+    // replaceable so the page works before it does.
+    using CommentsOpener = std::function<void(VideoPost *page, const QString &focusId)>;
+    static void setCommentsOpener(CommentsOpener opener);
+
+signals:
+    // The page's own state changed (the layouts redraw).
+    void stateChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool event(QEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    friend class VideoPostControls;
+    void start();
+    void stop();
+    void sync();
+    void markViewed();
+    void redraw();
+    void applyVolume();
+    void applySpeed();
+    void editCaption();
+    void removeAfter();
+    void deleteVideo();
+    void report();
+    void onLifecycle();
+    QRectF surfaceRect() const;
+
+    VideoRef m_video;
+    bool m_active = false;
+    std::function<void()> m_onRemoved;
+    QString m_focusId;
+    QPointer<media::VideoPlayer> m_player;
+    media::VideoRenderer *m_renderer = nullptr;
+    VideoPostControls *m_controls = nullptr;
+    ZoomState *m_zoom = nullptr;
+    QTimer *m_viewTimer = nullptr;
+    QTimer *m_tapTimer = nullptr;
+    bool m_paused = false;
+    bool m_failed = false;
+    bool m_viewed = false;
+    bool m_resumed = true;
+    bool m_heart = false;
+    bool m_captionOpen = false;
+    bool m_held = false;
+    bool m_hovered = false;
+    bool m_watchingWindow = false;
+    int m_generation = 0;
+    int m_flashSeq = 0;
+    QString m_pop;
+    QString m_flashText;
+    double m_flashX = 0;
+    int m_level = 0;
+    std::optional<QPointF> m_panPoint;
+    QImage m_cover;
+};
+
+} // namespace tamvo::app

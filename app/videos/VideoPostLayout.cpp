@@ -1,0 +1,431 @@
+// What a player page draws: the narrow page, its clean mode and the wide
+// card on the stage; and how the picture takes taps, drags, the wheel and
+// pinches (zoom and pan).
+#include "videos/VideoPost.h"
+
+#include "core/FileCache.h"
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "engine/media/VideoPlayer.h"
+#include "engine/media/VideoRenderer.h"
+#include "ui/Theme.h"
+#include "ui/UiBase.h"
+#include "videos/VideoPostControls.h"
+#include "videos/VideoSeekBar.h"
+#include "videos/VideoStage.h"
+#include "videos/VideoState.h"
+#include "videos/ZoomState.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWindow>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace tamvo::app {
+
+namespace {
+constexpr double kNarrowShade = 260;
+constexpr double kCardRadius = 18;
+const QColor kHeartPink = QColor::fromRgba(0xFFFF2E93);
+
+// Lines of `text` wrapped to `width`, at most `maxLines`, the last one
+// ended with an ellipsis when cut.
+QStringList postTextLines(const QString &text, const QFont &font, double width, int maxLines)
+{
+    QStringList out;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    int taken = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            out << QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, int(width));
+            taken = int(text.size());
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+        taken = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    Q_UNUSED(taken);
+    return out;
+}
+
+void drawShadowedText(QPainter &p, const QRectF &r, int flags, const QString &text, const QColor &color)
+{
+    p.setPen(QColor(0, 0, 0, 120));
+    p.drawText(r.translated(0, 1), flags, text);
+    p.setPen(color);
+    p.drawText(r, flags, text);
+}
+
+QElapsedTimer &flashClock()
+{
+    static QElapsedTimer t = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return t;
+}
+} // namespace
+
+bool VideoPost::wide() const
+{
+    return isWideLayout(this);
+}
+
+double VideoPost::aspect() const
+{
+    double w = m_video->width();
+    double h = m_video->height();
+    if (isReady() && !m_player->size().isEmpty()) {
+        w = m_player->size().width();
+        h = m_player->size().height();
+    }
+    return w > 0 && h > 0 ? w / h : 0.5625;
+}
+
+bool VideoPost::coverFit() const
+{
+    return !wide() && m_video->width() <= m_video->height();
+}
+
+QRectF VideoPost::surfaceRect() const
+{
+    return wide() ? m_controls->cardRect() : QRectF(rect());
+}
+
+void VideoPost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_controls->place();
+}
+
+void VideoPost::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool isWide = wide();
+    const bool theater = VideoState::theater()->value();
+    const QRectF box = surfaceRect();
+    QPointer<VideoPost> self(this);
+    if (isWide) {
+        VideoAmbient::paint(p, rect(), m_video->coverUrl(), this, [self] {
+            if (self)
+                self->update();
+        });
+    } else {
+        p.fillRect(rect(), Qt::black);
+    }
+
+    // The picture: the player's frame when ready, else the cover.
+    QPainterPath clip;
+    if (isWide && !theater)
+        clip.addRoundedRect(box, kCardRadius, kCardRadius);
+    else
+        clip.addRect(box);
+    if (isWide && !theater) {
+        // One soft shadow under the card.
+        const bool dark = stagePalette().isDark();
+        for (int i = 6; i >= 1; --i) {
+            QColor c(0, 0, 0, int((dark ? 0.9 : 0.35) * 255 / 14));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(box.adjusted(i * 4, 30 - i * 2, -i * 4, 10 + i * 5), kCardRadius + i * 4,
+                              kCardRadius + i * 4);
+        }
+    }
+    p.save();
+    p.setClipPath(clip);
+    p.fillRect(box, Qt::black);
+    QImage picture = isReady() ? m_renderer->frame() : QImage();
+    if (picture.isNull() && !m_video->coverUrl().isEmpty()) {
+        if (m_cover.isNull()) {
+            FileCache::cachedImage(m_video->coverUrl()).load(this, [self](const QImage &image, const QString &) {
+                if (self && !image.isNull()) {
+                    self->m_cover = image;
+                    self->update();
+                }
+            });
+        }
+        picture = m_cover;
+    }
+    if (!picture.isNull()) {
+        const QSizeF size = QSizeF(picture.size()).scaled(box.size(), coverFit() ? Qt::KeepAspectRatioByExpanding
+                                                                                   : Qt::KeepAspectRatio);
+        QRectF target(QPointF(), size);
+        target.moveCenter(QRectF(QPointF(), box.size()).center());
+        p.translate(box.topLeft());
+        p.setTransform(m_zoom->matrix(box.size()), true);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, picture);
+    }
+    p.restore();
+
+    p.save();
+    p.setClipPath(clip);
+    const bool shown = m_controls->controlsShown();
+    // Bottom shade and the meta block.
+    const double shadeH = isWide ? box.height() * 0.46 : kNarrowShade;
+    QLinearGradient shade(0, box.bottom() - shadeH, 0, box.bottom());
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, int((isWide ? 0.72 : 0.54) * 255)));
+    const bool clean = !isWide && VideoState::clean()->value();
+    if (!clean)
+        p.fillRect(QRectF(box.left(), box.bottom() - shadeH, box.width(), shadeH), shade);
+    if (!clean && !(isWide && theater)) {
+        const double left = box.left() + (isWide ? 16 : 14);
+        const double right = box.right() - (isWide ? 16 : 84);
+        const double bottom = isWide ? box.bottom() - (shown ? 88 : 20) : box.bottom() - 34;
+        const double width = std::max(40.0, right - left);
+        QFont nameFont = AppTheme::body(Tokens::textButton, QFont::ExtraBold);
+        QFont capFont = AppTheme::body(Tokens::textMd);
+        QFont viewFont = AppTheme::body(Tokens::textSm);
+        const qint64 views = m_video->views();
+        const QString viewsText = views == 1 ? t(QStringLiteral("1 visualização"))
+                                             : t(QStringLiteral("{0} visualizações"), {Format::compact(double(views))});
+        const QStringList caption = m_video->caption().isEmpty()
+                                        ? QStringList()
+                                        : postTextLines(Format::safeText(m_video->caption()), capFont, width,
+                                                        m_captionOpen ? 12 : 2);
+        const double nameH = QFontMetricsF(nameFont).height();
+        const double capLine = QFontMetricsF(capFont).height() * 1.3 / 1.2;
+        const double viewH = QFontMetricsF(viewFont).height();
+        double y = bottom - viewH;
+        p.setFont(viewFont);
+        drawShadowedText(p, QRectF(left, y, width, viewH), Qt::AlignLeft | Qt::AlignVCenter, viewsText,
+                         QColor(255, 255, 255, 191));
+        y -= 6;
+        if (!caption.isEmpty()) {
+            y -= capLine * caption.size();
+            p.setFont(capFont);
+            for (int i = 0; i < caption.size(); ++i)
+                drawShadowedText(p, QRectF(left, y + i * capLine, width, capLine), Qt::AlignLeft | Qt::AlignVCenter,
+                                 caption[i], Qt::white);
+            setProperty("captionBox", QRectF(left, y, width, capLine * caption.size()));
+            y -= 6;
+        } else {
+            setProperty("captionBox", QRectF());
+        }
+        y -= nameH;
+        p.setFont(nameFont);
+        const QString name = QFontMetrics(nameFont).elidedText(Format::safeText(m_video->authorName()), Qt::ElideRight,
+                                                               int(width));
+        drawShadowedText(p, QRectF(left, y, width, nameH), Qt::AlignLeft | Qt::AlignVCenter, name, Qt::white);
+        setProperty("nameBox", QRectF(left, y, QFontMetricsF(nameFont).horizontalAdvance(name), nameH));
+    } else {
+        setProperty("captionBox", QRectF());
+        setProperty("nameBox", QRectF());
+    }
+
+    // The wide card's progress line or control-bar backdrop and time.
+    if (isWide && isReady()) {
+        const qint64 durMs = m_player->duration() / 1000;
+        const double fraction = durMs == 0 ? 0.0 : std::clamp(double(m_player->position() / 1000) / double(durMs), 0.0, 1.0);
+        if (!shown) {
+            const QRectF line(box.left(), box.bottom() - 3, box.width(), 3);
+            p.fillRect(line, QColor(255, 255, 255, 61));
+            const TamvoGradient accent{TamvoPalette::brandGradient().stops, {-1, 0}, {1, 0}};
+            p.fillRect(QRectF(line.left(), line.top(), line.width() * fraction, 3), accent.over(line));
+        } else {
+            const double barH = 22 + 26 + 34 + 8;
+            QLinearGradient bar(0, box.bottom() - barH, 0, box.bottom());
+            bar.setColorAt(0, QColor(0, 0, 0, 0));
+            bar.setColorAt(1, QColor(0, 0, 0, int(0.78 * 255)));
+            p.fillRect(QRectF(box.left(), box.bottom() - barH, box.width(), barH), bar);
+            QFont f = AppTheme::body(Tokens::textChip);
+            p.setFont(f);
+            p.setPen(QColor(255, 255, 255, 179));
+            const QString time = VideoText::clock(m_player->position()) + QStringLiteral(" / ")
+                                 + VideoText::clock(m_player->duration());
+            p.drawText(QRectF(box.left() + 10 + 3 * 34 + 6, box.bottom() - 8 - 34, 140, 34),
+                       Qt::AlignLeft | Qt::AlignVCenter, time);
+        }
+    }
+
+    // The zoom map of the wide card.
+    if (isWide && m_zoom->zoomed()) {
+        const bool landscape = box.width() > box.height();
+        const QSizeF mapSize = landscape ? QSizeF(96, 54) : QSizeF(54, 96);
+        const QRectF map(box.right() - 14 - mapSize.width(), box.top() + 48, mapSize.width(), mapSize.height());
+        QPainterPath mapClip;
+        mapClip.addRoundedRect(map, 8, 8);
+        p.save();
+        p.setClipPath(mapClip);
+        p.fillRect(map, Qt::black);
+        if (!m_cover.isNull())
+            p.drawImage(map, m_cover);
+        p.restore();
+        p.setPen(QPen(QColor(255, 255, 255, 191), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(map, 8, 8);
+        const double s = m_zoom->scale();
+        const QRectF view(map.left() + (m_zoom->center().x() - 0.5 / s) * map.width(),
+                          map.top() + (m_zoom->center().y() - 0.5 / s) * map.height(), map.width() / s,
+                          map.height() / s);
+        p.setPen(QPen(QColor::fromRgba(0xFFFFC24A), 2));
+        p.drawRoundedRect(view, 3, 3);
+        setProperty("zoomMapBox", map);
+    } else {
+        setProperty("zoomMapBox", QRectF());
+    }
+
+    // States: spinner, play mark, heart, flash.
+    const QPointF mid = box.center();
+    if (!isReady() && !m_failed && m_active) {
+        p.setPen(QPen(QColor(255, 255, 255, 179), 3, Qt::SolidLine, Qt::RoundCap));
+        const int angle = int((flashClock().elapsed() / 4) % 360);
+        p.drawArc(QRectF(mid.x() - 16, mid.y() - 16, 32, 32), -angle * 16, 270 * 16);
+        QTimer::singleShot(50, this, qOverload<>(&QWidget::update));
+    }
+    if (m_paused && isReady() && !m_held) {
+        p.setFont(AppTheme::icon(90));
+        p.setPen(QColor(255, 255, 255, 179));
+        p.drawText(QRectF(mid.x() - 60, mid.y() - 60, 120, 120), Qt::AlignCenter, QString(QChar(VideoIcons::play)));
+    }
+    if (m_heart) {
+        p.setFont(AppTheme::icon(120));
+        p.setPen(kHeartPink);
+        p.drawText(QRectF(mid.x() - 80, mid.y() - 80, 160, 160), Qt::AlignCenter, QString(QChar(VideoIcons::favorite)));
+    }
+    if (!m_flashText.isEmpty()) {
+        const qint64 shownAt = property("flashAt").toLongLong();
+        paintVideoFlash(p, box, m_flashText, m_flashX, QDateTime::currentMSecsSinceEpoch() - shownAt);
+        QTimer::singleShot(16, this, qOverload<>(&QWidget::update));
+    }
+    p.restore();
+}
+
+void VideoPost::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QRectF map = property("zoomMapBox").toRectF();
+    if (map.contains(event->position())) {
+        m_zoom->centerOn((event->position().x() - map.left()) / map.width(),
+                         (event->position().y() - map.top()) / map.height());
+        setProperty("onMap", true);
+        return;
+    }
+    m_panPoint = event->globalPosition();
+    setProperty("pressAt", event->position());
+    // Holding a zoomed picture keeps the feed from paging under the drag.
+    VideoState::feedLocked()->set(m_zoom->zoomed());
+}
+
+void VideoPost::mouseMoveEvent(QMouseEvent *event)
+{
+    if (property("onMap").toBool()) {
+        const QRectF map = property("zoomMapBox").toRectF();
+        if (!map.isEmpty())
+            m_zoom->centerOn((event->position().x() - map.left()) / map.width(),
+                             (event->position().y() - map.top()) / map.height());
+        return;
+    }
+    if (!m_panPoint || !m_zoom->zoomed())
+        return;
+    const QPointF delta = event->globalPosition() - *m_panPoint;
+    m_panPoint = event->globalPosition();
+    const double length = std::hypot(delta.x(), delta.y());
+    if (length > 0)
+        m_zoom->panBy(delta, surfaceRect().size());
+    if (length > 1)
+        m_zoom->markMoved();
+}
+
+void VideoPost::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (property("onMap").toBool()) {
+        setProperty("onMap", false);
+        return;
+    }
+    if (!m_panPoint)
+        return;
+    m_panPoint.reset();
+    VideoState::feedLocked()->set(m_zoom->zoomed());
+    const QPointF at = event->position();
+    if (property("nameBox").toRectF().contains(at)) {
+        openAuthor();
+        return;
+    }
+    if (property("captionBox").toRectF().contains(at)) {
+        toggleCaption();
+        return;
+    }
+    if (!surfaceRect().contains(at))
+        return;
+    m_tapTimer->start();
+}
+
+void VideoPost::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !surfaceRect().contains(event->position()))
+        return;
+    m_tapTimer->stop();
+    m_panPoint.reset();
+    doubleTap();
+}
+
+void VideoPost::wheelEvent(QWheelEvent *event)
+{
+    const QRectF box = surfaceRect();
+    const QPointF px = wheelPixels(event);
+    const bool zoomKey = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (!zoomKey && !m_zoom->zoomed()) {
+        event->ignore(); // the feed pages with it
+        return;
+    }
+    event->accept();
+    const QPointF rel(std::clamp((event->position().x() - box.left()) / std::max(1.0, box.width()), 0.0, 1.0),
+                      std::clamp((event->position().y() - box.top()) / std::max(1.0, box.height()), 0.0, 1.0));
+    if (zoomKey)
+        m_zoom->zoomTo(m_zoom->scale() * std::clamp(1 - px.y() * 0.01, 0.5, 1.5), rel);
+    else
+        m_zoom->panBy(-px, box.size());
+    VideoState::feedLocked()->set(m_zoom->zoomed());
+}
+
+bool VideoPost::event(QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto *g = static_cast<QNativeGestureEvent *>(event);
+        const QRectF box = surfaceRect();
+        const QPointF local = mapFromGlobal(g->globalPosition());
+        const QPointF rel(std::clamp((local.x() - box.left()) / std::max(1.0, box.width()), 0.0, 1.0),
+                          std::clamp((local.y() - box.top()) / std::max(1.0, box.height()), 0.0, 1.0));
+        if (g->gestureType() == Qt::ZoomNativeGesture) {
+            m_zoom->zoomTo(m_zoom->scale() * (1 + g->value()), rel);
+            VideoState::feedLocked()->set(m_zoom->zoomed());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Show && !m_watchingWindow && window()->windowHandle()) {
+        m_watchingWindow = true;
+        connect(window()->windowHandle(), &QWindow::windowStateChanged, this, &VideoPost::onLifecycle);
+    }
+    return QWidget::event(event);
+}
+
+void VideoPost::enterEvent(QEnterEvent *)
+{
+    m_hovered = true;
+    redraw();
+}
+
+void VideoPost::leaveEvent(QEvent *)
+{
+    m_hovered = false;
+    redraw();
+}
+
+} // namespace tamvo::app

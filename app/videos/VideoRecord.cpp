@@ -1,0 +1,59 @@
+#include "videos/VideoRecord.h"
+
+#include <cmath>
+
+namespace tamvo::app {
+
+VideoRecord::VideoRecord(const QJsonObject &data, QObject *parent) : QObject(parent), m_data(data) {}
+
+QString VideoRecord::idText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9007199254740992.0)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    return {};
+}
+
+QString VideoRecord::id() const
+{
+    return idText(m_data.value(QStringLiteral("id")));
+}
+
+QString VideoRecord::text(const QString &key) const
+{
+    const QJsonValue v = m_data.value(key);
+    return v.isString() ? v.toString() : QString();
+}
+
+double VideoRecord::number(const QString &key, double fallback) const
+{
+    const QJsonValue v = m_data.value(key);
+    return v.isDouble() ? v.toDouble() : fallback;
+}
+
+QString VideoRecord::authorName() const
+{
+    const QJsonObject a = author();
+    const QString nick = a.value(QStringLiteral("nickname")).toString();
+    return nick.trimmed().isEmpty() ? a.value(QStringLiteral("username")).toString() : nick;
+}
+
+QString VideoRecord::authorId() const
+{
+    return idText(author().value(QStringLiteral("id")));
+}
+
+void VideoRecord::set(const QString &key, const QJsonValue &value)
+{
+    if (m_data.value(key) == value)
+        return;
+    m_data.insert(key, value);
+    emit changed();
+}
+
+} // namespace tamvo::app

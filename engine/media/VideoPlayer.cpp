@@ -1,0 +1,422 @@
+// The short-video player: playbin with its picture into a track of our own
+// (BGRx frames, as every other track) and its sound into the engine's output.
+#include "VideoPlayer.h"
+
+#include "AudioOutput.h"
+#include "GstUtil.h"
+#include "MediaStream.h"
+#include "MediaTrack.h"
+#include "TrackShared.h"
+
+#include <gio/gio.h>
+#include <gst/video/video.h>
+#include <gst/app/gstappsink.h>
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <mutex>
+
+namespace tamvo::media {
+
+namespace {
+
+// playbin's flags: video, audio and soft volume (no subtitles).
+constexpr guint kPlayFlags = 0x1 | 0x2 | 0x10;
+constexpr int kTickMs = 100;
+
+class PlayerTrack : public MediaTrack {
+public:
+    PlayerTrack(std::shared_ptr<TrackShared> shared, QObject *parent)
+        : MediaTrack(std::move(shared), false, QStringLiteral("video player"), parent)
+    {
+    }
+};
+
+// The trust store of every player's HTTPS source: the system's anchors plus
+// TAMVO_CA_FILE. Null means the source keeps GIO's default (no extra CA).
+GTlsDatabase *playerTlsDatabase()
+{
+    static std::once_flag once;
+    static GTlsDatabase *db = nullptr;
+    std::call_once(once, [] {
+        const QString extra = qEnvironmentVariable("TAMVO_CA_FILE");
+        if (extra.isEmpty())
+            return;
+        QByteArray pem;
+        for (const QSslCertificate &c : QSslConfiguration::systemCaCertificates())
+            pem += c.toPem();
+        for (const QSslCertificate &c : QSslCertificate::fromPath(extra))
+            pem += c.toPem();
+        // The file lives as long as the process; GIO reads it once here.
+        static QTemporaryFile anchors;
+        if (pem.isEmpty() || !anchors.open() || anchors.write(pem) != pem.size() || !anchors.flush())
+            return;
+        GError *err = nullptr;
+        db = g_tls_file_database_new(QFile::encodeName(anchors.fileName()).constData(), &err);
+        if (err)
+            g_error_free(err);
+    });
+    return db;
+}
+
+void onSourceSetup(GstElement *, GstElement *source, gpointer)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "tls-database"))
+        return;
+    if (GTlsDatabase *db = playerTlsDatabase())
+        g_object_set(source, "tls-database", db, nullptr);
+}
+
+GstFlowReturn onPreroll(GstAppSink *sink, gpointer data)
+{
+    GstSample *sample = gst_app_sink_pull_preroll(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())
+        shared->storeFrame(sample);
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+bool playableUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+} // namespace
+
+// What the bus handler (streaming threads) shares with the player.
+struct PlayerShared {
+    std::mutex mutex;
+    VideoPlayer *owner = nullptr;
+    GstElement *pipeline = nullptr; // owned by the player
+    GstElement *videoSink = nullptr; // borrowed
+    std::shared_ptr<TrackShared> track = std::make_shared<TrackShared>();
+
+    template <typename F> void post(F fn)
+    {
+        std::lock_guard lock(mutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, [o = owner, fn] { fn(o); }, Qt::QueuedConnection);
+    }
+
+    static GstBusSyncReply onMessage(GstBus *, GstMessage *msg, gpointer data)
+    {
+        auto *self = static_cast<PlayerShared *>(data);
+        switch (GST_MESSAGE_TYPE(msg)) {
+        case GST_MESSAGE_ERROR: {
+            const QString text = gst::errorText(msg);
+            self->post([text](VideoPlayer *p) { p->onError(text); });
+            break;
+        }
+        case GST_MESSAGE_EOS:
+            self->post([](VideoPlayer *p) { p->onEos(); });
+            break;
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(msg) == GST_OBJECT(self->pipeline))
+                self->post([](VideoPlayer *p) { p->onAsyncDone(); });
+            break;
+        case GST_MESSAGE_DURATION_CHANGED:
+            self->post([](VideoPlayer *p) {
+                gint64 d = 0;
+                if (p->m_shared->pipeline && gst_element_query_duration(p->m_shared->pipeline, GST_FORMAT_TIME, &d)
+                    && d > 0)
+                    p->m_duration = d / 1000;
+                emit p->changed();
+            });
+            break;
+        default:
+            break;
+        }
+        gst_message_unref(msg);
+        return GST_BUS_DROP;
+    }
+};
+
+VideoPlayer *VideoPlayer::file(const QString &path, QObject *parent)
+{
+    return new VideoPlayer(QUrl::fromLocalFile(path), parent);
+}
+
+VideoPlayer *VideoPlayer::network(const QUrl &url, QObject *parent)
+{
+    return new VideoPlayer(url, parent);
+}
+
+VideoPlayer::VideoPlayer(const QUrl &source, QObject *parent)
+    : QObject(parent), m_source(source), m_shared(std::make_shared<PlayerShared>())
+{
+    m_shared->owner = this;
+    m_shared->track->id = QStringLiteral("player-video");
+    m_shared->track->kind = QStringLiteral("video");
+    m_stream = new MediaStream(QStringLiteral("player"), this);
+    m_stream->addTrack(new PlayerTrack(m_shared->track, m_stream));
+    m_tick = new QTimer(this);
+    m_tick->setInterval(kTickMs);
+    connect(m_tick, &QTimer::timeout, this, &VideoPlayer::changed);
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    release();
+}
+
+MediaTrack *VideoPlayer::videoTrack() const
+{
+    if (!m_stream)
+        return nullptr;
+    const auto tracks = m_stream->videoTracks();
+    return tracks.isEmpty() ? nullptr : tracks.first();
+}
+
+void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
+{
+    m_initDone = std::move(done);
+    if (m_released)
+        return fail(QStringLiteral("the player was released"));
+    if (m_shared->pipeline)
+        return fail(QStringLiteral("already initialised"));
+    if (!m_source.isLocalFile() && !playableUrl(m_source))
+        return fail(QStringLiteral("only http(s) addresses and local files are played"));
+    if (!gst::ensureInit())
+        return fail(QStringLiteral("GStreamer is not available"));
+    GstElement *playbin = gst_element_factory_make("playbin", nullptr);
+    GError *err = nullptr;
+    GstElement *video = gst_parse_bin_from_description(
+        "videoconvert ! video/x-raw,format=BGRx ! appsink name=show max-buffers=2 enable-last-sample=false", TRUE,
+        &err);
+    if (err)
+        g_error_free(err);
+    if (!playbin || !video) {
+        if (playbin)
+            gst_object_unref(playbin);
+        if (video)
+            gst_object_unref(video);
+        return fail(QStringLiteral("the player could not be built"));
+    }
+    GstElement *show = gst::byName(video, "show");
+    GstAppSinkCallbacks cb{};
+    cb.new_sample = onShowSample;
+    cb.new_preroll = onPreroll;
+    gst_app_sink_set_callbacks(GST_APP_SINK(show), &cb, new std::weak_ptr<TrackShared>(m_shared->track),
+                               deleteWeakTrack);
+    GstElement *audio = playbackSink();
+    // playbin prerolls its sinks together, so this one takes part.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(audio), "async"))
+        g_object_set(audio, "async", TRUE, nullptr);
+    const QByteArray uri = m_source.toEncoded();
+    g_object_set(playbin, "uri", uri.constData(), "flags", kPlayFlags, "video-sink", video, "audio-sink", audio,
+                 "volume", m_volume, nullptr);
+    if (gst::hasFactory("scaletempo"))
+        g_object_set(playbin, "audio-filter", gst_element_factory_make("scaletempo", nullptr), nullptr);
+    g_signal_connect(playbin, "source-setup", G_CALLBACK(onSourceSetup), nullptr);
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->pipeline = playbin;
+        m_shared->videoSink = show;
+    }
+    GstBus *bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, PlayerShared::onMessage, m_shared.get(), nullptr);
+    gst_object_unref(bus);
+    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        fail(QStringLiteral("the video could not be opened"));
+}
+
+void VideoPlayer::fail(const QString &text)
+{
+    m_error = text;
+    if (auto done = std::exchange(m_initDone, nullptr))
+        done({QStringLiteral("NotReadableError"), text});
+    emit changed();
+}
+
+void VideoPlayer::onAsyncDone()
+{
+    if (m_released)
+        return;
+    if (!m_initialized) {
+        if (!m_error.isEmpty())
+            return;
+        gint64 d = 0;
+        if (gst_element_query_duration(m_shared->pipeline, GST_FORMAT_TIME, &d) && d > 0)
+            m_duration = d / 1000;
+        readSize();
+        m_initialized = true;
+        if (m_rate != 1.0)
+            doSeek(0, m_rate);
+        if (m_playing)
+            gst_element_set_state(m_shared->pipeline, GST_STATE_PLAYING);
+        if (auto done = std::exchange(m_initDone, nullptr))
+            done({});
+        emit changed();
+        return;
+    }
+    if (m_seeking)
+        finishSeek(true);
+}
+
+void VideoPlayer::readSize()
+{
+    GstPad *pad = gst_element_get_static_pad(m_shared->videoSink, "sink");
+    GstCaps *caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+    if (caps) {
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, caps)) {
+            int w = info.width;
+            if (info.par_n > 0 && info.par_d > 0 && info.par_n != info.par_d)
+                w = int(qint64(w) * info.par_n / info.par_d);
+            m_size = QSize(w, info.height);
+        }
+        gst_caps_unref(caps);
+    }
+    if (pad)
+        gst_object_unref(pad);
+}
+
+void VideoPlayer::onEos()
+{
+    if (m_released || !m_initialized)
+        return;
+    if (m_looping) {
+        ++m_laps;
+        doSeek(0, m_rate);
+    } else {
+        m_playing = false;
+        m_tick->stop();
+    }
+    emit changed();
+}
+
+void VideoPlayer::onError(const QString &text)
+{
+    if (m_released)
+        return;
+    m_playing = false;
+    m_tick->stop();
+    if (m_seeking)
+        finishSeek(false);
+    fail(text);
+}
+
+void VideoPlayer::play()
+{
+    if (m_released)
+        return;
+    m_playing = true;
+    if (m_initialized)
+        gst_element_set_state(m_shared->pipeline, GST_STATE_PLAYING);
+    m_tick->start();
+    emit changed();
+}
+
+void VideoPlayer::pause()
+{
+    if (m_released)
+        return;
+    m_playing = false;
+    if (m_initialized)
+        gst_element_set_state(m_shared->pipeline, GST_STATE_PAUSED);
+    m_tick->stop();
+    emit changed();
+}
+
+bool VideoPlayer::doSeek(qint64 us, double rate)
+{
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const bool ok = gst_element_seek(m_shared->pipeline, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                                     std::max<qint64>(0, us) * 1000, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    if (ok) {
+        m_seeking = true;
+        m_seekTarget = std::max<qint64>(0, us);
+    }
+    return ok;
+}
+
+void VideoPlayer::seekTo(qint64 us, std::function<void(bool)> done)
+{
+    if (m_seekDone)
+        std::exchange(m_seekDone, nullptr)(false);
+    if (m_released || !m_initialized) {
+        if (done)
+            done(false);
+        return;
+    }
+    if (m_duration > 0)
+        us = std::min(us, m_duration);
+    if (!doSeek(us, m_rate)) {
+        if (done)
+            done(false);
+        return;
+    }
+    m_seekDone = std::move(done);
+    emit changed();
+}
+
+void VideoPlayer::finishSeek(bool ok)
+{
+    m_seeking = false;
+    if (auto done = std::exchange(m_seekDone, nullptr))
+        done(ok);
+    emit changed();
+}
+
+void VideoPlayer::setVolume(double volume)
+{
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_shared->pipeline)
+        g_object_set(m_shared->pipeline, "volume", m_volume, nullptr);
+}
+
+bool VideoPlayer::setPlaybackSpeed(double rate)
+{
+    if (!(rate > 0.0) || rate > 16.0 || m_released)
+        return false;
+    if (rate == m_rate)
+        return true;
+    if (m_initialized && !doSeek(position(), rate))
+        return false;
+    m_rate = rate;
+    emit changed();
+    return true;
+}
+
+qint64 VideoPlayer::position() const
+{
+    if (!m_initialized || m_released)
+        return 0;
+    if (m_seeking)
+        return m_seekTarget;
+    gint64 pos = 0;
+    if (!gst_element_query_position(m_shared->pipeline, GST_FORMAT_TIME, &pos) || pos < 0)
+        return 0;
+    const qint64 us = pos / 1000;
+    return m_duration > 0 ? std::min(us, m_duration) : us;
+}
+
+void VideoPlayer::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_playing = false;
+    m_tick->stop();
+    GstElement *pipeline = nullptr;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->owner = nullptr;
+        pipeline = std::exchange(m_shared->pipeline, nullptr);
+        m_shared->videoSink = nullptr;
+    }
+    // Stopped before the handler goes, so no message arrives without it.
+    gst::release(pipeline);
+    m_initDone = nullptr;
+    if (m_seekDone)
+        std::exchange(m_seekDone, nullptr)(false);
+    m_seeking = false;
+}
+
+} // namespace tamvo::media

@@ -1,0 +1,306 @@
+// The player page against the stand-in: it plays from HTTPS and from the
+// cache, reports a view once, likes (a refused like rolls back the shared
+// record, even with the page gone), pauses under a covering screen, drops a
+// start it no longer wants, and its key table.
+#include "profile/SocialTest.h"
+
+#include "core/Timers.h"
+#include "engine/media/VideoRenderer.h"
+#include "live/LiveFocus.h"
+#include "profile/Report.h"
+#include "videos/VideoCache.h"
+#include "videos/VideoPost.h"
+#include "videos/VideoState.h"
+#include "videos/VideoViewer.h"
+#include "videos/ZoomState.h"
+
+#include <QKeyEvent>
+
+using namespace tamvo::app;
+
+namespace {
+
+bool sendPostKey(VideoPost *page, int key, const QString &text = {})
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    return page->onKey(&e);
+}
+
+} // namespace
+
+class TestVideoPost : public QObject {
+    Q_OBJECT
+    social::Fixture f;
+
+    VideoRef fetchVideo(const QString &id)
+    {
+        int status = 0;
+        const QJsonObject r = f.service.call("GET", "/video/" + id, {}, &status, Session::instance()->token().toUtf8());
+        return status == 200 ? std::make_shared<VideoRecord>(r) : nullptr;
+    }
+
+    VideoPost *page(const VideoRef &v, bool active = true, std::function<void()> removed = {})
+    {
+        auto *p = new VideoPost(v, active, std::move(removed));
+        f.push(p);
+        return p;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void init()
+    {
+        QVERIFY(f.begin());
+        VideoState::speed()->set(1.0);
+        VideoState::muted()->set(false);
+        VideoState::theater()->set(false);
+    }
+
+    // Streams from HTTPS, frames reach the page, the view goes out once.
+    void playsAndCountsTheView()
+    {
+        VideoRef v = fetchVideo("201");
+        QVERIFY(v);
+        const qint64 views = v->views();
+        VideoPost *p = page(v);
+        QTRY_VERIFY_WITH_TIMEOUT(p->isReady(), 10000);
+        QTRY_VERIFY(p->player()->isPlaying());
+        QVERIFY(p->player()->isLooping());
+        QTRY_VERIFY(p->renderer()->framesShown() > 5);
+        QCOMPARE(p->player()->source().scheme(), QString("https"));
+        QTRY_VERIFY_WITH_TIMEOUT(p->isViewed(), 4000);
+        QTRY_COMPARE(v->views(), views + 1);
+        p->setActive(false);
+        QVERIFY(!p->player());
+        p->setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(p->isReady(), 10000);
+        QTest::qWait(2300);
+        QCOMPARE(f.service.requests("POST", "/video/201/view").size(), 1);
+    }
+
+    // A preloaded video starts from its file on disk.
+    void playsFromTheCache()
+    {
+        VideoRef v = fetchVideo("202");
+        auto done = VideoCache::preload(v->url());
+        QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 10000);
+        QVERIFY(!done.result().isEmpty());
+        VideoPost *p = page(v);
+        QTRY_VERIFY_WITH_TIMEOUT(p->isReady(), 10000);
+        QVERIFY(p->player()->source().isLocalFile());
+    }
+
+    // Active then inactive before the player is ready: nothing plays.
+    void dropsAStaleStart()
+    {
+        f.service.set({{"videoDelayMs", 400}});
+        VideoRef v = fetchVideo("203");
+        VideoPost *p = page(v);
+        QPointer<tamvo::media::VideoPlayer> first = p->player();
+        QVERIFY(first);
+        p->setActive(false);
+        QVERIFY(!p->player());
+        QTRY_VERIFY(!first); // released and gone
+        QVERIFY(!p->isViewed());
+    }
+
+    void noAddressNeverStarts()
+    {
+        VideoPost *p = page(std::make_shared<VideoRecord>(QJsonObject{{"id", 999}}));
+        QVERIFY(!p->player());
+        QVERIFY(!p->hasFailed());
+        QCOMPARE(p->video()->id(), QString("999"));
+    }
+
+    // A file that does not decode gives the retry button.
+    void brokenFileOffersRetry()
+    {
+        VideoPost *p = page(std::make_shared<VideoRecord>(
+            QJsonObject{{"id", 1}, {"url", f.service.apiUrl().resolved(QUrl("/media/video/none.mp4")).toString()}}));
+        QTRY_VERIFY_WITH_TIMEOUT(p->hasFailed(), 10000);
+        auto *retry = p->findChild<QAbstractButton *>("videoRetry");
+        QVERIFY(retry && retry->isVisible());
+    }
+
+    // A covering screen opened later pauses; closing it resumes.
+    void pausesUnderACover()
+    {
+        VideoPost *p = page(fetchVideo("204"));
+        QTRY_VERIFY_WITH_TIMEOUT(p->isReady() && p->player()->isPlaying(), 10000);
+        LiveFocus::cover();
+        QVERIFY(!p->player()->isPlaying());
+        LiveFocus::uncover();
+        QVERIFY(p->player()->isPlaying());
+        p->togglePause();
+        QVERIFY(!p->player()->isPlaying());
+
+        // A screen opened before the first frame: the video stays stopped.
+        VideoPost *q = page(fetchVideo("203"));
+        LiveFocus::cover();
+        QTRY_VERIFY_WITH_TIMEOUT(q->isReady(), 10000);
+        QVERIFY(!q->player()->isPlaying());
+        LiveFocus::uncover();
+        QVERIFY(q->player()->isPlaying());
+        delete q;
+        p->hold(true);
+        p->hold(false);
+        QVERIFY(!p->player()->isPlaying()); // the user's pause stays
+    }
+
+    // A like shows at once; a refused one restores heart and count and says
+    // why, also when its page is gone by then.
+    void likes()
+    {
+        VideoRef v = fetchVideo("205");
+        VideoPost *p = page(v, false);
+        const qint64 likes = v->likes();
+        p->like();
+        QVERIFY(v->liked());
+        QCOMPARE(v->likes(), likes + 1);
+        QTRY_COMPARE(f.service.requests("POST", "/video/205/like").size(), 1);
+        p->doubleTap(); // never unlikes
+        QVERIFY(v->liked() && p->heartShown());
+        QTRY_VERIFY(!p->heartShown());
+
+        f.service.set({{"delayMs", QJsonObject{{"/video/205/like", 300}}},
+                       {"fail", QJsonObject{{"/video/205/like", QJsonObject{{"status", 403}, {"msg", "Não pode."}}}}}});
+        p->like(); // unlike, refused
+        QVERIFY(!v->liked());
+        QTRY_VERIFY(v->liked());
+        QCOMPARE(v->likes(), likes + 1);
+        QTRY_VERIFY(social::Fixture::shows("Não pode."));
+
+        p->like();
+        delete p; // gone before the refusal arrives
+        QVERIFY(!v->liked());
+        QTRY_VERIFY(v->liked());
+        QCOMPARE(v->likes(), likes + 1);
+    }
+
+    void keys()
+    {
+        VideoRef v = fetchVideo("206");
+        VideoPost *p = page(v);
+        QTRY_VERIFY_WITH_TIMEOUT(p->isReady(), 10000);
+        QVERIFY(!sendPostKey(p, Qt::Key_Escape)); // nothing to undo
+        VideoState::speed()->set(2.0);
+        QVERIFY(sendPostKey(p, Qt::Key_Greater, ">"));
+        QCOMPARE(VideoState::speed()->value(), 2.0);
+        QVERIFY(sendPostKey(p, Qt::Key_Comma, ","));
+        QCOMPARE(VideoState::speed()->value(), 1.5);
+        QCOMPARE(p->flashText(), QString("1,5x"));
+        QVERIFY(sendPostKey(p, Qt::Key_Z, "z"));
+        QCOMPARE(p->zoom()->scale(), 2.0);
+        QVERIFY(sendPostKey(p, Qt::Key_Escape)); // resets the zoom first
+        QCOMPARE(p->zoom()->scale(), 1.0);
+        QVERIFY(sendPostKey(p, Qt::Key_F, "f"));
+        QVERIFY(VideoState::theater()->value());
+        QVERIFY(sendPostKey(p, Qt::Key_Escape));
+        QVERIFY(!VideoState::theater()->value());
+        QVERIFY(sendPostKey(p, Qt::Key_M, "m"));
+        QVERIFY(VideoState::muted()->value());
+        QCOMPARE(p->player()->volume(), 0.0);
+        QVERIFY(!sendPostKey(p, Qt::Key_Q, "q"));
+
+        // Skips: 5 s back from the start lands on 0 with a minus sign.
+        QVERIFY(sendPostKey(p, Qt::Key_Left));
+        QCOMPARE(p->flashText(), QString(QChar(0x2212)) + "5 s");
+        QCOMPARE(p->flashX(), -0.5);
+        QTRY_VERIFY(p->player()->position() < 1'000'000);
+        VideoPost::current()->player()->seekTo(p->player()->duration() - 2'000'000);
+        QTRY_VERIFY(p->player()->position() > 2'500'000);
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QVERIFY(VideoPost::handleKey(&right));
+        QCOMPARE(p->flashText(), QString("+5 s"));
+    }
+
+    // The viewer: its own copy of the list, the current page active, the
+    // next two preloaded, removals, and its back button in clean mode.
+    void viewer()
+    {
+        QDir cache(VideoCache::folder());
+        for (const QString &name : cache.entryList(QDir::Files))
+            cache.remove(name);
+        QList<VideoRef> list;
+        for (const char *id : {"201", "202", "203", "204", "205"})
+            list << fetchVideo(id);
+        const int covers = LiveFocus::covers()->value();
+        auto *viewer = new VideoViewer(list, 3);
+        f.push(viewer);
+        QCOMPARE(LiveFocus::covers()->value(), covers + 1);
+        QVERIFY(viewer->page(3)->isActive());
+        QVERIFY(!viewer->page(2)->isActive());
+        QTRY_COMPARE(VideoCache::running(), 0);
+        QCOMPARE(f.service.requests("GET", "/media/video/video-205.mp4").size(), 1);
+        QCOMPARE(f.service.requests("GET", "/media/video/video-203.mp4").size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page(3)->isReady(), 10000);
+        QVERIFY(viewer->page(3)->player()->isPlaying()); // its level counts the viewer's cover
+
+        viewer->showPage(0);
+        QVERIFY(viewer->page(0)->isActive());
+        QTRY_COMPARE(VideoCache::running(), 0);
+        QCOMPARE(f.service.requests("GET", "/media/video/video-203.mp4").size(), 1);
+
+        viewer->showPage(4);
+        viewer->remove(list[4].get());
+        QCOMPARE(viewer->count(), 4);
+        QCOMPARE(viewer->current(), 3);
+        QVERIFY(viewer->page(3)->isActive());
+        QCOMPARE(list.size(), 5); // the caller's list stays
+
+        VideoState::clean()->set(true);
+        auto *back = viewer->findChild<QAbstractButton *>("videoViewerBack");
+        QVERIFY(!back->isVisible());
+        f.nav->resize(1280, 800);
+        QTRY_VERIFY(back->isVisible());
+        VideoState::clean()->set(false);
+        f.nav->resize(600, 900);
+
+        // Blocking an author takes all their videos out (201 is Luna's).
+        Report::blockedNow()->append(list[0]->authorId());
+        QCOMPARE(viewer->count(), 3);
+        for (int i = 1; i < 4; ++i)
+            viewer->remove(list[i].get());
+        QCOMPARE(LiveFocus::covers()->value(), covers);
+        QTRY_VERIFY(f.nav->currentWidget() != viewer);
+    }
+
+    // Opening by id: one video, its comments asked for with the comment.
+    void opensById()
+    {
+        QString asked;
+        VideoPost::setCommentsOpener([&asked](VideoPost *page, const QString &focus) {
+            asked = page->video()->id() + "/" + focus;
+        });
+        openVideo(f.nav.get(), "202", true, "c9");
+        QTRY_COMPARE(asked, QString("202/c9"));
+        auto *viewer = f.nav->findChild<VideoViewer *>();
+        QVERIFY(viewer && viewer->count() == 1);
+        viewer->close();
+        QTRY_VERIFY(!f.nav->findChild<VideoViewer *>());
+        VideoPost::setCommentsOpener({});
+    }
+
+    // Deleting the own video: confirmed, the list drops it and grids hear.
+    void deletesOwnVideo()
+    {
+        QVERIFY(f.begin("luna@tamvo.test"));
+        VideoRef v = fetchVideo("201");
+        QVERIFY(v->isMine());
+        bool removed = false;
+        VideoPost *p = page(v, false, [&removed] { removed = true; });
+        const int changes = VideoState::videosChanged()->value();
+        p->options();
+        auto *del = f.nav->findChild<QPushButton *>("videoOption_delete");
+        QVERIFY(del);
+        QVERIFY(!f.nav->findChild<QPushButton *>("videoOption_report"));
+        del->click();
+        QVERIFY(f.confirm(true));
+        QTRY_VERIFY(removed);
+        QCOMPARE(VideoState::videosChanged()->value(), changes + 1);
+        QCOMPARE(f.service.requests("DELETE", "/video/201").size(), 1);
+    }
+};
+
+TAMVO_TEST_MAIN(TestVideoPost)
+#include "tst_video_post.moc"
