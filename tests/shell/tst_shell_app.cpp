@@ -11,6 +11,7 @@
 #include "core/Timers.h"
 #include "core/TokenStore.h"
 #include "live/LiveFocus.h"
+#include "live/LivePage.h"
 #include "shell/CreateSheet.h"
 #include "shell/DesktopUpdateDialog.h"
 #include "shell/Home.h"
@@ -455,6 +456,15 @@ private slots:
             return;
         }
         QCOMPARE(nav->count(), 2);
+        if (route.startsWith("LivePage:")) {
+            auto *live = qobject_cast<LivePage *>(nav->currentWidget());
+            QVERIFY(live);
+            QCOMPARE("LivePage:" + live->liveId(), route);
+            // The room leaves before the next test resets the service's sessions.
+            nav->pop();
+            QTest::qWait(300);
+            return;
+        }
         auto *page = qobject_cast<pending::PendingPage *>(nav->currentWidget());
         QVERIFY(page);
         QCOMPARE(page->route(), route);
