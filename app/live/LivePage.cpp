@@ -65,10 +65,10 @@ LivePage::LivePage(const QString &liveId, const QJsonObject &live, bool ghost, Q
     setObjectName(QStringLiteral("livePage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *backdrop = new LivePageBackdrop(this);
-    auto *inner = new QVBoxLayout(backdrop);
+    m_host = new LivePageBackdrop(this);
+    auto *inner = new QVBoxLayout(m_host);
     inner->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DarkWorld(backdrop, this));
+    layout->addWidget(new DarkWorld(m_host, this));
     LiveFocus::cover();
     LiveFocus::liveOpened()->set(LiveFocus::liveOpened()->value() + 1);
     if (!live.isEmpty())
@@ -111,7 +111,7 @@ void LivePage::close()
 
 void LivePage::redraw()
 {
-    auto *host = findChild<LivePageBackdrop *>();
+    QWidget *host = m_host;
     auto *layout = static_cast<QVBoxLayout *>(host->layout());
     if (m_room)
         return;

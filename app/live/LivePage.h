@@ -41,6 +41,7 @@ private:
     bool m_ghost;
     std::optional<QJsonObject> m_record;
     std::optional<QString> m_failure;
+    QWidget *m_host = nullptr;
     QWidget *m_content = nullptr;
     QPointer<LiveRoom> m_room;
 };

@@ -361,6 +361,9 @@ void LiveRoomScreen::buildRoom()
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(16, 16, 16, 16);
     panelColumn->setAlignment(Qt::AlignHCenter);
+    m_endIcon = roomIcon(RoomGlyphs::sensorsOff, 40, kRoomOrange, panel);
+    m_endIcon->setObjectName(QStringLiteral("roomEndIcon"));
+    panelColumn->addWidget(m_endIcon, 0, Qt::AlignHCenter);
     m_endText = roomText({}, 15, QFont::Bold, panel);
     m_endText->setObjectName(QStringLiteral("roomEndText"));
     m_endText->setAlignment(Qt::AlignHCenter);
@@ -520,6 +523,7 @@ void LiveRoomScreen::renderRoom()
     m_chatHide->setVisible(!failed);
 
     m_endPanel->setVisible(failed);
+    m_endIcon->setGlyph(s.ended ? RoomGlyphs::sensorsOff : RoomGlyphs::info);
     m_endText->setText(s.ended ? t(QStringLiteral("Esta live terminou")) : s.error.value_or(QString()));
     m_endHint->setText(t(QStringLiteral("Siga @{0} para ser avisado da próxima."),
                          {Format::plain(m_room->streamer().value(QStringLiteral("username")))}));

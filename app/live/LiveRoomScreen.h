@@ -15,6 +15,7 @@ class FloatingHearts;
 class FxVideo;
 class GiftBanner;
 class GhostButton;
+class IconView;
 class LikeLayer;
 class LikesCount;
 class LiveChatInput;
@@ -94,6 +95,7 @@ private:
     LiveChatList *m_chat = nullptr;
     FloatingHearts *m_hearts = nullptr;
     QWidget *m_endPanel = nullptr;
+    IconView *m_endIcon = nullptr;
     TextView *m_endText = nullptr;
     TextView *m_endHint = nullptr;
     GhostButton *m_retry = nullptr;
