@@ -129,6 +129,8 @@ bool LiveRoom::audioOnly() const { return LiveFocus::audioOnlyAt(m_s.level) || m
 
 GuestFeeds *LiveRoom::feeds() { return m_feeds; }
 
+LiveViewer *LiveRoom::viewer() const { return m_viewer; }
+
 EntryQueue *LiveRoom::entries()
 {
     if (!m_entries)

@@ -91,7 +91,7 @@ public:
 
     const Params &params() const { return m_params; }
     const LiveRoomState &state() const { return m_s; }
-    LiveViewer *viewer() const { return m_viewer; }
+    LiveViewer *viewer() const;
     GuestSelf *guestSelf() const { return m_guestSelf; }
     GuestFeeds *feeds();
     QString liveId() const;

@@ -507,16 +507,21 @@ void LiveRoomScreen::renderRoom()
     m_bannerHide->setVisible(s.bannerGift.has_value());
     m_entry->setRecord(failed ? std::nullopt : s.entry);
     m_entry->setVisible(!failed && s.entry.has_value());
-    std::function<void()> unpin;
-    if (s.isMod) {
-        QPointer<LiveRoom> room(m_room);
-        unpin = [room] {
-            if (room)
-                Realtime::instance()->pin(room->liveId(), {}, room, [](const QJsonObject &) {});
-        };
+    // Only changes reach the parts below: each one lays itself out anew.
+    const std::optional<QJsonObject> pinned = failed ? std::nullopt : s.pinned;
+    if (pinned != m_pinnedShown || s.isMod != m_pinnedMod) {
+        m_pinnedShown = pinned;
+        m_pinnedMod = s.isMod;
+        std::function<void()> unpin;
+        if (s.isMod) {
+            QPointer<LiveRoom> room(m_room);
+            unpin = [room] {
+                if (room)
+                    Realtime::instance()->pin(room->liveId(), {}, room, [](const QJsonObject &) {});
+            };
+        }
+        m_pinned->setPinned(pinned, unpin);
     }
-    m_pinned->setPinned(failed ? std::nullopt : s.pinned, unpin);
-    m_pinned->setVisible(!failed && s.pinned.has_value());
     const qreal share = s.battle ? 0.18 : (s.guests && (s.guests->talk() || s.guests->grid()) ? 0.2 : 0.3);
     m_chat->setFixedHeight(int(height() * share));
     m_chat->setEvents(s.chat);
@@ -531,7 +536,10 @@ void LiveRoomScreen::renderRoom()
     m_retry->setVisible(!s.ended);
     m_ghostBar->setVisible(!failed && ghost);
     m_actionsHide->setVisible(!failed && !ghost);
-    m_input->setMutedHint(s.muted ? std::optional<QString>(t(QStringLiteral("Você foi silenciado nesta live"))) : std::nullopt);
+    if (s.muted != m_mutedShown) {
+        m_mutedShown = s.muted;
+        m_input->setMutedHint(s.muted ? std::optional<QString>(t(QStringLiteral("Você foi silenciado nesta live"))) : std::nullopt);
+    }
     m_seat->setVisible(!isMe);
     m_quickGift->setVisible(!isMe);
     m_gifts->setVisible(!isMe);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QPointer>
+#include <optional>
 #include <QWidget>
 
 class QLineEdit;
@@ -106,6 +108,9 @@ private:
     LiveRoundButton *m_gifts = nullptr;
     QWidget *m_quickGift = nullptr;
     QString m_memberKey;
+    std::optional<QJsonObject> m_pinnedShown;
+    bool m_pinnedMod = false;
+    bool m_mutedShown = false;
 };
 
 } // namespace tamvo::app
