@@ -5,6 +5,7 @@
 #include "core/I18n.h"
 #include "live/LiveFocus.h"
 #include "live/LiveRoom.h"
+#include "live/LiveRoomScreen.h"
 #include "ui/Navigator.h"
 #include "ui/UiButtons.h"
 #include "ui/UiMisc.h"
@@ -136,6 +137,8 @@ void LivePage::redraw()
     } else {
         auto *spinnerHost = new QWidget(host);
         spinnerHost->setObjectName(QStringLiteral("livePageLoading"));
+        auto *centre = new QVBoxLayout(spinnerHost);
+        centre->addWidget(new LiveSpinner(spinnerHost), 0, Qt::AlignCenter);
         m_content = spinnerHost;
     }
     layout->addWidget(m_content);

@@ -52,36 +52,6 @@ const QColor kRoomOrange = QColor::fromRgba(0xFFFF9F43);
 const QColor kRoomAmber = QColor::fromRgba(0xFFFFC24A);
 const QColor kRoomPill = QColor(0, 0, 0, 102);
 
-// A turning arc while the video is on its way.
-class RoomSpinner : public QWidget {
-public:
-    explicit RoomSpinner(QWidget *parent) : QWidget(parent), m_turn(new QTimer(this))
-    {
-        setFixedSize(36, 36);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_turn->setInterval(33);
-        QObject::connect(m_turn, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 12) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn->start(); }
-    void hideEvent(QHideEvent *) override { m_turn->stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(4, 4, 28, 28), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer *m_turn;
-    int m_angle = 0;
-};
-
 // A rounded translucent box behind its children.
 class RoomPill : public QWidget {
 public:
@@ -139,6 +109,29 @@ QWidget *routeOf(QWidget *w)
 }
 
 } // namespace
+
+LiveSpinner::LiveSpinner(QWidget *parent) : QWidget(parent), m_turn(new QTimer(this))
+{
+    setFixedSize(36, 36);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_turn->setInterval(33);
+    QObject::connect(m_turn, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 12) % 360;
+        update();
+    });
+}
+
+void LiveSpinner::showEvent(QShowEvent *) { m_turn->start(); }
+
+void LiveSpinner::hideEvent(QHideEvent *) { m_turn->stop(); }
+
+void LiveSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(4, 4, 28, 28), -m_angle * 16, 270 * 16);
+}
 
 LiveRoomScreen::LiveRoomScreen(LiveRoom *room) : QWidget(room), m_room(room)
 {
@@ -222,7 +215,7 @@ void LiveRoomScreen::buildRoom()
     ao.ringWidth = 0;
     m_backdrop = new Avatar(ao, m_roomView);
     m_backdrop->setObjectName(QStringLiteral("roomBackdrop"));
-    m_spinner = new RoomSpinner(m_roomView);
+    m_spinner = new LiveSpinner(m_roomView);
     m_spinner->setObjectName(QStringLiteral("roomSpinner"));
     m_shade = new LiveShade(m_roomView);
     m_likeLayer = new LikeLayer([room = m_room] { room->like(); }, m_roomView);

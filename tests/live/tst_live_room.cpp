@@ -17,6 +17,9 @@
 #include "live/LiveRoom.h"
 #include "media/LiveAudio.h"
 #include "media/LiveMediaViewer.h"
+#include "profile/MiniProfile.h"
+#include "profile/Report.h"
+#include "profile/UserProfile.h"
 #include "ui/Navigator.h"
 #include "ui/UiText.h"
 
@@ -110,9 +113,20 @@ private slots:
     void watchAndLeave()
     {
         const int opened = LiveFocus::liveOpened()->value();
+        // Until the record arrives the page shows that it is loading.
+        service.set({{"delayMs", QJsonObject{{"/live/101", 400}}}});
+        auto *page = LivePage::open(nav.get(), "101", {}, false);
+        QVERIFY(page->findChild<QWidget *>("livePageLoading"));
+        QVERIFY(!page->room());
+        QTRY_VERIFY(page->room());
+        QVERIFY(!page->findChild<QWidget *>("livePageLoading"));
+        nav->pop();
+        QTRY_COMPARE(LiveFocus::covers()->value(), 0);
+        service.reset();
+        QVERIFY(signIn("ana@tamvo.test"));
         LiveRoom *room = openRoom();
         QVERIFY(room);
-        QCOMPARE(LiveFocus::liveOpened()->value(), opened + 1);
+        QCOMPARE(LiveFocus::liveOpened()->value(), opened + 2);
         QCOMPARE(LiveFocus::covers()->value(), 1);
         QCOMPARE(service.requests("GET", "/live/101").size(), 1);
         QCOMPARE(room->subscriptionCount(), 24);
@@ -478,6 +492,64 @@ private slots:
         QTRY_VERIFY(goneCalled);
         QVERIFY(!room->state().ended);
         QVERIFY(!room->state().running);
+    }
+
+    // A profile opened over the room keeps its sound only, and offers the
+    // way back to it; closing the profile brings the video back.
+    void profileOverRoom()
+    {
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        QTRY_VERIFY(LiveFocus::liveRouteAt(1).has_value());
+        QCOMPARE(LiveFocus::liveRouteAt(1)->title, QString("Luna ao vivo"));
+        QCOMPARE(LiveFocus::liveRouteAt(1)->route.data(), nav->current());
+        room->openStreamerProfile();
+        QTRY_VERIFY(qobject_cast<UserProfile *>(nav->current()));
+        QVERIFY(LiveFocus::audioOnlyAt(1));
+        QVERIFY(room->state().running);
+        QVERIFY(room->audioOnly());
+        QVERIFY(!room->viewer()->videoShown());
+        nav->pop();
+        QTRY_VERIFY(!LiveFocus::audioOnlyAt(1));
+        QVERIFY(room->viewer()->videoShown());
+        QVERIFY(room->state().running);
+    }
+
+    // Blocking a chat author drops only that author's lines; blocking the
+    // streamer leaves the broadcast.
+    void blocking()
+    {
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        emitTo("live:chat", json(R"({"liveId":"101","id":"b1","text":"um","user":{"id":301}})"));
+        emitTo("live:chat", json(R"({"liveId":"101","id":"b2","text":"dois","user":{"id":302}})"));
+        QTRY_COMPARE(room->state().chat.size(), 2);
+        Report::blockedNow()->append("301");
+        QTRY_COMPARE(room->state().chat.size(), 1);
+        QCOMPARE(room->state().chat.first().id, QString("b2"));
+        QVERIFY(room->state().running);
+        Report::blockedNow()->append("3");
+        QTRY_COMPARE(room->state().error.value_or(""), QString("Luna foi bloqueado."));
+        QVERIFY(!room->state().running);
+        QTRY_VERIFY(eventNames().contains("live:leave"));
+        Report::blockedNow()->clear();
+    }
+
+    // Share tells the service once the sheet opens; the mini profile of the
+    // streamer offers no moderation, a moderator's of a viewer does.
+    void shareAndMiniProfile()
+    {
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        room->share();
+        QTRY_VERIFY(eventNames().contains("live:share"));
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = nav->window()->findChild<QWidget *>("shareSheet")));
+        delete sheet;
+        room->openMini(room->streamer());
+        MiniProfile *mini = nullptr;
+        QTRY_VERIFY((mini = nav->window()->findChild<MiniProfile *>()));
+        QVERIFY(!mini->findChild<QWidget *>("moderation_mute"));
     }
 
     // The tray's stop leaves; coming back enters again.
