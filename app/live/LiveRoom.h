@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/GiftImage.h"
 #include "live/LiveEvent.h"
 #include "live/LivePending.h"
 #include "live/LiveModeration.h"
@@ -50,11 +51,7 @@ struct LiveRoomState {
     std::optional<GuestsState> guests;
     QHash<QString, GuestsState> otherGuests;
     std::optional<QString> guestRequest;
-    struct Plus {
-        qint64 coins = 0;
-        int seq = 0;
-    };
-    QHash<QString, Plus> plus;
+    QHash<QString, GiftPlus> plus;
     int plusSeq = 0;
     LiveFxState fx;
     bool trayStopped = false;

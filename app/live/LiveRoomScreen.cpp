@@ -220,6 +220,9 @@ void LiveRoomScreen::buildRoom()
     m_shade = new LiveShade(m_roomView);
     m_likeLayer = new LikeLayer([room = m_room] { room->like(); }, m_roomView);
     m_likeLayer->setObjectName(QStringLiteral("roomLikeLayer"));
+    m_hostPlus = new GiftPlusBadge(m_roomView);
+    m_hostPlus->setObjectName(QStringLiteral("roomHostPlus"));
+    m_hostPlus->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_swipe = new LiveClearSwipe(0, [this](int level) {
         m_room->m_s.clear = level;
@@ -494,6 +497,11 @@ void LiveRoomScreen::renderRoom()
         m_video->setVisible(showVideo);
     m_spinner->setVisible(!s.hasVideo && s.running && !failed && !s.battle && fullHost);
     m_likeLayer->setVisible(!failed && !isMe && !ghost);
+    const auto hostPlus = s.plus.constFind(Format::plain(m_room->streamer().value(QStringLiteral("id"))));
+    const bool plusShown = hostPlus != s.plus.constEnd() && !s.battle && fullHost;
+    if (plusShown)
+        m_hostPlus->setPlus(*hostPlus);
+    m_hostPlus->setVisible(plusShown);
     renderBars();
 
     m_banner->setLine(s.bannerGift, m_room->m_gifts ? m_room->m_gifts->comboOf(s.bannerGift) : 1);
@@ -588,6 +596,8 @@ void LiveRoomScreen::placeLayers()
     m_spinner->move(inner.center().x() - 18, inner.center().y() + 40);
     m_shade->setGeometry(inner);
     m_likeLayer->setGeometry(inner);
+    const QSize plusSize = m_hostPlus->sizeHint();
+    m_hostPlus->setGeometry((inner.width() - plusSize.width()) / 2, int(inner.height() * 0.32), plusSize.width(), plusSize.height());
     m_swipe->setGeometry(inner);
     if (m_preview->isVisible()) {
         if (m_video)
@@ -601,6 +611,7 @@ void LiveRoomScreen::placeLayers()
         m_spinner->stackUnder(m_shade);
         m_shade->raise();
         m_likeLayer->raise();
+        m_hostPlus->raise();
         m_swipe->raise();
     }
 }

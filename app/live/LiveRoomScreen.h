@@ -17,6 +17,7 @@ class EntryBanner;
 class FloatingHearts;
 class FxVideo;
 class GiftBanner;
+class GiftPlusBadge;
 class GhostButton;
 class IconView;
 class LikeLayer;
@@ -91,6 +92,7 @@ private:
     QWidget *m_spinner = nullptr;
     LiveShade *m_shade = nullptr;
     LikeLayer *m_likeLayer = nullptr;
+    GiftPlusBadge *m_hostPlus = nullptr;
     LiveClearSwipe *m_swipe = nullptr;
     QWidget *m_front = nullptr;
     LiveHide *m_topHide = nullptr;

@@ -122,6 +122,8 @@ private slots:
         QVERIFY(!page->findChild<QWidget *>("livePageLoading"));
         nav->pop();
         QTRY_COMPARE(LiveFocus::covers()->value(), 0);
+        // Calls the first room sent before it went end before the log is cleared.
+        QTest::qWait(500);
         service.reset();
         QVERIFY(signIn("ana@tamvo.test"));
         LiveRoom *room = openRoom();
@@ -430,6 +432,12 @@ private slots:
         QVERIFY(!room->guestSelf());
         QVERIFY(!room->state().guestRequest);
 
+        // An invitation is answered (the seat dialogs still say no at once).
+        emitTo("live:guestInvite", json(R"({"liveId":"101","streamer":{"id":3,"nickname":"Luna"}})"));
+        QTRY_COMPARE(service.requests("POST", "/live/101/guests/answer").size(), 1);
+        QCOMPARE(service.requests("POST", "/live/101/guests/answer").first()["body"]["accept"], QJsonValue(false));
+        emitTo("live:guestInvite", json(R"({"liveId":"101","streamer":"Luna"})"));
+
         // A removal without a seat clears a pending request.
         room->guestButton();
         QTRY_COMPARE(room->state().guestRequest.value_or(""), QString("REQUESTED"));
@@ -550,6 +558,26 @@ private slots:
         MiniProfile *mini = nullptr;
         QTRY_VERIFY((mini = nav->window()->findChild<MiniProfile *>()));
         QVERIFY(!mini->findChild<QWidget *>("moderation_mute"));
+    }
+
+    // A gift line: in the chat, a badge over the streamer for 1.8 s (a second
+    // gift replaces the first and lives its own time), and the banner.
+    void giftLines()
+    {
+        Timers::setScale(0.2);
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        const char *gift = R"({"liveId":"101","id":"g%1","type":"gift","user":{"id":302,"nickname":"Dani"},
+                              "gift":{"id":%1,"name":"Rosa","coins":5},"quantity":1})";
+        emitTo("live:gift", json(QString(gift).arg(1).toUtf8()));
+        QTRY_COMPARE(room->state().chat.size(), 1);
+        QTRY_VERIFY(room->state().plus.contains("3"));
+        const int first = room->state().plus.value("3").seq;
+        emitTo("live:gift", json(QString(gift).arg(2).toUtf8()));
+        QTRY_VERIFY(room->state().plus.value("3").seq > first);
+        QTRY_VERIFY(room->findChild<QWidget *>("roomHostPlus")->isVisible());
+        QTRY_VERIFY(room->state().bannerGift.has_value());
+        QTRY_VERIFY(!room->state().plus.contains("3"));
     }
 
     // The tray's stop leaves; coming back enters again.
