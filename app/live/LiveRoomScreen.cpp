@@ -44,6 +44,8 @@ constexpr char16_t sensorsOff = 0xe51f; // sensors_off
 constexpr char16_t info = 0xe88e;
 constexpr char16_t personAdd = 0xe7fe;
 constexpr char16_t hourglass = 0xe88b;
+constexpr char16_t mic = 0xe029;
+constexpr char16_t micOff = 0xe02b;
 constexpr char16_t touch = 0xe913; // touch_app
 constexpr char16_t visibilityOff = 0xe8f5;
 } // namespace RoomGlyphs
@@ -51,6 +53,7 @@ constexpr char16_t visibilityOff = 0xe8f5;
 const QColor kRoomOrange = QColor::fromRgba(0xFFFF9F43);
 const QColor kRoomAmber = QColor::fromRgba(0xFFFFC24A);
 const QColor kRoomPill = QColor(0, 0, 0, 102);
+const QColor kRoomGreenEnd = QColor::fromRgba(0xFF12B886);
 
 // A rounded translucent box behind its children.
 class RoomPill : public QWidget {
@@ -152,6 +155,7 @@ void LiveRoomScreen::buildPreview()
 {
     m_preview = new QWidget(this);
     m_preview->setObjectName(QStringLiteral("livePreview"));
+    m_previewShade = new LiveShade(m_preview);
     auto *column = new QVBoxLayout(m_preview);
     column->setContentsMargins(16, 52, 16, 28);
     column->setSpacing(12);
@@ -545,11 +549,16 @@ void LiveRoomScreen::renderRoom()
     m_quickGift->setVisible(!isMe);
     m_gifts->setVisible(!isMe);
     if (m_room->guestSelf()) {
-        m_seat->setToolTip(t(QStringLiteral("Você está na janelinha")));
+        TamvoGradient green;
+        green.stops = {{0, ChatColors::green}, {1, kRoomGreenEnd}};
+        m_seat->setLook(m_room->guestSelf()->micOn() ? RoomGlyphs::mic : RoomGlyphs::micOff,
+                        t(QStringLiteral("Você está na janelinha")), green);
     } else if (s.guestRequest == QStringLiteral("REQUESTED")) {
-        m_seat->setToolTip(t(QStringLiteral("Aguardando o streamer")));
+        TamvoGradient waiting;
+        waiting.stops = {{0, TamvoPalette::brandRed()}, {0.5, kRoomOrange}, {1, kRoomAmber}};
+        m_seat->setLook(RoomGlyphs::hourglass, t(QStringLiteral("Aguardando o streamer")), waiting);
     } else {
-        m_seat->setToolTip(t(QStringLiteral("Pedir para entrar")));
+        m_seat->setLook(RoomGlyphs::personAdd, t(QStringLiteral("Pedir para entrar")), std::nullopt);
     }
     m_swipe->setLevel(s.clear);
     for (LiveHide *hide : {m_topHide, m_pillsHide, m_chatHide, m_actionsHide, m_bannerHide})
@@ -588,6 +597,8 @@ void LiveRoomScreen::placeLayers()
 {
     const QRect r = rect();
     m_preview->setGeometry(r);
+    m_previewShade->setGeometry(m_preview->rect());
+    m_previewShade->lower();
     m_roomView->setGeometry(r);
     const QRect inner = m_roomView->rect();
     m_backdrop->move(inner.center() - QPoint(55, 55));

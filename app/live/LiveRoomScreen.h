@@ -80,6 +80,7 @@ private:
     LiveRoom *m_room;
     // Preview card.
     QWidget *m_preview = nullptr;
+    LiveShade *m_previewShade = nullptr;
     QWidget *m_previewChip = nullptr;
     QWidget *m_previewTap = nullptr;
     QWidget *m_previewPanel = nullptr;

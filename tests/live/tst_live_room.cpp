@@ -14,6 +14,7 @@
 #include "core/Timers.h"
 #include "live/LiveFocus.h"
 #include "live/LivePage.h"
+#include "live/LiveOverlay.h"
 #include "live/LiveRoom.h"
 #include "media/LiveAudio.h"
 #include "media/LiveMediaViewer.h"
@@ -578,6 +579,47 @@ private slots:
         QTRY_VERIFY(room->findChild<QWidget *>("roomHostPlus")->isVisible());
         QTRY_VERIFY(room->state().bannerGift.has_value());
         QTRY_VERIFY(!room->state().plus.contains("3"));
+    }
+
+    // An administrator watches unseen: no likes, no actions, the ghost bar;
+    // anyone else is refused an invisible join.
+    void ghostViewer()
+    {
+        QVERIFY(signIn("admin@tamvo.test"));
+        auto *page = LivePage::open(nav.get(), "101", {}, true);
+        QTRY_VERIFY(page->room() && page->room()->viewer());
+        LiveRoom *room = page->room();
+        const QJsonArray events = service.events();
+        QVERIFY(std::any_of(events.begin(), events.end(), [](const QJsonValue &e) {
+            return e["event"].toString() == "live:join" && e["payload"]["ghost"].toBool();
+        }));
+        QVERIFY(room->state().error == std::nullopt);
+        QTRY_VERIFY(room->findChild<QWidget *>("roomGhostBar")->isVisible());
+        QVERIFY(!room->findChild<QWidget *>("roomLikeLayer")->isVisible());
+        QVERIFY(!room->findChild<QWidget *>("roomChatInput")->isVisible());
+        QVERIFY(room->findChild<QWidget *>("roomReport")->isVisible());
+        QVERIFY(room->findChild<QWidget *>("roomClose")->isVisible());
+        QVERIFY(!room->findChild<QWidget *>("roomMember"));
+        QVERIFY(!room->findChild<QWidget *>("roomFollow")->isVisible());
+        nav->pop();
+        QTRY_COMPARE(LiveFocus::covers()->value(), 0);
+
+        QVERIFY(signIn("ana@tamvo.test"));
+        page = LivePage::open(nav.get(), "101", {}, true);
+        QTRY_VERIFY(page->room());
+        QTRY_COMPARE(page->room()->state().error.value_or(""), QString("Não deu para entrar invisível nesta live."));
+    }
+
+    // The seat button follows the request.
+    void seatButtonLooks()
+    {
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        auto *seat = room->findChild<LiveRoundButton *>("roomSeat");
+        QTRY_COMPARE(seat->toolTip(), QString("Pedir para entrar"));
+        room->guestButton();
+        QTRY_COMPARE(seat->toolTip(), QString("Aguardando o streamer"));
+        QVERIFY(seat->glyph() != 0xe7fe);
     }
 
     // The tray's stop leaves; coming back enters again.
