@@ -177,7 +177,7 @@ void LiveRoomScreen::buildPreview()
     chipRow->addWidget(new Avatar(ao, chip));
     auto *name = roomText(Format::safeText(s.value(QStringLiteral("nickname"))), 15, QFont::Bold, chip);
     name->setMaxLines(1);
-    chipRow->addWidget(name);
+    chipRow->addWidget(name, 0, Qt::AlignVCenter);
     m_previewChip = chip;
     column->addWidget(chip, 0, Qt::AlignLeft);
 
@@ -270,7 +270,10 @@ void LiveRoomScreen::buildRoom()
     follow->setToolTip(t(QStringLiteral("Seguir")));
     auto *followRow = new QHBoxLayout(follow);
     followRow->setContentsMargins(10, 4, 10, 4);
-    followRow->addWidget(roomText(t(QStringLiteral("Seguir")), 12, QFont::Bold, follow));
+    m_followText = roomText(t(QStringLiteral("Seguir")), 12, QFont::Bold, follow);
+    followRow->addWidget(m_followText);
+    m_followPlus = roomIcon(ShellIcons::add, 18, Qt::white, follow);
+    followRow->addWidget(m_followPlus, 0, Qt::AlignCenter);
     m_follow = follow;
     m_chipRow->addWidget(follow);
     topRow->addWidget(chip);
@@ -574,6 +577,13 @@ void LiveRoomScreen::renderBars()
     m_likes->setLikes(s.likes);
     m_likes->setVisible(s.likes > 0);
     m_follow->setVisible(s.following == false && !isMe && !ghost);
+    // A narrow window gets the round 28 x 28 button with a plus.
+    const bool narrow = LiveParts::liveNarrow(m_room);
+    m_followText->setVisible(!narrow);
+    m_followPlus->setVisible(narrow);
+    m_follow->layout()->setContentsMargins(narrow ? QMargins(5, 5, 5, 5) : QMargins(10, 4, 10, 4));
+    m_follow->setMinimumSize(narrow ? QSize(28, 28) : QSize(0, 0));
+    m_follow->setMaximumSize(narrow ? QSize(28, 28) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     const bool memberShown = s.following != false && !isMe && !ghost;
     const QString memberKey = memberShown ? QJsonDocument(s.member.value_or(QJsonObject())).toJson(QJsonDocument::Compact) : QString();
     if (!m_member || memberKey != m_memberKey) {

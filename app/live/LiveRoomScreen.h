@@ -104,6 +104,8 @@ private:
     TextView *m_name = nullptr;
     LikesCount *m_likes = nullptr;
     QWidget *m_follow = nullptr;
+    TextView *m_followText = nullptr;
+    QWidget *m_followPlus = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     QWidget *m_member = nullptr;
     TopGifters *m_top = nullptr;
