@@ -20,6 +20,7 @@ const TextRow kGroup1[] = {
 #include "core/I18nRowsShellApp.inc"
 #include "core/I18nRowsSocial.inc"
 #include "core/I18nRowsLive.inc"
+#include "core/I18nRowsLiveRoom.inc"
 #include "core/I18nRowsWallet.inc"
 };
 const TextRow kGroup2[] = {

@@ -141,9 +141,32 @@ void FloatingHearts::paintEvent(QPaintEvent *)
         const QPointF c = anchor + offsetAt(t, h.phase);
         p.setOpacity(opacityAt(t));
         const QRectF box(c.x() - size / 2, c.y() - size / 2, size, size);
-        BadgePaint::icon(p, box.translated(0, 1.5), LiveIcons::favorite, QColor(0, 0, 0, 97));
-        BadgePaint::icon(p, box, LiveIcons::favorite, h.color);
+        p.drawPixmap(box.topLeft() + QPointF(0, 1.5), heartPicture(int(size), QColor(0, 0, 0, 97), devicePixelRatioF()));
+        p.drawPixmap(box.topLeft(), heartPicture(int(size), h.color, devicePixelRatioF()));
     }
+}
+
+QPixmap FloatingHearts::heartPicture(int size, const QColor &color, qreal ratio)
+{
+    // A crowd's likes keep dozens of hearts rising; drawing each glyph from
+    // the font at a new size every frame costs more than a frame has.
+    static QHash<quint64, QPixmap> pictures;
+    const quint64 key = (quint64(qRound(ratio * 4)) << 48) | (quint64(size) << 32) | color.rgba();
+    auto it = pictures.constFind(key);
+    if (it != pictures.constEnd())
+        return *it;
+    if (pictures.size() > 512)
+        pictures.clear();
+    const int side = std::max(1, qCeil(size * ratio));
+    QPixmap picture(side, side);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    BadgePaint::icon(p, QRectF(0, 0, size, size), LiveIcons::favorite, color);
+    p.end();
+    pictures.insert(key, picture);
+    return picture;
 }
 
 LikeLayer::LikeLayer(std::function<void()> onLike, QWidget *parent)

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QWidget>
@@ -60,6 +61,8 @@ public:
     static QPointF offsetAt(qreal t, qreal phase);
     static qreal opacityAt(qreal t);
     static qreal sizeAt(qreal t, qreal scale);
+    // The heart at a size and colour, drawn once and kept.
+    static QPixmap heartPicture(int size, const QColor &color, qreal ratio = 1.0);
 
 protected:
     void paintEvent(QPaintEvent *) override;

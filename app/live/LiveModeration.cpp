@@ -56,17 +56,43 @@ private:
 
 } // namespace
 
+QWidget *LiveParts::moderationEntry(char16_t glyph, const QString &title, const QString &key,
+                                    const std::function<void(const QString &)> &onPick, QWidget *parent)
+{
+    auto *tile = new ModerationTile(glyph, title, [onPick, key] {
+        if (onPick)
+            onPick(key);
+    }, parent);
+    tile->setObjectName(QStringLiteral("moderation_") + key);
+    return tile;
+}
+
+void LiveParts::moderationSheet(
+    QWidget *context,
+    const std::function<QList<QWidget *>(QWidget *, std::function<void(const QString &)>)> &entries,
+    std::function<void(const QString &)> done)
+{
+    auto *sheet = new BottomSheet(context);
+    sheet->setObjectName(QStringLiteral("moderationMenu"));
+    sheet->setPanelColor(kModerationSheet);
+    QPointer<BottomSheet> guard(sheet);
+    for (QWidget *entry : entries(sheet->panel(), [guard](const QString &key) {
+             if (guard)
+                 guard->closeWith(key);
+         }))
+        sheet->body()->addWidget(entry);
+    sheet->present([done](const QVariant &picked) {
+        if (done)
+            done(picked.toString());
+    });
+}
+
 QList<QWidget *> LiveParts::moderationTiles(bool muted, const std::function<void(const QString &)> &onPick,
                                             bool canBlock, std::optional<bool> isMod, QWidget *parent)
 {
     QList<QWidget *> tiles;
     const auto add = [&](char16_t glyph, const QString &title, const QString &key) {
-        auto *tile = new ModerationTile(glyph, title, [onPick, key] {
-            if (onPick)
-                onPick(key);
-        }, parent);
-        tile->setObjectName(QStringLiteral("moderation_") + key);
-        tiles.append(tile);
+        tiles.append(moderationEntry(glyph, title, key, onPick, parent));
     };
     if (isMod)
         add(*isMod ? LiveIcons::modOff : LiveIcons::modOn,
@@ -91,21 +117,11 @@ void LiveParts::moderationMenu(QWidget *context, const LiveModeration &moderatio
         return;
     }
     const bool muted = moderation.isMuted && moderation.isMuted(user);
-    auto *sheet = new BottomSheet(context);
-    sheet->setObjectName(QStringLiteral("moderationMenu"));
-    sheet->setPanelColor(kModerationSheet);
-    QPointer<BottomSheet> guard(sheet);
     const std::optional<bool> isMod =
         moderation.setModerator ? std::optional<bool>(moderation.modOf(user)) : std::nullopt;
-    for (QWidget *tile : moderationTiles(
-             muted, [guard](const QString &key) {
-                 if (guard)
-                     guard->closeWith(key);
-             },
-             true, isMod, sheet->panel()))
-        sheet->body()->addWidget(tile);
-    sheet->present([moderation, user, muted, finish](const QVariant &picked) {
-        const QString key = picked.toString();
+    moderationSheet(context, [muted, isMod](QWidget *panel, std::function<void(const QString &)> pick) {
+        return moderationTiles(muted, pick, true, isMod, panel);
+    }, [moderation, user, muted, finish](const QString &key) {
         if (key == QLatin1String("mute") && moderation.mute) {
             moderation.mute(user, !muted, [finish](std::optional<bool>) { finish(false); });
         } else if (key == QLatin1String("kick") && moderation.kick) {

@@ -27,6 +27,13 @@ namespace LiveParts {
 // "mod", "mute", "kick" or "block".
 QList<QWidget *> moderationTiles(bool muted, const std::function<void(const QString &)> &onPick, bool canBlock = true,
                                  std::optional<bool> isMod = std::nullopt, QWidget *parent = nullptr);
+// One entry of such a list: an icon and a title; it reports `key`.
+QWidget *moderationEntry(char16_t glyph, const QString &title, const QString &key,
+                         const std::function<void(const QString &)> &onPick, QWidget *parent = nullptr);
+// The dark sheet the entries sit in; `done` gets the picked key, or an empty
+// text when dismissed. `entries` makes the entries for the sheet's panel.
+void moderationSheet(QWidget *context, const std::function<QList<QWidget *>(QWidget *panel, std::function<void(const QString &)> pick)> &entries,
+                     std::function<void(const QString &key)> done);
 // Shows the entries in a dark sheet and runs the chosen callback; `done`
 // gets true when the user left the broadcast through it.
 void moderationMenu(QWidget *context, const LiveModeration &moderation, const QJsonObject &user,

@@ -139,6 +139,14 @@ void LiveIconButton::paintEvent(QPaintEvent *)
     BadgePaint::icon(p, box, m_glyph, m_color);
 }
 
+void LiveRoundButton::setLook(char16_t glyph, const QString &label, std::optional<TamvoGradient> gradient)
+{
+    m_glyph = glyph;
+    m_gradient = std::move(gradient);
+    setToolTip(label);
+    update();
+}
+
 LiveRoundButton::LiveRoundButton(char16_t glyph, const QString &label, std::function<void()> onTap,
                                  std::optional<TamvoGradient> gradient, QWidget *parent)
     : QAbstractButton(parent), m_glyph(glyph), m_gradient(std::move(gradient))

@@ -78,6 +78,9 @@ public:
                     std::optional<TamvoGradient> gradient = std::nullopt, QWidget *parent = nullptr);
     int diameter() const;
     QSize sizeHint() const override { return {diameter(), diameter()}; }
+    // A new look for a button whose state changed (the seat button's three).
+    void setLook(char16_t glyph, const QString &label, std::optional<TamvoGradient> gradient);
+    char16_t glyph() const { return m_glyph; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

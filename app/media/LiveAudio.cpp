@@ -457,4 +457,10 @@ bool BackgroundAudio::hasStop()
     return bool(stopCallback());
 }
 
+void BackgroundAudio::pressStop()
+{
+    if (auto onStop = stopCallback())
+        onStop();
+}
+
 } // namespace tamvo::app

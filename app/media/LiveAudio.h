@@ -86,6 +86,8 @@ public:
                       const QString &title);
     static void stop();
     static bool hasStop();
+    // The control's stop action as the user would choose it.
+    static void pressStop();
 };
 
 } // namespace tamvo::app

@@ -1,5 +1,6 @@
 #include "profile/LiveAvatar.h"
 
+#include "live/LivePage.h"
 #include "core/I18n.h"
 #include "live/LiveStatus.h"
 #include "profile/PendingPages.h"
@@ -361,7 +362,7 @@ void LiveAvatar::tap()
     }
     const QString live = currentLive();
     if (!live.isEmpty()) {
-        PendingPages::openLive(this, live, {}, {});
+        LivePage::open(this, live, {}, false);
         return;
     }
     if (m_o.onNotLive)

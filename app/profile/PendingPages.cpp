@@ -16,8 +16,6 @@ namespace tamvo::app {
 
 namespace PendingPages {
 
-// LivePage (live room) is not in the app yet.
-void openLive(QWidget *, const QString &, const QJsonObject &, std::function<void()>) {}
 // GoLive (live studio).
 QWidget *goLive() { return nullptr; }
 // Moderators (live studio).

@@ -15,8 +15,6 @@ namespace tamvo::app {
 // callers already go through here so nothing else changes when they land.
 namespace PendingPages {
 
-// The page of one broadcast (live room); `done` runs when it closes.
-void openLive(QWidget *context, const QString &liveId, const QJsonObject &live, std::function<void()> done);
 // The become-a-streamer / ready-to-stream page (live studio).
 QWidget *goLive();
 // The streamer's moderators and blocked chat words (live studio).

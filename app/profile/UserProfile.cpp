@@ -1,5 +1,6 @@
 #include "profile/UserProfile.h"
 
+#include "live/LivePage.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
@@ -159,7 +160,7 @@ void UserProfile::openLive()
         return;
     const QJsonObject live = m_profile->value(QStringLiteral("live")).toObject();
     QPointer<UserProfile> self(this);
-    PendingPages::openLive(this, Format::plain(live.value(QStringLiteral("id"))), live, [self] {
+    LivePage::open(this, Format::plain(live.value(QStringLiteral("id"))), live, false, [self] {
         if (self)
             self->load();
     });

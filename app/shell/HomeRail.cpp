@@ -1,5 +1,6 @@
 #include "shell/HomeRail.h"
 
+#include "live/LivePage.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
@@ -371,8 +372,8 @@ void HomeRail::rebuild()
     lives->setSpacing(2);
     for (const QJsonObject &live : m_rows) {
         auto *entry = new HomeRailLive(live, m_compact, list);
-        connect(entry, &QAbstractButton::clicked, entry, [live] {
-            pending::openLivePage(Format::plain(live.value(QStringLiteral("id"))), live, false);
+        connect(entry, &QAbstractButton::clicked, entry, [entry, live] {
+            LivePage::open(entry, Format::plain(live.value(QStringLiteral("id"))), live, false);
         });
         lives->addWidget(entry, 0, align);
     }

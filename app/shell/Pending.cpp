@@ -83,11 +83,6 @@ void push(const QString &title, const QString &route)
 
 void giftFxInit() {}
 
-void openLivePage(const QString &liveId, const QJsonObject &, bool)
-{
-    push(QStringLiteral("Live"), QStringLiteral("LivePage:") + liveId);
-}
-
 // Messaging and discovery --------------------------------------------------------
 
 Chat *Chat::instance()

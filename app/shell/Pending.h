@@ -43,8 +43,6 @@ void push(const QString &title, const QString &route);
 
 // Live room: GiftFx::init (the shared gift-sound player).
 void giftFxInit();
-// Live room: LivePage(liveId, live, ghost).
-void openLivePage(const QString &liveId, const QJsonObject &live, bool ghost);
 
 // Messaging and discovery: the Chat service.
 class Chat : public QObject {

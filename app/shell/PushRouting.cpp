@@ -1,6 +1,7 @@
 #include "shell/PushRouting.h"
 
 #include "App.h"
+#include "live/LivePage.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
@@ -120,7 +121,7 @@ void openFromPush(const PushData &data)
         return;
     }
     if (type == QLatin1String("live") && data.contains(QStringLiteral("liveId")))
-        pending::openLivePage(text("liveId"), {}, false);
+        LivePage::open(nullptr, text("liveId"), {}, false);
 }
 
 void liveMessage(const QJsonObject &event)

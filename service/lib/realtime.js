@@ -228,7 +228,15 @@ function createRealtime({ server, store, log }) {
     return new Promise((resolve) => io.close(() => resolve()));
   }
 
-  return { io, emit, disconnectAll, dropToken, close, liveRoom, userRoom };
+  // Other route modules add or replace asks and emits of their own.
+  function handleAsk(event, fn) {
+    asks[event] = fn;
+  }
+  function handleEmit(event, fn) {
+    emits[event] = fn;
+  }
+
+  return { io, emit, disconnectAll, dropToken, close, liveRoom, userRoom, handleAsk, handleEmit, liveFor };
 }
 
 module.exports = { createRealtime, LANGS };

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "support/ServiceFixture.h"
+
+#include "core/Session.h"
+#include "ui/Navigator.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtTest>
+#include <memory>
 
 namespace tamvo::test {
 
@@ -9,6 +16,31 @@ namespace tamvo::test {
 inline QJsonObject json(const char *text)
 {
     return QJsonDocument::fromJson(text).object();
+}
+
+// Signs a demo account in afresh and puts a new navigator on screen with an
+// empty first page.
+inline bool signInWithNavigator(ServiceFixture &service, const QString &who, std::unique_ptr<app::Navigator> &nav,
+                                QSize size = {600, 900})
+{
+    using namespace tamvo::app;
+    nav.reset();
+    bool cleared = false;
+    Session::instance()->clear(nullptr, [&] { cleared = true; });
+    QTest::qWaitFor([&] { return cleared; }, 5000);
+    int status = 0;
+    const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
+    if (status != 200)
+        return false;
+    std::optional<bool> ok;
+    Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
+    if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+        return false;
+    nav = std::make_unique<Navigator>();
+    nav->resize(size);
+    nav->push(new QWidget);
+    nav->show();
+    return true;
 }
 
 } // namespace tamvo::test

@@ -3,6 +3,7 @@
 // ranking pill's poll, mentions of the signed-in user, level badges on the
 // profile pages, a profile opened over a broadcast, and live status with the
 // live avatar.
+#include "LiveTestUtil.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
@@ -16,6 +17,7 @@
 #include "live/Level.h"
 #include "live/LiveChat.h"
 #include "live/LiveFocus.h"
+#include "live/LivePage.h"
 #include "live/LiveStatus.h"
 #include "live/LivePeople.h"
 #include "profile/LiveAvatar.h"
@@ -38,26 +40,7 @@ class TestLiveE2e : public QObject {
     tamvo::test::ServiceFixture service;
     std::unique_ptr<Navigator> nav;
 
-    bool signIn(const QString &who)
-    {
-        nav.reset();
-        bool cleared = false;
-        Session::instance()->clear(nullptr, [&] { cleared = true; });
-        QTest::qWaitFor([&] { return cleared; }, 5000);
-        int status = 0;
-        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
-        if (status != 200)
-            return false;
-        std::optional<bool> ok;
-        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
-            return false;
-        nav = std::make_unique<Navigator>();
-        nav->resize(600, 900);
-        nav->push(new QWidget);
-        nav->show();
-        return true;
-    }
+    bool signIn(const QString &who) { return tamvo::test::signInWithNavigator(service, who, nav); }
 
     static bool shows(const QString &text)
     {
@@ -439,6 +422,11 @@ private slots:
         avatar->setOptions(o);
         avatar->tap();
         QCOMPARE(notLive, 0);
+        QCOMPARE(nav->count(), pages + 1);
+        auto *live = qobject_cast<LivePage *>(nav->current());
+        QVERIFY(live);
+        QCOMPARE(live->liveId(), QString("L7"));
+        nav->pop();
         QCOMPARE(nav->count(), pages);
         // Not live: onNotLive when given, else the profile.
         o.liveId.clear();

@@ -11,6 +11,8 @@
 #include "core/Timers.h"
 #include "core/TokenStore.h"
 #include "live/LiveFocus.h"
+#include "live/LivePage.h"
+#include "live/LiveRoom.h"
 #include "shell/CreateSheet.h"
 #include "shell/DesktopUpdateDialog.h"
 #include "shell/Home.h"
@@ -281,6 +283,29 @@ private slots:
     }
 
     // A server that ignores the limit: the rail keeps to the 12 it asked for.
+    // A tap on the rail watches that broadcast: the page joins it and draws
+    // its snapshot; closing it leaves.
+    void railOpensBroadcast()
+    {
+        Home *home = openHome({1300, 800});
+        QVERIFY(home);
+        QTRY_VERIFY(home->rail());
+        QTRY_COMPARE(home->rail()->findChildren<HomeRailLive *>().size(), 3);
+        HomeRailLive *entry = home->rail()->findChildren<HomeRailLive *>().first();
+        const QString id = entry->live().value("id").toVariant().toString();
+        entry->click();
+        auto *page = qobject_cast<LivePage *>(nav->currentWidget());
+        QVERIFY(page);
+        QCOMPARE(page->liveId(), id);
+        QTRY_VERIFY(page->room() && page->room()->state().running);
+        QCOMPARE(LiveFocus::covers()->value(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(page->room()->state().likes > 0, 10000);
+        QCOMPARE(service.requests("GET", "/live/" + id).size(), 0); // the rail gave the record
+        nav->pop();
+        QTRY_COMPARE(LiveFocus::covers()->value(), 0);
+        QTest::qWait(300);
+    }
+
     void railKeepsToItsPage()
     {
         service.set({{"liveRows", 10000}});
@@ -455,6 +480,15 @@ private slots:
             return;
         }
         QCOMPARE(nav->count(), 2);
+        if (route.startsWith("LivePage:")) {
+            auto *live = qobject_cast<LivePage *>(nav->currentWidget());
+            QVERIFY(live);
+            QCOMPARE("LivePage:" + live->liveId(), route);
+            // The room leaves before the next test resets the service's sessions.
+            nav->pop();
+            QTest::qWait(300);
+            return;
+        }
         auto *page = qobject_cast<pending::PendingPage *>(nav->currentWidget());
         QVERIFY(page);
         QCOMPARE(page->route(), route);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QtTest>
 #include <QDialog>
 #include <QEvent>
 #include <QJsonObject>
@@ -24,6 +25,25 @@ inline QDialog *openDialog(const QString &name)
             return d;
     }
     return nullptr;
+}
+
+// Answers the confirmation dialog once it shows, top-level or inside
+// `around`; false when none came within five seconds.
+inline bool answerConfirm(QWidget *around, bool yes)
+{
+    QDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialog = openDialog(QStringLiteral("confirmDialog"));
+            if (!dialog && around)
+                dialog = around->findChild<QDialog *>(QStringLiteral("confirmDialog"));
+            return dialog != nullptr;
+        }, 5000))
+        return false;
+    auto *button = dialog->findChild<QAbstractButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
+    if (!button)
+        return false;
+    button->click();
+    return true;
 }
 
 // Every text a label or text view showed since the last clear: notices under

@@ -5,11 +5,21 @@
 // carry gifter levels across the tiers, fan-club memberships across the
 // member tiers (lit and unlit), and one of them is muted.
 //
+// The room of a broadcast: GET /live/{id}; joining (`live:join` with the
+// whole snapshot, `live:peek`) and its refusals; chat, pins and likes relayed
+// to the room; arrivals and counts; muting and removing (moderators and the
+// streamer) pushed to the person concerned; the guest-seat calls; and a demo
+// crowd that chats, likes and enters.
+//
 // Test settings: `giftsNotList` answers the catalogue with an object;
-// `viewersNoCount` leaves the viewer count out of the viewers list.
+// `viewersNoCount` leaves the viewer count out of the viewers list;
+// `seatReply` is the status a seat request gets ("REQUESTED" by default);
+// `crowd` {lines, likes, entries} per second (off unless set; `./dev run`
+// sets TAMVO_DEMO_CROWD).
 
 const { encodeRgb } = require('../png');
 const { bytes, fail, requireUser, MSG_NOT_FOUND } = require('../http');
+const room = require('../live-room');
 
 const MSG_NO_VIEWER = 'Essa pessoa não está nesta live.';
 const MSG_NOT_MOD = 'Só quem modera a live pode fazer isso.';
@@ -129,10 +139,12 @@ function freshState(store) {
       ['3', 4],
       ['4', 27],
     ]),
+    // Theo moderates Luna's broadcast.
+    mods: new Map([['101', new Set([8])]]),
   };
 }
 
-module.exports = function liveRoutes(r, { store }) {
+module.exports = function liveRoutes(r, { store, realtime }) {
   let s = freshState(store);
   const reset = store.reset.bind(store);
   store.reset = () => {
@@ -186,11 +198,7 @@ module.exports = function liveRoutes(r, { store }) {
   r.route('GET', '/live/:id/gifters', (ctx) => {
     requireUser(ctx);
     const live = liveOf(ctx.params.id);
-    const rows = (s.gifters.get(String(live.id)) || []).map(([id, coins]) => ({
-      user: viewerRow(live, store.user(id)),
-      coins,
-    }));
-    return { rows };
+    return { rows: topOf(live) };
   });
 
   r.route('GET', '/ranking/streamer/:id', (ctx) => {
@@ -199,11 +207,18 @@ module.exports = function liveRoutes(r, { store }) {
     return day === undefined ? {} : { day };
   });
 
-  // Only the streamer (or an administrator) moderates in the stand-in.
+  const isMod = (live, u) => !!u && (s.mods.get(String(live.id)) || new Set()).has(Number(u.id));
+  const isMuted = (live, id) => (s.muted.get(String(live.id)) || new Set()).has(Number(id));
+  // The streamer, the broadcast's moderators and administrators moderate.
   const moderator = (ctx, live) => {
     const u = requireUser(ctx);
-    if (String(live.streamerId) !== String(u.id) && !store.isAdmin(u)) throw fail(403, MSG_NOT_MOD);
+    if (String(live.streamerId) !== String(u.id) && !isMod(live, u) && !store.isAdmin(u)) throw fail(403, MSG_NOT_MOD);
+    return u;
   };
+
+  const rooms = room({ r, store, realtime, isMod, isMuted, memberOf, viewerRow, top: (live) => topOf(live), liveOf });
+  const topOf = (live) =>
+    (s.gifters.get(String(live.id)) || []).map(([id, coins]) => ({ user: viewerRow(live, store.user(id)), coins }));
 
   r.route('POST', '/live/:id/kick', (ctx) => {
     const live = liveOf(ctx.params.id);
@@ -213,6 +228,7 @@ module.exports = function liveRoutes(r, { store }) {
     const at = ids.findIndex((id) => String(id) === String(body.UserId));
     if (at < 0) throw fail(404, MSG_NO_VIEWER);
     s.viewers.set(String(live.id), ids.filter((id) => String(id) !== String(body.UserId)));
+    rooms.kicked(live, body.UserId);
     return { ok: true };
   });
 
@@ -226,6 +242,7 @@ module.exports = function liveRoutes(r, { store }) {
     if (body.muted === true) set.add(id);
     else set.delete(id);
     s.muted.set(String(live.id), set);
+    realtime.emit('live:muted', { liveId: String(live.id), muted: body.muted === true }, realtime.userRoom(id));
     return { ok: true, muted: body.muted === true };
   });
 };

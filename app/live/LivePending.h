@@ -1,0 +1,171 @@
+#pragma once
+
+// Stand-ins for the guest-seat and battle pieces (the Guests and battles
+// issue) and for the gift pieces still being built (the gifts issue) that the
+// live room uses. Each does the least that keeps the room working and is
+// named after what replaces it; its callers switch to the real one when it
+// lands and the stand-in here is deleted.
+
+#include "live/LiveEvent.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace tamvo::media {
+class VideoRenderer;
+}
+
+namespace tamvo::app {
+
+// One seated guest as the service pushes it.
+struct GuestInfo {
+    QJsonObject user;
+    QString status;
+    bool mic = false;
+    bool cam = false;
+    bool hostMic = true;
+    bool hostCam = true;
+    QString tier = QStringLiteral("off");
+    bool away = false;
+    bool reconnecting = false;
+    qint64 coins = 0;
+
+    static GuestInfo from(const QJsonObject &map);
+    QString id() const;
+    bool active() const { return status == QLatin1String("ACTIVE"); }
+    bool showsVideo() const { return active() && cam && tier != QLatin1String("off") && !away; }
+};
+
+// The guest state of one broadcast, replaced whole by each push.
+struct GuestsState {
+    QString liveId;
+    QString layout = QStringLiteral("SOLO");
+    QString hostTier = QStringLiteral("full");
+    bool hostMic = true;
+    bool hostCam = true;
+    bool hostAway = false;
+    bool hostReconnecting = false;
+    qint64 hostCoins = 0;
+    QList<GuestInfo> guests;
+
+    // A state when `value` is a map, else none.
+    static std::optional<GuestsState> from(const QJsonValue &value);
+    const GuestInfo *of(const QString &userId) const;
+    GuestInfo *of(const QString &userId);
+    bool talk() const { return layout == QLatin1String("TALK"); }
+    bool grid() const { return layout.startsWith(QLatin1String("GRID")); }
+    bool side() const { return layout == QLatin1String("SIDE") || (layout == QLatin1String("SOLO") && !guests.isEmpty()); }
+    bool fullScreenHost() const { return !talk() && !grid(); }
+};
+
+// Receivers of the seated guests' media: none yet.
+class GuestFeeds : public QObject {
+    Q_OBJECT
+public:
+    explicit GuestFeeds(std::function<void()> onChange, QObject *parent = nullptr);
+    void sync(const std::optional<GuestsState> &state, const QString &skip);
+    void showVideo(bool on) { m_video = on; }
+    bool videoShown() const { return m_video; }
+    media::VideoRenderer *rendererOf(const QString &) const { return nullptr; }
+    bool troubled(const QString &) const { return false; }
+    void levels(std::function<void(const QHash<QString, double> &)> done) const { done({}); }
+    void clear() {}
+    void dispose() { m_disposed = true; }
+    int syncs() const { return m_syncs; }
+
+private:
+    std::function<void()> m_onChange;
+    bool m_video = true;
+    bool m_disposed = false;
+    int m_syncs = 0;
+};
+
+// My own publishing while seated: not available yet, so its start fails.
+class GuestSelf : public QObject {
+    Q_OBJECT
+public:
+    GuestSelf(const QString &liveId, std::function<void()> onChange,
+              std::function<void(const std::optional<QString> &)> onEnd, QObject *parent = nullptr);
+    // The reason of a failure, or none once publishing began.
+    void start(const std::optional<GuestsState> &state, std::function<void(std::optional<QString> failure)> done);
+    void apply(const GuestsState &) {}
+    void setAway(bool away) { m_away = away; }
+    bool away() const { return m_away; }
+    bool started() const { return m_started; }
+    bool micOn() const { return false; }
+    bool cameraOn() const { return false; }
+    void stop();
+    void end(const std::optional<QString> &text = std::nullopt);
+    void leave();
+
+private:
+    QString m_liveId;
+    std::function<void()> m_onChange;
+    std::function<void(const std::optional<QString> &)> m_onEnd;
+    bool m_started = false;
+    bool m_stopped = false;
+    bool m_ended = false;
+    bool m_away = false;
+};
+
+// Who is speaking on the seats: nobody yet.
+class SpeakingWatch : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void start() {}
+    bool has(const QString &) const { return false; }
+    void dispose() {}
+};
+
+namespace GuestDialogs {
+// Each answers "no" at once until the seat dialogs exist.
+void showGuestInvite(QWidget *context, const QJsonObject &streamer, std::function<void(bool accept)> done);
+void showGuestCard(QWidget *context, const QJsonObject &user, bool mayGift, bool mayRemove,
+                   std::function<void(std::optional<QString>)> done);
+void showGuestSelfSheet(QWidget *context, bool camera, bool mic, bool talk,
+                        std::function<void(std::optional<QString>)> done);
+} // namespace GuestDialogs
+
+namespace Battles {
+// The chat lines of seat changes; none yet.
+QStringList guestLines(const std::optional<GuestsState> &before, const GuestsState &after, const QString &myId);
+// The opponents' broadcast ids; none yet.
+QStringList otherLiveIds(const std::optional<QJsonObject> &battle, const QString &liveId);
+QHash<QString, GuestsState> othersGuests(const QJsonValue &many, const QJsonValue &one);
+QJsonObject streamerOf(const std::optional<QJsonObject> &battle, const QString &liveId);
+bool scoring(const std::optional<QJsonObject> &battle);
+void resultLine(QList<LiveEvent> &chat, const std::optional<QJsonObject> &battle, const QString &liveId);
+void frozenLines(QList<LiveEvent> &chat, const std::optional<QJsonObject> &before,
+                 const std::optional<QJsonObject> &after, const QJsonObject &payload, const QString &liveId);
+} // namespace Battles
+
+// The gift pieces of the gifts issue.
+namespace GiftAnnounce {
+void attach(QObject *room, const QString &liveId, std::function<void(const QString &liveId)> open);
+void detach(QObject *room);
+} // namespace GiftAnnounce
+namespace GiftSheet {
+void open(QWidget *context, const std::optional<QString> &giftId, const QString &liveId, std::function<void()> onBuyCoins,
+          const QList<QJsonObject> &recipients, const QString &toId);
+} // namespace GiftSheet
+namespace MembersSheet {
+void open(QWidget *context, const QString &liveId, std::function<void()> onBuyCoins, const QJsonObject &streamer,
+          std::function<void(const std::optional<QJsonObject> &)> onChanged, std::function<void()> closed);
+} // namespace MembersSheet
+void openBuyCoins(QWidget *context);
+// The quick gift button and the goals panel: empty places for now.
+QWidget *quickGiftButton(const QString &streamerId, const QString &liveId, QWidget *parent);
+QWidget *goalsPanel(const QJsonArray &goals, QWidget *parent);
+
+// The ranking page of discovery: a plain page with its title.
+QWidget *rankingPage();
+
+} // namespace tamvo::app

@@ -1,0 +1,170 @@
+// The live room against the stand-in service on loopback: from opening a
+// broadcast's page to its snapshot drawn and to the first decoded video
+// frame; and the room under a crowd of 100 chat lines and 50 likes a second,
+// with the gaps of the user-interface thread (a frame can be drawn only
+// between them) and the time of each redraw of the room.
+#include "support/ServiceFixture.h"
+
+#include "core/Api.h"
+#include "core/Realtime.h"
+#include "core/Session.h"
+#include "live/LivePage.h"
+#include "live/LiveRoom.h"
+#include "media/LiveMediaViewer.h"
+#include "ui/Navigator.h"
+#include "ui/Theme.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+
+using namespace tamvo::app;
+using tamvo::test::ServiceFixture;
+
+namespace {
+
+ServiceFixture *g_roomService = nullptr;
+Navigator *g_roomNav = nullptr;
+
+bool roomSpin(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;
+    tick.start(1);
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+bool roomSignIn()
+{
+    const QJsonObject reply =
+        g_roomService->call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
+    std::optional<bool> ok;
+    Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
+    if (!roomSpin([&] { return ok.has_value(); }, 10000) || !*ok)
+        return false;
+    Realtime::instance()->connect();
+    return roomSpin([] { return Realtime::instance()->isConnected(); }, 10000);
+}
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+// Page open to the snapshot drawn (`video` false) or to the first frame.
+void pageOpenTo(benchmark::State &state, bool video)
+{
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto *page = LivePage::open(g_roomNav, QStringLiteral("101"), {}, false);
+        bool drawn = false;
+        bool hooked = false;
+        const bool ok = roomSpin([&] {
+            LiveRoom *room = page->room();
+            if (room && !hooked && room->state().likes > 0) {
+                hooked = true;
+                QObject::connect(room, &LiveRoom::redrawn, page, [&] { drawn = true; });
+            }
+            return room && (video ? room->state().hasVideo : drawn);
+        }, 20000);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (!ok)
+            state.SkipWithError("the room did not get there");
+        g_roomNav->pop();
+        roomSpin([] { return false; }, 300);
+    }
+}
+
+void BM_PageOpenToSnapshotDrawn(benchmark::State &state) { pageOpenTo(state, false); }
+BENCHMARK(BM_PageOpenToSnapshotDrawn)->UseManualTime()->Iterations(1)->Repetitions(10)->ReportAggregatesOnly()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PageOpenToFirstFrame(benchmark::State &state) { pageOpenTo(state, true); }
+BENCHMARK(BM_PageOpenToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(10)->ReportAggregatesOnly()
+    ->Unit(benchmark::kMillisecond);
+
+// Five seconds of the crowd: p95 of the thread's gaps and of the redraws
+// (each redraw followed by a full repaint of the window).
+void BM_CrowdFrames(benchmark::State &state)
+{
+    g_roomService->set({{"crowd", QJsonObject{{"lines", 100}, {"likes", 50}, {"entries", 2}}}});
+    auto *page = LivePage::open(g_roomNav, QStringLiteral("101"), {}, false);
+    roomSpin([&] { return page->room() && page->room()->state().hasVideo; }, 20000);
+    LiveRoom *room = page->room();
+    for (auto _ : state) {
+        std::vector<double> gaps;
+        std::vector<double> redraws;
+        QMetaObject::Connection c = QObject::connect(room, &LiveRoom::redrawn, room, [&] {
+            QElapsedTimer r;
+            r.start();
+            g_roomNav->window()->repaint();
+            redraws.push_back(r.nsecsElapsed() / 1e6);
+        });
+        QElapsedTimer all, last;
+        all.start();
+        last.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            gaps.push_back(last.nsecsElapsed() / 1e6);
+            last.restart();
+        });
+        tick.start(1);
+        while (all.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(c);
+        state.counters["gap_p95_ms"] = quantile(gaps, 0.95);
+        state.counters["redraw_p95_ms"] = quantile(redraws, 0.95);
+        state.counters["redraws"] = double(redraws.size());
+        state.counters["lines"] = double(room->state().chat.size());
+    }
+    g_roomService->set({{"crowd", QJsonValue::Null}});
+    g_roomNav->pop();
+}
+BENCHMARK(BM_CrowdFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppTheme::loadFonts();
+    ServiceFixture service;
+    if (!service.start()) {
+        fprintf(stderr, "live_room_bench: the stand-in service did not start: %s\n", qPrintable(service.error()));
+        return 1;
+    }
+    service.exportEnvironment();
+    g_roomService = &service;
+    Api::init();
+    if (!roomSignIn()) {
+        fprintf(stderr, "live_room_bench: could not sign in\n");
+        return 1;
+    }
+    Navigator nav;
+    nav.resize(420, 860);
+    nav.push(new QWidget);
+    nav.show();
+    g_roomNav = &nav;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,313 @@
+'use strict';
+// The room of a broadcast as viewers see it: the record, joining with the
+// whole snapshot, previews, chat, pins, likes, arrivals, removals and the
+// guest seats. Used by routes/live.js, which owns the lists it shares
+// (gifters, mutes, moderators, fan-club members).
+
+const { fail, requireUser, MSG_NOT_FOUND } = require('./http');
+
+const MSG_ENDED = 'Esta live já terminou';
+const MSG_KICKED = 'O streamer tirou você desta live';
+const MSG_NOT_ALLOWED = 'Esta live não está disponível para você';
+const MSG_SIGN_IN = 'Entre na sua conta para conversar.';
+const MSG_EMPTY = 'Escreva uma mensagem.';
+const MSG_TOO_LONG = 'A mensagem é longa demais.';
+const MSG_MUTED = 'Você foi silenciado nesta live';
+const MSG_PIN_RIGHTS = 'Só quem cuida da live pode fixar mensagens.';
+const MSG_NO_LINE = 'Essa mensagem não está mais no chat.';
+const MSG_NO_SEAT = 'Essa pessoa não está na janelinha.';
+const MSG_NOT_HOST = 'Só quem cuida da live pode fazer isso.';
+
+const MAX_CHAT = 500;
+const HISTORY = 50;
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const bodyOf = (ctx) => (isObject(ctx.body) ? ctx.body : {});
+
+const CROWD_LINES = ['Que voz! 😍', 'Boa noite, gente!', 'Canta mais uma!', 'Arrasou 👏', 'Oi do Recife!', 'kkkkk', 'Amei essa'];
+
+module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberOf, viewerRow, top, liveOf }) {
+  let st;
+  let lineSeq = 0;
+  const fresh = () => {
+    st = {
+      chat: new Map(), // live id -> lines, oldest first
+      pinned: new Map(), // live id -> pinned line
+      kicked: new Map(), // live id -> Set of user ids (text)
+      guests: new Map(), // live id -> { layout, guests: [...] }
+      requests: new Map(), // live id -> Set of user ids (text) asking for a seat
+    };
+  };
+  fresh();
+  const reset = store.reset.bind(store);
+  store.reset = () => {
+    reset();
+    fresh();
+  };
+
+  const id = (live) => String(live.id);
+  const clubOf = (live) => {
+    const s = store.user(live.streamerId);
+    return s ? `Fãs da ${s.nickname}` : null;
+  };
+  const author = (live, u) => {
+    const row = viewerRow(live, u);
+    return { ...row, level: u.level || 0 };
+  };
+  const guestsOf = (live) => {
+    const g = st.guests.get(id(live)) || { layout: 'SOLO', guests: [] };
+    return { liveId: id(live), layout: g.layout, guests: g.guests.map((x) => ({ ...x })) };
+  };
+  const pushGuests = (live) => realtime.emit('live:guests', guestsOf(live), realtime.liveRoom(id(live)));
+  const addLine = (live, line) => {
+    const list = st.chat.get(id(live)) || [];
+    list.push(line);
+    while (list.length > HISTORY) list.shift();
+    st.chat.set(id(live), list);
+    realtime.emit('live:chat', line, realtime.liveRoom(id(live)));
+  };
+  const chatLine = (live, u, text) => ({
+    liveId: id(live),
+    id: `m${++lineSeq}`,
+    type: 'chat',
+    text,
+    user: author(live, u),
+    streamer: String(u.id) === String(live.streamerId),
+    mod: isMod(live, u),
+  });
+  const counts = (live) => realtime.emit('live:viewers', { liveId: id(live), viewers: live.viewers }, realtime.liveRoom(id(live)));
+  const enteredBy = (live, u) =>
+    realtime.emit('live:entered', { liveId: id(live), id: `e${++lineSeq}`, user: author(live, u) }, realtime.liveRoom(id(live)));
+
+  // Why this user may not be in the room, or nothing.
+  function refusal(live, user) {
+    if (live.status === 'ENDED') return MSG_ENDED;
+    const out = st.kicked.get(id(live));
+    if (user && out && out.has(String(user.id))) return MSG_KICKED;
+    if (user && (store.blockedBy ? store.blockedBy(live.streamerId, user.id) : false)) return MSG_NOT_ALLOWED;
+    return null;
+  }
+
+  function found(payload) {
+    if (!isObject(payload) || payload.liveId === undefined || payload.liveId === null) return null;
+    return store.live(payload.liveId);
+  }
+
+  realtime.handleAsk('live:join', (socket, payload) => {
+    const live = found(payload);
+    const user = socket.data.user;
+    if (!live) return { ok: false, msg: MSG_ENDED };
+    const why = refusal(live, user);
+    if (why) return { ok: false, msg: why };
+    const ghost = payload.ghost === true && store.isAdmin(user);
+    socket.data.joined.add(id(live));
+    socket.join(realtime.liveRoom(id(live)));
+    const rows = top(live);
+    const pinned = st.pinned.get(id(live)) || null;
+    const reply = {
+      ok: true,
+      live: store.liveRecord(live),
+      viewers: live.viewers,
+      likes: live.likes,
+      muted: !!user && isMuted(live, user.id),
+      chat: (st.chat.get(id(live)) || []).map((l) => ({ ...l })),
+      top: rows,
+      count: rows.length,
+      pinned,
+      goals: [],
+      isMod: isMod(live, user),
+      club: clubOf(live),
+      guests: guestsOf(live),
+      fx: { filter: 'none', sticker: 'none', fit: 'cover', faces: [] },
+    };
+    const member = user ? memberOf(live.streamerId, user.id) : null;
+    if (member) reply.member = member;
+    if (ghost) reply.ghost = true;
+    else if (user) {
+      enteredBy(live, user);
+      counts(live);
+    }
+    return reply;
+  });
+
+  realtime.handleAsk('live:peek', (socket, payload) => {
+    const live = found(payload);
+    if (!live) return { ok: false, msg: MSG_ENDED };
+    const why = refusal(live, socket.data.user);
+    if (why) return { ok: false, msg: why };
+    socket.data.peeked.add(id(live));
+    socket.join(realtime.liveRoom(id(live)));
+    return { ok: true, live: store.liveRecord(live), viewers: live.viewers, fx: { filter: 'none', sticker: 'none', fit: 'cover', faces: [] } };
+  });
+
+  realtime.handleAsk('live:chat', (socket, payload) => {
+    const user = socket.data.user;
+    if (!user) return { ok: false, msg: MSG_SIGN_IN };
+    const live = found(payload);
+    if (!live || live.status === 'ENDED') return { ok: false, msg: MSG_ENDED };
+    const text = typeof payload.text === 'string' ? payload.text.trim() : '';
+    if (!text) return { ok: false, msg: MSG_EMPTY };
+    if (text.length > MAX_CHAT) return { ok: false, msg: MSG_TOO_LONG };
+    if (isMuted(live, user.id)) return { ok: false, muted: true, msg: MSG_MUTED };
+    addLine(live, chatLine(live, user, text));
+    return { ok: true, muted: false };
+  });
+
+  realtime.handleAsk('live:pin', (socket, payload) => {
+    const user = socket.data.user;
+    if (!user) return { ok: false, msg: MSG_SIGN_IN };
+    const live = found(payload);
+    if (!live || live.status === 'ENDED') return { ok: false, msg: MSG_ENDED };
+    if (String(live.streamerId) !== String(user.id) && !isMod(live, user) && !store.isAdmin(user)) {
+      return { ok: false, msg: MSG_PIN_RIGHTS };
+    }
+    let pinned = null;
+    if (payload.messageId !== undefined && payload.messageId !== null) {
+      const line = (st.chat.get(id(live)) || []).find((l) => l.id === String(payload.messageId));
+      if (!line) return { ok: false, msg: MSG_NO_LINE };
+      pinned = { id: line.id, text: line.text, user: line.user };
+      st.pinned.set(id(live), pinned);
+    } else {
+      st.pinned.delete(id(live));
+    }
+    realtime.emit('live:pinned', { liveId: id(live), pinned }, realtime.liveRoom(id(live)));
+    return { ok: true };
+  });
+
+  realtime.handleEmit('live:like', (socket, payload) => {
+    const live = found(payload);
+    const count = isObject(payload) ? Math.floor(Number(payload.count)) : 0;
+    if (!live || live.status === 'ENDED' || !(count > 0) || count > 1000) return;
+    live.likes = (Number(live.likes) || 0) + count;
+    realtime.emit('live:likes', { liveId: id(live), added: count, likes: live.likes }, realtime.liveRoom(id(live)));
+  });
+
+  r.route('GET', '/live/:id', (ctx) => {
+    requireUser(ctx);
+    const live = store.live(ctx.params.id);
+    if (!live) throw fail(404, MSG_NOT_FOUND);
+    if (store.settings.liveNotMap) return [store.liveRecord(live)];
+    return store.liveRecord(live);
+  });
+
+  // ---- guest seats -------------------------------------------------------
+
+  const seatsOf = (live) => {
+    if (!st.guests.has(id(live))) st.guests.set(id(live), { layout: 'SOLO', guests: [] });
+    return st.guests.get(id(live));
+  };
+  const requestsOf = (live) => {
+    if (!st.requests.has(id(live))) st.requests.set(id(live), new Set());
+    return st.requests.get(id(live));
+  };
+  const seat = (live, u) => {
+    const g = seatsOf(live);
+    if (!g.guests.some((x) => String(x.user.id) === String(u.id))) {
+      g.guests.push({
+        user: { id: u.id, nickname: u.nickname, username: u.username, pictureUrl: store.pictureUrl(u.picture), canGift: true },
+        status: 'ACTIVE',
+        mic: true,
+        cam: true,
+        tier: 'half',
+      });
+    }
+  };
+  const unseat = (live, userId) => {
+    const g = seatsOf(live);
+    const before = g.guests.length;
+    g.guests = g.guests.filter((x) => String(x.user.id) !== String(userId));
+    requestsOf(live).delete(String(userId));
+    return before !== g.guests.length;
+  };
+
+  r.route('GET', '/live/:id/guests', (ctx) => {
+    requireUser(ctx);
+    return guestsOf(liveOf(ctx.params.id));
+  });
+
+  r.route('POST', '/live/:id/guests/request', (ctx) => {
+    const u = requireUser(ctx);
+    const live = liveOf(ctx.params.id);
+    const status = typeof store.settings.seatReply === 'string' ? store.settings.seatReply : 'REQUESTED';
+    if (status === 'ACCEPTED') {
+      seat(live, u);
+      pushGuests(live);
+    } else if (status === 'REQUESTED') requestsOf(live).add(String(u.id));
+    return { status };
+  });
+
+  r.route('POST', '/live/:id/guests/answer', (ctx) => {
+    const u = requireUser(ctx);
+    const live = liveOf(ctx.params.id);
+    if (bodyOf(ctx).accept !== true) return { status: 'DECLINED' };
+    seat(live, u);
+    pushGuests(live);
+    return { status: 'ACCEPTED' };
+  });
+
+  r.route('POST', '/live/:id/guests/leave', (ctx) => {
+    const u = requireUser(ctx);
+    const live = liveOf(ctx.params.id);
+    if (unseat(live, u.id)) pushGuests(live);
+    return { ok: true };
+  });
+
+  r.route('POST', '/live/:id/guests/:userId/remove', (ctx) => {
+    const u = requireUser(ctx);
+    const live = liveOf(ctx.params.id);
+    if (String(live.streamerId) !== String(u.id) && !isMod(live, u)) throw fail(403, MSG_NOT_HOST);
+    if (!unseat(live, ctx.params.userId)) throw fail(404, MSG_NO_SEAT);
+    realtime.emit('live:guestRemoved', { liveId: id(live), away: false }, realtime.userRoom(ctx.params.userId));
+    pushGuests(live);
+    return { ok: true };
+  });
+
+  // ---- demo crowd --------------------------------------------------------
+
+  // Chats, likes and arrivals of demo viewers in every broadcast someone is
+  // in, at the rates of the `crowd` setting (per second).
+  const carry = new Map();
+  const crowdTick = () => {
+    const rates = store.settings.crowd;
+    if (!isObject(rates)) return;
+    const viewers = [...store.users.values()].filter((u) => u.id >= 300);
+    if (!viewers.length) return;
+    for (const live of store.onAir()) {
+      const members = realtime.io.sockets.adapter.rooms.get(realtime.liveRoom(id(live)));
+      if (!members || !members.size) continue;
+      const c = carry.get(id(live)) || { lines: 0, likes: 0, entries: 0 };
+      c.lines += (Number(rates.lines) || 0) / 10;
+      c.likes += (Number(rates.likes) || 0) / 10;
+      c.entries += (Number(rates.entries) || 0) / 10;
+      const pick = () => viewers[Math.floor(Math.random() * viewers.length)];
+      for (; c.lines >= 1; c.lines -= 1) addLine(live, chatLine(live, pick(), CROWD_LINES[lineSeq % CROWD_LINES.length]));
+      if (c.likes >= 1) {
+        const added = Math.floor(c.likes);
+        c.likes -= added;
+        live.likes = (Number(live.likes) || 0) + added;
+        realtime.emit('live:likes', { liveId: id(live), added, likes: live.likes }, realtime.liveRoom(id(live)));
+      }
+      for (; c.entries >= 1; c.entries -= 1) enteredBy(live, pick());
+      carry.set(id(live), c);
+    }
+  };
+  if (process.env.TAMVO_DEMO_CROWD === '1' && !isObject(store.settings.crowd)) {
+    store.settings.crowd = { lines: 1, likes: 4, entries: 0.2 };
+    const reset2 = store.reset.bind(store);
+    store.reset = () => {
+      reset2();
+      store.settings.crowd = { lines: 1, likes: 4, entries: 0.2 };
+    };
+  }
+  setInterval(crowdTick, 100).unref();
+
+  return {
+    // A removed user is told and cannot come back into this broadcast.
+    kicked(live, userId) {
+      if (!st.kicked.has(id(live))) st.kicked.set(id(live), new Set());
+      st.kicked.get(id(live)).add(String(userId));
+      unseat(live, userId);
+      realtime.emit('live:kicked', { liveId: id(live), blocked: false }, realtime.userRoom(userId));
+    },
+  };
+};
