@@ -60,8 +60,6 @@ void push(const QString &title, const QString &route)
 
 // Live room --------------------------------------------------------------------
 
-void giftFxInit() {}
-
 void openLivePage(const QString &liveId, const QJsonObject &, bool)
 {
     push(QStringLiteral("Live"), QStringLiteral("LivePage:") + liveId);

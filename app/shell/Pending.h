@@ -38,8 +38,6 @@ private:
 // Pushes a PendingPage on the app's navigator.
 void push(const QString &title, const QString &route);
 
-// Live room: GiftFx::init (the shared gift-sound player).
-void giftFxInit();
 // Live room: LivePage(liveId, live, ghost).
 void openLivePage(const QString &liveId, const QJsonObject &live, bool ghost);
 

@@ -3,6 +3,7 @@
 // ranking pill's poll, mentions of the signed-in user, level badges on the
 // profile pages, a profile opened over a broadcast, and live status with the
 // live avatar.
+#include "support/SignedIn.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
@@ -41,16 +42,7 @@ class TestLiveE2e : public QObject {
     bool signIn(const QString &who)
     {
         nav.reset();
-        bool cleared = false;
-        Session::instance()->clear(nullptr, [&] { cleared = true; });
-        QTest::qWaitFor([&] { return cleared; }, 5000);
-        int status = 0;
-        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
-        if (status != 200)
-            return false;
-        std::optional<bool> ok;
-        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+        if (!tamvo::test::signInAs(service, who))
             return false;
         nav = std::make_unique<Navigator>();
         nav->resize(600, 900);
