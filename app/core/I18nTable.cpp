@@ -21,6 +21,7 @@ const TextRow kGroup1[] = {
 #include "core/I18nRowsSocial.inc"
 #include "core/I18nRowsLive.inc"
 #include "core/I18nRowsWallet.inc"
+#include "core/I18nRowsGifts.inc"
 };
 const TextRow kGroup2[] = {
 #include "core/I18nRows02.inc"
