@@ -164,17 +164,6 @@ TextView *giftSheetText(const QString &name, const QString &text, const QFont &f
     return view;
 }
 
-void clearGiftLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *inner = item->layout())
-            clearGiftLayout(inner);
-        delete item;
-    }
-}
-
 } // namespace
 
 GiftSheet *GiftSheet::open(QWidget *context, const QString &giftId, const QString &liveId,
@@ -483,7 +472,7 @@ void GiftSheet::redraw()
     m_balanceText->setText(Format::coins(double(m_balance)));
 
     // Recipients.
-    clearGiftLayout(m_recipientRow->layout());
+    clearLayout(m_recipientRow->layout());
     m_recipientRow->setVisible(hasChoice());
     if (hasChoice()) {
         auto *column = static_cast<QVBoxLayout *>(m_recipientRow->layout());
@@ -508,7 +497,7 @@ void GiftSheet::redraw()
     const int scrolled = m_gridScroll ? m_gridScroll->verticalScrollBar()->value() : 0;
     m_gridScroll = nullptr;
     auto *content = static_cast<QVBoxLayout *>(m_content->layout());
-    clearGiftLayout(content);
+    clearLayout(content);
     if (!m_catalogue) {
         auto *loading = new Spinner(28, m_content);
         loading->setObjectName(QStringLiteral("giftSheetLoading"));
