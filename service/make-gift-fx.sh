@@ -26,13 +26,14 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2046
 cc -O2 -o "$work/gift-webp" "$here/tools/gift-webp.c" $(pkg-config --cflags --libs libwebpmux libwebp) -lm
 
-# name width height frames frame-ms colour
+# name width height frames frame-ms colour (bench-600: the decode benchmark's file)
 while read -r name w h frames ms colour; do
   "$work/gift-webp" "$work/$name.webp" "$w" "$h" "$frames" "$ms" "$colour"
 done <<'LIST'
 1 360 360 24 60 FF2E93
 2 360 360 30 50 FFC24A
 3 360 360 36 40 38D6F5
+bench-600 600 600 72 42 FFC24A
 LIST
 
 # name frequency buffers (1024 samples each at 44.1 kHz)

@@ -74,7 +74,9 @@ void announceFinish()
         finish();
 }
 
-void announceReceived(const QJsonValue &payload)
+} // namespace
+
+void GiftAnnounce::receive(const QJsonValue &payload)
 {
     AnnounceState &s = announceState();
     if (!payload.isObject() || s.pages.isEmpty())
@@ -85,6 +87,8 @@ void announceReceived(const QJsonValue &payload)
     if (!s.busy)
         announceNext();
 }
+
+namespace {
 
 void announceNext()
 {
@@ -136,7 +140,7 @@ void GiftAnnounce::attach(QWidget *page, const std::optional<QString> &liveId,
     AnnounceState &s = announceState();
     s.pages.removeAll(QPointer<QWidget>());
     if (s.pages.isEmpty() && s.subscription < 0)
-        s.subscription = Realtime::instance()->on(QStringLiteral("live:announce"), &s.owner, &announceReceived);
+        s.subscription = Realtime::instance()->on(QStringLiteral("live:announce"), &s.owner, &GiftAnnounce::receive);
     if (!s.pages.contains(page)) {
         s.pages.append(page);
         // A page that goes away unregisters itself.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -24,6 +25,8 @@ public:
     static void attach(QWidget *page, const std::optional<QString> &liveId = std::nullopt,
                        std::function<void(const QString &liveId)> onOpen = {}, int top = defaultTop);
     static void detach(QWidget *page);
+    // The handler of `live:announce`: queues a payload while a page is registered.
+    static void receive(const QJsonValue &payload);
 
     // Tests.
     static int queued();

@@ -112,7 +112,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedWidth(64);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
+        column->setContentsMargins(0, 3, 0, 0);
         column->setSpacing(4);
         auto *avatar = new Avatar({.name = user.value(QStringLiteral("nickname")).toString(),
                                    .pictureUrl = user.value(QStringLiteral("pictureUrl")).toString(),
@@ -141,7 +141,7 @@ protected:
         p.setPen(QPen(kGiftSheetOrange, 2));
         p.setBrush(Qt::NoBrush);
         const qreal d = 42 + 4;
-        p.drawEllipse(QRectF((width() - d) / 2, -2 + 1, d, d));
+        p.drawEllipse(QRectF((width() - d) / 2, 1, d, d));
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -425,6 +425,7 @@ QWidget *GiftSheet::tile(const QJsonObject &gift)
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(4, 10, 4, 6);
     column->setSpacing(3);
+    column->addStretch(1);
     if (selected && m_sending) {
         auto *busy = new Spinner(20, tile);
         busy->setObjectName(QStringLiteral("giftTileBusy"));
@@ -511,7 +512,8 @@ void GiftSheet::redraw()
         empty->setMinimumHeight(120);
         content->addWidget(empty);
     } else {
-        const int width = std::max(200, panel()->width() - 2 * Tokens::spaceLg);
+        // Room for the catalogue's scroll bar.
+        const int width = std::max(200, panel()->width() - 2 * Tokens::spaceLg - 12);
         const int tileWidth = (width - (kGiftTilesPerRow - 1) * kGiftTileGap) / kGiftTilesPerRow;
         const QSize tileSize(tileWidth, int(tileWidth / kGiftTileRatio));
         auto grid = [&](const QList<QJsonObject> &gifts, QWidget *parent) {

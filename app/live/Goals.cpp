@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -350,13 +352,13 @@ void GoalsEditor::redraw()
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
-        layout->addWidget(new GiftImage(row.gift, 32, line));
+        layout->addWidget(new GiftImage(row.gift, 32, line), 0, Qt::AlignVCenter);
         auto *name = new TextView(GiftCatalog::nameOf(row.gift), line);
         name->setObjectName(QStringLiteral("goalsRowName"));
         name->setTextFont(AppTheme::body(14, QFont::Bold));
         name->setRole(ColorRole::white);
         name->setMaxLines(1);
-        layout->addWidget(name, 1);
+        layout->addWidget(name, 1, Qt::AlignVCenter);
         QLineEdit *field = row.field;
         field->setParent(line);
         field->show();
@@ -369,9 +371,15 @@ void GoalsEditor::redraw()
         field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255,255,255,14); border: 1px "
                                             "solid rgba(255,255,255,30); border-radius: 10px; padding: 6px; }"));
         if (field->actions().isEmpty()) {
-            auto *prefix = new QAction(field);
-            prefix->setText(QStringLiteral("x"));
-            field->addAction(prefix, QLineEdit::LeadingPosition);
+            // The "x" before the number, drawn as the field's leading icon.
+            QPixmap mark(16, 16);
+            mark.fill(Qt::transparent);
+            QPainter p(&mark);
+            p.setPen(kGoalsGrey);
+            p.setFont(AppTheme::body(13, QFont::Bold));
+            p.drawText(mark.rect(), Qt::AlignCenter, QStringLiteral("x"));
+            p.end();
+            field->addAction(new QAction(QIcon(mark), QString(), field), QLineEdit::LeadingPosition);
         }
         layout->addWidget(field);
         auto *remove = new QPushButton(QString(LiveIcons::close), line);
@@ -438,6 +446,7 @@ void GoalsEditor::redraw()
                                            "rgba(255,255,255,24); border-radius: 14px; }"));
         auto *column = new QVBoxLayout(tile);
         column->setContentsMargins(4, 8, 4, 6);
+        column->addStretch(1);
         auto *image = new GiftImage(gift, 32, tile);
         image->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(image, 0, Qt::AlignHCenter);
@@ -448,6 +457,7 @@ void GoalsEditor::redraw()
         name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(name);
+        column->addStretch(1);
         connect(tile, &QPushButton::clicked, this, [this, gift] { add(gift); });
         layout->addWidget(tile, i / kGoalsPickerColumns, i % kGoalsPickerColumns);
         ++i;

@@ -46,7 +46,7 @@ constexpr char16_t kClubSun = 0xe518;        // light_mode
 constexpr char16_t kClubCheck = 0xe5ca;
 constexpr char16_t kClubShare = 0xe80d;
 constexpr char16_t kClubHeartOutline = 0xe87e; // favorite_border
-constexpr char16_t kClubBadge = 0xea3c;        // badge
+constexpr char16_t kClubBadge = 0xea67;        // badge
 
 int clubWhole(const QJsonValue &value, int fallback)
 {

@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 
 #include <QEasingCurve>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QPainter>
@@ -213,11 +214,14 @@ void QuickGiftButton::paintEvent(QPaintEvent *)
         const qreal pop = 1.7 - 0.7 * m_countPop->currentValue().toReal();
         const qreal scale = m_countPop->state() == QAbstractAnimation::Running ? pop : 1.0;
         QFont font = TamvoTheme::display(17);
+        const QString label = QStringLiteral("x") + QString::number(running->count);
+        const qreal labelWidth = QFontMetricsF(font).horizontalAdvance(label);
         p.save();
-        p.translate(box.right() - 4, box.top() + 6);
+        // On the face's top-right corner, kept inside the element.
+        p.translate(std::min(box.right() - 8, width() - labelWidth - 1), box.top() + 12);
         p.scale(scale, scale);
         QPainterPath text;
-        text.addText(0, 0, font, QStringLiteral("x") + QString::number(running->count));
+        text.addText(0, 0, font, label);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 160));
         p.drawPath(text.translated(1, 1));
