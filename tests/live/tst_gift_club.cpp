@@ -3,6 +3,7 @@
 // that shows bars, taps, detaching and attaching again; joining and lighting
 // as a viewer, the owner's pages and rename; the goals panel's bars and the
 // editor saving and removing.
+#include "GiftTestPage.h"
 #include "support/ServiceFixture.h"
 #include "support/SignedIn.h"
 #include "support/TestEnv.h"
@@ -39,17 +40,7 @@ class TestGiftClub : public QObject {
 
     bool begin(const QString &who = "ana@tamvo.test")
     {
-        nav.reset();
-        ShownTexts::instance()->texts.clear();
-        service.reset();
-        if (!tamvo::test::signInAs(service, who))
-            return false;
-        nav = std::make_unique<Navigator>();
-        nav->resize(600, 1000);
-        page = new QWidget;
-        nav->push(page);
-        nav->show();
-        return QTest::qWaitForWindowExposed(nav.get());
+        return tamvo::test::openSignedInPage(service, who, nav, page);
     }
 
     bool connected()

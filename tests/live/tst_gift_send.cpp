@@ -4,6 +4,7 @@
 // coins opening the coin shop over a covered broadcast, a sent gift coming
 // back as `live:gift` into the received-gift queue, and the quick-gift
 // button's combos on a shortened clock.
+#include "GiftTestPage.h"
 #include "support/ServiceFixture.h"
 #include "support/SignedIn.h"
 #include "support/TestEnv.h"
@@ -43,20 +44,12 @@ class TestGiftSend : public QObject {
 
     bool begin(int coins = 120)
     {
-        nav.reset();
         GiftConfirm::forget();
         GiftCombo::current()->set(std::nullopt);
-        ShownTexts::instance()->texts.clear();
-        service.reset();
-        if (!tamvo::test::signInAs(service, "ana@tamvo.test"))
+        if (!tamvo::test::openSignedInPage(service, "ana@tamvo.test", nav, page))
             return false;
         service.call("POST", "/__test/wallet/set", {{"userId", 1}, {"coins", coins}});
-        nav = std::make_unique<Navigator>();
-        nav->resize(600, 1000);
-        page = new QWidget;
-        nav->push(page);
-        nav->show();
-        return QTest::qWaitForWindowExposed(nav.get());
+        return true;
     }
 
     GiftSheet *openSheet(std::function<void()> onBuyCoins = {}, const QList<QJsonObject> &recipients = {},
