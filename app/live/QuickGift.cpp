@@ -76,6 +76,8 @@ QuickGiftButton::QuickGiftButton(const QString &toId, const QString &liveId, std
         std::stable_sort(gifts.begin(), gifts.end(),
                          [](const QJsonObject &a, const QJsonObject &b) { return quickCoinsOf(a) < quickCoinsOf(b); });
         self->m_default = gifts.first();
+        if (!self->combo())
+            self->setToolTip(t(QStringLiteral("Enviar {0} com um toque"), {GiftCatalog::nameOf(self->m_default)}));
         self->updateGeometry();
         self->update();
     });
