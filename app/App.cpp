@@ -5,6 +5,7 @@
 #include "core/Api.h"
 #include "core/I18n.h"
 #include "core/Session.h"
+#include "live/GiftFx.h"
 #include "look/LiveFxLook.h"
 #include "media/LiveAudio.h"
 #include "shell/DesktopMenu.h"
@@ -28,7 +29,7 @@ QWidget *App::start(Engine *, QWidget *parent)
     // The order matters: the handlers below read the language and the theme.
     LiveAudio::init();
     LiveLook::bridgePublisher();
-    pending::giftFxInit();
+    GiftFx::init();
     I18n::instance()->init();
     AppTheme::loadFonts();
     AppTheme::instance()->init();

@@ -1,7 +1,10 @@
 'use strict';
 // Stand-in Tamvo service for running and testing the desktop client.
 //
-//   node server.js --cert-dir DIR [--api-port N] [--downloads-port N]
+//   node server.js --cert-dir DIR [--fx-dir DIR] [--api-port N] [--downloads-port N]
+//
+// --fx-dir holds the gift effect files of make-gift-fx.sh (default: gift-fx
+// beside the certificate folder).
 //
 // Serves HTTPS on 127.0.0.1 only. Prints {"ready":true,"api":P,"downloads":Q}
 // once both hosts listen; ends when its stdin pipe closes or on SIGTERM/SIGINT.
@@ -19,12 +22,12 @@ const HOST = '127.0.0.1';
 
 function usage(msg) {
   if (msg) process.stderr.write(`${msg}\n`);
-  process.stderr.write('usage: node server.js --cert-dir DIR [--api-port N] [--downloads-port N]\n');
+  process.stderr.write('usage: node server.js --cert-dir DIR [--fx-dir DIR] [--api-port N] [--downloads-port N]\n');
   process.exit(2);
 }
 
 function parseArgs(argv) {
-  const opts = { certDir: null, apiPort: 0, downloadsPort: 0 };
+  const opts = { certDir: null, fxDir: null, apiPort: 0, downloadsPort: 0 };
   for (let i = 0; i < argv.length; i++) {
     const [flag, inline] = argv[i].split(/=(.*)/s);
     const value = () => {
@@ -42,6 +45,9 @@ function parseArgs(argv) {
       case '--cert-dir':
         opts.certDir = value();
         break;
+      case '--fx-dir':
+        opts.fxDir = value();
+        break;
       case '--api-port':
         opts.apiPort = port();
         break;
@@ -57,6 +63,7 @@ function parseArgs(argv) {
     }
   }
   if (!opts.certDir) usage('--cert-dir is required');
+  if (!opts.fxDir) opts.fxDir = path.join(path.dirname(path.resolve(opts.certDir)), 'gift-fx');
   return opts;
 }
 
@@ -117,7 +124,7 @@ async function main() {
   }
 
   const realtime = createRealtime({ server: apiServer, store, log });
-  const deps = { store, log, realtime };
+  const deps = { store, log, realtime, fxDir: opts.fxDir };
 
   require('./lib/routes/test')(api, deps);
   require('./lib/routes/version')(api, deps);
@@ -133,6 +140,7 @@ async function main() {
   require('./lib/routes/live')(api, deps);
   require('./lib/routes/wallet')(api, deps);
   require('./lib/routes/dashboard')(api, deps);
+  require('./lib/routes/gift-shop')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
   require('./lib/routes/gifts')(downloads, deps);
 
@@ -153,6 +161,7 @@ async function main() {
     process.exit(1);
   }
   store.baseUrl = `https://${HOST}:${apiPort}`;
+  store.downloadsUrl = `https://${HOST}:${downloadsPort}`;
 
   let stopping = false;
   const stop = () => {

@@ -6,6 +6,7 @@
 #include "core/Timers.h"
 #include "engine/BuildInfo.h"
 #include "engine/platform/UrlLauncher.h"
+#include "ui/Message.h"
 #include "ui/Theme.h"
 
 #include <QCryptographicHash>
@@ -94,18 +95,8 @@ QDialog *waitDialog(QWidget *context, const QString &text)
 {
     if (!context)
         return nullptr;
-    auto *dialog = new QDialog(context->window());
-    dialog->setObjectName(QStringLiteral("browserWaitDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    QPalette pal = dialog->palette();
-    pal.setColor(QPalette::Window, AppTheme::surface());
-    pal.setColor(QPalette::WindowText, AppTheme::text());
-    dialog->setPalette(pal);
-    dialog->setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(Tokens::spaceLg, Tokens::spaceLg, Tokens::spaceLg, Tokens::spaceMd);
-    column->setSpacing(Tokens::spaceSm + 4);
+    QVBoxLayout *column = nullptr;
+    QDialog *dialog = Message::dialog(context, QStringLiteral("browserWaitDialog"), &column);
     auto *title = new QLabel(t(QStringLiteral("Continue no navegador")), dialog);
     title->setObjectName(QStringLiteral("browserWaitTitle"));
     title->setFont(AppTheme::display(Tokens::textLg));

@@ -3,6 +3,7 @@
 #include "engine/channel/BinaryMessenger.h"
 #include "engine/Engine.h"
 #include "engine/platform/AppInfo.h"
+#include "engine/platform/AudioPlayer.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
@@ -43,6 +44,14 @@ UrlLauncher *urls()
     if (auto *p = registered<UrlLauncher>(PluginKeys::urlLauncher))
         return p;
     static auto *local = new UrlLauncher(QCoreApplication::instance());
+    return local;
+}
+
+AudioPlayer *audio()
+{
+    if (auto *p = registered<AudioPlayer>(PluginKeys::audioPlayer))
+        return p;
+    static auto *local = new AudioPlayer(QCoreApplication::instance());
     return local;
 }
 

@@ -2,6 +2,7 @@
 
 namespace tamvo {
 class AppInfo;
+class AudioPlayer;
 class BinaryMessenger;
 class Preferences;
 class UrlLauncher;
@@ -15,6 +16,8 @@ namespace tamvo::app::Platform {
 Preferences *preferences();
 AppInfo *appInfo();
 UrlLauncher *urls();
+// The sound players (gift sounds).
+AudioPlayer *audio();
 // The headless web view (the card page).
 WebView *webView();
 // The app's end of the engine's messenger, or null without an engine.

@@ -1,6 +1,8 @@
 #include "live/GiftFx.h"
 
+#include "core/Platform.h"
 #include "core/Timers.h"
+#include "engine/platform/AudioPlayer.h"
 #include "engine/BuildInfo.h"
 #include "live/GiftCatalog.h"
 #include "live/LiveEvent.h"
@@ -52,6 +54,7 @@ struct GiftFxState {
     QList<QPair<QString, QByteArray>> memory;
     // The animation on screen: who started it, its view, and how it ends.
     QPointer<QWidget> page;
+    QPointer<SoundPlayer> player;
     QWidget *view = nullptr;
     std::shared_ptr<GiftFxEnding> ending;
     QHash<QString, QList<FxDone>> loading;
@@ -395,6 +398,23 @@ void GiftFx::waitFor(QObject *context, const LiveEvent &event, std::function<voi
     fetch(address, [settle](bool) { settle(); });
 }
 
+void GiftFx::init()
+{
+    GiftFxState &s = fxState();
+    if (s.player)
+        return;
+    if (AudioPlayer *audio = Platform::audio()) {
+        s.player = audio->player(QStringLiteral("gift-fx"));
+        if (s.player)
+            s.player->setReleaseMode(SoundPlayer::ReleaseMode::Stop);
+    }
+}
+
+void GiftFx::usePlayer(SoundPlayer *player)
+{
+    fxState().player = player;
+}
+
 void GiftFx::prefetch(std::function<void()> done)
 {
     if (fxJoinPrefetch(std::move(done)))
@@ -487,6 +507,28 @@ int GiftFx::memoryCount()
     return int(fxState().memory.size());
 }
 
+namespace {
+// The gift's sound from the cache; one not on disk yet is fetched for next
+// time and this gift plays silently.
+void fxSound(const LiveEvent &event)
+{
+    const QString sound = GiftFx::soundOf(event.gift);
+    if (sound.isEmpty())
+        return;
+    GiftFxState &s = fxState();
+    if (!s.player)
+        GiftFx::init();
+    if (!s.player)
+        return;
+    if (!s.onDisk.contains(sound)) {
+        GiftFx::fetch(sound);
+        return;
+    }
+    s.player->stop();
+    s.player->play(GiftFx::folder() + QLatin1Char('/') + GiftFx::fileName(sound), QStringLiteral("audio/mp4"));
+}
+} // namespace
+
 void GiftFx::play(QWidget *page, const LiveEvent &event, std::function<void(bool)> done)
 {
     if (!done)
@@ -540,11 +582,7 @@ void GiftFx::play(QWidget *page, const LiveEvent &event, std::function<void(bool
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
     showing()->set(true);
-    // The sound comes with the shared audio player; until then it is only
-    // fetched for next time.
-    const QString sound = soundOf(event.gift);
-    if (!sound.isEmpty() && !s.onDisk.contains(sound))
-        fetch(sound);
+    fxSound(event);
 }
 
 void GiftFx::stop(QWidget *page)
@@ -552,6 +590,8 @@ void GiftFx::stop(QWidget *page)
     GiftFxState *s = fxStateSlot();
     if (!s || (page && s->page != page))
         return;
+    if (s->player)
+        s->player->stop();
     s->page = nullptr;
     if (QWidget *view = std::exchange(s->view, nullptr)) {
         view->hide();

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+namespace tamvo {
+class SoundPlayer;
+}
+
 namespace tamvo::app {
 
 class LiveEvent;
@@ -39,6 +43,12 @@ public:
     static constexpr int fadeMs = 250;
     static constexpr int defaultFrameMs = 42;
     static constexpr int maxFrameWidth = 600;
+
+    // Makes the shared gift sound player ("gift-fx", kept after a sound
+    // ends) when there is none yet. The app's entry calls it at start-up.
+    static void init();
+    // Puts another sound player in its place (tests).
+    static void usePlayer(SoundPlayer *player);
 
     // True while an animation is on screen; the chat field follows it.
     static BoolNotifier *showing();

@@ -45,15 +45,6 @@ QList<QJsonObject> rowsOf(const QJsonValue &reply)
     return rows;
 }
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
-
 // One row of a people list: leading parts, a title line and a subtitle, and
 // trailing parts; a tap anywhere calls `onTap`.
 class PeopleRow : public QWidget {

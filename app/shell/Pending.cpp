@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "core/I18n.h"
+#include "live/LivePage.h"
 #include "panel/PanelLinks.h"
 #include "profile/UserProfile.h"
 #include "ui/Navigator.h"
@@ -81,7 +82,6 @@ void push(const QString &title, const QString &route)
 
 // Live room --------------------------------------------------------------------
 
-void giftFxInit() {}
 
 // Messaging and discovery --------------------------------------------------------
 
@@ -164,11 +164,8 @@ void openAgencyDetail(const QString &agencyId)
 void linkPanel()
 {
     PanelLinks links;
-    links.openLive = [](QWidget *, const QString &liveId, bool ghost, std::function<void()> closed) {
-        openLivePage(liveId, {}, ghost);
-        Navigator *nav = App::navigator();
-        if (QWidget *page = nav ? nav->current() : nullptr; page && closed)
-            QObject::connect(page, &QObject::destroyed, [closed] { closed(); });
+    links.openLive = [](QWidget *context, const QString &liveId, bool ghost, std::function<void()> closed) {
+        LivePage::open(context, liveId, {}, ghost, std::move(closed));
     };
     links.userProfile = [](const QString &username) -> QWidget * { return new UserProfile(username); };
     links.agencyDetail = &agencyDetailPage;

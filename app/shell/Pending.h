@@ -41,8 +41,6 @@ private:
 // Pushes a PendingPage on the app's navigator.
 void push(const QString &title, const QString &route);
 
-// Live room: GiftFx::init (the shared gift-sound player).
-void giftFxInit();
 
 // Messaging and discovery: the Chat service.
 class Chat : public QObject {

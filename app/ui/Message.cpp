@@ -174,18 +174,8 @@ void Message::error(QWidget *context, const std::optional<ApiException> &error)
 void Message::confirm(QWidget *context, const QString &title, const QString &body, const QString &label,
                       std::function<void(bool)> done, bool danger)
 {
-    auto *dialog = new QDialog(areaOf(context));
-    dialog->setObjectName(QStringLiteral("confirmDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    QPalette pal = dialog->palette();
-    pal.setColor(QPalette::Window, AppTheme::surface());
-    pal.setColor(QPalette::WindowText, AppTheme::text());
-    dialog->setPalette(pal);
-    dialog->setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(Tokens::spaceLg, Tokens::spaceLg, Tokens::spaceLg, Tokens::spaceMd);
-    column->setSpacing(Tokens::spaceSm + 4);
+    QVBoxLayout *column = nullptr;
+    QDialog *dialog = Message::dialog(context, QStringLiteral("confirmDialog"), &column);
     auto *titleLabel = new QLabel(title, dialog);
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
@@ -203,16 +193,11 @@ void Message::confirm(QWidget *context, const QString &title, const QString &bod
     column->addWidget(bodyLabel);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(t(QStringLiteral("Cancelar")), dialog);
-    cancel->setObjectName(QStringLiteral("confirmCancel"));
-    cancel->setFlat(true);
-    cancel->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::muted().name()));
-    auto *accept = new QPushButton(label, dialog);
-    accept->setObjectName(QStringLiteral("confirmAccept"));
-    accept->setFlat(true);
+    QPushButton *cancel =
+        dialogAction(dialog, QStringLiteral("confirmCancel"), t(QStringLiteral("Cancelar")), AppTheme::muted(), false);
+    QPushButton *accept = dialogAction(dialog, QStringLiteral("confirmAccept"), label,
+                                       danger ? kDanger : TamvoPalette::of(dialog).yellow, true);
     accept->setProperty("danger", danger);
-    accept->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;")
-                              .arg((danger ? kDanger : TamvoPalette::of(dialog).yellow).name()));
     buttons->addWidget(cancel);
     buttons->addWidget(accept);
     column->addLayout(buttons);
@@ -223,6 +208,37 @@ void Message::confirm(QWidget *context, const QString &title, const QString &bod
             done(code == QDialog::Accepted);
     });
     dialog->open();
+}
+
+QDialog *Message::dialog(QWidget *context, const QString &name, QVBoxLayout **column)
+{
+    auto *dialog = new QDialog(areaOf(context));
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    QPalette pal = dialog->palette();
+    pal.setColor(QPalette::Window, AppTheme::surface());
+    pal.setColor(QPalette::WindowText, AppTheme::text());
+    dialog->setPalette(pal);
+    dialog->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(Tokens::spaceLg, Tokens::spaceLg, Tokens::spaceLg, Tokens::spaceMd);
+    layout->setSpacing(Tokens::spaceSm + 4);
+    if (column)
+        *column = layout;
+    return dialog;
+}
+
+QPushButton *Message::dialogAction(QDialog *dialog, const QString &name, const QString &label, const QColor &color,
+                                   bool bold)
+{
+    auto *button = new QPushButton(label, dialog);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("color: %1;%2").arg(color.name(), bold ? QStringLiteral(" font-weight: 800;")
+                                                                              : QString()));
+    return button;
 }
 
 void Message::onLive(QObject *screen, bool on)

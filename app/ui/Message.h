@@ -7,7 +7,11 @@
 #include <functional>
 #include <optional>
 
+class QColor;
+class QDialog;
 class QObject;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tamvo::app {
@@ -56,6 +60,13 @@ public:
     // The confirmation dialog; `done(true)` only for the confirm button.
     static void confirm(QWidget *context, const QString &title, const QString &body,
                         const QString &label, std::function<void(bool)> done, bool danger = false);
+
+    // The frame of the app's dialogs: modal, on the surface colour, deleted
+    // when closed, with its column of contents.
+    static QDialog *dialog(QWidget *context, const QString &name, QVBoxLayout **column);
+    // A flat text action of a dialog in a colour.
+    static QPushButton *dialogAction(QDialog *dialog, const QString &name, const QString &label, const QColor &color,
+                                     bool bold);
 
     static void onLive(QObject *screen, bool on);
     static bool inLive();

@@ -1,5 +1,6 @@
 #include "ui/UiBase.h"
 
+#include <QLayout>
 #include <QMainWindow>
 #include <QPainter>
 
@@ -79,6 +80,20 @@ bool isWideLayout(const QSize &size)
 bool isWideLayout(const QWidget *place)
 {
     return isWideLayout(layoutSizeOf(place));
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
 }
 
 void followTheme(QWidget *widget)

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLayout;
+
 namespace tamvo::app {
 
 // Colour roles an element asks of the palette in force at its place, so it
@@ -57,5 +59,10 @@ bool isWideLayout(const QWidget *place);
 
 // Redraws a widget whenever the app-wide theme changes.
 void followTheme(QWidget *widget);
+
+// Empties a layout that a screen rebuilds: its widgets leave the screen at
+// once (a later lookup by name finds only the new ones) and are deleted
+// later; inner layouts are emptied too.
+void clearLayout(QLayout *layout);
 
 } // namespace tamvo::app

@@ -4,6 +4,7 @@
 #include "engine/media/WakeLock.h"
 #include "engine/platform/AppInfo.h"
 #include "engine/platform/AppLinks.h"
+#include "engine/platform/AudioPlayer.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
@@ -34,7 +35,7 @@ void registerPlugins(PluginRegistry *registry)
     using namespace PluginKeys;
     const Plugin plugins[] = {
         {appLinks, [] { return new AppLinks; }},
-        {audioPlayer, [] { return unsupported("the audio player is not part of this build yet"); }},
+        {audioPlayer, [] { return new AudioPlayer; }},
         {fileSelector, [] { return unsupported("the file selector is not part of this build yet"); }},
         {auth, [] { return unsupported("the service verifies identities itself; sign-in runs in the browser"); }},
         {cloudCore, [] { return unsupported("no cloud services on this desktop"); }},

@@ -111,7 +111,7 @@ function createRealtime({ server, store, log }) {
       top: [],
       count: 0,
       pinned: null,
-      goals: [],
+      goals: live.goals || [],
       isMod: false,
       muted: false,
     };

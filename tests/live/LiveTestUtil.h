@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/ServiceFixture.h"
+#include "support/SignedIn.h"
 
-#include "core/Session.h"
 #include "ui/Navigator.h"
 
 #include <QJsonDocument>
@@ -25,16 +25,7 @@ inline bool signInWithNavigator(ServiceFixture &service, const QString &who, std
 {
     using namespace tamvo::app;
     nav.reset();
-    bool cleared = false;
-    Session::instance()->clear(nullptr, [&] { cleared = true; });
-    QTest::qWaitFor([&] { return cleared; }, 5000);
-    int status = 0;
-    const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
-    if (status != 200)
-        return false;
-    std::optional<bool> ok;
-    Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-    if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+    if (!signInAs(service, who))
         return false;
     nav = std::make_unique<Navigator>();
     nav->resize(size);

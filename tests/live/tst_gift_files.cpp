@@ -2,6 +2,7 @@
 // download per address, files already on disk, the size caps, header checks
 // and web-only addresses, the queue's short wait, and the prefetch with its
 // clean-up.
+#include "support/SignedIn.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonArray>
 
 using namespace tamvo::app;
@@ -226,6 +228,29 @@ private slots:
         GiftFx::prefetchFrom(gifts, [&] { ++done; });
         QVERIFY(QTest::qWaitFor([&] { return done == 3; }, 20000));
         QCOMPARE(gets("huge.webp"), 2);
+    }
+
+    // The service's own catalogue names real effect files: each is fetched
+    // once, and the animations decode frame by frame.
+    void prefetchFromTheServiceCatalogue()
+    {
+        QVERIFY(tamvo::test::signInAs(service, "ana@tamvo.test"));
+        bool done = false;
+        GiftFx::prefetch([&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+        const QStringList names{"1.webp", "2.webp", "3.webp", "1.m4a", "2.m4a"};
+        QStringList expected;
+        for (const QString &name : names) {
+            QCOMPARE(gets(name), 1);
+            QVERIFY(GiftFx::ready(fx(name)));
+            expected << GiftFx::fileName(fx(name));
+        }
+        expected.sort();
+        QCOMPARE(folderFiles(), expected);
+        QImageReader reader(pathOf(fx("1.webp")), "webp");
+        QVERIFY(reader.imageCount() > 1);
+        QVERIFY(!reader.read().isNull());
+        QVERIFY(reader.nextImageDelay() > 0);
     }
 };
 

@@ -5,18 +5,32 @@
 #include "AnimatedWebp.h"
 #include "support/TestEnv.h"
 
+#include "core/Platform.h"
 #include "core/Timers.h"
+#include "engine/platform/AudioPlayer.h"
 #include "live/GiftFx.h"
 #include "live/LiveEvent.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <memory>
 
 using namespace tamvo::app;
 using tamvo::test::animatedWebp;
 using tamvo::test::webpSolidFrame;
+
+// Records what the gift player asks of its sound player.
+class FakeSoundPlayer : public tamvo::SoundPlayer {
+public:
+    QStringList calls;
+    void setReleaseMode(ReleaseMode) override {}
+    void play(const QString &file, const QString &type) override { calls << "play " + file + " " + type; }
+    void stop() override { calls << "stop"; }
+    bool playing() const override { return false; }
+};
 
 class TestGiftPlayer : public QObject {
     Q_OBJECT
@@ -56,6 +70,19 @@ class TestGiftPlayer : public QObject {
     }
 
     GiftFxView *view() const { return window->findChild<GiftFxView *>("giftFxView"); }
+
+    static QByteArray m4a()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.m4a");
+        QProcess gst;
+        gst.start("gst-launch-1.0", {"-q", "audiotestsrc", "num-buffers=20", "!", "audioconvert", "!", "avenc_aac",
+                                     "!", "mp4mux", "!", "filesink", "location=" + path});
+        gst.waitForFinished(20000);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
 
 private slots:
     void init()
@@ -208,6 +235,57 @@ private slots:
         window.reset();
         QCOMPARE(played, true);
         QVERIFY(!GiftFx::showing()->value());
+    }
+
+    void soundPlaysFromTheCacheOnly()
+    {
+        FakeSoundPlayer player;
+        GiftFx::usePlayer(&player);
+        const QString animation = cached("s.webp", frames({5000}));
+        const QString sound = cached("s.m4a", QByteArray("\0\0\0\x10" "ftypM4A ", 12));
+        GiftFx::play(pageA, giftLine(animation, sound));
+        const QString file = GiftFx::folder() + "/" + GiftFx::fileName(sound);
+        // The previous sound stops with the previous animation, then this one plays.
+        QCOMPARE(player.calls, (QStringList{"stop", "stop", "play " + file + " audio/mp4"}));
+        player.calls.clear();
+        GiftFx::stop(pageB);
+        QVERIFY(player.calls.isEmpty());
+        GiftFx::stop(pageA);
+        QCOMPARE(player.calls, QStringList{"stop"});
+
+        // A sound not on disk yet: the animation plays silently and the sound
+        // is fetched for next time.
+        player.calls.clear();
+        const QString missing = "https://fx.invalid/later.m4a";
+        GiftFx::play(pageA, giftLine(animation, missing));
+        QVERIFY(GiftFx::showing()->value());
+        QVERIFY(!player.calls.join(' ').contains("play"));
+        QCOMPARE(GiftFx::loading(), 1);
+        GiftFx::stop();
+        QVERIFY(QTest::qWaitFor([&] { return GiftFx::loading() == 0; }, 5000));
+        GiftFx::usePlayer(nullptr);
+    }
+
+    // The real player on a machine without a sound card: it plays nothing,
+    // reports nothing and stops cleanly.
+    void realPlayerWithoutASoundCard()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("beep.m4a"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = m4a();
+        QVERIFY(bytes.mid(4, 4) == "ftyp");
+        file.write(bytes);
+        file.close();
+        GiftFx::init();
+        tamvo::SoundPlayer *player = tamvo::app::Platform::audio()->player("gift-fx");
+        QVERIFY(player);
+        player->play(file.fileName(), "audio/mp4");
+        QTest::qWait(300);
+        player->stop();
+        QVERIFY(!player->playing());
+        player->play(dir.filePath("missing.m4a"), "audio/mp4");
+        QVERIFY(!player->playing());
     }
 
     void latestFourFilesKeptInMemory()

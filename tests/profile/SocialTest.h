@@ -2,6 +2,7 @@
 // Shared set-up of the profile and social tests: the stand-in service, a
 // signed-in demo account and a navigator window to push pages onto.
 #include "support/ServiceFixture.h"
+#include "support/SignedIn.h"
 #include "support/WidgetTestUtil.h"
 #include "support/TestEnv.h"
 
@@ -47,13 +48,7 @@ public:
         nav.reset();
         clearSession();
         service.reset();
-        int status = 0;
-        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
-        if (status != 200)
-            return false;
-        std::optional<bool> ok;
-        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+        if (!tamvo::test::signInAs(service, who))
             return false;
         nav = std::make_unique<Navigator>();
         nav->resize(600, 900);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QSslCertificate>
@@ -42,6 +43,16 @@ bool ServiceFixture::start()
         certs.start("bash", {QStringLiteral(TAMVO_SERVICE_DIR) + "/make-certs.sh", certDir});
         if (!certs.waitForFinished(30000) || certs.exitCode() != 0) {
             m_error = "make-certs.sh failed: " + QString::fromUtf8(certs.readAllStandardError());
+            return false;
+        }
+    }
+    // The gift effect files beside the certificates, where the service looks.
+    const QString fxDir = QFileInfo(certDir).absolutePath() + "/gift-fx";
+    if (!QFile::exists(fxDir + "/.done")) {
+        QProcess fx;
+        fx.start("bash", {QStringLiteral(TAMVO_SERVICE_DIR) + "/make-gift-fx.sh", fxDir});
+        if (!fx.waitForFinished(120000) || fx.exitCode() != 0) {
+            m_error = "make-gift-fx.sh failed: " + QString::fromUtf8(fx.readAllStandardError());
             return false;
         }
     }

@@ -3,6 +3,7 @@
 // account, a navigator window, shortened timers and helpers to find and
 // press things.
 #include "support/ServiceFixture.h"
+#include "support/SignedIn.h"
 #include "support/TestEnv.h"
 #include "support/WidgetTestUtil.h"
 
@@ -63,13 +64,7 @@ public:
         Session::instance()->clear(nullptr, [&] { cleared = true; });
         QTest::qWaitFor([&] { return cleared; }, 5000);
         service.reset();
-        int status = 0;
-        const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
-        if (status != 200)
-            return false;
-        std::optional<bool> ok;
-        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+        if (!tamvo::test::signInAs(service, who))
             return false;
         nav = std::make_unique<Navigator>();
         nav->resize(600, 1000);

@@ -1,8 +1,12 @@
 'use strict';
 // Gift effect files on the downloads host: "/gift-fx/<n>.webp" is an
 // animation, "/gift-fx/<n>.m4a" a sound, and a few names misbehave on
-// purpose (too big, not what they claim, redirected off the web).
+// purpose (too big, not what they claim, redirected off the web). Real
+// files come from the effect folder (make-gift-fx.sh); a number without one
+// gets a stand-in with a valid header that does not decode.
 
+const fs = require('node:fs');
+const path = require('node:path');
 const { fail, bytes, MSG_NOT_FOUND } = require('../http');
 
 const OVER_ANIMATION_CAP = 17 * 1024 * 1024;
@@ -24,7 +28,21 @@ function isoMedia(size) {
   return body;
 }
 
-module.exports = function giftsRoutes(r) {
+module.exports = function giftsRoutes(r, { fxDir }) {
+  const files = new Map(); // name -> Buffer or null
+  const fileOf = (name) => {
+    if (!files.has(name)) {
+      let body = null;
+      try {
+        body = fxDir ? fs.readFileSync(path.join(fxDir, name)) : null;
+      } catch {
+        body = null;
+      }
+      files.set(name, body);
+    }
+    return files.get(name);
+  };
+
   r.route('GET', '/gift-fx/:name', (ctx) => {
     const name = String(ctx.params.name);
     switch (name) {
@@ -50,6 +68,8 @@ module.exports = function giftsRoutes(r) {
     }
     const m = /^(\d+)\.(webp|m4a)$/.exec(name);
     if (!m) throw fail(404, MSG_NOT_FOUND);
+    const real = fileOf(name);
+    if (real) return bytes(200, real, m[2] === 'm4a' ? 'audio/mp4' : 'image/webp');
     if (m[2] === 'm4a') return bytes(200, isoMedia(2048), 'audio/mp4');
     return bytes(200, riff('VP8X', 4096), 'image/webp');
   });

@@ -112,6 +112,8 @@ module.exports = function walletRoutes(r, { store }) {
     if (!s.users[id]) s.users[id] = { coins: 0, earningCentavos: 0 };
     return s.users[id];
   };
+  // Gifts are paid from here (routes/gift-shop.js).
+  store.coinAccount = account;
   const sitePrice = (price) => Math.round((price * (100 - cfg().discount)) / 100);
   const custom = () => {
     const c = cfg().custom;

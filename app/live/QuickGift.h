@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace tamvo::app {
+
+struct GiftCombo;
+
+// The round button beside the room's gift button: one tap sends the cheapest
+// gift (after the confirmation); after any send it repeats that gift to the
+// same recipient without asking for 4 seconds after each tap, counting them.
+class QuickGiftButton : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int comboMs = 4000;
+    static constexpr int bumpMs = 220;
+
+    QuickGiftButton(const QString &toId, const QString &liveId, std::function<void()> onBuyCoins,
+                    QWidget *parent = nullptr);
+    ~QuickGiftButton() override;
+
+    const std::optional<QJsonObject> &defaultGift() const { return m_default; }
+    // The running combo when it belongs to this broadcast.
+    std::optional<GiftCombo> combo() const;
+    // What is left of the combo window, 1 to 0.
+    qreal timeLeft() const;
+    void tap();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void changed();
+
+    QString m_toId;
+    QString m_liveId;
+    std::function<void()> m_onBuyCoins;
+    std::optional<QJsonObject> m_default;
+    bool m_asking = false;
+    QVariantAnimation *m_ring;
+    QVariantAnimation *m_bump;
+    QVariantAnimation *m_countPop;
+    int m_lastCount = 0;
+};
+
+} // namespace tamvo::app
