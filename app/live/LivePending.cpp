@@ -153,45 +153,6 @@ void frozenLines(QList<LiveEvent> &, const std::optional<QJsonObject> &, const s
 }
 } // namespace Battles
 
-namespace GiftAnnounce {
-void attach(QObject *, const QString &, std::function<void(const QString &)>) {}
-void detach(QObject *) {}
-} // namespace GiftAnnounce
-
-namespace GiftSheet {
-void open(QWidget *, const std::optional<QString> &, const QString &, std::function<void()>, const QList<QJsonObject> &,
-          const QString &)
-{
-}
-} // namespace GiftSheet
-
-namespace MembersSheet {
-void open(QWidget *, const QString &, std::function<void()>, const QJsonObject &,
-          std::function<void(const std::optional<QJsonObject> &)>, std::function<void()> closed)
-{
-    if (closed)
-        closed();
-}
-} // namespace MembersSheet
-
-void openBuyCoins(QWidget *) {}
-
-QWidget *quickGiftButton(const QString &, const QString &, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("quickGiftPending"));
-    w->setFixedSize(0, 0);
-    return w;
-}
-
-QWidget *goalsPanel(const QJsonArray &, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("goalsPending"));
-    w->setFixedSize(0, 0);
-    return w;
-}
-
 QWidget *rankingPage()
 {
     auto *page = new QWidget;

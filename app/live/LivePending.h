@@ -147,24 +147,6 @@ void frozenLines(QList<LiveEvent> &chat, const std::optional<QJsonObject> &befor
                  const std::optional<QJsonObject> &after, const QJsonObject &payload, const QString &liveId);
 } // namespace Battles
 
-// The gift pieces of the gifts issue.
-namespace GiftAnnounce {
-void attach(QObject *room, const QString &liveId, std::function<void(const QString &liveId)> open);
-void detach(QObject *room);
-} // namespace GiftAnnounce
-namespace GiftSheet {
-void open(QWidget *context, const std::optional<QString> &giftId, const QString &liveId, std::function<void()> onBuyCoins,
-          const QList<QJsonObject> &recipients, const QString &toId);
-} // namespace GiftSheet
-namespace MembersSheet {
-void open(QWidget *context, const QString &liveId, std::function<void()> onBuyCoins, const QJsonObject &streamer,
-          std::function<void(const std::optional<QJsonObject> &)> onChanged, std::function<void()> closed);
-} // namespace MembersSheet
-void openBuyCoins(QWidget *context);
-// The quick gift button and the goals panel: empty places for now.
-QWidget *quickGiftButton(const QString &streamerId, const QString &liveId, QWidget *parent);
-QWidget *goalsPanel(const QJsonArray &goals, QWidget *parent);
-
 // The ranking page of discovery: a plain page with its title.
 QWidget *rankingPage();
 

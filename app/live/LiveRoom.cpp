@@ -10,6 +10,7 @@
 #include "core/Session.h"
 #include "core/Timers.h"
 #include "live/Entry.h"
+#include "live/GiftAnnounce.h"
 #include "live/GiftCatalog.h"
 #include "live/GiftFx.h"
 #include "live/GiftQueue.h"

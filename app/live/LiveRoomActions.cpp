@@ -9,6 +9,8 @@
 #include "core/I18n.h"
 #include "core/Realtime.h"
 #include "core/Session.h"
+#include "live/GiftSend.h"
+#include "live/GiftSheet.h"
 #include "live/LiveChatInput.h"
 #include "live/LiveFocus.h"
 #include "live/LiveIcons.h"
@@ -16,6 +18,7 @@
 #include "live/LiveRoomLinks.h"
 #include "live/LiveRoomScreen.h"
 #include "live/Likes.h"
+#include "live/MembersSheet.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
 
@@ -128,7 +131,7 @@ void LiveRoom::openMembers()
 void LiveRoom::openGifts(const std::optional<QString> &giftId, const std::optional<QString> &toId)
 {
     QPointer<LiveRoom> self(this);
-    GiftSheet::open(this, giftId, liveId(), [self] { if (self) openBuyCoins(self); }, recipients(),
+    GiftSheet::open(this, giftId.value_or(QString()), liveId(), [self] { if (self) openBuyCoins(self); }, recipients(),
                     toId.value_or(roomIdOf(streamer())));
 }
 

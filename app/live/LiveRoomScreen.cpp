@@ -5,6 +5,7 @@
 #include "core/Realtime.h"
 #include "live/Entry.h"
 #include "live/GiftImage.h"
+#include "live/GiftSend.h"
 #include "live/GiftQueue.h"
 #include "live/LiveChat.h"
 #include "live/LiveChatInput.h"
@@ -16,6 +17,7 @@
 #include "live/LiveStatus.h"
 #include "live/Likes.h"
 #include "live/Member.h"
+#include "live/QuickGift.h"
 #include "look/FxVideo.h"
 #include "media/LiveAudio.h"
 #include "media/LiveMediaViewer.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -396,7 +399,11 @@ void LiveRoomScreen::buildRoom()
     m_seat->setObjectName(QStringLiteral("roomSeat"));
     auto *shareButton = new LiveRoundButton(ShellIcons::share, t(QStringLiteral("Compartilhar")), [room = m_room] { room->share(); });
     shareButton->setObjectName(QStringLiteral("roomShare"));
-    m_quickGift = quickGiftButton(Format::plain(s.value(QStringLiteral("id"))), m_room->liveId(), nullptr);
+    m_quickGift = new QuickGiftButton(Format::plain(s.value(QStringLiteral("id"))), m_room->liveId(),
+                                      [room = QPointer<LiveRoom>(m_room)] {
+                                          if (room)
+                                              openBuyCoins(room);
+                                      });
     TamvoGradient giftGradient;
     giftGradient.stops = {{0, TamvoPalette::pink()}, {1, kRoomOrange}};
     m_gifts = new LiveRoundButton(RoomGlyphs::gift, t(QStringLiteral("Presentes")), [room = m_room] { room->openGifts(); }, giftGradient);

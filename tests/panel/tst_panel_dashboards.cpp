@@ -4,6 +4,7 @@
 #include "PanelTest.h"
 
 #include "core/Format.h"
+#include "live/LivePage.h"
 #include "panel/Dashboards.h"
 #include "panel/Overview.h"
 #include "panel/PanelLinks.h"
@@ -403,7 +404,8 @@ private slots:
         press(row);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().second, ghost);
-        QVERIFY(Fixture::routeOf(f.nav->currentWidget()).startsWith("LivePage:" + opened.first().first));
+        QTRY_VERIFY(qobject_cast<LivePage *>(f.nav->currentWidget()));
+        QCOMPARE(qobject_cast<LivePage *>(f.nav->currentWidget())->liveId(), opened.first().first);
         // Closing the broadcast brings the overview back refreshed.
         f.nav->pop();
         QTRY_COMPARE(requestsOf(o->path()).size(), before + 1);

@@ -95,25 +95,6 @@ inline bool shown(const QString &text)
     return ShownTexts::instance()->texts.contains(text) || showsNow(text);
 }
 
-// Answers the confirmation dialog (a window of its own or inside `within`)
-// once it shows.
-inline bool answerConfirm(QWidget *within, bool yes)
-{
-    QDialog *dialog = nullptr;
-    if (!QTest::qWaitFor([&] {
-            dialog = openDialog(QStringLiteral("confirmDialog"));
-            if (!dialog && within)
-                dialog = within->findChild<QDialog *>(QStringLiteral("confirmDialog"));
-            return dialog != nullptr;
-        }, 5000))
-        return false;
-    auto *button = dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
-    if (!button)
-        return false;
-    button->click();
-    return true;
-}
-
 // A button's click, or a click in the middle of any other widget.
 inline void press(QWidget *w)
 {
