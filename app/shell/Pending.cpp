@@ -10,6 +10,7 @@
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
 #include "ui/UnreadBadge.h"
+#include "videos/VideoSettings.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -173,7 +174,7 @@ void linkPanel()
     links.adminPage = &adminPage;
     links.activityPage = &activityPage;
     links.inboxPage = &inboxPage;
-    links.videoSettings = &videoSettingsPage;
+    links.videoSettings = []() -> QWidget * { return new VideoSettings; };
     links.activityUnread = Chat::instance()->activityUnread();
     links.inboxUnread = Chat::instance()->inboxUnread();
     PanelLinks::set(std::move(links));
@@ -218,10 +219,6 @@ QWidget *activityPage()
 QWidget *inboxPage()
 {
     return new PendingPage(t(QStringLiteral("Caixa de entrada")), QStringLiteral("InboxPage"), true);
-}
-QWidget *videoSettingsPage()
-{
-    return new PendingPage(t(QStringLiteral("Vídeos curtos")), QStringLiteral("VideoSettings"), true);
 }
 
 } // namespace tamvo::app::pending

@@ -103,9 +103,8 @@ QWidget *agencySignupPage(const QString &agencyId);
 // "integrations", "comms", "gifts", "packages", "paramHistory",
 // "ghostHistory").
 QWidget *adminPage(const QString &key);
-// Messaging: ActivityPage and InboxPage. Short videos: VideoSettings.
+// Messaging: ActivityPage and InboxPage.
 QWidget *activityPage();
 QWidget *inboxPage();
-QWidget *videoSettingsPage();
 
 } // namespace tamvo::app::pending
