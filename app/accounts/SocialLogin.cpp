@@ -4,6 +4,7 @@
 #include "core/I18n.h"
 #include "core/Platform.h"
 #include "core/Timers.h"
+#include "core/Tls.h"
 #include "engine/BuildInfo.h"
 #include "engine/platform/UrlLauncher.h"
 #include "ui/Message.h"
@@ -243,10 +244,7 @@ private:
         QNetworkRequest request{QUrl(SocialLogin::googleTokenUrl())};
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
         request.setTransferTimeout(30000);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        if (const QString ca = BuildInfo::caFile(); !ca.isEmpty())
-            tls.addCaCertificates(QSslCertificate::fromPath(ca));
-        request.setSslConfiguration(tls);
+        request.setSslConfiguration(appTls());
         QUrlQuery form;
         form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
         form.addQueryItem(QStringLiteral("code"), code);

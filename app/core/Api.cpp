@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/Timers.h"
 
+#include "core/Tls.h"
 #include "engine/BuildInfo.h"
 #include "engine/platform/AppInfo.h"
 
@@ -123,11 +124,7 @@ private:
     ApiClient() : QObject(QCoreApplication::instance())
     {
         m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        const QString caFile = BuildInfo::caFile();
-        if (!caFile.isEmpty())
-            tls.addCaCertificates(QSslCertificate::fromPath(caFile));
-        m_tls = tls;
+        m_tls = appTls();
     }
 
     void failLater(ApiCall *call, ApiException error)

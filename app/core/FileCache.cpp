@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "core/Tls.h"
 #include "engine/BuildInfo.h"
 
 #include <QCryptographicHash>
@@ -48,15 +49,6 @@ QCache<QString, QImage> &memory()
 int costOf(const QImage &image)
 {
     return qMax(1, int(image.sizeInBytes() / 1024));
-}
-
-const QList<QSslCertificate> &extraAuthorities()
-{
-    static const QList<QSslCertificate> certs = [] {
-        const QString file = tamvo::BuildInfo::caFile();
-        return file.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(file);
-    }();
-    return certs;
 }
 
 QImage decode(const QByteArray &bytes)
@@ -369,10 +361,7 @@ void CacheFolder::trim(const QString &folder, const QString &suffix, qint64 abov
 
 QSslConfiguration CacheFolder::sslConfiguration()
 {
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (!extraAuthorities().isEmpty())
-        ssl.addCaCertificates(extraAuthorities());
-    return ssl;
+    return appTls();
 }
 
 QString AppCache::videoFolder()

@@ -1,6 +1,7 @@
 #include "core/Realtime.h"
 
 #include "core/I18n.h"
+#include "core/Tls.h"
 #include "core/realtime/SocketIoClient.h"
 #include "core/Session.h"
 #include "core/Timers.h"
@@ -55,9 +56,7 @@ sio::SocketIoClient *Realtime::socket()
     options.url = BuildInfo::apiUrl();
     options.auth = {{QStringLiteral("token"), token.isNull() ? QString(QLatin1String("")) : token},
                     {QStringLiteral("lang"), I18n::instance()->header()}};
-    const QString caFile = BuildInfo::caFile();
-    if (!caFile.isEmpty())
-        options.tls.addCaCertificates(QSslCertificate::fromPath(caFile));
+    options.tls = appTls();
     m_socket = new sio::SocketIoClient(options, this);
     m_socket->onConnect(this, [this] { rejoin(); });
     QObject::connect(m_socket, &sio::SocketIoClient::connected, this, [this] { emit connectedChanged(true); });

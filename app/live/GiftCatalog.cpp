@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Tls.h"
 #include "engine/BuildInfo.h"
 #include "live/LiveEvent.h"
 
@@ -170,14 +171,7 @@ void GiftPictures::request(const QString &address)
     m_loading.insert(address);
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    static const QList<QSslCertificate> extra = [] {
-        const QString file = tamvo::BuildInfo::caFile();
-        return file.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(file);
-    }();
-    if (!extra.isEmpty())
-        ssl.addCaCertificates(extra);
-    request.setSslConfiguration(ssl);
+    request.setSslConfiguration(appTls());
     QNetworkReply *reply = Api::network()->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
         reply->deleteLater();

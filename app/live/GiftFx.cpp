@@ -2,6 +2,7 @@
 
 #include "core/Platform.h"
 #include "core/Timers.h"
+#include "core/Tls.h"
 #include "engine/platform/AudioPlayer.h"
 #include "engine/BuildInfo.h"
 #include "live/GiftCatalog.h"
@@ -139,15 +140,6 @@ bool fxHeaderFits(const QString &path, bool sound)
     return head.left(4) == "RIFF" && head.mid(8, 4) == "WEBP";
 }
 
-const QList<QSslCertificate> &fxAuthorities()
-{
-    static const QList<QSslCertificate> certs = [] {
-        const QString file = tamvo::BuildInfo::caFile();
-        return file.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(file);
-    }();
-    return certs;
-}
-
 // Streams the address into `part`, stopping once it passes `cap`; `done`
 // gets true only for a whole 2xx body.
 void fxDownload(const QString &address, const QString &part, qint64 cap, FxDone done)
@@ -162,10 +154,7 @@ void fxDownload(const QString &address, const QString &part, qint64 cap, FxDone 
     QNetworkRequest request(url);
     request.setTransferTimeout(GiftFx::receiveTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (!fxAuthorities().isEmpty())
-        ssl.addCaCertificates(fxAuthorities());
-    request.setSslConfiguration(ssl);
+    request.setSslConfiguration(appTls());
     QNetworkReply *reply = s.network->get(request);
     auto refused = std::make_shared<bool>(false);
 

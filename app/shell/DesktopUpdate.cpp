@@ -2,6 +2,7 @@
 
 #include "core/Platform.h"
 #include "core/Timers.h"
+#include "core/Tls.h"
 #include "shell/DesktopUpdateDialog.h"
 
 #include "engine/BuildInfo.h"
@@ -60,12 +61,7 @@ QNetworkRequest downloadsRequest(const QString &path)
     QUrl url = BuildInfo::downloadsUrl();
     url.setPath(path, QUrl::StrictMode);
     QNetworkRequest request(url);
-    const QString ca = BuildInfo::caFile();
-    if (!ca.isEmpty()) {
-        QSslConfiguration ssl = request.sslConfiguration();
-        ssl.addCaCertificates(ca);
-        request.setSslConfiguration(ssl);
-    }
+    request.setSslConfiguration(appTls());
     return request;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/I18n.h"
 #include "core/Platform.h"
+#include "core/Tls.h"
 #include "shell/DesktopUpdate.h"
 #include "ui/Theme.h"
 
@@ -231,12 +232,7 @@ void DesktopUpdateDialog::update()
     QNetworkRequest request(url);
     // The dialog can't be closed while busy: a stalled transfer must end.
     request.setTransferTimeout(DesktopUpdate::downloadIdleTimeoutMs());
-    const QString ca = BuildInfo::caFile();
-    if (!ca.isEmpty()) {
-        QSslConfiguration ssl = request.sslConfiguration();
-        ssl.addCaCertificates(ca);
-        request.setSslConfiguration(ssl);
-    }
+    request.setSslConfiguration(appTls());
     m_reply = DesktopUpdate::network()->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         if (m_file.write(m_reply->readAll()) < 0)
