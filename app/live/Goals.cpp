@@ -86,7 +86,11 @@ GoalsPanel::GoalsPanel(const QJsonArray &goals, std::function<void(const QJsonOb
 
 void GoalsPanel::setGoals(const QJsonArray &goals)
 {
-    m_goals = goalMaps(goals);
+    const auto maps = goalMaps(goals);
+    // The room hands its goals on every redraw: only a change lays out again.
+    if (maps == m_goals && !m_goals.isEmpty())
+        return;
+    m_goals = maps;
     setVisible(!m_goals.isEmpty());
     updateGeometry();
     adjustSize();

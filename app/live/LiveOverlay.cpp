@@ -2,6 +2,7 @@
 
 #include "live/Level.h"
 
+#include <QEvent>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -289,6 +290,9 @@ LiveHide::LiveHide(QWidget *child, QWidget *parent) : QWidget(parent), m_child(c
 {
     setObjectName(QStringLiteral("liveHide"));
     child->setParent(this);
+    // The child is placed by hand, not by a layout: its size requests are
+    // passed on so the layout around this one follows it.
+    child->installEventFilter(this);
     m_anim->setDuration(durationMs);
     m_anim->setStartValue(0.0);
     m_anim->setEndValue(1.0);
@@ -297,6 +301,13 @@ LiveHide::LiveHide(QWidget *child, QWidget *parent) : QWidget(parent), m_child(c
 }
 
 QSize LiveHide::sizeHint() const { return m_child->sizeHint(); }
+
+bool LiveHide::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_child && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
+}
 
 bool LiveHide::hasHeightForWidth() const { return m_child->hasHeightForWidth(); }
 

@@ -6,6 +6,7 @@
 #include "live/Entry.h"
 #include "live/GiftImage.h"
 #include "live/GiftSend.h"
+#include "live/Goals.h"
 #include "live/GiftQueue.h"
 #include "live/LiveChat.h"
 #include "live/LiveChatInput.h"
@@ -325,7 +326,16 @@ void LiveRoomScreen::buildRoom()
     m_title = roomText(Format::safeText(m_room->params().live.value(QStringLiteral("title"))), 13, QFont::DemiBold, pills);
     m_title->setObjectName(QStringLiteral("roomTitle"));
     pillsColumn->addWidget(m_title);
-    m_pillsHide = new LiveHide(pills);
+    // On the right, the gift goals; a tap on one opens the sheet on its gift.
+    auto *secondRow = new QWidget;
+    auto *secondLayout = new QHBoxLayout(secondRow);
+    secondLayout->setContentsMargins(0, 0, 0, 0);
+    secondLayout->addWidget(pills, 1, Qt::AlignTop);
+    m_goals = new GoalsPanel({}, [room = m_room](const QJsonObject &gift) {
+        room->openGifts(Format::plain(gift.value(QStringLiteral("id"))));
+    }, secondRow);
+    secondLayout->addWidget(m_goals, 0, Qt::AlignTop | Qt::AlignRight);
+    m_pillsHide = new LiveHide(secondRow);
     column->addWidget(m_pillsHide);
     column->addStretch(1);
 
@@ -608,6 +618,10 @@ void LiveRoomScreen::renderBars()
     m_report->setVisible(!isMe);
     m_close->setVisible(bool(m_room->leaveAction()));
     m_title->setVisible(!m_title->text().isEmpty() && !s.battle && !(s.guests && s.guests->talk()));
+    m_goals->setGoals(s.goals);
+    m_goals->setVisible(!s.battle && !s.goals.isEmpty());
+    // The streamer and an invisible viewer see the goals but cannot tap them.
+    m_goals->setAttribute(Qt::WA_TransparentForMouseEvents, isMe || ghost);
 }
 
 void LiveRoomScreen::placeLayers()

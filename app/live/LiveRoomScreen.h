@@ -17,6 +17,7 @@ class EntryBanner;
 class FloatingHearts;
 class FxVideo;
 class GiftBanner;
+class GoalsPanel;
 class GiftPlusBadge;
 class GhostButton;
 class IconView;
@@ -129,6 +130,7 @@ private:
     LiveRoundButton *m_seat = nullptr;
     LiveRoundButton *m_gifts = nullptr;
     QWidget *m_quickGift = nullptr;
+    GoalsPanel *m_goals = nullptr;
     QString m_memberKey;
     std::optional<QJsonObject> m_pinnedShown;
     bool m_pinnedMod = false;

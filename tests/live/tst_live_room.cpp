@@ -12,6 +12,8 @@
 #include "core/Realtime.h"
 #include "core/Session.h"
 #include "core/Timers.h"
+#include "live/GiftSheet.h"
+#include "live/Goals.h"
 #include "live/LiveFocus.h"
 #include "live/LivePage.h"
 #include "live/LiveOverlay.h"
@@ -608,6 +610,37 @@ private slots:
         page = LivePage::open(nav.get(), "101", {}, true);
         QTRY_VERIFY(page->room());
         QTRY_COMPARE(page->room()->state().error.value_or(""), QString("Não deu para entrar invisível nesta live."));
+    }
+
+    // The goals show on the right of the second row; a tap on one opens the
+    // gift sheet on its gift; an invisible viewer's room takes no taps.
+    void goalsOnTheRoom()
+    {
+        auto *page = LivePage::open(nav.get(), "101", {}, false);
+        QTRY_VERIFY(page->room() && page->room()->viewer());
+        auto *panel = page->room()->findChild<GoalsPanel *>("goalsPanel");
+        QVERIFY(panel);
+        QVERIFY(!panel->isVisible());
+        emitTo("live:goals", json(R"({"liveId":"101","goals":[{"gift":{"id":1,"name":"Rosa","price":1},"count":2,"target":5}, 7]})"));
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(!panel->testAttribute(Qt::WA_TransparentForMouseEvents));
+        if (!panel->expanded())
+            panel->toggle();
+        QTRY_VERIFY(panel->height() >= panel->sizeHint().height() && panel->height() > 40);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(10, panel->height() - 6));
+        QTRY_VERIFY(page->window()->findChild<GiftSheet *>());
+        emitTo("live:goals", json(R"({"liveId":"101","goals":[]})"));
+        QTRY_VERIFY(!panel->isVisible());
+        nav->pop();
+        QTRY_COMPARE(LiveFocus::covers()->value(), 0);
+
+        QVERIFY(signIn("admin@tamvo.test"));
+        page = LivePage::open(nav.get(), "101", {}, true);
+        QTRY_VERIFY(page->room() && page->room()->viewer());
+        panel = page->room()->findChild<GoalsPanel *>("goalsPanel");
+        emitTo("live:goals", json(R"({"liveId":"101","goals":[{"gift":{"id":1},"count":0,"target":0}]})"));
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(panel->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
     // The seat button follows the request.
