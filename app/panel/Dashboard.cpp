@@ -6,6 +6,7 @@
 #include "panel/PanelIcons.h"
 #include "panel/PanelUi.h"
 #include "ui/Message.h"
+#include "ui/PaintCache.h"
 #include "ui/Refresh.h"
 #include "ui/SafeText.h"
 #include "ui/Theme.h"
@@ -653,12 +654,7 @@ void DashLine::paintEvent(QPaintEvent *)
                                     AppTheme::body(Tokens::textMd).key()}
                             .join(QChar(0));
     if (key != m_paintedKey) {
-        m_painted = QPixmap((QSizeF(size()) * ratio).toSize());
-        m_painted.setDevicePixelRatio(ratio);
-        m_painted.fill(Qt::transparent);
-        QPainter into(&m_painted);
-        paintTexts(into);
-        into.end();
+        m_painted = PaintCache::paint(size(), ratio, [this](QPainter &into) { paintTexts(into); });
         m_paintedKey = key;
     }
     p.drawPixmap(0, 0, m_painted);

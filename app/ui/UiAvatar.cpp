@@ -1,12 +1,12 @@
 #include "ui/UiAvatar.h"
 
 #include "core/FileCache.h"
+#include "ui/PaintCache.h"
 #include "ui/Ui.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -101,27 +101,15 @@ void Avatar::paintEvent(QPaintEvent *)
     QPainter p(this);
     const qreal ratio = p.device()->devicePixelRatioF();
     const QString key = QStringList{QStringLiteral("tamvo-avatar"),
-                                    QString::number(m_o.size),
                                     QString::number(m_o.ringWidth),
                                     QString::number(hasGap() ? m_o.gap : 0),
-                                    QString::number(ratio),
                                     QString::number(pal.bg.rgba()),
                                     QString::number(pal.bg2.rgba()),
                                     QString::number(pal.yellow.rgba()),
                                     QString::number(m_image.cacheKey()),
                                     m_image.isNull() ? initials() : QString()}
                             .join(QChar(0));
-    QPixmap look;
-    if (!QPixmapCache::find(key, &look)) {
-        look = QPixmap((QSizeF(m_o.size, m_o.size) * ratio).toSize());
-        look.setDevicePixelRatio(ratio);
-        look.fill(Qt::transparent);
-        QPainter into(&look);
-        draw(into);
-        into.end();
-        QPixmapCache::insert(key, look);
-    }
-    p.drawPixmap(0, 0, look);
+    p.drawPixmap(0, 0, PaintCache::cached(key, {m_o.size, m_o.size}, ratio, draw));
 }
 
 } // namespace tamvo::app

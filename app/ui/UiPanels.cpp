@@ -3,6 +3,7 @@
 #include "App.h"
 #include "core/I18n.h"
 #include "ui/Navigator.h"
+#include "ui/PaintCache.h"
 #include "ui/UiText.h"
 
 #include <QEvent>
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QRadialGradient>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,22 +111,13 @@ void Panel::paintEvent(QPaintEvent *)
     // copied (the edges stretched) and the middle filled with its colour.
     const qreal ratio = p.device()->devicePixelRatioF();
     const int side = 2 * corner + 1;
-    const QString key = QStringLiteral("tamvo-panel:%1@%2:%3:%4:%5")
-                            .arg(side)
-                            .arg(ratio)
+    const QString key = QStringLiteral("tamvo-panel:%1:%2:%3")
                             .arg(pal.surface.rgba())
                             .arg(pal.border.rgba())
                             .arg(m_pressed ? pal.surface2.rgba() : 0u);
-    QPixmap small;
-    if (!QPixmapCache::find(key, &small)) {
-        small = QPixmap((QSizeF(side, side) * ratio).toSize());
-        small.setDevicePixelRatio(ratio);
-        small.fill(Qt::transparent);
-        QPainter into(&small);
+    const QPixmap small = PaintCache::cached(key, {side, side}, ratio, [&](QPainter &into) {
         draw(into, QRect(0, 0, side, side));
-        into.end();
-        QPixmapCache::insert(key, small);
-    }
+    });
     const QColor middle = small.toImage().pixelColor(QPoint(corner, corner) * ratio);
     const int w = width(), h = height();
     const int innerW = w - 2 * corner, innerH = h - 2 * corner;
