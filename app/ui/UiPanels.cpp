@@ -102,14 +102,15 @@ void Panel::paintEvent(QPaintEvent *)
     QPainter p(this);
     // Margin around each corner: beyond it the edges are straight.
     const int corner = int(std::ceil(Tokens::radiusLg)) + 2;
-    if (m_gradient || width() < 2 * corner + 1 || height() < 2 * corner + 1) {
+    const qreal ratio = p.device()->devicePixelRatioF();
+    // Pieces cut at fractional device pixels would show seams.
+    if (m_gradient || width() < 2 * corner + 1 || height() < 2 * corner + 1 || ratio != std::floor(ratio)) {
         draw(p, rect());
         return;
     }
     // Filling a large rounded shape with antialiasing on every frame costs far
     // more than copying it: a small one is drawn once, its corners and edges
     // copied (the edges stretched) and the middle filled with its colour.
-    const qreal ratio = p.device()->devicePixelRatioF();
     const int side = 2 * corner + 1;
     const QString key = QStringLiteral("tamvo-panel:%1:%2:%3")
                             .arg(pal.surface.rgba())
