@@ -2,10 +2,12 @@
 
 #include "core/I18n.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -35,10 +37,19 @@ bool english() { return I18n::instance()->code() == QLatin1String("en"); }
 
 double jsonNumber(const QJsonValue &value) { return value.isDouble() ? value.toDouble() : 0.0; }
 
-QString formatNumber(const icu::number::UnlocalizedNumberFormatter &unlocalized, double value)
+// Making an ICU formatter costs far more than formatting with it (an
+// overview formats hundreds of figures per refresh): one per kind and
+// language, kept for the thread.
+QString formatNumber(const QString &kind, const std::function<icu::number::UnlocalizedNumberFormatter()> &make,
+                     double value)
 {
+    thread_local QHash<QString, std::shared_ptr<const icu::number::LocalizedNumberFormatter>> made;
+    std::shared_ptr<const icu::number::LocalizedNumberFormatter> &formatter =
+        made[kind + QLatin1Char('|') + I18n::instance()->intl()];
+    if (!formatter)
+        formatter = std::make_shared<const icu::number::LocalizedNumberFormatter>(make().locale(locale()));
     UErrorCode status = U_ZERO_ERROR;
-    const icu::number::FormattedNumber formatted = unlocalized.locale(locale()).formatDouble(value, status);
+    const icu::number::FormattedNumber formatted = formatter->formatDouble(value, status);
     const icu::UnicodeString text = formatted.toString(status);
     if (U_FAILURE(status))
         return QString::number(value);
@@ -49,10 +60,13 @@ QString grouped(double value, int minFraction, int maxFraction)
 {
     using namespace icu::number;
     // Groups from the thousands in every language, Spanish included.
-    return formatNumber(NumberFormatter::with()
-                            .precision(Precision::minMaxFraction(minFraction, maxFraction))
-                            .grouping(UNUM_GROUPING_ON_ALIGNED)
-                            .roundingMode(UNUM_ROUND_HALFUP),
+    return formatNumber(QStringLiteral("grouped:%1:%2").arg(minFraction).arg(maxFraction),
+                        [&] {
+                            return NumberFormatter::with()
+                                .precision(Precision::minMaxFraction(minFraction, maxFraction))
+                                .grouping(UNUM_GROUPING_ON_ALIGNED)
+                                .roundingMode(UNUM_ROUND_HALFUP);
+                        },
                         value);
 }
 
@@ -96,10 +110,13 @@ QString Format::coins(const QJsonValue &value) { return grouped(jsonNumber(value
 QString Format::compact(const QJsonValue &value)
 {
     using namespace icu::number;
-    return formatNumber(NumberFormatter::with()
-                            .notation(Notation::compactShort())
-                            .precision(Precision::maxSignificantDigits(3))
-                            .grouping(UNUM_GROUPING_OFF),
+    return formatNumber(QStringLiteral("compact"),
+                        [] {
+                            return NumberFormatter::with()
+                                .notation(Notation::compactShort())
+                                .precision(Precision::maxSignificantDigits(3))
+                                .grouping(UNUM_GROUPING_OFF);
+                        },
                         jsonNumber(value));
 }
 

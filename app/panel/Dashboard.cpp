@@ -6,6 +6,7 @@
 #include "panel/PanelIcons.h"
 #include "panel/PanelUi.h"
 #include "ui/Message.h"
+#include "ui/PaintCache.h"
 #include "ui/Refresh.h"
 #include "ui/SafeText.h"
 #include "ui/Theme.h"
@@ -96,6 +97,9 @@ DashboardBase::DashboardBase(QList<int> choices, int days, int maxWidth, const Q
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The body always covers the viewport (it is resized to fill it) and paints
+    // its own background; filling the viewport too would be drawn over at once.
+    m_scroll->viewport()->setAutoFillBackground(false);
     if (pageTitle.isEmpty())
         column->addWidget(m_scroll);
     else
@@ -179,7 +183,10 @@ void DashboardBase::take(quint64 serial, const QJsonValue &value)
 void DashboardBase::showReply(const QJsonValue &value)
 {
     m_data = value.toObject();
-    redraw();
+    // A reply of the same shape goes into the parts shown, which is what keeps
+    // a periodic refresh within one frame.
+    if (!m_built || !refill(*m_data))
+        redraw();
     emit shown();
 }
 
@@ -230,6 +237,7 @@ void DashboardBase::redraw()
         column->addStretch(1);
         outer->addWidget(new Contained(inner, m_maxWidth), 1);
     }
+    m_built = m_data.has_value();
     const int at = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     QWidget *old = m_scroll->takeWidget();
     m_scroll->setWidget(content);
@@ -252,15 +260,23 @@ DashboardPage::DashboardPage(const QString &title, QWidget *child, QWidget *pare
 
 // ---- BarSeries ----------------------------------------------------------------------------
 
-BarSeries::BarSeries(const QJsonArray &series, QWidget *parent) : QWidget(parent), m_series(series)
+BarSeries::BarSeries(const QJsonArray &series, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("barSeries"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSeries(series);
+    followTheme(this);
+}
+
+void BarSeries::setSeries(const QJsonArray &series)
+{
+    m_series = series;
+    m_max = 0;
     for (const QJsonValue &point : m_series)
         m_max = std::max(m_max, DashData::numberOf(point.toObject().value(QStringLiteral("total"))));
     setFixedHeight(sizeHint().height());
-    followTheme(this);
+    update();
 }
 
 QSize BarSeries::sizeHint() const
@@ -539,13 +555,30 @@ QColor DashLine::rankColor(int rank, const QWidget *place)
     }
 }
 
-DashLine::DashLine(const DashLineSpec &s, QWidget *parent)
-    : QWidget(parent), m_tap(s.onTap), m_rank(s.rank), m_value(s.value), m_valueIcon(s.valueIcon), m_detail(s.detail)
+DashLine::DashLine(const DashLineSpec &s, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashLine"));
     setFixedHeight(height);
+    setSpec(s);
+    followTheme(this);
+}
+
+void DashLine::setSpec(const DashLineSpec &s)
+{
+    const auto drawn = [this] {
+        return QStringList{m_rank ? QString::number(*m_rank) : QString(), m_name, m_second, m_value,
+                           QString(QChar(m_valueIcon)), m_detail, m_action ? QStringLiteral("action") : QString()};
+    };
+    const QStringList before = drawn();
+    m_tap = s.onTap;
+    m_rank = s.rank;
+    m_value = s.value;
+    m_valueIcon = s.valueIcon;
+    m_detail = s.detail;
     if (m_tap)
         setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
     QString picture = s.pictureUrl;
     if (s.user) {
         m_name = s.user->value(QStringLiteral("nickname")).toString();
@@ -553,29 +586,55 @@ DashLine::DashLine(const DashLineSpec &s, QWidget *parent)
     } else {
         m_name = s.name.isEmpty() ? t(QStringLiteral("Conta excluída")) : s.name;
     }
-    if (s.gift && !s.user)
-        m_picture = new DashGiftPicture(picture, this);
-    else
-        m_picture = new Avatar({m_name, picture, kDashPicture, s.live ? 2.0 : 0.0, 2}, this);
+    const bool gift = s.gift && !s.user;
+    const QString pictureKey = QStringList{gift ? QStringLiteral("gift") : QStringLiteral("avatar"), m_name, picture,
+                                           s.live ? QStringLiteral("live") : QString()}
+                                   .join(QChar(0));
+    if (!m_picture || pictureKey != m_pictureKey) {
+        delete m_picture;
+        if (gift)
+            m_picture = new DashGiftPicture(picture, this);
+        else
+            m_picture = new Avatar({m_name, picture, kDashPicture, s.live ? 2.0 : 0.0, 2}, this);
+        m_pictureKey = pictureKey;
+        m_picture->setVisible(true);
+    }
     QStringList second;
     if (s.user)
         second << QStringLiteral("@") + s.user->value(QStringLiteral("username")).toString();
     if (!s.subtitle.isEmpty())
         second << s.subtitle;
     m_second = second.join(QStringLiteral(" · "));
-    if (s.actionIcon) {
-        const auto run = s.onAction ? s.onAction : s.onTap;
-        auto *action = new DashActionButton(s.actionIcon, s.actionTooltip, this);
-        connect(action, &QAbstractButton::clicked, this, [run] {
-            if (run)
-                run();
-        });
-        m_action = action;
+    m_run = s.onAction ? s.onAction : s.onTap;
+    if (s.actionIcon != m_actionIcon) {
+        delete m_action;
+        m_action = nullptr;
+        m_actionIcon = s.actionIcon;
+        if (m_actionIcon) {
+            m_action = new DashActionButton(m_actionIcon, s.actionTooltip, this);
+            connect(static_cast<QAbstractButton *>(m_action), &QAbstractButton::clicked, this, [this] {
+                // A copy: the action may refresh the overview and so this row.
+                if (const auto run = m_run)
+                    run();
+            });
+            m_action->setVisible(true);
+        }
+    } else if (m_action) {
+        m_action->setToolTip(s.actionTooltip);
     }
-    followTheme(this);
+    placeChildren();
+    if (drawn() != before) {
+        m_paintedKey.clear();
+        update();
+    }
 }
 
 void DashLine::resizeEvent(QResizeEvent *)
+{
+    placeChildren();
+}
+
+void DashLine::placeChildren()
 {
     const int left = m_rank ? kDashRankWidth + 10 : 0;
     m_picture->move(left, (height - kDashPicture) / 2);
@@ -585,8 +644,25 @@ void DashLine::resizeEvent(QResizeEvent *)
 
 void DashLine::paintEvent(QPaintEvent *)
 {
+    // Shaping and eliding the texts costs more than the rest of a frame, so
+    // they are drawn once per change of row, width or look and then copied.
     const TamvoPalette &pal = TamvoPalette::of(this);
     QPainter p(this);
+    const qreal ratio = p.device()->devicePixelRatioF();
+    const QString key = QStringList{QString::number(width()), QString::number(ratio), QString::number(pal.text.rgba()),
+                                    QString::number(pal.muted.rgba()), QString::number(pal.dim.rgba()),
+                                    AppTheme::body(Tokens::textMd).key()}
+                            .join(QChar(0));
+    if (key != m_paintedKey) {
+        m_painted = PaintCache::paint(size(), ratio, [this](QPainter &into) { paintTexts(into); });
+        m_paintedKey = key;
+    }
+    p.drawPixmap(0, 0, m_painted);
+}
+
+void DashLine::paintTexts(QPainter &p)
+{
+    const TamvoPalette &pal = TamvoPalette::of(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     if (m_rank) {
         p.setFont(AppTheme::body(Tokens::textMd, QFont::Black));
@@ -682,13 +758,16 @@ DashCard::DashCard(char16_t icon, const QString &title, const QString &hint, con
     }
     column->addLayout(head);
     column->addSpacing(4);
+    m_child = child;
     if (child) {
         column->addWidget(child);
     } else if (lines.isEmpty()) {
         column->addWidget(DashParts::muted(QStringLiteral("dashCardEmpty"), empty));
     }
-    for (const DashLineSpec &line : lines)
-        column->addWidget(new DashLine(line, content));
+    for (const DashLineSpec &line : lines) {
+        m_lines << new DashLine(line, content);
+        column->addWidget(m_lines.last());
+    }
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new Panel(content));

@@ -6,11 +6,13 @@
 #include <QJsonArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QScrollArea;
 
 namespace tamvo::app {
@@ -67,6 +69,9 @@ signals:
 protected:
     // The dashboard's own parts under the period bar, built from data().
     virtual QList<QWidget *> build(const QJsonObject &data) = 0;
+    // Puts a reply into the parts already shown when it has their shape;
+    // false when they must be built again.
+    virtual bool refill(const QJsonObject &) { return false; }
     void start();
     void redraw();
 
@@ -82,6 +87,8 @@ private:
     quint64 m_serial = 0;
     QScrollArea *m_scroll = nullptr;
     QList<PanelChip *> m_chips;
+    // The body shows build()'s parts (not the first load's spinner).
+    bool m_built = false;
 };
 
 // A page with an app bar titled `title` around a dashboard.
@@ -96,6 +103,7 @@ class BarSeries : public QWidget {
     Q_OBJECT
 public:
     explicit BarSeries(const QJsonArray &series, QWidget *parent = nullptr);
+    void setSeries(const QJsonArray &series);
     bool isEmptySeries() const { return m_series.isEmpty(); }
     double maxTotal() const { return m_max; }
     QString heading() const;
@@ -171,6 +179,9 @@ class DashLine : public QWidget {
     Q_OBJECT
 public:
     explicit DashLine(const DashLineSpec &spec, QWidget *parent = nullptr);
+    // Shows another row in place; the picture and the button are made again
+    // only when what they show changed.
+    void setSpec(const DashLineSpec &spec);
     QString displayName() const { return m_name; }
     QString secondLine() const { return m_second; }
     static QColor rankColor(int rank, const QWidget *place);
@@ -183,7 +194,11 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    void placeChildren();
+    void paintTexts(QPainter &painter);
+
     std::function<void()> m_tap;
+    std::function<void()> m_run;
     std::optional<int> m_rank;
     QString m_name;
     QString m_second;
@@ -191,7 +206,12 @@ private:
     char16_t m_valueIcon = 0;
     QString m_detail;
     QWidget *m_picture = nullptr;
+    QString m_pictureKey;
     QWidget *m_action = nullptr;
+    char16_t m_actionIcon = 0;
+    // The texts as last drawn, and what they were drawn for.
+    QPixmap m_painted;
+    QString m_paintedKey;
 };
 
 // A titled card of the overview: the lines, or a child, or the empty text.
@@ -200,6 +220,12 @@ class DashCard : public QWidget {
 public:
     DashCard(char16_t icon, const QString &title, const QString &hint, const QString &empty,
              const QList<DashLineSpec> &lines, QWidget *child = nullptr, QWidget *parent = nullptr);
+    const QList<DashLine *> &lines() const { return m_lines; }
+    QWidget *child() const { return m_child; }
+
+private:
+    QList<DashLine *> m_lines;
+    QWidget *m_child = nullptr;
 };
 
 // A muted line of text, a section heading, a panel around a child.

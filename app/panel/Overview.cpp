@@ -10,6 +10,7 @@
 #include "panel/PanelShell.h"
 #include "ui/Navigator.h"
 #include "ui/UiPanels.h"
+#include "ui/UiText.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -174,33 +175,31 @@ int Overview::tileColumnsFor(int width)
     return std::clamp(width / kOverviewTileWidth, 2, 6);
 }
 
-QWidget *Overview::tile(const QString &label, const QString &value, char16_t icon, const QString &hint,
-                        const QString &goKey)
+QWidget *Overview::tile(const TileSpec &spec)
 {
     QPointer<Overview> self(this);
     std::function<void()> tap;
-    if (!goKey.isEmpty())
-        tap = [self, goKey] {
+    if (!spec.goKey.isEmpty())
+        tap = [self, goKey = spec.goKey] {
             if (self)
                 self->go(goKey);
         };
-    auto *w = new StatTile({label, value, icon, std::nullopt, hint, tap});
+    auto *w = new StatTile({spec.label, spec.value, spec.icon, std::nullopt, spec.hint, tap});
     w->setObjectName(QStringLiteral("overviewTile"));
     return w;
 }
 
-QList<QWidget *> Overview::build(const QJsonObject &d)
+Overview::Parts Overview::partsFor(const QJsonObject &d)
 {
     const QJsonObject now = mapOf(d, QStringLiteral("now"));
     const QJsonObject gifts = mapOf(d, QStringLiteral("gifts"));
     const QJsonObject movement = mapOf(d, QStringLiteral("movement"));
     const bool hasMoney = d.value(QStringLiteral("money")).isObject();
     const QJsonObject money = mapOf(d, QStringLiteral("money"));
-    const auto tiles = [](QList<QWidget *> list) {
-        return new DashTiles(std::move(list), &Overview::tileColumnsFor, kOverviewTileHeight);
-    };
+    const auto tile = [](const QString &label, const QString &value, char16_t icon, const QString &hint,
+                         const QString &goKey = {}) { return TileSpec{label, value, icon, hint, goKey}; };
 
-    QList<QWidget *> moment{
+    QList<TileSpec> moment{
         tile(t(QStringLiteral("Ao vivo agora")), DashData::count(now, QStringLiteral("lives")), PanelIcons::sensors,
              t(QStringLiteral("{0} em batalha"), {DashData::count(now, QStringLiteral("battles"))})),
         tile(t(QStringLiteral("Espectadores agora")), DashData::count(now, QStringLiteral("viewers")), PanelIcons::visibility, {}),
@@ -229,7 +228,7 @@ QList<QWidget *> Overview::build(const QJsonObject &d)
     QString sent = t(QStringLiteral("{0} moedas"), {DashData::count(gifts, QStringLiteral("coins"))});
     if (gifts.contains(QStringLiteral("valueCentavos")))
         sent += QStringLiteral(" · ") + DashData::money(gifts, QStringLiteral("valueCentavos"));
-    QList<QWidget *> period{
+    QList<TileSpec> period{
         tile(t(QStringLiteral("Presentes enviados")), DashData::count(gifts, QStringLiteral("count")), PanelIcons::giftCard, sent),
         tile(t(QStringLiteral("Quem presenteou")), DashData::count(gifts, QStringLiteral("gifters")), PanelIcons::volunteer, {}),
         tile(t(QStringLiteral("Lives no período")), DashData::count(movement, QStringLiteral("lives")), PanelIcons::liveTv,
@@ -259,13 +258,92 @@ QList<QWidget *> Overview::build(const QJsonObject &d)
                        PanelIcons::unreadMail, {}, QStringLiteral("streamers"));
     }
 
-    auto *gap = new QWidget;
-    gap->setFixedHeight(18);
-    return {tiles(moment), gap, new DashColumns(cards(d)), DashParts::heading(t(QStringLiteral("Movimento no período"))),
-            tiles(period)};
+    return {moment, period, cards(d)};
 }
 
-QList<QWidget *> Overview::cards(const QJsonObject &d)
+QStringList Overview::Parts::shape() const
+{
+    QStringList out;
+    for (const TileSpec &tile : moment + period)
+        out << QStringLiteral("tile|%1|%2|%3|%4").arg(tile.label, tile.goKey).arg(int(tile.icon)).arg(tile.hint.isEmpty());
+    for (const CardSpec &card : cards)
+        out << QStringLiteral("card|%1|%2|%3|%4|%5|%6")
+                   .arg(card.title, card.hint)
+                   .arg(card.lines.size())
+                   .arg(card.series ? (card.series->isEmpty() ? 1 : 2) : 0)
+                   .arg(card.pairs.size())
+                   .arg(int(card.icon));
+    return out;
+}
+
+DashCard *Overview::card(const CardSpec &spec)
+{
+    QWidget *child = nullptr;
+    if (spec.series) {
+        child = new BarSeries(*spec.series);
+    } else if (!spec.pairs.isEmpty()) {
+        child = new QWidget;
+        auto *column = new QVBoxLayout(child);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (const auto &[label, value] : spec.pairs)
+            column->addWidget(DashParts::pair(label, value));
+    }
+    return new DashCard(spec.icon, spec.title, spec.hint, spec.empty, spec.lines, child);
+}
+
+QList<QWidget *> Overview::build(const QJsonObject &d)
+{
+    const Parts parts = partsFor(d);
+    m_shape = parts.shape();
+    m_tileViews.clear();
+    m_cardViews.clear();
+    const auto tiles = [this](const QList<TileSpec> &specs) {
+        QList<QWidget *> views;
+        for (const TileSpec &spec : specs)
+            views << tile(spec);
+        m_tileViews << views;
+        return new DashTiles(std::move(views), &Overview::tileColumnsFor, kOverviewTileHeight);
+    };
+    QWidget *moment = tiles(parts.moment);
+    QWidget *period = tiles(parts.period);
+    for (const CardSpec &spec : parts.cards)
+        m_cardViews << card(spec);
+    auto *gap = new QWidget;
+    gap->setFixedHeight(18);
+    return {moment, gap, new DashColumns({m_cardViews.begin(), m_cardViews.end()}),
+            DashParts::heading(t(QStringLiteral("Movimento no período"))), period};
+}
+
+bool Overview::refill(const QJsonObject &d)
+{
+    const Parts parts = partsFor(d);
+    if (parts.shape() != m_shape)
+        return false;
+    // Same tiles, cards and rows: only the figures (and what rows point at) change.
+    const QList<TileSpec> tiles = parts.moment + parts.period;
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (auto *value = m_tileViews[i]->findChild<TextView *>(QStringLiteral("statTileValue")))
+            value->setText(tiles[i].value);
+        if (auto *hint = m_tileViews[i]->findChild<TextView *>(QStringLiteral("statTileHint")))
+            hint->setText(tiles[i].hint);
+    }
+    for (int i = 0; i < parts.cards.size(); ++i) {
+        const CardSpec &spec = parts.cards[i];
+        DashCard *view = m_cardViews[i];
+        const QList<DashLine *> lines = view->lines();
+        for (int j = 0; j < lines.size() && j < spec.lines.size(); ++j)
+            lines[j]->setSpec(spec.lines[j]);
+        if (auto *chart = qobject_cast<BarSeries *>(view->child()); chart && spec.series)
+            chart->setSeries(*spec.series);
+        const QList<TextView *> values = view->findChildren<TextView *>(QStringLiteral("dashPairValue"));
+        for (int j = 0; j < values.size() && j < spec.pairs.size(); ++j)
+            values[j]->setText(spec.pairs[j].second);
+    }
+    return true;
+}
+
+QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
 {
     const QJsonObject now = mapOf(d, QStringLiteral("now"));
     const QJsonObject top = mapOf(d, QStringLiteral("top"));
@@ -280,7 +358,7 @@ QList<QWidget *> Overview::cards(const QJsonObject &d)
                 fn(self.data());
         };
     };
-    QList<QWidget *> out;
+    QList<CardSpec> out;
 
     QList<DashLineSpec> live;
     for (const QJsonValue &entry : listOf(now, QStringLiteral("rows"))) {
@@ -312,8 +390,8 @@ QList<QWidget *> Overview::cards(const QJsonObject &d)
     const QString liveHint = live.isEmpty() ? QString()
                                             : ghost ? t(QStringLiteral("Toque para entrar invisível"))
                                                     : t(QStringLiteral("Toque para assistir"));
-    out << new DashCard(PanelIcons::sensors, t(QStringLiteral("Ao vivo agora")), liveHint,
-                        t(QStringLiteral("Ninguém ao vivo agora.")), live);
+    out << CardSpec{PanelIcons::sensors, t(QStringLiteral("Ao vivo agora")), liveHint,
+                    t(QStringLiteral("Ninguém ao vivo agora.")), live};
 
     const auto ranked = [](const QJsonArray &list, auto make) {
         QList<DashLineSpec> lines;
@@ -331,7 +409,7 @@ QList<QWidget *> Overview::cards(const QJsonObject &d)
         return entry.value(QStringLiteral("user")).toObject();
     };
 
-    out << new DashCard(PanelIcons::trophy, t(QStringLiteral("Streamers mais presenteados")), {},
+    out << CardSpec{PanelIcons::trophy, t(QStringLiteral("Streamers mais presenteados")), {},
                         t(QStringLiteral("Ainda sem presentes no período.")),
                         ranked(listOf(top, QStringLiteral("streamers")), [&](const QJsonObject &e) {
                             DashLineSpec line;
@@ -357,7 +435,7 @@ QList<QWidget *> Overview::cards(const QJsonObject &d)
                                 line.onAction = later([id](Overview *o) { o->openLive(id); });
                             }
                             return line;
-                        }));
+                        })};
 
     const auto agencyLine = [&](const QJsonObject &e) {
         DashLineSpec line;
@@ -370,7 +448,7 @@ QList<QWidget *> Overview::cards(const QJsonObject &d)
         return line;
     };
     if (isPlatform()) {
-        out << new DashCard(PanelIcons::groups, t(QStringLiteral("Agências mais presenteadas")), {},
+        out << CardSpec{PanelIcons::groups, t(QStringLiteral("Agências mais presenteadas")), {},
                             t(QStringLiteral("Nenhuma agência recebeu presentes no período.")),
                             ranked(listOf(top, QStringLiteral("agencies")), [&](const QJsonObject &e) {
                                 DashLineSpec line = agencyLine(e);
@@ -381,17 +459,17 @@ QList<QWidget *> Overview::cards(const QJsonObject &d)
                                 line.valueIcon = PanelIcons::toll;
                                 line.detail = DashData::money(e, QStringLiteral("valueCentavos"));
                                 return line;
-                            }));
-        out << new DashCard(PanelIcons::diversity, t(QStringLiteral("Agências com mais streamers")), {},
+                            })};
+        out << CardSpec{PanelIcons::diversity, t(QStringLiteral("Agências com mais streamers")), {},
                             t(QStringLiteral("Nenhuma agência com streamers ainda.")),
                             ranked(listOf(top, QStringLiteral("agenciesBySize")), [&](const QJsonObject &e) {
                                 DashLineSpec line = agencyLine(e);
                                 line.value = DashData::count(e, QStringLiteral("streamers"));
                                 line.valueIcon = PanelIcons::mic;
                                 return line;
-                            }));
+                            })};
     }
-    out << new DashCard(PanelIcons::volunteer, t(QStringLiteral("Quem mais presenteia")), {},
+    out << CardSpec{PanelIcons::volunteer, t(QStringLiteral("Quem mais presenteia")), {},
                         t(QStringLiteral("Ainda sem presentes no período.")),
                         ranked(listOf(top, QStringLiteral("gifters")), [&](const QJsonObject &e) {
                             DashLineSpec line;
@@ -404,8 +482,8 @@ QList<QWidget *> Overview::cards(const QJsonObject &d)
                             const QJsonValue user = e.value(QStringLiteral("user"));
                             line.onTap = later([user](Overview *o) { o->openProfile(user); });
                             return line;
-                        }));
-    out << new DashCard(PanelIcons::giftCard, t(QStringLiteral("Presentes mais enviados")), {},
+                        })};
+    out << CardSpec{PanelIcons::giftCard, t(QStringLiteral("Presentes mais enviados")), {},
                         t(QStringLiteral("Ainda sem presentes no período.")),
                         ranked(listOf(top, QStringLiteral("gifts")), [&](const QJsonObject &e) {
                             DashLineSpec line;
@@ -420,24 +498,23 @@ QList<QWidget *> Overview::cards(const QJsonObject &d)
                             if (isPlatform())
                                 line.onTap = later([](Overview *o) { o->go(QStringLiteral("settings:catalog")); });
                             return line;
-                        }));
-    if (d.contains(QStringLiteral("series")))
-        out << new DashCard(PanelIcons::barChart,
-                            isPlatform() ? t(QStringLiteral("Parte da plataforma por dia"))
-                                         : t(QStringLiteral("Ganhos da agência por dia")),
-                            {}, {}, {}, new BarSeries(listOf(d, QStringLiteral("series"))));
+                        })};
+    if (d.contains(QStringLiteral("series"))) {
+        CardSpec chart{PanelIcons::barChart,
+                       isPlatform() ? t(QStringLiteral("Parte da plataforma por dia"))
+                                    : t(QStringLiteral("Ganhos da agência por dia"))};
+        chart.series = listOf(d, QStringLiteral("series"));
+        out << chart;
+    }
     if (isPlatform() && d.value(QStringLiteral("money")).isObject()) {
         const QJsonObject money = mapOf(d, QStringLiteral("money"));
         const QJsonObject owed = mapOf(money, QStringLiteral("liabilities"));
-        auto *pairs = new QWidget;
-        auto *column = new QVBoxLayout(pairs);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(DashParts::pair(t(QStringLiteral("Saldo da plataforma")), DashData::money(money, QStringLiteral("platformBalanceCentavos"))));
-        column->addWidget(DashParts::pair(t(QStringLiteral("Moedas dos usuários")), DashData::money(owed, QStringLiteral("coinsCentavos"))));
-        column->addWidget(DashParts::pair(t(QStringLiteral("Ganhos dos streamers")), DashData::money(owed, QStringLiteral("streamerEarningCentavos"))));
-        column->addWidget(DashParts::pair(t(QStringLiteral("Ganhos das agências")), DashData::money(owed, QStringLiteral("agencyEarningCentavos"))));
-        out << new DashCard(PanelIcons::bank, t(QStringLiteral("A pagar (saldos em aberto)")), {}, {}, {}, pairs);
+        CardSpec pairs{PanelIcons::bank, t(QStringLiteral("A pagar (saldos em aberto)"))};
+        pairs.pairs = {{t(QStringLiteral("Saldo da plataforma")), DashData::money(money, QStringLiteral("platformBalanceCentavos"))},
+                       {t(QStringLiteral("Moedas dos usuários")), DashData::money(owed, QStringLiteral("coinsCentavos"))},
+                       {t(QStringLiteral("Ganhos dos streamers")), DashData::money(owed, QStringLiteral("streamerEarningCentavos"))},
+                       {t(QStringLiteral("Ganhos das agências")), DashData::money(owed, QStringLiteral("agencyEarningCentavos"))}};
+        out << pairs;
     }
     return out;
 }

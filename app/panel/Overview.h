@@ -54,15 +54,46 @@ public:
 
 protected:
     QList<QWidget *> build(const QJsonObject &data) override;
+    bool refill(const QJsonObject &data) override;
 
 private:
-    QWidget *tile(const QString &label, const QString &value, char16_t icon, const QString &hint,
-                  const QString &goKey = {});
-    QList<QWidget *> cards(const QJsonObject &data);
+    // What the overview shows, before any widget is made, so a refresh can
+    // tell whether the parts on screen can take the new figures.
+    struct TileSpec {
+        QString label;
+        QString value;
+        char16_t icon = 0;
+        QString hint;
+        QString goKey;
+    };
+    struct CardSpec {
+        char16_t icon = 0;
+        QString title;
+        QString hint;
+        QString empty;
+        QList<DashLineSpec> lines;
+        std::optional<QJsonArray> series;
+        QList<std::pair<QString, QString>> pairs;
+    };
+    struct Parts {
+        QList<TileSpec> moment;
+        QList<TileSpec> period;
+        QList<CardSpec> cards;
+        // Everything but the figures: equal shapes fill the same widgets.
+        QStringList shape() const;
+    };
+    Parts partsFor(const QJsonObject &data);
+    QList<CardSpec> cards(const QJsonObject &data);
+    QWidget *tile(const TileSpec &spec);
+    static DashCard *card(const CardSpec &spec);
     void pushNearest(QWidget *page);
 
     QString m_agencyId;
     QTimer *m_timer = nullptr;
+    // The parts on screen and the shape they were built for.
+    QStringList m_shape;
+    QList<QWidget *> m_tileViews;
+    QList<DashCard *> m_cardViews;
 };
 
 } // namespace tamvo::app

@@ -1,6 +1,7 @@
 #include "ui/UiAvatar.h"
 
 #include "core/FileCache.h"
+#include "ui/PaintCache.h"
 #include "ui/Ui.h"
 
 #include <QGuiApplication>
@@ -62,38 +63,53 @@ void Avatar::load()
 
 void Avatar::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setPen(Qt::NoPen);
     const TamvoPalette &pal = TamvoPalette::of(this);
-    QRectF box(0, 0, m_o.size, m_o.size);
-    if (hasRing()) {
-        p.setBrush(TamvoPalette::liveGradient().over(box));
-        p.drawEllipse(box);
-        box.adjust(m_o.ringWidth, m_o.ringWidth, -m_o.ringWidth, -m_o.ringWidth);
-        if (hasGap()) {
-            p.setBrush(pal.bg);
+    const auto draw = [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setPen(Qt::NoPen);
+        QRectF box(0, 0, m_o.size, m_o.size);
+        if (hasRing()) {
+            p.setBrush(TamvoPalette::liveGradient().over(box));
             p.drawEllipse(box);
-            box.adjust(m_o.gap, m_o.gap, -m_o.gap, -m_o.gap);
+            box.adjust(m_o.ringWidth, m_o.ringWidth, -m_o.ringWidth, -m_o.ringWidth);
+            if (hasGap()) {
+                p.setBrush(pal.bg);
+                p.drawEllipse(box);
+                box.adjust(m_o.gap, m_o.gap, -m_o.gap, -m_o.gap);
+            }
         }
-    }
-    p.setBrush(pal.bg2);
-    p.drawEllipse(box);
-    if (!m_image.isNull()) {
-        QPainterPath clip;
-        clip.addEllipse(box);
-        p.setClipPath(clip);
-        // Cover the circle, cropping the longer side.
-        const QSizeF scaled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
-                            scaled.width(), scaled.height());
-        p.drawImage(target, m_image);
-        return;
-    }
-    p.setPen(pal.yellow);
-    p.setFont(AppTheme::body(m_o.size * 0.34, QFont::ExtraBold));
-    p.drawText(box, Qt::AlignCenter, initials());
+        p.setBrush(pal.bg2);
+        p.drawEllipse(box);
+        if (!m_image.isNull()) {
+            QPainterPath clip;
+            clip.addEllipse(box);
+            p.setClipPath(clip);
+            // Cover the circle, cropping the longer side.
+            const QSizeF scaled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
+                                scaled.width(), scaled.height());
+            p.drawImage(target, m_image);
+            return;
+        }
+        p.setPen(pal.yellow);
+        p.setFont(AppTheme::body(m_o.size * 0.34, QFont::ExtraBold));
+        p.drawText(box, Qt::AlignCenter, initials());
+    };
+    // Lists repaint dozens of avatars at a time, and antialiased circles are
+    // costly to fill: each look is drawn once and copied.
+    QPainter p(this);
+    const qreal ratio = p.device()->devicePixelRatioF();
+    const QString key = QStringList{QStringLiteral("tamvo-avatar"),
+                                    QString::number(m_o.ringWidth),
+                                    QString::number(hasGap() ? m_o.gap : 0),
+                                    QString::number(pal.bg.rgba()),
+                                    QString::number(pal.bg2.rgba()),
+                                    QString::number(pal.yellow.rgba()),
+                                    QString::number(m_image.cacheKey()),
+                                    m_image.isNull() ? initials() : QString()}
+                            .join(QChar(0));
+    p.drawPixmap(0, 0, PaintCache::cached(key, {m_o.size, m_o.size}, ratio, draw));
 }
 
 } // namespace tamvo::app

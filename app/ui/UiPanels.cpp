@@ -3,6 +3,7 @@
 #include "App.h"
 #include "core/I18n.h"
 #include "ui/Navigator.h"
+#include "ui/PaintCache.h"
 #include "ui/UiText.h"
 
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QRadialGradient>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tamvo::app {
 
@@ -82,20 +84,62 @@ void Panel::setTapAction(Action action)
 
 void Panel::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const TamvoPalette &pal = TamvoPalette::of(this);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, Tokens::radiusLg, Tokens::radiusLg);
-    if (m_gradient)
-        p.fillPath(path, m_gradient->over(rect()));
-    else
-        p.fillPath(path, pal.surface);
-    if (m_pressed)
-        p.fillPath(path, pal.surface2);
-    p.setPen(QPen(pal.border, 1));
-    p.drawPath(path);
+    const auto draw = [&](QPainter &p, const QRect &area) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        path.addRoundedRect(r, Tokens::radiusLg, Tokens::radiusLg);
+        if (m_gradient)
+            p.fillPath(path, m_gradient->over(area));
+        else
+            p.fillPath(path, pal.surface);
+        if (m_pressed)
+            p.fillPath(path, pal.surface2);
+        p.setPen(QPen(pal.border, 1));
+        p.drawPath(path);
+    };
+    QPainter p(this);
+    // Margin around each corner: beyond it the edges are straight.
+    const int corner = int(std::ceil(Tokens::radiusLg)) + 2;
+    const qreal ratio = p.device()->devicePixelRatioF();
+    // Pieces cut at fractional device pixels would show seams.
+    if (m_gradient || width() < 2 * corner + 1 || height() < 2 * corner + 1 || ratio != std::floor(ratio)) {
+        draw(p, rect());
+        return;
+    }
+    // Filling a large rounded shape with antialiasing on every frame costs far
+    // more than copying it: a small one is drawn once, its corners and edges
+    // copied (the edges stretched) and the middle filled with its colour.
+    const int side = 2 * corner + 1;
+    const QString key = QStringLiteral("tamvo-panel:%1:%2:%3")
+                            .arg(pal.surface.rgba())
+                            .arg(pal.border.rgba())
+                            .arg(m_pressed ? pal.surface2.rgba() : 0u);
+    const QPixmap small = PaintCache::cached(key, {side, side}, ratio, [&](QPainter &into) {
+        draw(into, QRect(0, 0, side, side));
+    });
+    const QColor middle = small.toImage().pixelColor(QPoint(corner, corner) * ratio);
+    const int w = width(), h = height();
+    const int innerW = w - 2 * corner, innerH = h - 2 * corner;
+    const auto piece = [&](int x, int y, int pw, int ph, int sx, int sy, int sw, int sh) {
+        p.drawPixmap(QRectF(x, y, pw, ph), small, QRectF(sx * ratio, sy * ratio, sw * ratio, sh * ratio));
+    };
+    piece(0, 0, corner, corner, 0, 0, corner, corner);
+    piece(w - corner, 0, corner, corner, corner + 1, 0, corner, corner);
+    piece(0, h - corner, corner, corner, 0, corner + 1, corner, corner);
+    piece(w - corner, h - corner, corner, corner, corner + 1, corner + 1, corner, corner);
+    piece(corner, 0, innerW, corner, corner, 0, 1, corner);
+    piece(corner, h - corner, innerW, corner, corner, corner + 1, 1, corner);
+    // In bands: the raster engine hands a fill of a hundred rows or more to
+    // worker threads, and waking them costs more than the fill itself.
+    constexpr int band = 64;
+    for (int y = corner; y < h - corner; y += band) {
+        const int rows = std::min(band, h - corner - y);
+        piece(0, y, corner, rows, 0, corner, corner, 1);
+        piece(w - corner, y, corner, rows, corner + 1, corner, corner, 1);
+        p.fillRect(QRect(corner, y, innerW, rows), middle);
+    }
 }
 
 void Panel::mousePressEvent(QMouseEvent *event)

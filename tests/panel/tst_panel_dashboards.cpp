@@ -42,6 +42,23 @@ QJsonArray dashPoints(const QList<double> &totals, const QString &firstDay = "20
     return out;
 }
 
+// An overview reply whose only rows are the top streamers, in this order;
+// those in `onAir` are broadcasting.
+QJsonObject rankedReply(const QList<int> &order, const QList<int> &onAir, int viewers)
+{
+    QJsonArray streamers;
+    for (int i : order)
+        streamers.append(QJsonObject{
+            {"user", QJsonObject{{"id", i}, {"username", QString("pessoa%1").arg(i)}, {"nickname", QString("Pessoa %1").arg(i)}}},
+            {"liveId", onAir.contains(i) ? QJsonValue(500 + i) : QJsonValue()},
+            {"coins", 100 * i},
+            {"gifts", i}});
+    return {{"now", QJsonObject{{"viewers", viewers}, {"rows", QJsonArray()}}},
+            {"gifts", QJsonObject()},
+            {"movement", QJsonObject()},
+            {"top", QJsonObject{{"streamers", streamers}}}};
+}
+
 } // namespace
 
 class TestPanelDashboards : public QObject {
@@ -368,6 +385,74 @@ private slots:
         const int closed = requestsOf("/dashboard/overview").size();
         QTest::qWait(700);
         QCOMPARE(requestsOf("/dashboard/overview").size(), closed);
+    }
+
+    // A refresh of the same shape reuses the rows; each row must then show,
+    // open and watch what the new reply puts in its place.
+    void refreshInPlace_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<QList<int>>("onAir");
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("new figures") << QList<int>{1, 2, 3} << QList<int>{2} << true;
+        QTest::newRow("new order") << QList<int>{3, 1, 2} << QList<int>{2} << true;
+        QTest::newRow("others on air") << QList<int>{1, 2, 3} << QList<int>{1, 3} << true;
+        QTest::newRow("a row more") << QList<int>{4, 1, 2, 3} << QList<int>{2} << false;
+        QTest::newRow("a row less") << QList<int>{3, 2} << QList<int>{} << false;
+    }
+    void refreshInPlace()
+    {
+        QFETCH(QList<int>, order);
+        QFETCH(QList<int>, onAir);
+        QFETCH(bool, reused);
+        QVERIFY(f.begin());
+        QStringList profiles, lives;
+        PanelLinks links = saved;
+        links.userProfile = [&](const QString &username) -> QWidget * {
+            profiles << username;
+            return nullptr;
+        };
+        links.openLive = [&](QWidget *, const QString &id, bool, std::function<void()>) { lives << id; };
+        PanelLinks::set(links);
+        auto *o = show(new Overview({}));
+        QVERIFY(waitShown(o));
+        o->showReply(rankedReply({1, 2, 3}, {2}, 10));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto rows = [o] {
+            for (auto *card : o->findChildren<DashCard *>())
+                if (card->findChild<TextView *>("dashCardTitle")->text() == QLatin1String("Streamers mais presenteados"))
+                    return card->lines();
+            return QList<DashLine *>();
+        };
+        const QList<DashLine *> before = rows();
+        QCOMPARE(before.size(), 3);
+
+        o->showReply(rankedReply(order, onAir, 4321));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QList<DashLine *> after = rows();
+        QCOMPARE(after.size(), order.size());
+        QCOMPARE(after == before, reused);
+        QVERIFY(tileTexts(o).contains(Format::coins(4321)));
+        for (int i = 0; i < order.size(); ++i) {
+            DashLine *line = after[i];
+            const QString name = QString("Pessoa %1").arg(order[i]);
+            QCOMPARE(line->displayName(), name);
+            QCOMPARE(line->secondLine(), QString("@pessoa%1 · Sem agência").arg(order[i]));
+            const QList<Avatar *> pictures = line->findChildren<Avatar *>();
+            QCOMPARE(pictures.size(), 1);
+            QCOMPARE(pictures.first()->initials(), Ui::initialsOf(name));
+            profiles.clear();
+            press(line);
+            QCOMPARE(profiles, QStringList{QString("pessoa%1").arg(order[i])});
+            auto *action = line->findChild<QWidget *>("dashLineAction");
+            QCOMPARE(bool(action), onAir.contains(order[i]));
+            if (action) {
+                lives.clear();
+                press(action);
+                QCOMPARE(lives, QStringList{QString::number(500 + order[i])});
+            }
+        }
     }
 
     void invisibleWatching_data()
