@@ -119,7 +119,7 @@ private slots:
         auto *viewer = new LiveViewer({}, this);
         const auto watched = wait([viewer](LiveDone done) { viewer->watch("101", false, false, done); });
         QVERIFY(watched && watched->ok());
-        QTRY_VERIFY_WITH_TIMEOUT(viewer->renderer()->framesShown() >= 10, 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->renderer()->framesShown() >= 10, tamvo::test::mediaWaitMs(40000));
         // The test camera's colour bars arrive grey: the filter was drawn
         // into the outgoing video.
         const QImage received = viewer->renderer()->frame();
@@ -128,14 +128,14 @@ private slots:
         // Back to no filter: the bars come through in colour again.
         look->filter = QStringLiteral("none");
         look->apply();
-        QTRY_VERIFY_WITH_TIMEOUT(colourfulness(viewer->renderer()->frame()) > 40, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(colourfulness(viewer->renderer()->frame()) > 40, tamvo::test::mediaWaitMs(30000));
 
         // Disposing detaches the renderer.
         const QString trackId = publisher->videoTrack()->id();
         viewer->dispose();
         publisher->dispose();
         QVERIFY(!publisher->fxAttached);
-        QTRY_VERIFY_WITH_TIMEOUT(!plugin->attachedTracks().contains(trackId), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!plugin->attachedTracks().contains(trackId), tamvo::test::mediaWaitMs(5000));
         QVERIFY(fxCalls.contains("detach"));
         delete viewer;
         delete publisher;

@@ -82,7 +82,7 @@ private slots:
         const QJsonObject published = service.call("POST", "/live/101/publish", {{"sdp", pub->localDescription()}}, &status, streamer);
         QCOMPARE(status, 200);
         QVERIFY(describe(pub, false, "answer", published.value("answer").toString()).isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(pub->connectionState(), QString("connected"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pub->connectionState(), QString("connected"), tamvo::test::mediaWaitMs(10000));
 
         const QJsonObject watch = service.call("POST", "/live/101/watch", {}, &status, viewer);
         QCOMPARE(status, 200);
@@ -95,16 +95,16 @@ private slots:
         QVERIFY(describe(sub, true, "answer", answer).isNull());
         service.call("POST", "/live/101/answer", {{"sdp", sub->localDescription()}}, &status, viewer);
         QCOMPARE(status, 200);
-        QTRY_COMPARE_WITH_TIMEOUT(sub->connectionState(), QString("connected"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub->connectionState(), QString("connected"), tamvo::test::mediaWaitMs(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, tamvo::test::mediaWaitMs(10000));
         MediaTrack *video = received[0]->kind() == "video" ? received[0] : received[1];
         MediaTrack *audio = received[0]->kind() == "audio" ? received[0] : received[1];
-        QTRY_VERIFY_WITH_TIMEOUT(video->frameCount() > 0, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(audio->frameCount() > 5, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(audio->audioLevel() > 0.01, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->frameCount() > 0, tamvo::test::mediaWaitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(audio->frameCount() > 5, tamvo::test::mediaWaitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(audio->audioLevel() > 0.01, tamvo::test::mediaWaitMs(10000));
         // Disabled, the received audio stops counting as sound.
         audio->setEnabled(false);
-        QTRY_COMPARE_WITH_TIMEOUT(audio->audioLevel(), 0.0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(audio->audioLevel(), 0.0, tamvo::test::mediaWaitMs(5000));
         audio->setEnabled(true);
 
         // The frame hook rewrites the camera frames before the encoder: a
@@ -123,8 +123,8 @@ private slots:
             hooked.fetch_add(1);
             return true;
         }));
-        QTRY_VERIFY_WITH_TIMEOUT(hooked.load() > 5, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(qGray(video->currentFrame().pixel(100, 100)) > 220, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hooked.load() > 5, tamvo::test::mediaWaitMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(qGray(video->currentFrame().pixel(100, 100)) > 220, tamvo::test::mediaWaitMs(10000));
         QVERIFY(engine->registerFrameProcessor(camera->id(), {}));
         QVERIFY(!engine->registerFrameProcessor("no-such-track", {}));
 

@@ -65,7 +65,7 @@ private slots:
         QVERIFY(published);
         QVERIFY2(published->ok(), qPrintable(published->error().message()));
         QVERIFY(published->value().toObject().value("answer").isString());
-        QTRY_COMPARE_WITH_TIMEOUT(publisher->peer()->connectionState(), QString("connected"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(publisher->peer()->connectionState(), QString("connected"), tamvo::test::mediaWaitMs(10000));
     }
 
     void plainWatchReceivesAndLeaves()
@@ -80,22 +80,22 @@ private slots:
         const auto watched = wait([viewer](LiveDone done) { viewer->watch("101", false, false, done); });
         QVERIFY(watched && watched->ok());
         QVERIFY(viewer->counted());
-        QTRY_VERIFY_WITH_TIMEOUT(stalls.contains(false), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(videos >= 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(viewer->renderer()->framesShown() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stalls.contains(false), tamvo::test::mediaWaitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(videos >= 1, tamvo::test::mediaWaitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->renderer()->framesShown() >= 3, tamvo::test::mediaWaitMs(10000));
         QCOMPARE(viewer->renderer()->videoSize(), QSize(720, 1280));
         media::MediaStream *stream = viewer->renderer()->source();
         QVERIFY(stream);
         QCOMPARE(stream->audioTracks().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(stream->audioTracks().first()->frameCount() > 10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stream->audioTracks().first()->frameCount() > 10, tamvo::test::mediaWaitMs(10000));
 
         // A voice playing while the microphone is open over no headset turns
         // voice processing on; the microphone keeps sending through it.
-        QTRY_COMPARE_WITH_TIMEOUT(LiveAudio::mode(), QString("call"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(LiveAudio::mode(), QString("call"), tamvo::test::mediaWaitMs(3000));
         QVERIFY(LiveMedia::engine()->voiceProcessing());
         media::MediaTrack *mic = publisher->stream()->audioTracks().first();
         const quint64 sent = mic->frameCount();
-        QTRY_VERIFY_WITH_TIMEOUT(mic->frameCount() > sent + 20, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(mic->frameCount() > sent + 20, tamvo::test::mediaWaitMs(5000));
         QVERIFY(!mic->isEnded());
 
         // Statistics show bytes flowing both ways and the received level.
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(answers.last().toObject()["body"].toObject()["sdp"].toString().contains("a=candidate"));
         QVERIFY(!answers.last().toObject()["body"].toObject().contains("preview"));
         viewer->dispose();
-        QTRY_COMPARE_WITH_TIMEOUT(leaves(), leavesBefore + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(leaves(), leavesBefore + 1, tamvo::test::mediaWaitMs(5000));
         delete viewer;
     }
 
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(count("/live/101/enter"), entersBefore + 1);
         QCOMPARE(leaves(), leavesBefore);
         entered->dispose();
-        QTRY_COMPARE_WITH_TIMEOUT(leaves(), leavesBefore + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(leaves(), leavesBefore + 1, tamvo::test::mediaWaitMs(5000));
         delete entered;
     }
 
@@ -195,8 +195,8 @@ private slots:
         QVERIFY(watches[0].toObject()["body"].toObject().isEmpty());
         const QJsonObject answer = service.requests("POST", "/live/101/guests/3/answer").last().toObject()["body"].toObject();
         QVERIFY(!answer["token"].toString().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(video, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(feed->renderer()->framesShown() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video, tamvo::test::mediaWaitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(feed->renderer()->framesShown() > 0, tamvo::test::mediaWaitMs(10000));
         const auto entered = wait([feed](LiveDone done) { feed->enter(done); });
         QVERIFY(entered && entered->ok() && !entered->value().toBool());
         feed->dispose();

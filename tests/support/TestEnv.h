@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace tamvo::test {
@@ -16,6 +17,21 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A wait on real media (encoders, WebRTC) lengthened on a small machine,
+// where a 2-core run takes several times as long; TAMVO_TEST_WAIT_SCALE
+// overrides the factor.
+inline int mediaWaitMs(int ms)
+{
+    static const int factor = [] {
+        bool ok = false;
+        const int set = qEnvironmentVariableIntValue("TAMVO_TEST_WAIT_SCALE", &ok);
+        if (ok && set > 0)
+            return set;
+        return QThread::idealThreadCount() <= 2 ? 4 : 1;
+    }();
+    return ms * factor;
+}
 
 } // namespace tamvo::test
 

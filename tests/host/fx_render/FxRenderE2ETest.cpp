@@ -89,7 +89,7 @@ private slots:
         const QJsonObject published = service.call("POST", "/live/101/publish", {{"sdp", pub->localDescription()}}, &status, streamer);
         QCOMPARE(status, 200);
         QVERIFY(describe(pub, false, "answer", published.value("answer").toString()).isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(pub->connectionState(), QString("connected"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pub->connectionState(), QString("connected"), tamvo::test::mediaWaitMs(10000));
 
         const QJsonObject watch = service.call("POST", "/live/101/watch", {}, &status, viewer);
         QCOMPARE(status, 200);
@@ -100,20 +100,20 @@ private slots:
         QVERIFY(describe(sub, false, "offer", watch.value("offer").toString()).isNull());
         QVERIFY(describe(sub, true, "answer", tamvo::test::makeSdp(sub, false)).isNull());
         service.call("POST", "/live/101/answer", {{"sdp", sub->localDescription()}}, &status, viewer);
-        QTRY_COMPARE_WITH_TIMEOUT(sub->connectionState(), QString("connected"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub->connectionState(), QString("connected"), tamvo::test::mediaWaitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), tamvo::test::mediaWaitMs(10000));
         MediaTrack *video = received.first();
-        QTRY_VERIFY_WITH_TIMEOUT(video->frameCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->frameCount() > 0, tamvo::test::mediaWaitMs(10000));
 
         // Nothing on: the test pattern's colours arrive.
-        QTRY_VERIFY_WITH_TIMEOUT(maxChroma(video->currentFrame()) > 60, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(maxChroma(video->currentFrame()) > 60, tamvo::test::mediaWaitMs(10000));
         // A grey filter: every colour leaves the stream.
         {
             std::lock_guard guard(lookLock);
             look.filter = std::array<float, 20>{0.299f, 0.587f, 0.114f, 0, 0, 0.299f, 0.587f, 0.114f, 0, 0,
                                                 0.299f, 0.587f, 0.114f, 0, 0, 0, 0, 0, 1, 0};
         }
-        QTRY_VERIFY_WITH_TIMEOUT(maxChroma(video->currentFrame()) < 16, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(maxChroma(video->currentFrame()) < 16, tamvo::test::mediaWaitMs(10000));
         // A filter that paints everything red (offsets only).
         {
             std::lock_guard guard(lookLock);
