@@ -555,15 +555,15 @@ QColor DashLine::rankColor(int rank, const QWidget *place)
     }
 }
 
-DashLine::DashLine(const DashLineSpec &s, QWidget *parent) : QWidget(parent)
+DashLine::DashLine(const DashLineData &s, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashLine"));
     setFixedHeight(height);
-    setSpec(s);
+    setData(s);
     followTheme(this);
 }
 
-void DashLine::setSpec(const DashLineSpec &s)
+void DashLine::setData(const DashLineData &s)
 {
     const auto drawn = [this] {
         return QStringList{m_rank ? QString::number(*m_rank) : QString(), m_name, m_second, m_value,
@@ -732,7 +732,7 @@ void DashLine::mouseReleaseEvent(QMouseEvent *event)
 // ---- DashCard --------------------------------------------------------------------------------
 
 DashCard::DashCard(char16_t icon, const QString &title, const QString &hint, const QString &empty,
-                   const QList<DashLineSpec> &lines, QWidget *child, QWidget *parent)
+                   const QList<DashLineData> &lines, QWidget *child, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashCard"));
@@ -764,7 +764,7 @@ DashCard::DashCard(char16_t icon, const QString &title, const QString &hint, con
     } else if (lines.isEmpty()) {
         column->addWidget(DashParts::muted(QStringLiteral("dashCardEmpty"), empty));
     }
-    for (const DashLineSpec &line : lines) {
+    for (const DashLineData &line : lines) {
         m_lines << new DashLine(line, content);
         column->addWidget(m_lines.last());
     }

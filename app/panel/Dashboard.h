@@ -156,7 +156,7 @@ private:
 };
 
 // One row of an overview card.
-struct DashLineSpec {
+struct DashLineData {
     std::optional<int> rank;
     std::optional<QJsonObject> user;
     QString name;
@@ -178,10 +178,10 @@ struct DashLineSpec {
 class DashLine : public QWidget {
     Q_OBJECT
 public:
-    explicit DashLine(const DashLineSpec &spec, QWidget *parent = nullptr);
+    explicit DashLine(const DashLineData &item, QWidget *parent = nullptr);
     // Shows another row in place; the picture and the button are made again
     // only when what they show changed.
-    void setSpec(const DashLineSpec &spec);
+    void setData(const DashLineData &item);
     QString displayName() const { return m_name; }
     QString secondLine() const { return m_second; }
     static QColor rankColor(int rank, const QWidget *place);
@@ -219,7 +219,7 @@ class DashCard : public QWidget {
     Q_OBJECT
 public:
     DashCard(char16_t icon, const QString &title, const QString &hint, const QString &empty,
-             const QList<DashLineSpec> &lines, QWidget *child = nullptr, QWidget *parent = nullptr);
+             const QList<DashLineData> &lines, QWidget *child = nullptr, QWidget *parent = nullptr);
     const QList<DashLine *> &lines() const { return m_lines; }
     QWidget *child() const { return m_child; }
 

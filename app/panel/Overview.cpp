@@ -175,16 +175,16 @@ int Overview::tileColumnsFor(int width)
     return std::clamp(width / kOverviewTileWidth, 2, 6);
 }
 
-QWidget *Overview::tile(const TileSpec &spec)
+QWidget *Overview::tile(const TileData &item)
 {
     QPointer<Overview> self(this);
     std::function<void()> tap;
-    if (!spec.goKey.isEmpty())
-        tap = [self, goKey = spec.goKey] {
+    if (!item.goKey.isEmpty())
+        tap = [self, goKey = item.goKey] {
             if (self)
                 self->go(goKey);
         };
-    auto *w = new StatTile({spec.label, spec.value, spec.icon, std::nullopt, spec.hint, tap});
+    auto *w = new StatTile({item.label, item.value, item.icon, std::nullopt, item.hint, tap});
     w->setObjectName(QStringLiteral("overviewTile"));
     return w;
 }
@@ -197,9 +197,9 @@ Overview::Parts Overview::partsFor(const QJsonObject &d)
     const bool hasMoney = d.value(QStringLiteral("money")).isObject();
     const QJsonObject money = mapOf(d, QStringLiteral("money"));
     const auto tile = [](const QString &label, const QString &value, char16_t icon, const QString &hint,
-                         const QString &goKey = {}) { return TileSpec{label, value, icon, hint, goKey}; };
+                         const QString &goKey = {}) { return TileData{label, value, icon, hint, goKey}; };
 
-    QList<TileSpec> moment{
+    QList<TileData> moment{
         tile(t(QStringLiteral("Ao vivo agora")), DashData::count(now, QStringLiteral("lives")), PanelIcons::sensors,
              t(QStringLiteral("{0} em batalha"), {DashData::count(now, QStringLiteral("battles"))})),
         tile(t(QStringLiteral("Espectadores agora")), DashData::count(now, QStringLiteral("viewers")), PanelIcons::visibility, {}),
@@ -228,7 +228,7 @@ Overview::Parts Overview::partsFor(const QJsonObject &d)
     QString sent = t(QStringLiteral("{0} moedas"), {DashData::count(gifts, QStringLiteral("coins"))});
     if (gifts.contains(QStringLiteral("valueCentavos")))
         sent += QStringLiteral(" · ") + DashData::money(gifts, QStringLiteral("valueCentavos"));
-    QList<TileSpec> period{
+    QList<TileData> period{
         tile(t(QStringLiteral("Presentes enviados")), DashData::count(gifts, QStringLiteral("count")), PanelIcons::giftCard, sent),
         tile(t(QStringLiteral("Quem presenteou")), DashData::count(gifts, QStringLiteral("gifters")), PanelIcons::volunteer, {}),
         tile(t(QStringLiteral("Lives no período")), DashData::count(movement, QStringLiteral("lives")), PanelIcons::liveTv,
@@ -264,9 +264,9 @@ Overview::Parts Overview::partsFor(const QJsonObject &d)
 QStringList Overview::Parts::shape() const
 {
     QStringList out;
-    for (const TileSpec &tile : moment + period)
+    for (const TileData &tile : moment + period)
         out << QStringLiteral("tile|%1|%2|%3|%4").arg(tile.label, tile.goKey).arg(int(tile.icon)).arg(tile.hint.isEmpty());
-    for (const CardSpec &card : cards)
+    for (const CardData &card : cards)
         out << QStringLiteral("card|%1|%2|%3|%4|%5|%6")
                    .arg(card.title, card.hint)
                    .arg(card.lines.size())
@@ -276,20 +276,20 @@ QStringList Overview::Parts::shape() const
     return out;
 }
 
-DashCard *Overview::card(const CardSpec &spec)
+DashCard *Overview::card(const CardData &item)
 {
     QWidget *child = nullptr;
-    if (spec.series) {
-        child = new BarSeries(*spec.series);
-    } else if (!spec.pairs.isEmpty()) {
+    if (item.series) {
+        child = new BarSeries(*item.series);
+    } else if (!item.pairs.isEmpty()) {
         child = new QWidget;
         auto *column = new QVBoxLayout(child);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        for (const auto &[label, value] : spec.pairs)
+        for (const auto &[label, value] : item.pairs)
             column->addWidget(DashParts::pair(label, value));
     }
-    return new DashCard(spec.icon, spec.title, spec.hint, spec.empty, spec.lines, child);
+    return new DashCard(item.icon, item.title, item.hint, item.empty, item.lines, child);
 }
 
 QList<QWidget *> Overview::build(const QJsonObject &d)
@@ -298,17 +298,17 @@ QList<QWidget *> Overview::build(const QJsonObject &d)
     m_shape = parts.shape();
     m_tileViews.clear();
     m_cardViews.clear();
-    const auto tiles = [this](const QList<TileSpec> &specs) {
+    const auto tiles = [this](const QList<TileData> &items) {
         QList<QWidget *> views;
-        for (const TileSpec &spec : specs)
-            views << tile(spec);
+        for (const TileData &item : items)
+            views << tile(item);
         m_tileViews << views;
         return new DashTiles(std::move(views), &Overview::tileColumnsFor, kOverviewTileHeight);
     };
     QWidget *moment = tiles(parts.moment);
     QWidget *period = tiles(parts.period);
-    for (const CardSpec &spec : parts.cards)
-        m_cardViews << card(spec);
+    for (const CardData &item : parts.cards)
+        m_cardViews << card(item);
     auto *gap = new QWidget;
     gap->setFixedHeight(18);
     return {moment, gap, new DashColumns({m_cardViews.begin(), m_cardViews.end()}),
@@ -321,7 +321,7 @@ bool Overview::refill(const QJsonObject &d)
     if (parts.shape() != m_shape)
         return false;
     // Same tiles, cards and rows: only the figures (and what rows point at) change.
-    const QList<TileSpec> tiles = parts.moment + parts.period;
+    const QList<TileData> tiles = parts.moment + parts.period;
     for (int i = 0; i < tiles.size(); ++i) {
         if (auto *value = m_tileViews[i]->findChild<TextView *>(QStringLiteral("statTileValue")))
             value->setText(tiles[i].value);
@@ -329,21 +329,21 @@ bool Overview::refill(const QJsonObject &d)
             hint->setText(tiles[i].hint);
     }
     for (int i = 0; i < parts.cards.size(); ++i) {
-        const CardSpec &spec = parts.cards[i];
+        const CardData &item = parts.cards[i];
         DashCard *view = m_cardViews[i];
         const QList<DashLine *> lines = view->lines();
-        for (int j = 0; j < lines.size() && j < spec.lines.size(); ++j)
-            lines[j]->setSpec(spec.lines[j]);
-        if (auto *chart = qobject_cast<BarSeries *>(view->child()); chart && spec.series)
-            chart->setSeries(*spec.series);
+        for (int j = 0; j < lines.size() && j < item.lines.size(); ++j)
+            lines[j]->setData(item.lines[j]);
+        if (auto *chart = qobject_cast<BarSeries *>(view->child()); chart && item.series)
+            chart->setSeries(*item.series);
         const QList<TextView *> values = view->findChildren<TextView *>(QStringLiteral("dashPairValue"));
-        for (int j = 0; j < values.size() && j < spec.pairs.size(); ++j)
-            values[j]->setText(spec.pairs[j].second);
+        for (int j = 0; j < values.size() && j < item.pairs.size(); ++j)
+            values[j]->setText(item.pairs[j].second);
     }
     return true;
 }
 
-QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
+QList<Overview::CardData> Overview::cards(const QJsonObject &d)
 {
     const QJsonObject now = mapOf(d, QStringLiteral("now"));
     const QJsonObject top = mapOf(d, QStringLiteral("top"));
@@ -358,9 +358,9 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
                 fn(self.data());
         };
     };
-    QList<CardSpec> out;
+    QList<CardData> out;
 
-    QList<DashLineSpec> live;
+    QList<DashLineData> live;
     for (const QJsonValue &entry : listOf(now, QStringLiteral("rows"))) {
         const QJsonObject row = entry.toObject();
         const QString id = Format::plain(row.value(QStringLiteral("id")));
@@ -373,7 +373,7 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
             sub << aired;
         if (row.value(QStringLiteral("inBattle")) == QJsonValue(true))
             sub << t(QStringLiteral("em batalha"));
-        DashLineSpec line;
+        DashLineData line;
         line.user = row.value(QStringLiteral("streamer")).toObject();
         if (!row.value(QStringLiteral("streamer")).isObject())
             line.user.reset();
@@ -390,14 +390,14 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
     const QString liveHint = live.isEmpty() ? QString()
                                             : ghost ? t(QStringLiteral("Toque para entrar invisível"))
                                                     : t(QStringLiteral("Toque para assistir"));
-    out << CardSpec{PanelIcons::sensors, t(QStringLiteral("Ao vivo agora")), liveHint,
+    out << CardData{PanelIcons::sensors, t(QStringLiteral("Ao vivo agora")), liveHint,
                     t(QStringLiteral("Ninguém ao vivo agora.")), live};
 
     const auto ranked = [](const QJsonArray &list, auto make) {
-        QList<DashLineSpec> lines;
+        QList<DashLineData> lines;
         int rank = 0;
         for (const QJsonValue &entry : list) {
-            DashLineSpec line = make(entry.toObject());
+            DashLineData line = make(entry.toObject());
             line.rank = ++rank;
             lines << line;
         }
@@ -409,10 +409,10 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
         return entry.value(QStringLiteral("user")).toObject();
     };
 
-    out << CardSpec{PanelIcons::trophy, t(QStringLiteral("Streamers mais presenteados")), {},
+    out << CardData{PanelIcons::trophy, t(QStringLiteral("Streamers mais presenteados")), {},
                         t(QStringLiteral("Ainda sem presentes no período.")),
                         ranked(listOf(top, QStringLiteral("streamers")), [&](const QJsonObject &e) {
-                            DashLineSpec line;
+                            DashLineData line;
                             line.user = userOf(e);
                             const QJsonValue liveId = e.value(QStringLiteral("liveId"));
                             const bool onAirNow = !liveId.isNull() && !liveId.isUndefined();
@@ -438,7 +438,7 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
                         })};
 
     const auto agencyLine = [&](const QJsonObject &e) {
-        DashLineSpec line;
+        DashLineData line;
         const QJsonObject agency = e.value(QStringLiteral("agency")).toObject();
         const QString name = Format::plain(agency.value(QStringLiteral("tradeName")));
         line.name = name.isEmpty() || agency.value(QStringLiteral("tradeName")).isNull() ? t(QStringLiteral("Agência excluída")) : name;
@@ -448,10 +448,10 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
         return line;
     };
     if (isPlatform()) {
-        out << CardSpec{PanelIcons::groups, t(QStringLiteral("Agências mais presenteadas")), {},
+        out << CardData{PanelIcons::groups, t(QStringLiteral("Agências mais presenteadas")), {},
                             t(QStringLiteral("Nenhuma agência recebeu presentes no período.")),
                             ranked(listOf(top, QStringLiteral("agencies")), [&](const QJsonObject &e) {
-                                DashLineSpec line = agencyLine(e);
+                                DashLineData line = agencyLine(e);
                                 line.subtitle = t(QStringLiteral("Streamers: {0} · agência ficou com {1}"),
                                                   {DashData::count(e, QStringLiteral("streamers")),
                                                    DashData::money(e, QStringLiteral("agencyCentavos"))});
@@ -460,19 +460,19 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
                                 line.detail = DashData::money(e, QStringLiteral("valueCentavos"));
                                 return line;
                             })};
-        out << CardSpec{PanelIcons::diversity, t(QStringLiteral("Agências com mais streamers")), {},
+        out << CardData{PanelIcons::diversity, t(QStringLiteral("Agências com mais streamers")), {},
                             t(QStringLiteral("Nenhuma agência com streamers ainda.")),
                             ranked(listOf(top, QStringLiteral("agenciesBySize")), [&](const QJsonObject &e) {
-                                DashLineSpec line = agencyLine(e);
+                                DashLineData line = agencyLine(e);
                                 line.value = DashData::count(e, QStringLiteral("streamers"));
                                 line.valueIcon = PanelIcons::mic;
                                 return line;
                             })};
     }
-    out << CardSpec{PanelIcons::volunteer, t(QStringLiteral("Quem mais presenteia")), {},
+    out << CardData{PanelIcons::volunteer, t(QStringLiteral("Quem mais presenteia")), {},
                         t(QStringLiteral("Ainda sem presentes no período.")),
                         ranked(listOf(top, QStringLiteral("gifters")), [&](const QJsonObject &e) {
-                            DashLineSpec line;
+                            DashLineData line;
                             line.user = userOf(e);
                             line.subtitle = t(QStringLiteral("{0} presentes"), {DashData::count(e, QStringLiteral("gifts"))});
                             line.value = DashData::compact(e, QStringLiteral("coins"));
@@ -483,10 +483,10 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
                             line.onTap = later([user](Overview *o) { o->openProfile(user); });
                             return line;
                         })};
-    out << CardSpec{PanelIcons::giftCard, t(QStringLiteral("Presentes mais enviados")), {},
+    out << CardData{PanelIcons::giftCard, t(QStringLiteral("Presentes mais enviados")), {},
                         t(QStringLiteral("Ainda sem presentes no período.")),
                         ranked(listOf(top, QStringLiteral("gifts")), [&](const QJsonObject &e) {
-                            DashLineSpec line;
+                            DashLineData line;
                             const QJsonObject gift = e.value(QStringLiteral("gift")).toObject();
                             const QString name = Format::plain(gift.value(QStringLiteral("name")));
                             line.name = name.isEmpty() ? QStringLiteral("?") : name;
@@ -500,7 +500,7 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
                             return line;
                         })};
     if (d.contains(QStringLiteral("series"))) {
-        CardSpec chart{PanelIcons::barChart,
+        CardData chart{PanelIcons::barChart,
                        isPlatform() ? t(QStringLiteral("Parte da plataforma por dia"))
                                     : t(QStringLiteral("Ganhos da agência por dia"))};
         chart.series = listOf(d, QStringLiteral("series"));
@@ -509,7 +509,7 @@ QList<Overview::CardSpec> Overview::cards(const QJsonObject &d)
     if (isPlatform() && d.value(QStringLiteral("money")).isObject()) {
         const QJsonObject money = mapOf(d, QStringLiteral("money"));
         const QJsonObject owed = mapOf(money, QStringLiteral("liabilities"));
-        CardSpec pairs{PanelIcons::bank, t(QStringLiteral("A pagar (saldos em aberto)"))};
+        CardData pairs{PanelIcons::bank, t(QStringLiteral("A pagar (saldos em aberto)"))};
         pairs.pairs = {{t(QStringLiteral("Saldo da plataforma")), DashData::money(money, QStringLiteral("platformBalanceCentavos"))},
                        {t(QStringLiteral("Moedas dos usuários")), DashData::money(owed, QStringLiteral("coinsCentavos"))},
                        {t(QStringLiteral("Ganhos dos streamers")), DashData::money(owed, QStringLiteral("streamerEarningCentavos"))},

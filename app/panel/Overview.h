@@ -59,33 +59,33 @@ protected:
 private:
     // What the overview shows, before any widget is made, so a refresh can
     // tell whether the parts on screen can take the new figures.
-    struct TileSpec {
+    struct TileData {
         QString label;
         QString value;
         char16_t icon = 0;
         QString hint;
         QString goKey;
     };
-    struct CardSpec {
+    struct CardData {
         char16_t icon = 0;
         QString title;
         QString hint;
         QString empty;
-        QList<DashLineSpec> lines;
+        QList<DashLineData> lines;
         std::optional<QJsonArray> series;
         QList<std::pair<QString, QString>> pairs;
     };
     struct Parts {
-        QList<TileSpec> moment;
-        QList<TileSpec> period;
-        QList<CardSpec> cards;
+        QList<TileData> moment;
+        QList<TileData> period;
+        QList<CardData> cards;
         // Everything but the figures: equal shapes fill the same widgets.
         QStringList shape() const;
     };
     Parts partsFor(const QJsonObject &data);
-    QList<CardSpec> cards(const QJsonObject &data);
-    QWidget *tile(const TileSpec &spec);
-    static DashCard *card(const CardSpec &spec);
+    QList<CardData> cards(const QJsonObject &data);
+    QWidget *tile(const TileData &item);
+    static DashCard *card(const CardData &item);
     void pushNearest(QWidget *page);
 
     QString m_agencyId;
