@@ -95,6 +95,16 @@ inline bool shown(const QString &text)
     return ShownTexts::instance()->texts.contains(text) || showsNow(text);
 }
 
+// The newest sheet of a type under `within` that is still open.
+template <typename T> T *openSheet(QWidget *within)
+{
+    const auto all = within ? within->findChildren<T *>() : QList<T *>();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!(*it)->isClosed())
+            return *it;
+    return nullptr;
+}
+
 // A button's click, or a click in the middle of any other widget.
 inline void press(QWidget *w)
 {

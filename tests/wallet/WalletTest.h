@@ -89,14 +89,7 @@ public:
     }
 
     // The open sheet of a type (the newest one still shown).
-    template <typename T> T *sheet() const
-    {
-        const auto all = nav->findChildren<T *>();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (!(*it)->isClosed())
-                return *it;
-        return nullptr;
-    }
+    template <typename T> T *sheet() const { return tamvo::test::openSheet<T>(nav.get()); }
 
     bool confirm(bool yes) { return tamvo::test::answerConfirm(nav.get(), yes); }
 
