@@ -12,6 +12,7 @@
 #include "core/Realtime.h"
 #include "core/Session.h"
 #include "core/Timers.h"
+#include "live/GiftSend.h"
 #include "live/GiftSheet.h"
 #include "live/Goals.h"
 #include "live/LiveFocus.h"
@@ -25,10 +26,12 @@
 #include "profile/UserProfile.h"
 #include "ui/Navigator.h"
 #include "ui/UiText.h"
+#include "wallet/BuyCoins.h"
 
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPushButton>
 #include <memory>
 
@@ -581,6 +584,58 @@ private slots:
         QTRY_VERIFY(room->findChild<QWidget *>("roomHostPlus")->isVisible());
         QTRY_VERIFY(room->state().bannerGift.has_value());
         QTRY_VERIFY(!room->state().plus.contains("3"));
+    }
+
+    // The room's own gift button: the sheet opens over the room, a sent gift
+    // comes back as the room's line (chat, badge over the streamer, banner);
+    // without coins the coin shop covers the room and leaving it uncovers it.
+    void giftFromTheRoom()
+    {
+        tamvo::test::ShownTexts::instance()->texts.clear();
+        GiftConfirm::forget();
+        service.call("POST", "/__test/wallet/set", {{"userId", 1}, {"coins", 1000}});
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        auto openSheetFromRoom = [&]() -> GiftSheet * {
+            auto *button = room->findChild<QWidget *>("roomGifts");
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            GiftSheet *sheet = nullptr;
+            (void)QTest::qWaitFor([&] {
+                sheet = room->window()->findChild<GiftSheet *>();
+                return sheet && sheet->findChild<QWidget *>("giftTile_1");
+            }, 10000);
+            return sheet;
+        };
+        auto tap = [](GiftSheet *sheet, const QString &id) {
+            QWidget *tile = sheet->findChild<QWidget *>("giftTile_" + id);
+            QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() - 6));
+        };
+
+        QPointer<GiftSheet> sheet = openSheetFromRoom();
+        QVERIFY(sheet);
+        const qsizetype before = room->state().chat.size();
+        tap(sheet, "1");
+        QTRY_VERIFY(tamvo::test::openDialog("giftConfirmDialog"));
+        tamvo::test::openDialog("giftConfirmDialog")->findChild<QPushButton *>("giftConfirmSend")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(room->state().chat.size() > before, 10000);
+        const LiveEvent &line = room->state().chat.last();
+        QVERIFY(line.isGift());
+        QCOMPARE(line.userId(), QString("1"));
+        QTRY_VERIFY(room->state().plus.contains("3"));
+        QTRY_VERIFY(room->state().bannerGift.has_value());
+        QTRY_VERIFY(sheet.isNull() || sheet->isClosed());
+
+        service.call("POST", "/__test/wallet/set", {{"userId", 1}, {"coins", 10}});
+        const int covered = LiveFocus::covers()->value();
+        sheet = openSheetFromRoom();
+        QVERIFY(sheet);
+        tap(sheet, "5"); // 15 coins
+        QTRY_VERIFY(qobject_cast<BuyCoins *>(nav->widget(nav->count() - 1)));
+        QVERIFY(tamvo::test::ShownTexts::instance()->texts.contains("Moedas insuficientes. Recarregue para enviar."));
+        QCOMPARE(LiveFocus::covers()->value(), covered + 1);
+        QCOMPARE(service.requests("POST", "/wallet/gift").size(), 1);
+        nav->pop();
+        QTRY_COMPARE(LiveFocus::covers()->value(), covered);
     }
 
     // An administrator watches unseen: no likes, no actions, the ghost bar;

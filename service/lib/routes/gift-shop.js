@@ -3,14 +3,14 @@
 // and recent gifts and confirmation setting, sending a gift (checked and
 // charged, pushed to the broadcast, announced everywhere when dear), the
 // streamers' fan clubs with their member lists and names, and the gift
-// goals of a broadcast. The catalogue (routes/live.js) gets the effect
-// files' addresses here.
+// goals of a broadcast.
 //
 // The environment variable TAMVO_DEMO_GIFT_SECONDS makes a demo viewer send
 // a gift that often in every broadcast someone is in (off by default, so
 // tests see only their own gifts).
 
 const { fail, requireUser, MSG_NOT_FOUND } = require('../http');
+const { languageOf, giftList } = require('../gift-catalog');
 
 const MSG_COINS = 'Moedas insuficientes';
 const MSG_NO_GIFT = 'Presente não encontrado.';
@@ -37,14 +37,6 @@ function levelOf(points) {
   let level = 1;
   while (level < MAX_LEVEL && points >= pointsFor(level + 1)) level += 1;
   return level;
-}
-
-// Effects of the dear gifts: animation and sound numbers on the downloads host.
-function effectsOf(gift) {
-  const coins = Number(gift.coins) || 0;
-  if (gift.member || coins < 199) return {};
-  const n = Number(gift.id) || 0;
-  return { animation: (n % 3) + 1, sound: n % 2 ? 1 : 2 };
 }
 
 // Demo members of Luna's club (streamer 3), as the viewers list shows them.
@@ -77,31 +69,7 @@ module.exports = function giftShopRoutes(r, { store, realtime }) {
     s = freshState();
   };
 
-  // The catalogue in the request's language, with the effect addresses.
-  let catalogue = null;
-  const withEffects = (rows) =>
-    rows.map((gift) => {
-      const fx = effectsOf(gift);
-      if (!fx.animation) return gift;
-      return {
-        ...gift,
-        animationUrl: `${store.downloadsUrl}/gift-fx/${fx.animation}.webp`,
-        soundUrl: `${store.downloadsUrl}/gift-fx/${fx.sound}.m4a`,
-      };
-    });
-  r.wrap('GET', '/wallet/gifts', (previous) => {
-    catalogue = previous;
-    return async (ctx) => {
-      const reply = await previous(ctx);
-      if (Array.isArray(reply)) return withEffects(reply);
-      if (isObject(reply) && Array.isArray(reply.rows)) return { ...reply, rows: withEffects(reply.rows) };
-      return reply;
-    };
-  });
-  const giftsFor = async (ctx) => {
-    const reply = await catalogue(ctx);
-    return withEffects(Array.isArray(reply) ? reply : (reply && reply.rows) || []);
-  };
+  const giftsFor = async (ctx) => giftList(store, languageOf(ctx));
 
   const mineOf = (user) => {
     const id = String(user.id);
