@@ -118,6 +118,11 @@ private:
     }
     AuthLayout *m_layout;
 };
+// The live tag at the screen's top right; the viewers sit under it.
+QRectF mockLiveTag(qreal screenWidth)
+{
+    return QRectF(screenWidth - 12 - 56, 44, 56, 22);
+}
 } // namespace
 
 LiveMock::LiveMock(QWidget *parent) : QWidget(parent)
@@ -183,11 +188,16 @@ void LiveMock::onScreenChanged(bool visible)
 void LiveMock::frame()
 {
     // Only the stage and the pitch's dot move; the rest of the pane (and
-    // what lies under it) is not painted again.
+    // what lies under it) is not painted again. The dot is painted on its
+    // own, half a frame later: a paint whose area is two rectangles loses the
+    // raster engine's plain fills and copies, and every fill and copy under
+    // the stage would go through the thread pool.
     const QTransform m = designTransform();
-    QRegion moving(m.mapRect(stageRect().adjusted(-24, -24, 24, 24)).toAlignedRect());
-    moving += m.mapRect(QRectF(m_pitchDot - QPointF(6, 6), QSizeF(12, 12))).toAlignedRect();
-    update(moving);
+    update(m.mapRect(stageRect().adjusted(-24, -24, 24, 24)).toAlignedRect());
+    if (++m_frameCount % 2 == 0) {
+        const QRect dot = m.mapRect(QRectF(m_pitchDot - QPointF(6, 6), QSizeF(12, 12))).toAlignedRect();
+        QTimer::singleShot(m_frames->interval() / 2, this, [this, dot] { update(dot); });
+    }
 }
 
 QTransform LiveMock::designTransform() const
@@ -444,13 +454,13 @@ void LiveMock::paintStage(QPainter &p, const QRectF &stage, const QTransform &m)
     const QRectF phoneBox = phone.adjusted(-12, -2, 12, 52);
     drawLayer(p, m_phoneLayer, QStringLiteral("%1|%2|%3").arg(lang).arg(m_tick).arg(slide), phoneAt, phoneBox,
               QPoint(0, bob), [&](QPainter &lp) {
-                  const Layer &body = ensureLayer(m_phoneBodyLayer, QString(), phoneAt, phoneBox,
-                                                  [&](QPainter &bp) { paintPhoneBody(bp, phone); });
+                  const Layer &still = ensureLayer(m_phoneStillLayer, lang, phoneAt, phoneBox,
+                                                   [&](QPainter &bp) { paintPhone(bp, phone); });
                   lp.save();
                   lp.resetTransform();
-                  lp.drawPixmap(0, 0, body.pixmap);
+                  lp.drawPixmap(0, 0, still.pixmap);
                   lp.restore();
-                  paintPhone(lp, phone, !slide);
+                  paintTickParts(lp, phone, !slide);
               });
     p.setTransform(QTransform::fromTranslate(c.x(), c.y() + bob / s).rotate(-4).translate(screen.left(), screen.top())
                    * m);
@@ -575,16 +585,18 @@ void LiveMock::paintPhoneBody(QPainter &p, const QRectF &phone)
     p.drawRoundedRect(phone, 52, 52);
 }
 
-// The screen and the notch, over the body.
-void LiveMock::paintPhone(QPainter &p, const QRectF &phone, bool still)
+// The body, the still screen and the notch: everything of the phone that no
+// tick changes.
+void LiveMock::paintPhone(QPainter &p, const QRectF &phone)
 {
+    paintPhoneBody(p, phone);
     const QRectF screen = phone.adjusted(11, 11, -11, -11);
     p.save();
     QPainterPath clip;
     clip.addRoundedRect(screen, 42, 42);
     p.setClipPath(clip);
     p.translate(screen.topLeft());
-    paintScreen(p, QRectF(0, 0, screen.width(), screen.height()), still);
+    paintScreen(p, QRectF(0, 0, screen.width(), screen.height()));
     p.restore();
     // The notch.
     p.setPen(Qt::NoPen);
@@ -592,7 +604,36 @@ void LiveMock::paintPhone(QPainter &p, const QRectF &phone, bool still)
     p.drawRoundedRect(QRectF(phone.center().x() - 46, screen.top() + 9, 92, 26), 20, 20);
 }
 
-void LiveMock::paintScreen(QPainter &p, const QRectF &sc, bool still)
+// What a tick changes, over the still phone: the viewers, and the gift card
+// and the chat while they rest (while they slide they are drawn each frame).
+void LiveMock::paintTickParts(QPainter &p, const QRectF &phone, bool still)
+{
+    const QRectF screen = phone.adjusted(11, 11, -11, -11);
+    const QRectF sc(0, 0, screen.width(), screen.height());
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(screen, 42, 42);
+    p.setClipPath(clip);
+    p.translate(screen.topLeft());
+    const QString viewersText = viewers(m_tick, I18n::instance()->code() == QLatin1String("en"));
+    const QFont vf = body(10.5, QFont::Bold);
+    const qreal vw = 10 + 12 + 4 + textWidth(vf, viewersText) + 10;
+    const QRectF vp(sc.width() - 12 - vw, mockLiveTag(sc.width()).bottom() + 6, vw, 22);
+    p.setPen(Qt::NoPen);
+    p.setBrush(alpha(Qt::black, 0.4));
+    p.drawRoundedRect(vp, 11, 11);
+    glyph(p, kEye, QRectF(vp.left() + 10, vp.top(), 12, vp.height()), 12, Qt::white);
+    p.setPen(Qt::white);
+    p.setFont(vf);
+    p.drawText(vp.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, viewersText);
+    if (still) {
+        paintGiftCard(p);
+        paintChat(p, sc);
+    }
+    p.restore();
+}
+
+void LiveMock::paintScreen(QPainter &p, const QRectF &sc)
 {
     const qreal W = sc.width();
     const qreal H = sc.height();
@@ -691,7 +732,7 @@ void LiveMock::paintScreen(QPainter &p, const QRectF &sc, bool still)
         p.setFont(body(10.5, QFont::ExtraBold));
         p.drawText(follow, Qt::AlignCenter, t(QStringLiteral("Seguir")));
 
-        const QRectF live(W - 12 - 56, 44, 56, 22);
+        const QRectF live = mockLiveTag(W);
         p.setPen(Qt::NoPen);
         p.setBrush(gradientOver(TamvoPalette::brandGradient(), live));
         p.drawRoundedRect(live, 6, 6);
@@ -700,24 +741,6 @@ void LiveMock::paintScreen(QPainter &p, const QRectF &sc, bool still)
         p.setPen(Qt::white);
         p.setFont(TamvoTheme::display(10));
         p.drawText(live.adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("LIVE"));
-        const QString viewersText = viewers(m_tick, I18n::instance()->code() == QLatin1String("en"));
-        const QFont vf = body(10.5, QFont::Bold);
-        const qreal vw = 10 + 12 + 4 + textWidth(vf, viewersText) + 10;
-        const QRectF vp(W - 12 - vw, live.bottom() + 6, vw, 22);
-        p.setPen(Qt::NoPen);
-        p.setBrush(alpha(Qt::black, 0.4));
-        p.drawRoundedRect(vp, 11, 11);
-        glyph(p, kEye, QRectF(vp.left() + 10, vp.top(), 12, vp.height()), 12, Qt::white);
-        p.setPen(Qt::white);
-        p.setFont(vf);
-        p.drawText(vp.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, viewersText);
-    }
-
-    // The gift card and the chat: here while they rest, drawn over the
-    // still phone while they slide.
-    if (still) {
-        paintGiftCard(p);
-        paintChat(p, sc);
     }
 
     // Side buttons.
@@ -764,7 +787,27 @@ void LiveMock::paintScreen(QPainter &p, const QRectF &sc, bool still)
     }
 }
 
-// The gift card slides in and out over 500 ms.
+namespace {
+// Draws a picture under the painter's turn in bands of a few lines, without
+// edge smoothing (the pictures have clear edges of their own): the raster
+// engine hands a fill of many spans to the thread pool in slices, and waking
+// it 25 times a second costs more than the drawing.
+void drawImageInBands(QPainter &p, const QPointF &at, const QImage &image)
+{
+    constexpr int bandLines = 32;
+    const qreal dpr = image.devicePixelRatio();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int y = 0; y < image.height(); y += bandLines) {
+        const QRect source(0, y, image.width(), qMin(bandLines, image.height() - y));
+        p.drawImage(QRectF(at + QPointF(0, y / dpr), source.size() / dpr), image, source);
+    }
+    p.restore();
+}
+} // namespace
+
+// The gift card slides in and out over 500 ms; its picture is drawn once a tick.
 void LiveMock::paintGiftCard(QPainter &p)
 {
     const qreal k = easeOutCubic(qMin(1.0, sinceTick() / 500.0));
@@ -775,91 +818,120 @@ void LiveMock::paintGiftCard(QPainter &p)
     const qreal x = fromX + (toX - fromX) * k;
     const qreal opacity = (wasShown ? 1 : 0) + ((shown ? 1 : 0) - (wasShown ? 1 : 0)) * qMin(1.0, sinceTick() / 500.0);
     const Gift g = featuredGift(shown ? m_tick : qMax(0, m_tick - 1));
-    const QRectF card(x, 104, 190, 40);
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(I18n::instance()->code(), g.handle, g.name).arg(dpr);
+    if (m_giftCard.key != key) {
+        const QRectF card(0, 0, 190, 40);
+        QImage image((card.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter cp(&image);
+        cp.setRenderHint(QPainter::Antialiasing);
+        cp.setRenderHint(QPainter::TextAntialiasing);
+        QLinearGradient fill(card.topLeft(), card.topRight());
+        fill.setColorAt(0, alpha(kPink, 0.85));
+        fill.setColorAt(1, alpha(kOrange, 0.25));
+        cp.setPen(Qt::NoPen);
+        cp.setBrush(fill);
+        cp.drawRoundedRect(card, 20, 20);
+        cp.setBrush(QColor::fromRgba(0xF2FFFFFF));
+        const QPointF disc(card.left() + 20, card.center().y());
+        cp.drawEllipse(disc, 15, 15);
+        glyph(cp, kDiamond, QRectF(disc.x() - 15, disc.y() - 15, 30, 30), 16, kPink);
+        cp.setPen(Qt::white);
+        cp.setFont(body(11, QFont::ExtraBold));
+        cp.drawText(QRectF(card.left() + 42, card.top() + 4, 100, 16), Qt::AlignLeft | Qt::AlignVCenter, g.handle);
+        cp.setPen(alpha(Qt::white, 0.85));
+        cp.setFont(body(10));
+        cp.drawText(QRectF(card.left() + 42, card.top() + 20, 100, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                    t(QStringLiteral("enviou")) + QLatin1Char(' ') + t(g.name));
+        cp.setPen(kGold);
+        cp.setFont(TamvoTheme::display(18, QFont::ExtraBold));
+        cp.drawText(QRectF(card.right() - 50, card.top(), 44, card.height()), Qt::AlignVCenter | Qt::AlignRight, g.count);
+        cp.end();
+        m_giftCard = {image, key};
+    }
+    if (opacity <= 0)
+        return;
     p.save();
     p.setOpacity(opacity);
-    QLinearGradient fill(card.topLeft(), card.topRight());
-    fill.setColorAt(0, alpha(kPink, 0.85));
-    fill.setColorAt(1, alpha(kOrange, 0.25));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(card, 20, 20);
-    p.setBrush(QColor::fromRgba(0xF2FFFFFF));
-    const QPointF disc(card.left() + 20, card.center().y());
-    p.drawEllipse(disc, 15, 15);
-    glyph(p, kDiamond, QRectF(disc.x() - 15, disc.y() - 15, 30, 30), 16, kPink);
-    p.setPen(Qt::white);
-    p.setFont(body(11, QFont::ExtraBold));
-    p.drawText(QRectF(card.left() + 42, card.top() + 4, 100, 16), Qt::AlignLeft | Qt::AlignVCenter, g.handle);
-    p.setPen(alpha(Qt::white, 0.85));
-    p.setFont(body(10));
-    p.drawText(QRectF(card.left() + 42, card.top() + 20, 100, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               t(QStringLiteral("enviou")) + QLatin1Char(' ') + t(g.name));
-    p.setPen(kGold);
-    p.setFont(TamvoTheme::display(18, QFont::ExtraBold));
-    p.drawText(QRectF(card.right() - 50, card.top(), 44, card.height()), Qt::AlignVCenter | Qt::AlignRight, g.count);
+    drawImageInBands(p, QPointF(x, 104), m_giftCard.image);
     p.restore();
 }
 
 // The chat: five rows stacked from the bottom, faded at the top; on a tick
-// the rows move up by one place.
+// the rows move up by one place. Each row's picture is drawn once a tick.
 void LiveMock::paintChat(QPainter &p, const QRectF &sc)
 {
     const qreal W = sc.width();
     const qreal H = sc.height();
     const QRectF area(12, H - 64 - 170, W - 12 - 64, 170);
     const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(I18n::instance()->code()).arg(m_tick).arg(area.width()).arg(dpr);
+    if (m_chatRows.key != key) {
+        m_chatRows = {{}, key};
+        const QFont hf = body(11, QFont::ExtraBold);
+        const QFont tf = body(11);
+        for (const ChatRow &r : chatRows(m_tick)) {
+            // The bold handle, then the text in the column beside it: both are
+            // measured as drawn, so a line that fits is never wrapped.
+            const QString handle = r.handle + QLatin1Char(' ');
+            const qreal hw = QFontMetricsF(hf).horizontalAdvance(handle);
+            const qreal width = qMin(area.width(), hw + QFontMetricsF(tf).horizontalAdvance(r.text) + 24);
+            const QRectF need = QFontMetricsF(tf).boundingRect(QRectF(0, 0, width - 20 - hw, 400), Qt::TextWordWrap, r.text);
+            const qreal h = need.height() * 1.1 + 12;
+            const QRectF box(0, 0, width, h);
+            QImage image((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter rp(&image);
+            rp.setRenderHint(QPainter::Antialiasing);
+            if (r.gift) {
+                QLinearGradient g(box.topLeft(), box.topRight());
+                g.setColorAt(0, alpha(kRed, 0.55));
+                g.setColorAt(1, alpha(kOrange, 0.3));
+                rp.setBrush(g);
+            } else {
+                rp.setBrush(alpha(Qt::black, 0.32));
+            }
+            rp.setPen(Qt::NoPen);
+            rp.drawRoundedRect(box, 12, 12);
+            rp.setFont(hf);
+            rp.setPen(kGold);
+            rp.drawText(QRectF(box.left() + 10, box.top() + 6, box.width() - 20, h), Qt::AlignLeft | Qt::AlignTop, handle);
+            rp.setFont(tf);
+            rp.setPen(Qt::white);
+            rp.drawText(QRectF(box.left() + 10 + hw, box.top() + 6, box.width() - 20 - hw, h),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.text);
+            rp.end();
+            m_chatRows.rows << image;
+        }
+    }
+
     QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing);
-    const QFont hf = body(11, QFont::ExtraBold);
-    const QFont tf = body(11);
-    const QList<ChatRow> rows = chatRows(m_tick);
     const qreal shift = 1 - easeOutCubic(qMin(1.0, sinceTick() / 350.0));
     qreal bottom = area.height();
-    QList<qreal> heights;
-    for (int i = rows.size() - 1; i >= 0; --i) {
-        const ChatRow &r = rows.at(i);
-        // The bold handle, then the text in the column beside it: both are
-        // measured as drawn, so a line that fits is never wrapped.
-        const QString handle = r.handle + QLatin1Char(' ');
-        const qreal hw = QFontMetricsF(hf).horizontalAdvance(handle);
-        const qreal width = qMin(area.width(), hw + QFontMetricsF(tf).horizontalAdvance(r.text) + 24);
-        const QRectF need = QFontMetricsF(tf).boundingRect(QRectF(0, 0, width - 20 - hw, 400), Qt::TextWordWrap, r.text);
-        const qreal h = need.height() * 1.1 + 12;
+    for (qsizetype i = m_chatRows.rows.size() - 1; i >= 0; --i) {
+        const QImage &row = m_chatRows.rows.at(i);
+        const qreal h = row.height() / dpr;
         const qreal top = bottom - h + (m_tick > 0 ? shift * (h + 6) : 0);
-        const QRectF box(0, top, width, h);
-        if (r.gift) {
-            QLinearGradient g(box.topLeft(), box.topRight());
-            g.setColorAt(0, alpha(kRed, 0.55));
-            g.setColorAt(1, alpha(kOrange, 0.3));
-            lp.setBrush(g);
-        } else {
-            lp.setBrush(alpha(Qt::black, 0.32));
-        }
-        lp.setPen(Qt::NoPen);
-        lp.drawRoundedRect(box, 12, 12);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WordWrap);
-        lp.setFont(hf);
-        lp.setPen(kGold);
-        lp.drawText(QRectF(box.left() + 10, box.top() + 6, box.width() - 20, h), Qt::AlignLeft | Qt::AlignTop, handle);
-        lp.setFont(tf);
-        lp.setPen(Qt::white);
-        lp.drawText(QRectF(box.left() + 10 + hw, box.top() + 6, box.width() - 20 - hw, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.text);
+        // Whole device pixels, so the copy stays a plain one.
+        lp.drawImage(QPointF(0, qRound(top * dpr) / dpr), row);
         bottom = top - 6;
     }
-    // Fade the upper 35 %.
+    // Fade the upper 35 % (below it the mask is opaque and would change
+    // nothing, so only the band is filled).
     lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    QLinearGradient mask(0, 0, 0, area.height());
+    const qreal band = 0.35 * area.height();
+    QLinearGradient mask(0, 0, 0, band);
     mask.setColorAt(0, Qt::transparent);
-    mask.setColorAt(0.35, Qt::black);
     mask.setColorAt(1, Qt::black);
-    lp.fillRect(QRectF(QPointF(0, 0), area.size()), mask);
+    lp.fillRect(QRectF(0, 0, area.width(), band), mask);
     lp.end();
-    p.drawImage(area.topLeft(), layer);
+    drawImageInBands(p, area.topLeft(), layer);
 }
 
 } // namespace tamvo::app

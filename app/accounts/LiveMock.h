@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -80,8 +81,9 @@ private:
     void paintPitch(QPainter &p, const QRectF &box);
     void paintStage(QPainter &p, const QRectF &stage, const QTransform &m);
     void paintPhoneBody(QPainter &p, const QRectF &phone);
-    void paintPhone(QPainter &p, const QRectF &phone, bool still);
-    void paintScreen(QPainter &p, const QRectF &screen, bool still);
+    void paintPhone(QPainter &p, const QRectF &phone);
+    void paintTickParts(QPainter &p, const QRectF &phone, bool still);
+    void paintScreen(QPainter &p, const QRectF &screen);
     void paintGiftCard(QPainter &p);
     void paintChat(QPainter &p, const QRectF &screen);
     QRectF floatCardRect(const QPointF &at, const QString &title, const QString &subtitle, bool anchorRight) const;
@@ -95,14 +97,25 @@ private:
     int m_tick = 0;
     QTimer *m_ticker;
     QTimer *m_frames;
+    int m_frameCount = 0;
     OnScreen *m_onScreen;
     QElapsedTimer m_clock;
     qint64 m_tickAt = 0;
     // Where the pitch's blinking dot and the live tag's dot sit, in design
     // and screen units; found while the still layers are drawn.
     QPointF m_pitchDot, m_liveDot;
-    Layer m_pitchLayer, m_phoneLayer, m_phoneBodyLayer;
+    Layer m_pitchLayer, m_phoneLayer, m_phoneStillLayer;
     Layer m_cardLayers[3];
+    struct Picture {
+        QImage image;
+        QString key;
+    };
+    Picture m_giftCard;
+    struct ChatPictures {
+        QList<QImage> rows;
+        QString key;
+    };
+    ChatPictures m_chatRows;
 };
 
 } // namespace tamvo::app
