@@ -126,11 +126,8 @@ LocationState stateNow()
         return LocationState::blocked;
     case QGeoPositionInfoSource::ClosedError:
         return LocationState::off;
-    case QGeoPositionInfoSource::NoError:
-        break;
     default:
-        // Any other error of the source leaves the question open.
-        return LocationState::ask;
+        break;
     }
     if (source->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods)
         return LocationState::off;

@@ -88,6 +88,7 @@ QWidget *levelHeader(QWidget *parent, int level, qint64 coins, qint64 current, s
     if (level >= 1) {
         auto *badge = new LevelBadge(level, 34, inner);
         badge->setObjectName(QStringLiteral("levelHeaderBadge"));
+        badge->setFixedSize(badge->sizeHint());
         col->addWidget(badge, 0, Qt::AlignHCenter);
     } else {
         auto *icon = new IconView(LiveIcons::diamond, 34, ColorRole::muted, inner);

@@ -232,13 +232,14 @@ QWidget *RankingPage::rowOf(const QJsonObject &entry, bool gifters, QWidget *par
     name->setObjectName(QStringLiteral("rankName"));
     name->setTextFont(AppTheme::body(14.5, QFont::Bold));
     name->setMaxLines(1);
-    nameLine->addWidget(name, 1);
+    nameLine->addWidget(name);
     const int level = Level::levelOf(user);
     if (gifters && level > 0) {
         auto *badge = new LevelBadge(level, 16, inner);
         badge->setObjectName(QStringLiteral("rankLevel"));
         nameLine->addWidget(badge);
     }
+    nameLine->addStretch(1);
     col->addLayout(nameLine);
     if (live) {
         auto *second = new QHBoxLayout;

@@ -97,14 +97,14 @@ PersonRow::PersonRow(const QJsonObject &user, Action onTap, Action onFollow, con
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(4);
     nameRow->addWidget(personText(this, QStringLiteral("personName"), user.value(QStringLiteral("nickname")).toString(),
-                                  AppTheme::body(15, QFont::Bold), ColorRole::text),
-                       1);
+                                  AppTheme::body(15, QFont::Bold), ColorRole::text));
     if (user.value(QStringLiteral("isStreamer")) == QJsonValue(true)) {
         auto *mark = new IconView(ShellIcons::sensors, 15, ColorRole::custom, this);
         mark->setRole(ColorRole::custom, TamvoPalette::pink());
         mark->setObjectName(QStringLiteral("personStreamer"));
         nameRow->addWidget(mark);
     }
+    nameRow->addStretch(1);
     col->addLayout(nameRow);
     col->addWidget(personText(this, QStringLiteral("personLine"), summaryOf(user, extra), AppTheme::body(12.5),
                               ColorRole::muted));

@@ -104,8 +104,6 @@ private slots:
                              << "Abrir configurações";
         QTest::newRow("blocked") << int(QGeoPositionInfoSource::AccessError) << "A localização está bloqueada para o Tamvo"
                                  << "Abrir configurações";
-        QTest::newRow("ask") << int(QGeoPositionInfoSource::UnknownSourceError) << "Veja quem está perto de você"
-                             << "Permitir localização";
     }
     void promptForEachLocationState()
     {
@@ -227,7 +225,7 @@ private slots:
         QTest::newRow("on, allowed") << true << int(QGeoPositionInfoSource::NoError) << true;
         QTest::newRow("off") << false << int(QGeoPositionInfoSource::NoError) << false;
         QTest::newRow("on, not allowed") << true << int(QGeoPositionInfoSource::AccessError) << false;
-        QTest::newRow("on, not asked yet") << true << int(QGeoPositionInfoSource::UnknownSourceError) << false;
+        QTest::newRow("on, location off") << true << int(QGeoPositionInfoSource::ClosedError) << false;
     }
     void profileSwitchUploadsOnlyWhenAllowed()
     {

@@ -8,6 +8,7 @@
 #include "discover/RankingPage.h"
 #include "live/Level.h"
 #include "live/LivePage.h"
+#include "live/LiveRoomLinks.h"
 #include "profile/PendingPages.h"
 #include "profile/UserProfile.h"
 #include "ui/UiButtons.h"
@@ -22,7 +23,12 @@ class TestDiscoverRanking : public QObject {
 
     RankingPage *openRanking(bool embedded = false)
     {
-        auto *page = f.push(new RankingPage(embedded, !embedded));
+        // The room's page comes through its link.
+        auto *page = embedded ? new RankingPage(true)
+                              : qobject_cast<RankingPage *>(LiveRoomLinks::instance().rankingPage());
+        if (!page)
+            return nullptr;
+        f.push(page);
         if (!QTest::qWaitFor([&] { return page->data() || page->error(); }, 5000))
             return nullptr;
         return page;
