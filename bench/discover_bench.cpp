@@ -40,7 +40,7 @@ void cachePictures()
         QImage image(640, 640, QImage::Format_RGB32);
         QPainter p(&image);
         p.fillRect(image.rect(), QColor::fromHsv(i * 30, 160, 200));
-        p.setBrush(QColor::fromHsv(i * 30 + 90, 120, 240));
+        p.setBrush(QColor::fromHsv((i * 30 + 90) % 360, 120, 240));
         p.drawEllipse(QRect(120, 80, 400, 480));
         p.end();
         const QString address = FileCache::cachedImage(pictureAddress(i), 640).address();
@@ -113,6 +113,10 @@ void BM_LiveGridScroll(benchmark::State &state)
         frames.push_back(double(clock.nsecsElapsed()) / 1e6);
         cpu.push_back(threadMs() - cpuStart);
     }
+    int pictured = 0;
+    for (LiveCard *card : grid->findChildren<LiveCard *>())
+        pictured += card->showsPicture() ? 1 : 0;
+    state.counters["tiles_with_picture"] = pictured;
     state.counters["p95_wall_ms"] = p95Of(frames);
     state.counters["p95_cpu_ms"] = p95Of(cpu);
 }
