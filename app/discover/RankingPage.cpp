@@ -34,6 +34,7 @@ constexpr char16_t kCloudOffGlyph = 0xe2c1; // cloud_off
 constexpr char16_t kCoinGlyph = 0xe263;     // monetization_on
 constexpr int kRankPlaceWidth = 30;
 constexpr int kRankAvatar = 44;
+constexpr int kRankPageWidth = 720;
 
 // Gold, silver and bronze for the first three places.
 QColor trophyColor(int position)
@@ -132,7 +133,7 @@ RankingPage::RankingPage(bool embedded, bool fromLive, QWidget *parent) : QWidge
     if (embedded) {
         outer->addWidget(body, 1);
     } else {
-        outer->addWidget(new PageFrame(t(QStringLiteral("Ranking")), {}, body, this), 1);
+        outer->addWidget(new PageFrame(t(QStringLiteral("Ranking")), {}, new Contained(body, kRankPageWidth), this), 1);
     }
     outer->addWidget(m_mine);
     Refresh::bind(this, [this] { load(); });
