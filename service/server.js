@@ -137,6 +137,7 @@ async function main() {
   require('./lib/routes/social')(api, deps);
   require('./lib/routes/live-media')(api, deps);
   require('./lib/routes/shell')(api, deps);
+  require('./lib/routes/discover')(api, deps);
   require('./lib/routes/live')(api, deps);
   require('./lib/routes/wallet')(api, deps);
   require('./lib/routes/dashboard')(api, deps);

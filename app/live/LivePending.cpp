@@ -153,26 +153,4 @@ void frozenLines(QList<LiveEvent> &, const std::optional<QJsonObject> &, const s
 }
 } // namespace Battles
 
-QWidget *rankingPage()
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("rankingPage"));
-    auto *column = new QVBoxLayout(page);
-    auto *back = new QToolButton(page);
-    back->setObjectName(QStringLiteral("rankingBack"));
-    back->setFont(AppTheme::icon(Tokens::iconMd));
-    back->setText(QString(QChar(ShellIcons::arrowBack)));
-    back->setAutoRaise(true);
-    QObject::connect(back, &QToolButton::clicked, page, [] {
-        if (Navigator *nav = App::navigator())
-            nav->pop();
-    });
-    column->addWidget(back, 0, Qt::AlignLeft);
-    auto *title = new TextView(t(QStringLiteral("Ranking")), page);
-    title->setObjectName(QStringLiteral("rankingTitle"));
-    column->addWidget(title);
-    column->addStretch(1);
-    return page;
-}
-
 } // namespace tamvo::app

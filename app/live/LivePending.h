@@ -147,7 +147,4 @@ void frozenLines(QList<LiveEvent> &chat, const std::optional<QJsonObject> &befor
                  const std::optional<QJsonObject> &after, const QJsonObject &payload, const QString &liveId);
 } // namespace Battles
 
-// The ranking page of discovery: a plain page with its title.
-QWidget *rankingPage();
-
 } // namespace tamvo::app

@@ -92,8 +92,10 @@ void LiveRoom::sendChat(const QString &text, std::function<void(bool)> done)
 
 void LiveRoom::openRanking()
 {
+    if (!LiveRoomLinks::instance().rankingPage)
+        return;
     LiveFocus::cover();
-    QWidget *page = rankingPage();
+    QWidget *page = LiveRoomLinks::instance().rankingPage();
     QObject::connect(page, &QObject::destroyed, [] { LiveFocus::uncover(); });
     if (Navigator *nav = App::navigator())
         nav->push(page);

@@ -38,6 +38,8 @@ struct LiveRoomLinks {
     // changes that lives as long as `context`.
     std::function<QStringList()> blocked;
     std::function<QMetaObject::Connection(QObject *context, std::function<void()> changed)> watchBlocked;
+    // The rankings as a page of their own (discovery installs it).
+    std::function<QWidget *()> rankingPage;
 
     static LiveRoomLinks &instance();
 };

@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
+#include "profile/PersonRow.h"
 #include "profile/ReportSheet.h"
 #include "profile/UserProfile.h"
 #include "profile/UserProfileParts.h"
@@ -32,73 +33,6 @@ namespace {
 constexpr char16_t errorGlyph = 0xe001;  // error_outline
 constexpr char16_t peopleGlyph = 0xe7fb; // people
 
-// One person line: avatar with the live ring, name with the broadcast mark,
-// a muted line of handle and counts, and the follow button.
-class PersonLine : public QWidget {
-public:
-    PersonLine(const QJsonObject &user, std::function<void()> tap, std::function<void()> follow, QWidget *parent)
-        : QWidget(parent), m_tap(std::move(tap))
-    {
-        setCursor(Qt::PointingHandCursor);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 12, 8);
-        row->setSpacing(12);
-        const bool live = !user.value(QStringLiteral("liveId")).toString().isEmpty() ||
-                          user.value(QStringLiteral("liveId")).isDouble();
-        Avatar::Options o{Format::safeText(user.value(QStringLiteral("nickname"))),
-                          user.value(QStringLiteral("pictureUrl")).toString(), 50, live ? 2.5 : 0};
-        auto *avatar = new Avatar(o, this);
-        avatar->setObjectName(QStringLiteral("personAvatar"));
-        row->addWidget(avatar);
-        auto *col = new QVBoxLayout;
-        col->setSpacing(2);
-        auto *nameRow = new QHBoxLayout;
-        auto *name = new SafeText(user.value(QStringLiteral("nickname")).toString(), this);
-        name->setObjectName(QStringLiteral("personName"));
-        name->setTextFont(AppTheme::body(15, QFont::Bold));
-        name->setMaxLines(1);
-        nameRow->addWidget(name, 1);
-        if (user.value(QStringLiteral("isStreamer")).toBool()) {
-            auto *mark = new IconView(ShellIcons::liveTv, 16, ColorRole::custom, this);
-            mark->setRole(ColorRole::custom, TamvoPalette::pink());
-            mark->setObjectName(QStringLiteral("personStreamer"));
-            nameRow->addWidget(mark);
-        }
-        col->addLayout(nameRow);
-        QStringList parts;
-        parts << QStringLiteral("@") + user.value(QStringLiteral("username")).toString();
-        const double followers = user.value(QStringLiteral("followers")).toDouble(0);
-        parts << (followers == 1 ? t(QStringLiteral("1 seguidor"))
-                                 : t(QStringLiteral("{0} seguidores"), {Format::compact(followers)}));
-        const double videos = user.value(QStringLiteral("videos")).toDouble(0);
-        if (videos > 0)
-            parts << (videos == 1 ? t(QStringLiteral("1 vídeo")) : t(QStringLiteral("{0} vídeos"), {Format::compact(videos)}));
-        auto *line = socialText(QStringLiteral("personLine"), parts.join(QStringLiteral(" · ")), AppTheme::body(12.5),
-                                ColorRole::muted);
-        line->setMaxLines(1);
-        col->addWidget(line);
-        row->addLayout(col, 1);
-        if (!user.value(QStringLiteral("isMe")).toBool()) {
-            PillButton *b = nullptr;
-            if (user.value(QStringLiteral("isFollowing")).toBool())
-                b = new GhostButton(t(QStringLiteral("Seguindo")), follow, this);
-            else
-                b = new GradientButton(t(QStringLiteral("Seguir")), follow, this);
-            b->setObjectName(QStringLiteral("personFollow"));
-            row->addWidget(b);
-        }
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (m_tap && rect().contains(e->position().toPoint()))
-            m_tap();
-    }
-
-private:
-    std::function<void()> m_tap;
-};
 } // namespace
 
 FollowTab::FollowTab(const QString &userId, const QString &kind, QWidget *parent)
@@ -181,11 +115,10 @@ void FollowTab::loadMore()
             while (more.size() > pageSize)
                 more.removeLast();
             self->m_page = next;
-            for (const QJsonValue &v : more) {
-                const QJsonObject row = v.toObject();
-                if (self->indexOf(Format::plain(row.value(QStringLiteral("id")))) < 0)
-                    self->m_rows->append(row);
-            }
+            QList<QJsonObject> rows;
+            for (const QJsonValue &v : more)
+                rows.append(v.toObject());
+            PersonList::appendNew(*self->m_rows, rows);
             self->m_more = more.size() >= pageSize;
             self->redraw();
         });
@@ -193,35 +126,18 @@ void FollowTab::loadMore()
 
 int FollowTab::indexOf(const QString &rowId) const
 {
-    if (!m_rows)
-        return -1;
-    for (int i = 0; i < m_rows->size(); ++i)
-        if (Format::plain(m_rows->at(i).value(QStringLiteral("id"))) == rowId)
-            return i;
-    return -1;
+    return m_rows ? PersonList::indexOf(*m_rows, rowId) : -1;
 }
 
 void FollowTab::follow(const QString &rowId)
 {
-    const int i = indexOf(rowId);
+    const int i = PersonList::indexOf(m_rows.value_or(QList<QJsonObject>()), rowId);
     if (i < 0)
         return;
-    const bool want = (*m_rows)[i].value(QStringLiteral("isFollowing")) != QJsonValue(true);
-    (*m_rows)[i].insert(QStringLiteral("isFollowing"), want);
-    redraw();
-    const QString path = Api::path(QStringLiteral("/user/{}/follow"), {rowId});
     QPointer<FollowTab> self(this);
-    Message::guard(this, want ? Api::post(path) : Api::del(path), [self, rowId, want](bool ok, const QJsonValue &v) {
-        if (!self)
-            return;
-        const int j = self->indexOf(rowId);
-        if (j < 0)
-            return;
-        if (!ok)
-            (*self->m_rows)[j].insert(QStringLiteral("isFollowing"), !want);
-        else if (v.toObject().contains(QStringLiteral("followers")))
-            (*self->m_rows)[j].insert(QStringLiteral("followers"), v.toObject().value(QStringLiteral("followers")));
-        self->redraw();
+    PersonList::toggleFollow(this, m_rows->at(i), [self, rowId](const QJsonObject &patch) {
+        if (self && self->m_rows && PersonList::patch(*self->m_rows, rowId, patch))
+            self->redraw();
     });
 }
 
@@ -263,9 +179,7 @@ void FollowTab::redraw()
     } else {
         for (const QJsonObject &row : std::as_const(*m_rows)) {
             const QString id = Format::plain(row.value(QStringLiteral("id")));
-            auto *line = new PersonLine(row, [this, id] { openUser(id); }, [this, id] { follow(id); }, content);
-            line->setObjectName(QStringLiteral("person_") + id);
-            col->addWidget(line);
+            col->addWidget(new PersonRow(row, [this, id] { openUser(id); }, [this, id] { follow(id); }, {}, content));
         }
         if (m_loadingMore)
             col->addWidget(socialText(QStringLiteral("followMoreSpinner"), QStringLiteral("…"), AppTheme::body(20),

@@ -24,8 +24,23 @@ QWidget *moderators() { return nullptr; }
 QWidget *blockedWords() { return nullptr; }
 // The wallet.
 QWidget *wallet() { return new Wallet; }
-// MyLevel (messaging and discovery).
-QWidget *myLevel() { return nullptr; }
+// Discovery registers the level page and the nearby visibility here.
+std::function<QWidget *()> &myLevelFactory()
+{
+    static std::function<QWidget *()> make;
+    return make;
+}
+std::function<void(bool)> &nearbyVisibleHook()
+{
+    static std::function<void(bool)> hook;
+    return hook;
+}
+void setDiscoverPages(std::function<QWidget *()> myLevel, std::function<void(bool)> nearbyVisible)
+{
+    myLevelFactory() = std::move(myLevel);
+    nearbyVisibleHook() = std::move(nearbyVisible);
+}
+QWidget *myLevel() { return myLevelFactory() ? myLevelFactory()() : nullptr; }
 // MyVideos (short videos).
 std::function<QWidget *()> &myVideosFactory()
 {
@@ -55,8 +70,11 @@ QWidget *videoGrid(const QString &userId, bool mine)
 {
     return videoGridFactory() ? videoGridFactory()(userId, mine) : nullptr;
 }
-// nearbyVisibleChanged (messaging and discovery).
-void nearbyVisibleChanged(bool) {}
+void nearbyVisibleChanged(bool value)
+{
+    if (nearbyVisibleHook())
+        nearbyVisibleHook()(value);
+}
 
 void showSignIn(QWidget *)
 {

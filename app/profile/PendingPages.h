@@ -40,6 +40,9 @@ void setVideoPages(std::function<QWidget *()> myVideos, std::function<QWidget *(
 void showSignIn(QWidget *context);
 // Applies a newly allowed nearby visibility (messaging and discovery).
 void nearbyVisibleChanged(bool value);
+// Discovery registers the level page and the nearby visibility here (it
+// builds on the profile pages, so the profile cannot include it).
+void setDiscoverPages(std::function<QWidget *()> myLevel, std::function<void(bool)> nearbyVisible);
 
 // A broadcast schedule from past start times (live studio); none until then.
 struct LiveScheduleInfo {

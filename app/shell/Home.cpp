@@ -1,14 +1,15 @@
 #include "shell/Home.h"
 
 #include "core/I18n.h"
+#include "core/Location.h"
 #include "core/Session.h"
+#include "discover/Discover.h"
 #include "live/LiveFocus.h"
 #include "live/LiveStatus.h"
 #include "panel/PanelSession.h"
 #include "profile/Profile.h"
 #include "shell/CreateSheet.h"
 #include "shell/HomeBar.h"
-#include "shell/Location.h"
 #include "shell/Push.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiMisc.h"
@@ -27,7 +28,7 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
     m_pages->setObjectName(QStringLiteral("homePages"));
     // All four pages stay alive; only the current one shows.
     m_pages->addWidget(new DarkWorld(pending::homeFeed(true), m_pages));
-    m_pages->addWidget(pending::discoverPage());
+    m_pages->addWidget(new Discover(false));
     m_pages->addWidget(pending::messagesPage(false));
     m_pages->addWidget(new Profile);
     for (int i = 0; i < m_pages->count(); ++i)

@@ -6,6 +6,7 @@
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "core/Timers.h"
+#include "discover/Discover.h"
 #include "panel/MenuFooter.h"
 #include "panel/PanelSession.h"
 #include "panel/Panels.h"
@@ -323,7 +324,7 @@ void HomeRail::rebuild()
         return b;
     };
     auto *search = button({ShellIcons::search, t(QStringLiteral("Buscar")), false, false, true, nullptr,
-                           [] { pending::openSearch(); }});
+                           [] { openSearch(); }});
     search->setObjectName(QStringLiteral("railSearch"));
     column->addSpacing(6);
     for (int i = 0; i + 1 < m_tabs.size(); ++i) {

@@ -97,12 +97,10 @@ void paintUnreadBadge(QPainter &p, const QPointF &center, int count)
     UnreadBadge::paint(p, center, count);
 }
 
-QWidget *discoverPage() { return new PendingPage(t(QStringLiteral("Descobrir")), QStringLiteral("Discover"), false); }
 QWidget *messagesPage(bool)
 {
     return new PendingPage(t(QStringLiteral("Mensagens")), QStringLiteral("Messages"), false);
 }
-void openSearch() { push(t(QStringLiteral("Buscar")), QStringLiteral("SearchPage")); }
 void openActivity(const QString &commentId, const QString &kind, const QString &username, const QString &videoId)
 {
     push(QStringLiteral("Activity"),

@@ -65,11 +65,8 @@ private:
 // Messaging and discovery: UnreadBadge, the red count pill ("99+" from 100),
 // drawn centred on `center`; nothing for a count below 1.
 void paintUnreadBadge(QPainter &p, const QPointF &center, int count);
-// Messaging and discovery: Discover, Messages and SearchPage, openActivity,
-// ChatPage, InboxChat.
-QWidget *discoverPage();
+// Messaging: Messages, openActivity, ChatPage, InboxChat.
 QWidget *messagesPage(bool active);
-void openSearch();
 void openActivity(const QString &commentId, const QString &kind, const QString &username,
                   const QString &videoId);
 void openChat(const QString &conversationId);

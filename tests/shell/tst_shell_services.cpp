@@ -5,8 +5,10 @@
 
 #include "core/Session.h"
 #include "shell/HomeRail.h"
-#include "shell/Location.h"
+#include "core/Location.h"
 #include "shell/Push.h"
+
+#include "support/FakePositionSource.h"
 
 #include <QGeoPositionInfoSource>
 
@@ -49,34 +51,7 @@ public:
 };
 
 // Answers a request with `fix`, or times out when there is none.
-class FakeSource : public QGeoPositionInfoSource {
-public:
-    static inline QGeoPositionInfo last;
-    static inline std::optional<QGeoPositionInfo> fix;
-    static inline int requests = 0;
-    static inline Error failure = NoError;
-
-    explicit FakeSource(QObject *parent) : QGeoPositionInfoSource(parent) {}
-    QGeoPositionInfo lastKnownPosition(bool = false) const override { return last; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
-    int minimumUpdateInterval() const override { return 0; }
-    Error error() const override { return failure; }
-    void startUpdates() override {}
-    void stopUpdates() override {}
-    void requestUpdate(int) override
-    {
-        ++requests;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (fix)
-                    emit positionUpdated(*fix);
-                else
-                    emit errorOccurred(UpdateTimeoutError);
-            },
-            Qt::QueuedConnection);
-    }
-};
+using FakeSource = tamvo::test::FakePositionSource;
 
 QGeoPositionInfo at(double lat, double lon, int minutesAgo)
 {

@@ -7,7 +7,7 @@ const { fail, requireUser } = require('../http');
 const MSG_BAD_POSITION = 'Localização inválida.';
 
 module.exports = function shellRoutes(r, { store }) {
-  // GET /live?tab=foryou&limit=N: broadcasts on air, most watched first.
+  // GET /live?tab=foryou&limit=N&page=P: broadcasts on air, most watched first.
   // The test setting `noLives` answers an empty list; `liveRows: N` answers N
   // rows whatever the limit (a server that ignores it).
   r.route('GET', '/live', (ctx) => {
@@ -19,12 +19,19 @@ module.exports = function shellRoutes(r, { store }) {
       return { rows, more: false };
     }
     const limit = Math.max(1, Math.min(50, Number.parseInt(ctx.query.limit, 10) || 20));
-    const rows = store
+    const page = Math.max(1, Number.parseInt(ctx.query.page, 10) || 1);
+    let all = store
       .onAir()
       .sort((a, b) => (Number(b.viewers) || 0) - (Number(a.viewers) || 0))
-      .slice(0, limit)
       .map((l) => store.liveRecord(l));
-    return { rows, more: false };
+    // The test setting `manyLives: N` adds N made-up broadcasts after the real ones.
+    const many = Number(store.settings.manyLives) || 0;
+    if (many > 0 && all.length) {
+      const made = Array.from({ length: many }, (_, i) => ({ ...all[i % all.length], id: `many-${i + 1}`, title: `Live ${i + 1}` }));
+      all = all.concat(made);
+    }
+    const rows = all.slice((page - 1) * limit, page * limit);
+    return { rows, more: page * limit < all.length };
   });
 
   // PUT /user/nearby/location {latitude, longitude}: kept on the user.

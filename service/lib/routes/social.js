@@ -122,6 +122,8 @@ module.exports = function socialRoutes(r, { store }) {
       isMe: String(u.id) === String(me.id),
       isFollowing: follows(me.id, u.id),
     });
+  // The discovery routes list people with the same extras.
+  store.social = { summary, blocked, eitherBlocked, follows };
 
   r.route('GET', '/user/profile/:username', (ctx) => {
     const me = requireUser(ctx);

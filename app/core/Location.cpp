@@ -1,4 +1,4 @@
-#include "shell/Location.h"
+#include "core/Location.h"
 
 #include "core/Api.h"
 #include "core/Session.h"
@@ -20,11 +20,20 @@ namespace {
 constexpr int kFreshMinutes = 29;
 constexpr int kFixTimeoutMs = 15000;
 
+// The platform's source, or with TAMVO_NMEA_FILE set (./dev run and the
+// shots) Qt's NMEA source replaying that file, a fixed position.
+QGeoPositionInfoSource *platformSource(QObject *parent)
+{
+    const QString nmea = qEnvironmentVariable("TAMVO_NMEA_FILE");
+    if (!nmea.isEmpty())
+        return QGeoPositionInfoSource::createSource(QStringLiteral("nmea"),
+                                                    {{QStringLiteral("nmea.source"), nmea}}, parent);
+    return QGeoPositionInfoSource::createDefaultSource(parent);
+}
+
 NearbyLocation::SourceFactory &factory()
 {
-    static NearbyLocation::SourceFactory f = [](QObject *parent) {
-        return QGeoPositionInfoSource::createDefaultSource(parent);
-    };
+    static NearbyLocation::SourceFactory f = platformSource;
     return f;
 }
 
@@ -131,7 +140,7 @@ LocationState stateNow()
 
 void NearbyLocation::setSourceFactory(SourceFactory f)
 {
-    factory() = f ? std::move(f) : [](QObject *parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };
+    factory() = f ? std::move(f) : NearbyLocation::SourceFactory(platformSource);
 }
 
 LocationState NearbyLocation::state() { return stateNow(); }
