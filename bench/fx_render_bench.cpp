@@ -96,8 +96,10 @@ struct LookRig {
     ~LookRig() { TamvoFxMesh::setProvider({}); }
 };
 
-void runLook(benchmark::State &state, const FxSettings &look)
+void runLook(benchmark::State &state, FxSettings look)
 {
+    // The guard would switch stages off under the budget: the whole look is measured.
+    look.budget = 1e6f;
     LookRig rig(look);
     if (!rig.proc) {
         state.SkipWithError("no ES 3 context");
