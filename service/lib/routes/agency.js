@@ -20,7 +20,7 @@ const MSG_NO_RIGHT = 'Você não tem acesso a esta agência.';
 const MSG_ADMIN = 'Acesso restrito a administradores.';
 const MSG_NO_USER = 'Não encontramos essa conta.';
 
-// The registry as the lookup sees it.
+// The registry as the lookup sees it; 27865757000102 has no registration yet.
 const COMPANIES = {
   11222333000181: {
     active: true, corporateName: 'Estrela Produções Artísticas Ltda', tradeName: 'Agência Estrela',
@@ -36,6 +36,13 @@ const COMPANIES = {
     legalNature: 'Sociedade Empresária Limitada', mainActivity: 'Produção de eventos', companySize: 'EPP',
     street: 'Avenida Atlântica', number: '900', complement: '', district: 'Copacabana', city: 'Rio de Janeiro',
     state: 'RJ', zipCode: '22021000', partners: [{ name: 'Ana Souza', role: 'Administradora' }],
+  },
+  27865757000102: {
+    active: true, corporateName: 'Sol Nascente Produções Ltda', tradeName: 'Sol Nascente', email: 'contato@solnascente.test',
+    phone: '(31) 3555-0101', registrationStatus: 'ATIVA', openedAt: '2021-06-15', legalNature: 'Sociedade Empresária Limitada',
+    mainActivity: 'Agenciamento de profissionais para atividades artísticas', companySize: 'ME', street: 'Rua da Bahia',
+    number: '1500', complement: 'Conjunto 2', district: 'Lourdes', city: 'Belo Horizonte', state: 'MG', zipCode: '30160011',
+    partners: [{ name: 'Ana Souza', role: 'Sócia-Administradora' }],
   },
   33444555000166: {
     active: false, corporateName: 'Antiga Produções Eireli', tradeName: '', email: '', phone: '',
