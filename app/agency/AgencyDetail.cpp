@@ -219,6 +219,8 @@ QWidget *AgencyDetail::dataBlock()
                 if (self)
                     self->replace(record);
             });
+            // The block grows when its documents load: the page lays out again.
+            connect(m_review, &AgencyReview::changed, this, [this] { redraw(); });
         } else {
             m_review->setAgency(r);
         }

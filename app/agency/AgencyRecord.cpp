@@ -179,7 +179,10 @@ AgencyCompany::AgencyCompany(const QJsonObject &record, QWidget *parent) : QWidg
         auto *label = AgencyUi::text(QStringLiteral("companyLabel"), line.label, AppTheme::body(Tokens::textLabel), ColorRole::dim);
         label->setFixedWidth(kCompanyLabelWidth);
         h->addWidget(label, 0, Qt::AlignTop);
-        h->addWidget(AgencyUi::text(QStringLiteral("companyValue"), line.value, AppTheme::body(Tokens::textLabel)), 1);
+        // Line breaks within a value (address, partners) are shown as such.
+        QString shown = line.value;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        h->addWidget(AgencyUi::text(QStringLiteral("companyValue"), shown, AppTheme::body(Tokens::textLabel)), 1);
         col->addWidget(row);
     }
 }

@@ -106,6 +106,8 @@ AgencyReview::AgencyReview(const QJsonObject &agency, std::function<void(const Q
 
 void AgencyReview::setAgency(const QJsonObject &agency)
 {
+    if (agency == m_agency)
+        return;
     m_agency = agency;
     redraw();
 }

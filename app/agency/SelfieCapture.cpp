@@ -123,20 +123,11 @@ private:
     bool m_lit = false;
 };
 
-// The 3:4 picture box: the preview, the shot, or a progress indicator.
+// The picture box: the preview, the shot, or a progress indicator.
 class SelfieBox : public QWidget {
 public:
-    explicit SelfieBox(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("selfieBox"));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
+    explicit SelfieBox(QWidget *parent = nullptr) : QWidget(parent) { setObjectName(QStringLiteral("selfieBox")); }
     QImage shot;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return w * 4 / 3; }
-    QSize sizeHint() const override { return {360, 480}; }
 
 protected:
     void resizeEvent(QResizeEvent *) override
@@ -166,6 +157,28 @@ protected:
             p.drawImage(target, shot);
         }
     }
+};
+// Keeps the picture box at 3:4 (width to height), as large as fits, centred.
+class SelfieFrame : public QWidget {
+public:
+    explicit SelfieFrame(QWidget *box) : m_box(box)
+    {
+        setObjectName(QStringLiteral("selfieFrame"));
+        box->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override { return {360, 480}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int w = std::min(width(), height() * 3 / 4);
+        const int h = w * 4 / 3;
+        m_box->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    }
+
+private:
+    QWidget *m_box;
 };
 } // namespace
 
@@ -340,11 +353,7 @@ SelfieCapture::SelfieCapture(QWidget *parent) : QWidget(parent)
     m_veil->hide();
     m_progress = new Spinner(32, box);
     m_progress->setObjectName(QStringLiteral("selfieSpinner"));
-    auto *boxRow = new QHBoxLayout;
-    boxRow->addStretch(1);
-    boxRow->addWidget(box, 6);
-    boxRow->addStretch(1);
-    col->addLayout(boxRow, 1);
+    col->addWidget(new SelfieFrame(box), 1);
 
     m_controls = new QWidget;
     m_controls->setObjectName(QStringLiteral("selfieControls"));
