@@ -76,7 +76,7 @@ QToolButton *closeButton(const QString &name, const QString &tooltip, std::funct
 }
 } // namespace
 
-AgencyRights AgencyRights::of(bool admin, const QJsonObject &access, bool active)
+AgencyRights AgencyRights::of(bool admin, const QJsonObject &access)
 {
     AgencyRights r;
     r.admin = admin;
@@ -87,7 +87,6 @@ AgencyRights AgencyRights::of(bool admin, const QJsonObject &access, bool active
     r.streamers = can("canStreamers") || r.finance;
     r.invite = can("canStreamers");
     r.manage = r.owner;
-    Q_UNUSED(active);
     return r;
 }
 
@@ -117,7 +116,7 @@ AgencyRights AgencyDetail::rights() const
     for (const QJsonObject &a : Session::instance()->agencies())
         if (Agency::textOf(a, QStringLiteral("id")) == m_id)
             access = a;
-    return AgencyRights::of(Session::instance()->isAdmin(), access, false);
+    return AgencyRights::of(Session::instance()->isAdmin(), access);
 }
 
 void AgencyDetail::load()

@@ -23,7 +23,7 @@ struct AgencyRights {
     bool manage = false;    // adding, changing and removing members, removing streamers
 
     // `access` is the viewer's entry of the session's agencies (empty when none).
-    static AgencyRights of(bool admin, const QJsonObject &access, bool active);
+    static AgencyRights of(bool admin, const QJsonObject &access);
 };
 
 // One agency: its registration data and status, the split of gifts, the

@@ -548,14 +548,25 @@ QWidget *AgencySignup::checklistView()
     return view;
 }
 
+namespace {
+// The head of the waiting and approved views: the steps done and the state's block.
+QWidget *signupStateView(const QString &name, int stepsDone, char16_t icon, const QString &title, const QString &body,
+                         QVBoxLayout **col)
+{
+    QWidget *view = AgencyUi::column(name, col);
+    (*col)->addWidget(new AgencySteps(stepsDone));
+    (*col)->addWidget(new EmptyState(icon, title, body));
+    return view;
+}
+} // namespace
+
 QWidget *AgencySignup::waitingView()
 {
     QVBoxLayout *col = nullptr;
-    QWidget *view = AgencyUi::column(QStringLiteral("signupWaiting"), &col);
-    col->addWidget(new AgencySteps(3));
-    col->addWidget(new EmptyState(AgencyIcons::hourglass, t(QStringLiteral("Cadastro em análise")),
-                                  t(QStringLiteral("Recebemos os dados e os documentos da agência. Assim que a análise terminar, avisamos por "
-                                                   "e-mail e no app. Enquanto isso, você usa o Tamvo normalmente."))));
+    QWidget *view = signupStateView(QStringLiteral("signupWaiting"), 3, AgencyIcons::hourglass, t(QStringLiteral("Cadastro em análise")),
+                                    t(QStringLiteral("Recebemos os dados e os documentos da agência. Assim que a análise terminar, avisamos "
+                                                     "por e-mail e no app. Enquanto isso, você usa o Tamvo normalmente.")),
+                                    &col);
     const QJsonValue sent = m_record->value(QStringLiteral("submittedAt"));
     if (!sent.isNull() && !sent.isUndefined())
         col->addWidget(AgencyUi::text(QStringLiteral("signupSentAt"), t(QStringLiteral("Enviado em {0}"), {Format::dateTime(sent)}),
@@ -568,10 +579,9 @@ QWidget *AgencySignup::waitingView()
 QWidget *AgencySignup::approvedView()
 {
     QVBoxLayout *col = nullptr;
-    QWidget *view = AgencyUi::column(QStringLiteral("signupApproved"), &col);
-    col->addWidget(new AgencySteps(4));
-    col->addWidget(new EmptyState(AgencyIcons::verified, t(QStringLiteral("Agência aprovada")),
-                                  t(QStringLiteral("O painel da agência já está liberado: convide os seus streamers e monte a equipe."))));
+    QWidget *view = signupStateView(QStringLiteral("signupApproved"), 4, AgencyIcons::verified, t(QStringLiteral("Agência aprovada")),
+                                    t(QStringLiteral("O painel da agência já está liberado: convide os seus streamers e monte a equipe.")),
+                                    &col);
     auto *open = new GradientButton(t(QStringLiteral("Abrir o painel da agência")), [this] { openPanel(); });
     open->setObjectName(QStringLiteral("signupOpenPanel"));
     open->setIconGlyph(AgencyIcons::dashboard);

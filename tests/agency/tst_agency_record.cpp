@@ -149,7 +149,7 @@ private slots:
         QFETCH(bool, admin);
         QFETCH(QJsonObject, access);
         QFETCH(QList<bool>, can);
-        const AgencyRights r = AgencyRights::of(admin, access, true);
+        const AgencyRights r = AgencyRights::of(admin, access);
         QCOMPARE((QList<bool>{r.finance, r.withdraw, r.streamers, r.invite, r.manage}), can);
         QCOMPARE(r.admin, admin);
     }
