@@ -60,6 +60,7 @@ const TextRow kGroup10[] = {
 };
 const TextRow kGroup11[] = {
 #include "core/I18nRows11.inc"
+#include "core/I18nRowsAgency.inc"
 };
 const TextRow kGroup12[] = {
 #include "core/I18nRows12.inc"

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/platform/AppInfo.h"
 #include "engine/platform/AudioPlayer.h"
+#include "engine/platform/FileSelector.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
@@ -60,6 +61,14 @@ WebView *webView()
     if (auto *p = registered<WebView>(PluginKeys::webView))
         return p;
     static auto *local = new WebView(QCoreApplication::instance());
+    return local;
+}
+
+FileSelector *files()
+{
+    if (auto *p = registered<FileSelector>(PluginKeys::fileSelector))
+        return p;
+    static auto *local = new FileSelector(QCoreApplication::instance());
     return local;
 }
 

@@ -4,6 +4,7 @@ namespace tamvo {
 class AppInfo;
 class AudioPlayer;
 class BinaryMessenger;
+class FileSelector;
 class Preferences;
 class UrlLauncher;
 class WebView;
@@ -20,6 +21,8 @@ UrlLauncher *urls();
 AudioPlayer *audio();
 // The headless web view (the card page).
 WebView *webView();
+// The system's file selector.
+FileSelector *files();
 // The app's end of the engine's messenger, or null without an engine.
 BinaryMessenger *messenger();
 

@@ -59,10 +59,18 @@ void setVideoPages(std::function<QWidget *()> myVideos, std::function<QWidget *(
 }
 // The user's own videos (short videos).
 QWidget *myVideos() { return myVideosFactory() ? myVideosFactory()() : nullptr; }
-// MyAgency (agencies).
-QWidget *myAgency() { return nullptr; }
-// AgencySignup without an agency (agencies).
-QWidget *agencySignup() { return nullptr; }
+std::pair<std::function<QWidget *()>, std::function<QWidget *()>> &agencyFactories()
+{
+    static std::pair<std::function<QWidget *()>, std::function<QWidget *()>> make;
+    return make;
+}
+void setAgencyPages(std::function<QWidget *()> myAgency, std::function<QWidget *()> agencySignup)
+{
+    agencyFactories() = {std::move(myAgency), std::move(agencySignup)};
+}
+// The streamer's agency and a new agency sign-up.
+QWidget *myAgency() { return agencyFactories().first ? agencyFactories().first() : nullptr; }
+QWidget *agencySignup() { return agencyFactories().second ? agencyFactories().second() : nullptr; }
 // openChatWith / ChatPage (messaging).
 void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
 // VideoGrid (short videos).

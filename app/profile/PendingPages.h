@@ -29,6 +29,8 @@ QWidget *myVideos();
 // The streamer's agency and invitations, and a new agency sign-up (agencies).
 QWidget *myAgency();
 QWidget *agencySignup();
+// The agency pages, handed over by the shell (agencies sits above profiles).
+void setAgencyPages(std::function<QWidget *()> myAgency, std::function<QWidget *()> agencySignup);
 // The direct conversation with a user (messaging); `done` when it closes.
 void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done = {});
 // The grid of one user's short videos (short videos); null until it exists.

@@ -1,9 +1,17 @@
 #include "shell/Pending.h"
 
 #include "App.h"
+#include "accounts/Login.h"
+#include "agency/AgencyDetail.h"
+#include "agency/AgencySignup.h"
+#include "agency/AgencyWelcome.h"
+#include "agency/MyAgency.h"
 #include "core/I18n.h"
+#include "core/Realtime.h"
+#include "core/Session.h"
 #include "live/LivePage.h"
 #include "panel/PanelLinks.h"
+#include "profile/PendingPages.h"
 #include "profile/UserProfile.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
@@ -92,6 +100,20 @@ Chat *Chat::instance()
     return single;
 }
 
+void Chat::start()
+{
+    static bool routed = false;
+    if (routed)
+        return;
+    routed = true;
+    Realtime::instance()->always(QStringLiteral("agency:changed"), [](const QJsonValue &payload) {
+        Session::instance()->refresh(Chat::instance(), [](const ApiResult &) {});
+        QJsonObject event = payload.toObject();
+        event.insert(QStringLiteral("event"), QStringLiteral("agency:changed"));
+        emit Chat::instance()->events(event);
+    });
+}
+
 void paintUnreadBadge(QPainter &p, const QPointF &center, int count)
 {
     UnreadBadge::paint(p, center, count);
@@ -151,11 +173,29 @@ void goLive(QWidget *, std::function<void()> closed)
 
 // Agencies -------------------------------------------------------------------------
 
-void agencyIntentResume(QWidget *) {}
-void openMyAgency() { push(QStringLiteral("Agency"), QStringLiteral("MyAgency")); }
+void agencyIntentResume(QWidget *context)
+{
+    AgencyIntent::resume(context);
+}
+
+void openMyAgency()
+{
+    if (Navigator *nav = App::navigator())
+        nav->push(new MyAgency);
+}
+
 void openAgencyDetail(const QString &agencyId)
 {
-    push(QStringLiteral("Agency"), QStringLiteral("AgencyDetail:") + agencyId);
+    if (Navigator *nav = App::navigator())
+        nav->push(new AgencyDetail(agencyId));
+}
+
+void linkAgency()
+{
+    Login::setAgencyHooks({[]() -> QWidget * { return new AgencyWelcome; }, [] { return AgencyIntent::pending(); },
+                           [] { AgencyIntent::setPending(false); }});
+    PendingPages::setAgencyPages([]() -> QWidget * { return new MyAgency; }, []() -> QWidget * { return new AgencySignup; });
+    QObject::connect(Chat::instance(), &Chat::events, AgencyEvents::instance(), &AgencyEvents::publish, Qt::UniqueConnection);
 }
 
 // Admin panel and dashboards ----------------------------------------------------------
@@ -167,8 +207,10 @@ void linkPanel()
         LivePage::open(context, liveId, {}, ghost, std::move(closed));
     };
     links.userProfile = [](const QString &username) -> QWidget * { return new UserProfile(username); };
-    links.agencyDetail = &agencyDetailPage;
-    links.agencySignup = &agencySignupPage;
+    links.agencyDetail = [](const QString &agencyId, const QString &section) -> QWidget * {
+        return new AgencyDetail(agencyId, section);
+    };
+    links.agencySignup = [](const QString &agencyId) -> QWidget * { return new AgencySignup(agencyId); };
     links.adminPage = &adminPage;
     links.activityPage = &activityPage;
     links.inboxPage = &inboxPage;
@@ -176,16 +218,7 @@ void linkPanel()
     links.activityUnread = Chat::instance()->activityUnread();
     links.inboxUnread = Chat::instance()->inboxUnread();
     PanelLinks::set(std::move(links));
-}
-
-// Replaced by the agency pages ("Agencies").
-QWidget *agencyDetailPage(const QString &agencyId, const QString &section)
-{
-    return new PendingPage(t(QStringLiteral("Agência")), QStringLiteral("AgencyDetail:%1/%2").arg(agencyId, section), true);
-}
-QWidget *agencySignupPage(const QString &agencyId)
-{
-    return new PendingPage(t(QStringLiteral("Cadastro da agência")), QStringLiteral("AgencySignup:") + agencyId, true);
+    linkAgency();
 }
 
 // Replaced by the administrators' pages ("Admin pages").

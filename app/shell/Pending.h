@@ -47,7 +47,9 @@ class Chat : public QObject {
     Q_OBJECT
 public:
     static Chat *instance();
-    void start() {}
+    // Routes "agency:changed" (the one event messaging will take over): the
+    // session is refreshed, then the event goes out on `events`.
+    void start();
     QString openId() const { return {}; }
     IntNotifier *badge() { return &m_badge; }
     IntNotifier *activityUnread() { return &m_activityUnread; }
@@ -84,17 +86,16 @@ void openStudio(QWidget *context, std::function<void()> closed);
 void goLive(QWidget *context, std::function<void()> closed);
 
 
-// Agencies: AgencyIntent::resume, MyAgency, AgencyDetail.
+// Agencies: AgencyIntent::resume, MyAgency, AgencyDetail, and what the
+// sign-in screen, the profile and the agency pages reach of each other.
 void agencyIntentResume(QWidget *context);
 void openMyAgency();
 void openAgencyDetail(const QString &agencyId);
+void linkAgency();
 
 // The panel's links to the pages above it: the live room's page, profiles,
 // and the stand-ins below for the pages that come later. Set at start.
 void linkPanel();
-// Agencies: AgencyDetail(id, section) and AgencySignup(agencyId).
-QWidget *agencyDetailPage(const QString &agencyId, const QString &section);
-QWidget *agencySignupPage(const QString &agencyId);
 // Admin pages: the administrators' pages and settings tabs by their panel key
 // ("users", "agencies", "withdrawals", "reports", "general", "payments",
 // "integrations", "comms", "gifts", "packages", "paramHistory",

@@ -5,6 +5,7 @@
 #include "engine/platform/AppInfo.h"
 #include "engine/platform/AppLinks.h"
 #include "engine/platform/AudioPlayer.h"
+#include "engine/platform/FileSelector.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/Preferences.h"
@@ -36,7 +37,7 @@ void registerPlugins(PluginRegistry *registry)
     const Plugin plugins[] = {
         {appLinks, [] { return new AppLinks; }},
         {audioPlayer, [] { return new AudioPlayer; }},
-        {fileSelector, [] { return unsupported("the file selector is not part of this build yet"); }},
+        {fileSelector, [] { return new FileSelector; }},
         {auth, [] { return unsupported("the service verifies identities itself; sign-in runs in the browser"); }},
         {cloudCore, [] { return unsupported("no cloud services on this desktop"); }},
         {push, [] { return unsupported("push messaging is not part of this build yet"); }},

@@ -190,6 +190,8 @@ class Store {
       nearbyVisible: u.nearbyVisible,
       liveId: live ? String(live.id) : null,
     };
+    // Agencies (routes/agency.js) fill in the user's agencies and invites.
+    if (this.agencyFields) Object.assign(rec, this.agencyFields(u));
     if (u.nicknameNextChange) rec.nicknameNextChange = u.nicknameNextChange;
     if (u.usernameNextChange) rec.usernameNextChange = u.usernameNextChange;
     return rec;

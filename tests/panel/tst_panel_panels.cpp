@@ -2,6 +2,8 @@
 // for review, the menu footer and the sign-out, against the stand-in service.
 #include "PanelTest.h"
 
+#include "agency/AgencyDetail.h"
+#include "agency/AgencySignup.h"
 #include "panel/MenuFooter.h"
 #include "panel/PanelIcons.h"
 #include "panel/PanelSession.h"
@@ -133,7 +135,12 @@ private slots:
             Ui::panelDirty()->set(false);
         }
         shell->go("streamers");
-        QTRY_COMPARE(Fixture::routeOf(shell->content()->widget(0)), QString("AgencyDetail:7/streamers"));
+        QTRY_VERIFY(shell->content()->widget(0));
+        auto *detail = qobject_cast<AgencyDetail *>(shell->content()->widget(0));
+        if (!detail)
+            detail = shell->content()->widget(0)->findChild<AgencyDetail *>();
+        QVERIFY(detail);
+        QCOMPARE(detail->id() + "/" + detail->section(), QString("7/streamers"));
     }
 
     void signupInsteadOfPanel_data()
@@ -161,7 +168,7 @@ private slots:
         if (panel)
             QVERIFY(qobject_cast<PanelShell *>(f.nav->currentWidget()));
         else
-            QCOMPARE(Fixture::routeOf(f.nav->currentWidget()), QString("AgencySignup:7"));
+            QTRY_COMPARE(qobject_cast<AgencySignup *>(f.nav->currentWidget())->id().value_or(""), QString("7"));
     }
 
     void pendingCount_data()

@@ -10,6 +10,8 @@
 #include "core/Session.h"
 #include "core/Timers.h"
 #include "core/TokenStore.h"
+#include "agency/AgencyDetail.h"
+#include "agency/MyAgency.h"
 #include "live/LiveFocus.h"
 #include "live/LivePage.h"
 #include "live/LiveRoom.h"
@@ -447,8 +449,8 @@ private slots:
         QTest::newRow("chat without id") << QVariantMap{{"type", "chat"}} << "";
         QTest::newRow("inbox") << QVariantMap{{"type", "inbox"}, {"conversationId", "3"}} << "InboxChat:3";
         QTest::newRow("inbox empty id") << QVariantMap{{"type", "inbox"}, {"conversationId", ""}} << "";
-        QTest::newRow("own agency") << QVariantMap{{"type", "agency"}} << "MyAgency";
-        QTest::newRow("agency") << QVariantMap{{"type", "agency"}, {"agencyId", "5"}} << "AgencyDetail:5";
+        QTest::newRow("own agency") << QVariantMap{{"type", "agency"}} << "myAgency";
+        QTest::newRow("agency") << QVariantMap{{"type", "agency"}, {"agencyId", "5"}} << "agencyDetail:5";
         QTest::newRow("follow") << QVariantMap{{"type", "activity"}, {"kind", "FOLLOW"}, {"username", "luna"}}
                                 << "openActivity:/FOLLOW/luna/";
         QTest::newRow("comment") << QVariantMap{{"type", "activity"}, {"activityId", "12"}, {"kind", "COMMENT"},
@@ -487,6 +489,14 @@ private slots:
             // The room leaves before the next test resets the service's sessions.
             nav->pop();
             QTest::qWait(300);
+            return;
+        }
+        if (auto *detail = qobject_cast<AgencyDetail *>(nav->currentWidget())) {
+            QCOMPARE("agencyDetail:" + detail->id(), route);
+            return;
+        }
+        if (route == "myAgency") {
+            QVERIFY(qobject_cast<MyAgency *>(nav->currentWidget()));
             return;
         }
         auto *page = qobject_cast<pending::PendingPage *>(nav->currentWidget());

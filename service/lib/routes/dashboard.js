@@ -6,7 +6,8 @@
 //
 // Test settings (POST /__test/set):
 //   dashboardReplies: { '/dashboard/platform': any JSON, ... } answers as given
-//   pendingAgencies: the count GET /agency/pending/count answers (3 when unset)
+//   pendingAgencies: the count GET /agency/pending/count answers (the agencies
+//   waiting for review when unset)
 // Slow replies use the shared `delayMs` setting.
 
 const { fail, requireUser } = require('../http');
@@ -257,6 +258,7 @@ module.exports = function dashboardRoutes(r, { store }) {
     const g = given(ctx);
     if (g) return g.value;
     const n = store.settings.pendingAgencies;
-    return { pending: n === undefined ? 3 : n };
+    if (n !== undefined) return { pending: n };
+    return { pending: store.pendingAgencyCount ? store.pendingAgencyCount() : 3 };
   });
 };

@@ -114,6 +114,8 @@ module.exports = function walletRoutes(r, { store }) {
   };
   // Gifts are paid from here (routes/gift-shop.js).
   store.coinAccount = account;
+  // Administrators' adjustments of agencies (routes/agency.js).
+  store.walletState = W;
   const sitePrice = (price) => Math.round((price * (100 - cfg().discount)) / 100);
   const custom = () => {
     const c = cfg().custom;
