@@ -48,8 +48,19 @@ QWidget *myVideos() { return myVideosFactory() ? myVideosFactory()() : nullptr; 
 QWidget *myAgency() { return nullptr; }
 // AgencySignup without an agency (agencies).
 QWidget *agencySignup() { return nullptr; }
-// openChatWith / ChatPage (messaging).
-void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
+// The conversation page (messaging) registers itself here.
+using ChatWith = std::function<void(QWidget *, const QJsonObject &, std::function<void()>)>;
+ChatWith &chatWithOpener()
+{
+    static ChatWith open;
+    return open;
+}
+void setChatWith(ChatWith open) { chatWithOpener() = std::move(open); }
+void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done)
+{
+    if (chatWithOpener())
+        chatWithOpener()(context, user, std::move(done));
+}
 // VideoGrid (short videos).
 QWidget *videoGrid(const QString &userId, bool mine)
 {

@@ -1,6 +1,9 @@
 #include "shell/Pending.h"
 
 #include "App.h"
+#include "chat/Activity.h"
+#include "chat/Chat.h"
+#include "chat/Inbox.h"
 #include "core/I18n.h"
 #include "live/LivePage.h"
 #include "panel/PanelLinks.h"
@@ -9,7 +12,6 @@
 #include "ui/ShellIcons.h"
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
-#include "ui/UnreadBadge.h"
 #include "videos/VideoSettings.h"
 
 #include <QHBoxLayout>
@@ -86,36 +88,8 @@ void push(const QString &title, const QString &route)
 
 // Messaging and discovery --------------------------------------------------------
 
-Chat *Chat::instance()
-{
-    static auto *single = new Chat;
-    return single;
-}
-
-void paintUnreadBadge(QPainter &p, const QPointF &center, int count)
-{
-    UnreadBadge::paint(p, center, count);
-}
-
 QWidget *discoverPage() { return new PendingPage(t(QStringLiteral("Descobrir")), QStringLiteral("Discover"), false); }
-QWidget *messagesPage(bool)
-{
-    return new PendingPage(t(QStringLiteral("Mensagens")), QStringLiteral("Messages"), false);
-}
 void openSearch() { push(t(QStringLiteral("Buscar")), QStringLiteral("SearchPage")); }
-void openActivity(const QString &commentId, const QString &kind, const QString &username, const QString &videoId)
-{
-    push(QStringLiteral("Activity"),
-         QStringLiteral("openActivity:%1/%2/%3/%4").arg(commentId, kind, username, videoId));
-}
-void openChat(const QString &conversationId)
-{
-    push(t(QStringLiteral("Mensagens")), QStringLiteral("ChatPage:") + conversationId);
-}
-void openInboxChat(const QString &conversationId)
-{
-    push(t(QStringLiteral("Mensagens")), QStringLiteral("InboxChat:") + conversationId);
-}
 
 // Short videos -------------------------------------------------------------------
 
@@ -172,8 +146,8 @@ void linkPanel()
     links.agencyDetail = &agencyDetailPage;
     links.agencySignup = &agencySignupPage;
     links.adminPage = &adminPage;
-    links.activityPage = &activityPage;
-    links.inboxPage = &inboxPage;
+    links.activityPage = []() -> QWidget * { return new ActivityPage; };
+    links.inboxPage = []() -> QWidget * { return new InboxPage; };
     links.videoSettings = []() -> QWidget * { return new VideoSettings; };
     links.activityUnread = Chat::instance()->activityUnread();
     links.inboxUnread = Chat::instance()->inboxUnread();
@@ -211,14 +185,5 @@ QWidget *adminPage(const QString &key)
     return new PendingPage(t(QString::fromUtf8(page.first)), QString::fromLatin1(page.second), true);
 }
 
-// Replaced by messaging and by short videos.
-QWidget *activityPage()
-{
-    return new PendingPage(t(QStringLiteral("Notificações")), QStringLiteral("ActivityPage"), true);
-}
-QWidget *inboxPage()
-{
-    return new PendingPage(t(QStringLiteral("Caixa de entrada")), QStringLiteral("InboxPage"), true);
-}
 
 } // namespace tamvo::app::pending

@@ -42,38 +42,9 @@ private:
 void push(const QString &title, const QString &route);
 
 
-// Messaging and discovery: the Chat service.
-class Chat : public QObject {
-    Q_OBJECT
-public:
-    static Chat *instance();
-    void start() {}
-    QString openId() const { return {}; }
-    IntNotifier *badge() { return &m_badge; }
-    IntNotifier *activityUnread() { return &m_activityUnread; }
-    IntNotifier *inboxUnread() { return &m_inboxUnread; }
-
-signals:
-    void events(const QJsonObject &event);
-
-private:
-    using QObject::QObject;
-    IntNotifier m_badge;
-    IntNotifier m_activityUnread;
-    IntNotifier m_inboxUnread;
-};
-// Messaging and discovery: UnreadBadge, the red count pill ("99+" from 100),
-// drawn centred on `center`; nothing for a count below 1.
-void paintUnreadBadge(QPainter &p, const QPointF &center, int count);
-// Messaging and discovery: Discover, Messages and SearchPage, openActivity,
-// ChatPage, InboxChat.
+// Messaging and discovery: Discover and SearchPage.
 QWidget *discoverPage();
-QWidget *messagesPage(bool active);
 void openSearch();
-void openActivity(const QString &commentId, const QString &kind, const QString &username,
-                  const QString &videoId);
-void openChat(const QString &conversationId);
-void openInboxChat(const QString &conversationId);
 
 // Short videos: HomeFeed, postVideo, homeAgain, videoCleanShown, videoTheater.
 QWidget *homeFeed(bool active);
@@ -103,8 +74,5 @@ QWidget *agencySignupPage(const QString &agencyId);
 // "integrations", "comms", "gifts", "packages", "paramHistory",
 // "ghostHistory").
 QWidget *adminPage(const QString &key);
-// Messaging: ActivityPage and InboxPage.
-QWidget *activityPage();
-QWidget *inboxPage();
 
 } // namespace tamvo::app::pending
