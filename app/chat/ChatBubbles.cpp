@@ -63,7 +63,13 @@ QSizeF chatTextBox(const QString &text, const QFont &font, qreal width, QTextLay
     return {widest, y};
 }
 
-QString chatShownText(const QJsonObject &m) { return Format::safeText(m.value(QStringLiteral("text"))); }
+// A text layout breaks lines only at the line separator.
+QString chatShownText(const QJsonObject &m)
+{
+    QString text = Format::safeText(m.value(QStringLiteral("text")));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
 
 QPainterPath chatBubblePath(const QRectF &r, bool mine)
 {

@@ -4,6 +4,7 @@
 #include "ui/Theme.h"
 #include "ui/UnreadBadge.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -112,6 +113,52 @@ private:
 } // namespace
 
 QWidget *chatCountPill(int count, QWidget *parent) { return new ChatCountPill(count, parent); }
+
+namespace {
+// A segment pill.
+class ChatPillButton : public QAbstractButton {
+public:
+    ChatPillButton(const QString &label, bool selected, QWidget *parent) : QAbstractButton(parent), m_selected(selected)
+    {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setFont(AppTheme::body(Tokens::textLabel, QFont::Bold));
+    }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(font()).horizontalAdvance(text()) + 32, 34};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const TamvoPalette &palette = TamvoPalette::of(this);
+        QColor fill = palette.surface;
+        QColor edge = palette.border;
+        if (m_selected) {
+            fill = QColor::fromRgba(kChatRed);
+            fill.setAlphaF(palette.isDark() ? 0.25 : 0.14);
+            edge = QColor::fromRgba(kChatRed);
+            edge.setAlphaF(0.4);
+        }
+        p.setPen(QPen(edge, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        p.setPen(palette.text);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool m_selected;
+};
+} // namespace
+
+QAbstractButton *chatPill(const QString &label, bool selected, QWidget *parent)
+{
+    return new ChatPillButton(label, selected, parent);
+}
 
 void chatOptions(QWidget *context, const QString &name, const QList<ChatOption> &options,
                  std::function<void(const QString &)> done)

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
 class QToolButton;
 class QWidget;
 
@@ -42,6 +43,9 @@ private:
 
 // The red count pill as a widget of its own size.
 QWidget *chatCountPill(int count, QWidget *parent);
+
+// A rounded segment pill, filled in the accent red while selected.
+QAbstractButton *chatPill(const QString &label, bool selected, QWidget *parent);
 
 // A bottom sheet of choices; `done` gets the value, or empty when dismissed
 // (only while `context` lives).

@@ -18,7 +18,7 @@
 #include "ui/UiText.h"
 #include "ui/UnreadBadge.h"
 
-#include <QApplication>
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -284,17 +284,9 @@ void InboxPage::redraw()
                                                      {QStringLiteral("INSTAGRAM"), QStringLiteral("Instagram")},
                                                      {QStringLiteral("EMAIL"), t(QStringLiteral("E-mail"))}};
     for (const auto &[key, label] : filters) {
-        auto *chip = new QToolButton(m_chips);
+        auto *chip = chatPill(label, key == m_filter, m_chips);
         chip->setObjectName(QStringLiteral("inboxChip_") + (key.isEmpty() ? QStringLiteral("all") : key));
-        chip->setText(label);
-        chip->setCheckable(true);
-        chip->setChecked(key == m_filter);
-        chip->setCursor(Qt::PointingHandCursor);
-        const TamvoPalette &palette = TamvoPalette::of(this);
-        chip->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; color: %2; }"
-                                           "QToolButton:checked { background: %3; border-color: %3; color: white; }")
-                                .arg(palette.border.name(), palette.text.name(), TamvoPalette::pink().name()));
-        connect(chip, &QToolButton::clicked, this, [this, key = key] { setFilter(key); });
+        connect(chip, &QAbstractButton::clicked, this, [this, key = key] { setFilter(key); });
         chips->addWidget(chip);
     }
     chips->addStretch(1);

@@ -161,12 +161,19 @@ InboxChat::InboxChat(const QString &conversationId, QWidget *parent)
     m_header->setObjectName(QStringLiteral("inboxHeader"));
     m_column->addWidget(m_header);
     // The linked app account, on its own strip above the messages.
-    m_account = inboxLabel(this, QStringLiteral("inboxAccount"), QString(), AppTheme::body(Tokens::textSm, QFont::Bold),
+    auto *accountBox = new QWidget(this);
+    accountBox->setObjectName(QStringLiteral("inboxAccountBox"));
+    accountBox->setAutoFillBackground(true);
+    QPalette fill = accountBox->palette();
+    fill.setColor(QPalette::Window, TamvoPalette::of(this).surface2);
+    accountBox->setPalette(fill);
+    auto *accountLine = new QVBoxLayout(accountBox);
+    accountLine->setContentsMargins(12, 6, 12, 6);
+    m_account = inboxLabel(accountBox, QStringLiteral("inboxAccount"), QString(), AppTheme::body(Tokens::textSm, QFont::Bold),
                            ColorRole::yellow);
-    m_account->setContentsMargins(12, 6, 12, 6);
-    m_account->setAutoFillBackground(true);
-    m_account->hide();
-    m_column->addWidget(m_account);
+    accountLine->addWidget(m_account);
+    accountBox->hide();
+    m_column->addWidget(accountBox);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("inboxMessages"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -438,7 +445,7 @@ void InboxChat::redraw()
     bodyCol->setContentsMargins(0, 0, 0, 0);
     bodyCol->setSpacing(0);
     const QJsonValue user = m_conversation ? m_conversation->value(QStringLiteral("user")) : QJsonValue();
-    m_account->setVisible(user.isObject());
+    m_account->parentWidget()->setVisible(user.isObject());
     if (user.isObject()) {
         const QJsonObject u = user.toObject();
         m_account->setText(t(QStringLiteral("Conta no Tamvo: {0} (@{1})"),

@@ -116,44 +116,6 @@ QWidget *conversationRow(const QJsonObject &c, std::function<void()> tap, std::f
     return row;
 }
 
-// A segment pill.
-class MessagesTab : public QAbstractButton {
-public:
-    MessagesTab(const QString &label, bool selected, QWidget *parent) : QAbstractButton(parent), m_selected(selected)
-    {
-        setText(label);
-        setCursor(Qt::PointingHandCursor);
-        setFont(AppTheme::body(Tokens::textLabel, QFont::Bold));
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(font()).horizontalAdvance(text()) + 32, 34};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const TamvoPalette &palette = TamvoPalette::of(this);
-        QColor fill = palette.surface;
-        QColor edge = palette.border;
-        if (m_selected) {
-            fill = QColor::fromRgba(kChatRed);
-            fill.setAlphaF(palette.isDark() ? 0.25 : 0.14);
-            edge = QColor::fromRgba(kChatRed);
-            edge.setAlphaF(0.4);
-        }
-        p.setPen(QPen(edge, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-        p.setPen(palette.text);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    bool m_selected;
-};
 } // namespace
 
 // ---- the tab ---------------------------------------------------------------------
@@ -333,12 +295,13 @@ QWidget *Messages::strip()
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("messagesStrip"));
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(108);
+    scroll->setFixedHeight(112);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     auto *inner = new QWidget;
     auto *line = new QHBoxLayout(inner);
-    line->setContentsMargins(8, 4, 8, 4);
+    // Room above for the rings of people on air.
+    line->setContentsMargins(8, 10, 8, 2);
     line->setSpacing(0);
     for (const QJsonObject &person : std::as_const(m_bubbles)) {
         auto *item = new QWidget(inner);
@@ -385,10 +348,10 @@ void Messages::redraw()
     }
     col->addWidget(new ActivityEntry(content));
     auto *tabs = new QHBoxLayout;
-    auto *chats = new MessagesTab(t(QStringLiteral("Conversas")), !m_showRequests, content);
+    auto *chats = chatPill(t(QStringLiteral("Conversas")), !m_showRequests, content);
     chats->setObjectName(QStringLiteral("messagesTabChats"));
     connect(chats, &QAbstractButton::clicked, this, [this] { showRequests(false); });
-    auto *requests = new MessagesTab(m_requests.isEmpty() ? t(QStringLiteral("Pedidos"))
+    auto *requests = chatPill(m_requests.isEmpty() ? t(QStringLiteral("Pedidos"))
                                                           : t(QStringLiteral("Pedidos ({0})"), {QString::number(m_requests.size())}),
                                      m_showRequests, content);
     requests->setObjectName(QStringLiteral("messagesTabRequests"));

@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(chat->messages().size(), 4);
         // The window closes in under 6 hours: its line shows.
         QVERIFY(f.find("inboxWindow"));
-        QVERIFY(f.find("inboxAccount")->isVisible());
+        QVERIFY(f.find("inboxAccountBox")->isVisible());
         f.service.set({{"inboxSendFails", "Número fora do WhatsApp."}});
         chat->field()->setPlainText("   ");
         chat->send();
