@@ -222,6 +222,22 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
 
 ChatBubbleDelegate::ChatBubbleDelegate(QListView *view) : QStyledItemDelegate(view), m_view(view) {}
 
+const ChatBubbleDelegate::Laid &ChatBubbleDelegate::laidText(const QString &text, qreal width) const
+{
+    // Every visible row is measured and painted each frame: lay each text
+    // out once per width.
+    const QString key = QString::number(width) + QLatin1Char('|') + text;
+    auto found = m_laid.find(key);
+    if (found != m_laid.end())
+        return *found;
+    if (m_laid.size() > 4000)
+        m_laid.clear();
+    Laid laid;
+    laid.layout = std::make_shared<QTextLayout>();
+    laid.box = chatTextBox(text, AppTheme::body(kBubbleText), width, laid.layout.get());
+    return *m_laid.insert(key, laid);
+}
+
 qreal ChatBubbleDelegate::maxBubbleWidth(int windowWidth) { return qMin(windowWidth * kBubbleShare, kBubbleMax); }
 
 ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index) const
@@ -251,7 +267,7 @@ ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index) cons
     const qreal maxWidth = maxBubbleWidth(m_view->window()->width());
     const qreal inner = maxWidth - 2 * kBubblePadX;
     const QString text = chatShownText(m);
-    const QSizeF textBox = text.isEmpty() ? QSizeF(0, 0) : chatTextBox(text, AppTheme::body(kBubbleText), inner);
+    const QSizeF textBox = text.isEmpty() ? QSizeF(0, 0) : laidText(text, inner).box;
     const QString time = chatTime(m.value(QStringLiteral("at")), true);
     const QFontMetricsF small(AppTheme::body(kBubbleTimeText));
     const qreal timeWidth = small.horizontalAdvance(time);
@@ -332,8 +348,8 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     }
     const QString text = chatShownText(m);
     if (!text.isEmpty()) {
-        QTextLayout layout;
-        chatTextBox(text, AppTheme::body(kBubbleText), g.text.width(), &layout);
+        const QTextLayout &layout =
+            *laidText(text, maxBubbleWidth(m_view->window()->width()) - 2 * kBubblePadX).layout;
         p->setPen(ink);
         // Lines sit against the bubble's right edge.
         for (int l = 0; l < layout.lineCount(); ++l) {

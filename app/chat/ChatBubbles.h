@@ -9,8 +9,10 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QTextLayout;
 class QTimer;
 
 namespace tamvo::app {
@@ -86,7 +88,14 @@ public:
     static qreal maxBubbleWidth(int windowWidth);
 
 private:
+    struct Laid {
+        std::shared_ptr<QTextLayout> layout;
+        QSizeF box;
+    };
+    const Laid &laidText(const QString &text, qreal width) const;
+
     QListView *m_view;
+    mutable QHash<QString, Laid> m_laid;
 };
 
 // The message list: keeps its distance from the newest message while rows
