@@ -4,6 +4,7 @@
 // delete, block, and link cards.
 #include "ChatTest.h"
 
+#include "accounts/EmailVerify.h"
 #include "chat/ChatBubbles.h"
 #include "chat/ChatLinks.h"
 #include "chat/ChatPage.h"
@@ -11,6 +12,7 @@
 #include "engine/platform/UrlLauncher.h"
 #include "ui/BottomSheet.h"
 
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -245,6 +247,24 @@ private slots:
         QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, at);
         QTRY_COMPARE(opened.count(), 1);
         QCOMPARE(opened.first().first().toUrl().host(), QString("example.org"));
+    }
+
+    void sendingNeedsAConfirmedEmail()
+    {
+        QVERIFY(f.begin("theo@tamvo.test"));
+        EmailVerify::instance()->init(f.nav.get());
+        ChatPage *page = open("c3");
+        QVERIFY(page);
+        type(page, "oi Ana");
+        page->send();
+        QVERIFY(EmailVerify::instance()->isAsking());
+        QVERIFY(!page->isSending());
+        QTest::qWait(200);
+        QVERIFY(f.service.requests("POST", "/chat/c3/messages").isEmpty());
+        QCOMPARE(page->findChild<QPlainTextEdit *>("chatField")->toPlainText(), QString("oi Ana"));
+        if (auto *prompt = f.nav->window()->findChild<QDialog *>("verifyDialog"))
+            prompt->reject();
+        QTRY_VERIFY(!EmailVerify::instance()->isAsking());
     }
 
     void firstLoadFailures()

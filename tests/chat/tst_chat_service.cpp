@@ -112,6 +112,10 @@ private slots:
         QCOMPARE(f.sent("chat:open").first().second.toObject(), QJsonObject({{"conversationId", "c1"}}));
         chat->typingIn("c1");
         QTRY_COMPARE(f.sent("chat:typing").size(), 1);
+        // The handlers outlive the rebuilt connection: a message refreshes the counters.
+        const int before = counterReads();
+        f.service.emitEvent("chat:message", QJsonObject{{"conversationId", "c1"}}, roomOf(1));
+        QTRY_COMPARE(counterReads(), before + 1);
         chat->open({});
         QTRY_COMPARE(f.sent("chat:close").size(), 1);
 
