@@ -241,7 +241,7 @@ ChatPage::ChatPage(const QString &conversationId, const QJsonObject &user, QWidg
 
     // A broadcast below keeps its sound when it can, else it is covered.
     m_uncover = LiveFocus::keepLiveOrCover();
-    connect(Chat::instance(), &Chat::events, this, &ChatPage::event);
+    connect(Chat::instance(), &Chat::events, this, &ChatPage::chatEvent);
     redraw();
     load();
 }
@@ -320,7 +320,7 @@ void ChatPage::take(const QJsonObject &reply)
     m_list->toNewest(false);
 }
 
-void ChatPage::event(const QJsonObject &e)
+void ChatPage::chatEvent(const QJsonObject &e)
 {
     const QString id = this->id();
     if (id.isEmpty() || Format::plain(e.value(QStringLiteral("conversationId"))) != id)

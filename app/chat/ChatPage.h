@@ -58,7 +58,7 @@ signals:
 private:
     void load();
     void take(const QJsonObject &reply);
-    void event(const QJsonObject &event);
+    void chatEvent(const QJsonObject &event);
     void readSoon();
     void reloadState();
     void typed();
