@@ -2,6 +2,7 @@
 
 #include "accounts/EmailVerify.h"
 #include "accounts/Login.h"
+#include "chat/Chat.h"
 #include "core/Api.h"
 #include "core/I18n.h"
 #include "core/Session.h"
@@ -46,7 +47,7 @@ QWidget *App::start(Engine *, QWidget *parent)
     static bool alerts = false;
     if (!alerts) {
         alerts = true;
-        QObject::connect(pending::Chat::instance(), &pending::Chat::events, pending::Chat::instance(),
+        QObject::connect(Chat::instance(), &Chat::events, Chat::instance(),
                          &PushRouting::liveMessage);
     }
     pending::linkPanel();

@@ -135,6 +135,7 @@ async function main() {
   require('./lib/routes/pictures')(api, deps);
   require('./lib/routes/core')(api, deps);
   require('./lib/routes/social')(api, deps);
+  require('./lib/routes/chat')(api, deps);
   require('./lib/routes/live-media')(api, deps);
   require('./lib/routes/shell')(api, deps);
   require('./lib/routes/discover')(api, deps);

@@ -30,11 +30,11 @@ constexpr char16_t kChat = 0xe0ca;
 constexpr char16_t kSend = 0xe163;
 constexpr char16_t kEye = 0xe8f4;
 
-struct Chat {
+struct MockChatLine {
     const char *handle;
     const char *line;
 };
-const Chat kChatLines[10] = {
+const MockChatLine kChatLines[10] = {
     {"ceu.azul", "Que energia boa hoje!"},
     {"trem_42", "Cheguei agora, oi Aurora!"},
     {"som.ligado", "Canta aquela de novo"},
@@ -291,7 +291,7 @@ QList<LiveMock::ChatRow> LiveMock::chatRows(int tick)
             const Gift &g = gifts().at(v % 4);
             rows << ChatRow{v, true, g.handle, t(QStringLiteral("enviou")) + QLatin1Char(' ') + t(g.name) + QLatin1Char(' ') + g.count};
         } else {
-            const Chat &c = kChatLines[v % 10];
+            const MockChatLine &c = kChatLines[v % 10];
             rows << ChatRow{v, false, QString::fromUtf8(c.handle), t(QString::fromUtf8(c.line))};
         }
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <unicode/brkiter.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/smpdtfmt.h>
@@ -103,6 +104,29 @@ QString Format::plain(const QJsonValue &value)
     default:
         return QJsonValue(value).toVariant().toString();
     }
+}
+
+QString Format::skeleton(const QDateTime &local, const QString &skeleton)
+{
+    // One formatter per skeleton and language, kept for the thread.
+    thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> made;
+    std::shared_ptr<icu::SimpleDateFormat> &format = made[skeleton + QLatin1Char('|') + I18n::instance()->intl()];
+    UErrorCode status = U_ZERO_ERROR;
+    if (!format) {
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale(), status));
+        if (U_FAILURE(status))
+            return {};
+        const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+        auto made = std::make_shared<icu::SimpleDateFormat>(pattern, locale(), status);
+        if (U_FAILURE(status))
+            return {};
+        made->adoptTimeZone(icu::TimeZone::createDefault());
+        format = made;
+    }
+    icu::UnicodeString out;
+    format->format(UDate(local.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
 }
 
 QString Format::coins(const QJsonValue &value) { return grouped(jsonNumber(value), 0, 3); }

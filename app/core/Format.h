@@ -25,6 +25,9 @@ public:
     static std::optional<QDateTime> parseDate(const QJsonValue &value);
     static QString date(const QJsonValue &value);
     static QString dateTime(const QJsonValue &value);
+    // A local date-time in the current language's best pattern for an ICU
+    // skeleton ("Hm", "yMd", "E", "yMMMMd").
+    static QString skeleton(const QDateTime &local, const QString &skeleton);
     // 12.5 is 12,5% (pt) and 12.5% (en); no rounding.
     static QString percent(const QJsonValue &value);
     static QString percent(double value) { return percent(QJsonValue(value)); }

@@ -53,6 +53,7 @@ const TextRow kGroup8[] = {
 const TextRow kGroup9[] = {
 #include "core/I18nRows09.inc"
 #include "core/I18nRowsDiscover.inc"
+#include "core/I18nRowsChat.inc"
     {nullptr, nullptr, nullptr},
 };
 const TextRow kGroup10[] = {

@@ -71,8 +71,19 @@ void setAgencyPages(std::function<QWidget *()> myAgency, std::function<QWidget *
 // The streamer's agency and a new agency sign-up.
 QWidget *myAgency() { return agencyFactories().first ? agencyFactories().first() : nullptr; }
 QWidget *agencySignup() { return agencyFactories().second ? agencyFactories().second() : nullptr; }
-// openChatWith / ChatPage (messaging).
-void openChatWith(QWidget *, const QJsonObject &, std::function<void()>) {}
+// The conversation page (messaging) registers itself here.
+using ChatWith = std::function<void(QWidget *, const QJsonObject &, std::function<void()>)>;
+ChatWith &chatWithOpener()
+{
+    static ChatWith open;
+    return open;
+}
+void setChatWith(ChatWith open) { chatWithOpener() = std::move(open); }
+void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done)
+{
+    if (chatWithOpener())
+        chatWithOpener()(context, user, std::move(done));
+}
 // VideoGrid (short videos).
 QWidget *videoGrid(const QString &userId, bool mine)
 {

@@ -33,6 +33,8 @@ QWidget *agencySignup();
 void setAgencyPages(std::function<QWidget *()> myAgency, std::function<QWidget *()> agencySignup);
 // The direct conversation with a user (messaging); `done` when it closes.
 void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done = {});
+// Messaging registers the conversation page here (it builds on the profiles).
+void setChatWith(std::function<void(QWidget *, const QJsonObject &, std::function<void()>)> open);
 // The grid of one user's short videos (short videos); null until it exists.
 QWidget *videoGrid(const QString &userId, bool mine);
 // The short videos register their pages here (they build on the profile

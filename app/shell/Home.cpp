@@ -1,5 +1,7 @@
 #include "shell/Home.h"
 
+#include "chat/Chat.h"
+#include "chat/Messages.h"
 #include "core/I18n.h"
 #include "core/Location.h"
 #include "core/Session.h"
@@ -29,7 +31,7 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
     // All four pages stay alive; only the current one shows.
     m_pages->addWidget(new DarkWorld(pending::homeFeed(true), m_pages));
     m_pages->addWidget(new Discover(false));
-    m_pages->addWidget(pending::messagesPage(false));
+    m_pages->addWidget(new Messages(false));
     m_pages->addWidget(new Profile);
     for (int i = 0; i < m_pages->count(); ++i)
         m_pages->widget(i)->setObjectName(QStringLiteral("homePage%1").arg(i));
@@ -44,7 +46,7 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
     connect(AppTheme::instance(), &AppTheme::changed, this, &Home::redraw);
     Push::start();
     LiveStatus::instance()->start();
-    pending::Chat::instance()->start();
+    Chat::instance()->start();
     NearbyLocation::syncIfAllowed();
     pending::agencyIntentResume(this);
     refreshPendingAgencies();
@@ -64,7 +66,7 @@ QList<HomeTab> Home::tabs() const
         {t(QStringLiteral("Início")), ShellIcons::home, ShellIcons::home, nullptr},
         {t(QStringLiteral("Descobrir")), ShellIcons::explore, ShellIcons::explore, nullptr},
         {t(QStringLiteral("Mensagens")), ShellIcons::chatBubble, ShellIcons::chatBubbleOutline,
-         pending::Chat::instance()->badge()},
+         Chat::instance()->badge()},
         {t(QStringLiteral("Perfil")), ShellIcons::person, ShellIcons::personOutline, nullptr},
     };
 }

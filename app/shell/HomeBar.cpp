@@ -1,6 +1,7 @@
 #include "shell/HomeBar.h"
 
 #include "ui/UiBase.h"
+#include "ui/UnreadBadge.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,7 +16,7 @@ HomeBarItem::HomeBarItem(const HomeTab &tab, bool selected, bool dark, QWidget *
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(56);
     if (tab.badge)
-        connect(tab.badge, &pending::IntNotifier::changed, this, qOverload<>(&QWidget::update));
+        connect(tab.badge, &IntNotifier::changed, this, qOverload<>(&QWidget::update));
     followTheme(this);
 }
 
@@ -34,7 +35,7 @@ void HomeBarItem::paintEvent(QPaintEvent *)
     p.drawText(QRectF(0, icon.bottom() + 3, width(), 16), Qt::AlignHCenter | Qt::AlignTop,
                QFontMetrics(font).elidedText(m_tab.label, Qt::ElideRight, width()));
     if (m_tab.badge)
-        pending::paintUnreadBadge(p, icon.topRight() + QPointF(2, 2), m_tab.badge->value());
+        UnreadBadge::paint(p, icon.topRight() + QPointF(2, 2), m_tab.badge->value());
 }
 
 HomeBottomBar::HomeBottomBar(const QList<HomeTab> &tabs, int index, std::function<void(int)> onSelect,

@@ -15,6 +15,7 @@
 #include "ui/UiAvatar.h"
 #include "ui/UiMisc.h"
 #include "ui/UiText.h"
+#include "ui/UnreadBadge.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ HomeRailButton::HomeRailButton(const Options &options, QWidget *parent) : QAbstr
     if (m_o.tap)
         connect(this, &QAbstractButton::clicked, this, [this] { m_o.tap(); });
     if (m_o.badge)
-        connect(m_o.badge, &pending::IntNotifier::changed, this, qOverload<>(&QWidget::update));
+        connect(m_o.badge, &IntNotifier::changed, this, qOverload<>(&QWidget::update));
     followTheme(this);
 }
 
@@ -98,7 +99,7 @@ void HomeRailButton::paintEvent(QPaintEvent *)
         const QRectF icon((width() - iconSize) / 2.0, (height() - iconSize) / 2.0, iconSize, iconSize);
         p.drawText(icon, Qt::AlignCenter, QString(QChar(m_o.icon)));
         if (badge > 0)
-            pending::paintUnreadBadge(p, icon.topRight() + QPointF(0, 2), badge);
+            UnreadBadge::paint(p, icon.topRight() + QPointF(0, 2), badge);
         return;
     }
     const QRectF icon(14, (height() - iconSize) / 2.0, iconSize, iconSize);
@@ -112,7 +113,7 @@ void HomeRailButton::paintEvent(QPaintEvent *)
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(font).elidedText(m_o.label, Qt::ElideRight, int(text.width())));
     if (badge > 0)
-        pending::paintUnreadBadge(p, QPointF(width() - 24, height() / 2.0), badge);
+        UnreadBadge::paint(p, QPointF(width() - 24, height() / 2.0), badge);
 }
 
 // ---- HomeCreateButton -------------------------------------------------------

@@ -6,9 +6,10 @@
 #include "agency/AgencySignup.h"
 #include "agency/AgencyWelcome.h"
 #include "agency/MyAgency.h"
+#include "chat/Activity.h"
+#include "chat/Chat.h"
+#include "chat/Inbox.h"
 #include "core/I18n.h"
-#include "core/Realtime.h"
-#include "core/Session.h"
 #include "live/LivePage.h"
 #include "panel/PanelLinks.h"
 #include "profile/PendingPages.h"
@@ -17,7 +18,6 @@
 #include "ui/ShellIcons.h"
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
-#include "ui/UnreadBadge.h"
 #include "videos/VideoSettings.h"
 
 #include <QHBoxLayout>
@@ -87,54 +87,6 @@ void push(const QString &title, const QString &route)
 {
     if (Navigator *nav = App::navigator())
         nav->push(new PendingPage(title, route, true));
-}
-
-// Live room --------------------------------------------------------------------
-
-
-// Messaging and discovery --------------------------------------------------------
-
-Chat *Chat::instance()
-{
-    static auto *single = new Chat;
-    return single;
-}
-
-void Chat::start()
-{
-    static bool routed = false;
-    if (routed)
-        return;
-    routed = true;
-    Realtime::instance()->always(QStringLiteral("agency:changed"), [](const QJsonValue &payload) {
-        Session::instance()->refresh(Chat::instance(), [](const ApiResult &) {});
-        QJsonObject event = payload.toObject();
-        event.insert(QStringLiteral("event"), QStringLiteral("agency:changed"));
-        emit Chat::instance()->events(event);
-    });
-}
-
-void paintUnreadBadge(QPainter &p, const QPointF &center, int count)
-{
-    UnreadBadge::paint(p, center, count);
-}
-
-QWidget *messagesPage(bool)
-{
-    return new PendingPage(t(QStringLiteral("Mensagens")), QStringLiteral("Messages"), false);
-}
-void openActivity(const QString &commentId, const QString &kind, const QString &username, const QString &videoId)
-{
-    push(QStringLiteral("Activity"),
-         QStringLiteral("openActivity:%1/%2/%3/%4").arg(commentId, kind, username, videoId));
-}
-void openChat(const QString &conversationId)
-{
-    push(t(QStringLiteral("Mensagens")), QStringLiteral("ChatPage:") + conversationId);
-}
-void openInboxChat(const QString &conversationId)
-{
-    push(t(QStringLiteral("Mensagens")), QStringLiteral("InboxChat:") + conversationId);
 }
 
 // Short videos -------------------------------------------------------------------
@@ -212,8 +164,8 @@ void linkPanel()
     };
     links.agencySignup = [](const QString &agencyId) -> QWidget * { return new AgencySignup(agencyId); };
     links.adminPage = &adminPage;
-    links.activityPage = &activityPage;
-    links.inboxPage = &inboxPage;
+    links.activityPage = []() -> QWidget * { return new ActivityPage; };
+    links.inboxPage = []() -> QWidget * { return new InboxPage; };
     links.videoSettings = []() -> QWidget * { return new VideoSettings; };
     links.activityUnread = Chat::instance()->activityUnread();
     links.inboxUnread = Chat::instance()->inboxUnread();
@@ -242,14 +194,5 @@ QWidget *adminPage(const QString &key)
     return new PendingPage(t(QString::fromUtf8(page.first)), QString::fromLatin1(page.second), true);
 }
 
-// Replaced by messaging and by short videos.
-QWidget *activityPage()
-{
-    return new PendingPage(t(QStringLiteral("Notificações")), QStringLiteral("ActivityPage"), true);
-}
-QWidget *inboxPage()
-{
-    return new PendingPage(t(QStringLiteral("Caixa de entrada")), QStringLiteral("InboxPage"), true);
-}
 
 } // namespace tamvo::app::pending

@@ -41,39 +41,6 @@ private:
 // Pushes a PendingPage on the app's navigator.
 void push(const QString &title, const QString &route);
 
-
-// Messaging and discovery: the Chat service.
-class Chat : public QObject {
-    Q_OBJECT
-public:
-    static Chat *instance();
-    // Routes "agency:changed" (the one event messaging will take over): the
-    // session is refreshed, then the event goes out on `events`.
-    void start();
-    QString openId() const { return {}; }
-    IntNotifier *badge() { return &m_badge; }
-    IntNotifier *activityUnread() { return &m_activityUnread; }
-    IntNotifier *inboxUnread() { return &m_inboxUnread; }
-
-signals:
-    void events(const QJsonObject &event);
-
-private:
-    using QObject::QObject;
-    IntNotifier m_badge;
-    IntNotifier m_activityUnread;
-    IntNotifier m_inboxUnread;
-};
-// Messaging and discovery: UnreadBadge, the red count pill ("99+" from 100),
-// drawn centred on `center`; nothing for a count below 1.
-void paintUnreadBadge(QPainter &p, const QPointF &center, int count);
-// Messaging: Messages, openActivity, ChatPage, InboxChat.
-QWidget *messagesPage(bool active);
-void openActivity(const QString &commentId, const QString &kind, const QString &username,
-                  const QString &videoId);
-void openChat(const QString &conversationId);
-void openInboxChat(const QString &conversationId);
-
 // Short videos: HomeFeed, postVideo, homeAgain, videoCleanShown, videoTheater.
 QWidget *homeFeed(bool active);
 void postVideo(QWidget *context);
@@ -101,8 +68,5 @@ void linkPanel();
 // "integrations", "comms", "gifts", "packages", "paramHistory",
 // "ghostHistory").
 QWidget *adminPage(const QString &key);
-// Messaging: ActivityPage and InboxPage.
-QWidget *activityPage();
-QWidget *inboxPage();
 
 } // namespace tamvo::app::pending

@@ -1,6 +1,10 @@
 #include "shell/PushRouting.h"
 
 #include "App.h"
+#include "chat/Activity.h"
+#include "chat/Chat.h"
+#include "chat/ChatPage.h"
+#include "chat/Inbox.h"
 #include "live/LivePage.h"
 #include "core/Api.h"
 #include "core/Format.h"
@@ -22,7 +26,7 @@ QString typeOf(const PushData &data) { return data.value(QStringLiteral("type"))
 // Whether this conversation is the one on screen (none is open: never).
 bool isOpen(const QString &conversationId)
 {
-    const QString open = pending::Chat::instance()->openId();
+    const QString open = Chat::instance()->openId();
     return !open.isNull() && conversationId == open;
 }
 } // namespace
@@ -89,7 +93,7 @@ void openFromPush(const PushData &data)
                 ->then(App::navigator(), [](const ApiResult &result) {
                     if (!result.ok())
                         return;
-                    pending::IntNotifier *unread = pending::Chat::instance()->activityUnread();
+                    IntNotifier *unread = Chat::instance()->activityUnread();
                     if (!result.value().isObject()) {
                         unread->set(0);
                         return;
@@ -99,12 +103,12 @@ void openFromPush(const PushData &data)
                         unread->set(value.toInt());
                 });
         }
-        pending::openActivity(text("commentId"), text("kind"), text("username"), text("videoId"));
+        openActivity(App::navigator(), text("kind"), text("username"), text("videoId"), text("commentId"));
         return;
     }
     if (type == QLatin1String("inbox")) {
         if (!text("conversationId").isEmpty())
-            pending::openInboxChat(text("conversationId"));
+            openInboxChat(App::navigator(), text("conversationId"));
         return;
     }
     if (type == QLatin1String("agency")) {
@@ -117,7 +121,7 @@ void openFromPush(const PushData &data)
     }
     if (type == QLatin1String("chat") && data.contains(QStringLiteral("conversationId"))) {
         if (!isOpen(text("conversationId")))
-            pending::openChat(text("conversationId"));
+            openChat(App::navigator(), text("conversationId"));
         return;
     }
     if (type == QLatin1String("live") && data.contains(QStringLiteral("liveId")))

@@ -306,6 +306,14 @@ function createRouter({ name, log, settings, authenticate }) {
     routes.push({ method: method.toUpperCase(), pattern, compiled: compile(pattern), handler, options });
   }
 
+  // Puts a handler around a route registered earlier, so one module can add
+  // to another's answer or read it (make(previous) gives the new handler).
+  function wrap(method, pattern, make) {
+    const found = routes.find((r) => r.method === method.toUpperCase() && r.pattern === pattern);
+    if (!found) throw new Error(`no route ${method} ${pattern} to wrap`);
+    found.handler = make(found.handler);
+  }
+
   function find(method, rawSegments) {
     let pathMatched = false;
     for (const r of routes) {
@@ -419,7 +427,7 @@ function createRouter({ name, log, settings, authenticate }) {
     }
   }
 
-  return { route, handle };
+  return { route, wrap, handle };
 }
 
 module.exports = {

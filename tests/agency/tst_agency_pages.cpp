@@ -10,6 +10,7 @@
 #include "agency/AgencyReview.h"
 #include "agency/AgencySignup.h"
 #include "agency/MyAgency.h"
+#include "chat/Chat.h"
 #include "core/Format.h"
 #include "core/Realtime.h"
 #include "panel/PanelSession.h"
@@ -285,7 +286,7 @@ private slots:
     void myAgencyFollowsAgencyChanged()
     {
         QVERIFY(f.begin("bia@tamvo.test"));
-        pending::Chat::instance()->start();
+        Chat::instance()->start();
         Realtime::instance()->connect();
         QTRY_VERIFY_WITH_TIMEOUT(Realtime::instance()->isConnected(), 10000);
         auto *page = new MyAgency;

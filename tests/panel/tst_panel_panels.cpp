@@ -4,6 +4,7 @@
 
 #include "agency/AgencyDetail.h"
 #include "agency/AgencySignup.h"
+#include "chat/Chat.h"
 #include "panel/MenuFooter.h"
 #include "panel/PanelIcons.h"
 #include "panel/PanelSession.h"
@@ -233,7 +234,7 @@ private slots:
         }
         // The bell rings with a badge from 1 up; "99+" from 100.
         auto *bell = footer->findChild<MenuIconButton *>("menuNotifications");
-        IntNotifier *unread = pending::Chat::instance()->activityUnread();
+        IntNotifier *unread = Chat::instance()->activityUnread();
         unread->set(150);
         QCOMPARE(bell->action().icon, PanelIcons::bellRinging);
         QVERIFY(!bell->badgeBox().isEmpty());
@@ -250,7 +251,7 @@ private slots:
         const int pages = f.nav->count();
         press(footer->findChild<QWidget *>("menuNotifications"));
         QCOMPARE(f.nav->count(), pages + 1);
-        QCOMPARE(Fixture::routeOf(f.nav->currentWidget()), QString("ActivityPage"));
+        QCOMPARE(Fixture::routeOf(f.nav->currentWidget()), QString("activityPage"));
         QCOMPARE(shell->content()->count(), 1);
     }
 

@@ -6,6 +6,8 @@
 #include "engine/platform/Preferences.h"
 
 #include "App.h"
+#include "chat/Chat.h"
+#include "chat/ChatPage.h"
 #include "core/Api.h"
 #include "core/Session.h"
 #include "core/Timers.h"
@@ -447,15 +449,15 @@ private slots:
         QTest::newRow("live without id") << QVariantMap{{"type", "live"}} << "";
         QTest::newRow("chat") << QVariantMap{{"type", "chat"}, {"conversationId", "7"}} << "ChatPage:7";
         QTest::newRow("chat without id") << QVariantMap{{"type", "chat"}} << "";
-        QTest::newRow("inbox") << QVariantMap{{"type", "inbox"}, {"conversationId", "3"}} << "InboxChat:3";
+        QTest::newRow("inbox") << QVariantMap{{"type", "inbox"}, {"conversationId", "3"}} << "inboxChat";
         QTest::newRow("inbox empty id") << QVariantMap{{"type", "inbox"}, {"conversationId", ""}} << "";
         QTest::newRow("own agency") << QVariantMap{{"type", "agency"}} << "myAgency";
         QTest::newRow("agency") << QVariantMap{{"type", "agency"}, {"agencyId", "5"}} << "agencyDetail:5";
         QTest::newRow("follow") << QVariantMap{{"type", "activity"}, {"kind", "FOLLOW"}, {"username", "luna"}}
-                                << "openActivity:/FOLLOW/luna/";
+                                << "userProfile";
         QTest::newRow("comment") << QVariantMap{{"type", "activity"}, {"activityId", "12"}, {"kind", "COMMENT"},
                                                 {"videoId", "201"}, {"commentId", "9"}}
-                                 << "openActivity:9/COMMENT//201";
+                                 << "videoViewer";
         QTest::newRow("unknown type") << QVariantMap{{"type", "promo"}} << "";
     }
     void pushRoutes()
@@ -481,7 +483,21 @@ private slots:
             QCOMPARE(nav->count(), 1);
             return;
         }
+        if (route == "userProfile" || route == "videoViewer" || route == "inboxChat") {
+            // The profile at once; the video once its record came.
+            QTRY_COMPARE(nav->count(), 2);
+            QTRY_VERIFY(nav->currentWidget()->objectName() == route || nav->currentWidget()->findChild<QWidget *>(route));
+            if (push.contains("activityId"))
+                QTRY_COMPARE(service.requests("POST", "/activity/12/seen").size(), 1);
+            return;
+        }
         QCOMPARE(nav->count(), 2);
+        if (route.startsWith("ChatPage:")) {
+            auto *chat = qobject_cast<ChatPage *>(nav->currentWidget());
+            QVERIFY(chat);
+            QCOMPARE("ChatPage:" + chat->id(), route);
+            return;
+        }
         if (route.startsWith("LivePage:")) {
             auto *live = qobject_cast<LivePage *>(nav->currentWidget());
             QVERIFY(live);
@@ -518,10 +534,10 @@ private slots:
         QJsonObject event{{"event", "chat:message"}, {"alert", true}, {"conversationId", "7"},
                           {"message", QJsonObject{{"text", "oi"}, {"mine", true}}},
                           {"from", QJsonObject{{"nickname", "Luna"}}}};
-        emit pending::Chat::instance()->events(event);
+        emit Chat::instance()->events(event);
         QVERIFY(!nav->findChild<LiveNotice *>());
         event["message"] = QJsonObject{{"text", "oi"}, {"mine", false}};
-        emit pending::Chat::instance()->events(event);
+        emit Chat::instance()->events(event);
         QVERIFY(nav->findChild<LiveNotice *>());
         Message::onLive(&screen, false);
         delete nav->findChild<LiveNotice *>();

@@ -1,8 +1,7 @@
 'use strict';
 // Profiles and the social graph: public profiles, follow lists, follow,
-// block, report, profile editing, password change, account deletion, and the
-// few chat paths the share sheet uses (conversations, followed people, open a
-// conversation, send a message).
+// block, report, profile editing, password change and account deletion. The
+// graph is shared with the chat routes through store.social.
 //
 // Block, unblock, report, password change and account deletion answer 204
 // with an empty body, as the service may: the client must count that as a
@@ -31,9 +30,6 @@ const MSG_BAD_FLAG = 'Valor inválido.';
 const MSG_WRONG_CURRENT = 'A senha atual está incorreta.';
 const MSG_WEAK = 'A nova senha precisa de pelo menos 8 caracteres, com letras e números.';
 const MSG_WRONG_PASSWORD = 'Senha incorreta.';
-const MSG_NO_CHAT = 'Conversa não encontrada.';
-const MSG_CANNOT_SEND = 'Você ainda não pode enviar mensagens nesta conversa.';
-const MSG_EMPTY_TEXT = 'Escreva a mensagem.';
 
 const FLAGS = ['notifyPush', 'notifyEmail', 'notifyWhatsapp', 'nearbyVisible'];
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -46,7 +42,7 @@ function hash(password) {
 }
 
 // Demo graph: 25 fans follow Luna (two pages of her followers), Ana follows
-// the five streamers, and Ana has three conversations.
+// the five streamers.
 function freshState(store) {
   const ana = store.user(1);
   for (let i = 1; i <= 25; i++) {
@@ -81,12 +77,6 @@ function freshState(store) {
     follows: follows.map(([a, b]) => `${a}>${b}`),
     blocks: [],
     reports: [],
-    chats: [
-      { id: 'c1', members: [1, 3], canSend: true, messages: [] },
-      { id: 'c2', members: [1, 4], canSend: false, messages: [] },
-      { id: 'c3', members: [1, 8], canSend: true, messages: [] },
-    ],
-    nextChat: 4,
   };
 }
 
@@ -122,8 +112,9 @@ module.exports = function socialRoutes(r, { store }) {
       isMe: String(u.id) === String(me.id),
       isFollowing: follows(me.id, u.id),
     });
-  // The discovery routes list people with the same extras.
-  store.social = { summary, blocked, eitherBlocked, follows };
+  // The chat and discovery routes share the graph and list people with the
+  // same extras.
+  store.social = { summary, blocked, eitherBlocked, follows, followersOf, followingOf };
 
   r.route('GET', '/user/profile/:username', (ctx) => {
     const me = requireUser(ctx);
@@ -288,52 +279,5 @@ module.exports = function socialRoutes(r, { store }) {
     store.users.delete(String(me.id));
     for (const [token, id] of [...store.sessions]) if (id === String(me.id)) store.sessions.delete(token);
     return empty();
-  });
-
-  // ---- the chat paths the share sheet uses --------------------------------
-
-  const otherOf = (c, me) => store.user(c.members.find((m) => String(m) !== String(me.id)));
-  const conversation = (c, me) => ({
-    id: c.id,
-    other: store.userSummary(otherOf(c, me)),
-    canSend: c.canSend && !eitherBlocked(c.members[0], c.members[1]),
-  });
-
-  r.route('GET', '/chat', (ctx) => {
-    const me = requireUser(ctx);
-    const rows = s.chats
-      .filter((c) => c.members.some((m) => String(m) === String(me.id)) && otherOf(c, me))
-      .map((c) => conversation(c, me));
-    return { rows };
-  });
-  r.route('GET', '/chat/bubbles', (ctx) => {
-    const me = requireUser(ctx);
-    const rows = followingOf(me.id)
-      .map((id) => store.user(id))
-      .filter(Boolean)
-      .map((u) => ({ id: u.id, nickname: u.nickname, pictureUrl: store.pictureUrl(u.picture) }));
-    return { rows };
-  });
-  r.route('POST', '/chat/with/:id', (ctx) => {
-    const me = requireUser(ctx);
-    const u = target(ctx.params.id);
-    if (eitherBlocked(me.id, u.id)) throw fail(403, MSG_BLOCKED);
-    let c = s.chats.find((x) => x.members.some((m) => String(m) === String(me.id)) && x.members.some((m) => String(m) === String(u.id)));
-    if (!c) {
-      c = { id: `c${s.nextChat++}`, members: [me.id, u.id], canSend: true, messages: [] };
-      s.chats.push(c);
-    }
-    return { conversation: conversation(c, me) };
-  });
-  r.route('POST', '/chat/:id/messages', (ctx) => {
-    const me = requireUser(ctx);
-    const c = s.chats.find((x) => x.id === ctx.params.id && x.members.some((m) => String(m) === String(me.id)));
-    if (!c) throw fail(404, MSG_NO_CHAT);
-    if (!conversation(c, me).canSend) throw fail(403, MSG_CANNOT_SEND);
-    const text = isObject(ctx.body) && typeof ctx.body.text === 'string' ? ctx.body.text : '';
-    if (!text.trim()) throw fail(400, MSG_EMPTY_TEXT);
-    const message = { id: `${c.id}-${c.messages.length + 1}`, text, fromId: me.id, createdAt: new Date().toISOString() };
-    c.messages.push(message);
-    return { message: { ...message, mine: true } };
   });
 };

@@ -1,0 +1,764 @@
+#include "chat/ChatPage.h"
+
+#include "App.h"
+#include "accounts/EmailVerify.h"
+#include "chat/Chat.h"
+#include "chat/ChatBubbles.h"
+#include "chat/ChatParts.h"
+#include "core/Api.h"
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "live/LiveFocus.h"
+#include "live/LiveStatus.h"
+#include "profile/LiveAvatar.h"
+#include "profile/PendingPages.h"
+#include "profile/Report.h"
+#include "profile/UserProfile.h"
+#include "ui/Message.h"
+#include "ui/Navigator.h"
+#include "ui/SafeText.h"
+#include "ui/ShellIcons.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiButtons.h"
+#include "ui/UiPanels.h"
+#include "ui/UiText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+constexpr int kChatPageSize = 40;
+constexpr int kTypingShownMs = 4000;
+constexpr int kReadDelayMs = 400;
+constexpr qint64 kTypingEveryMs = 2500;
+constexpr int kChatColumn = 760;
+constexpr int kFieldMax = 1000;
+constexpr char16_t chatMoreGlyph = 0xe5d4;  // more_vert
+constexpr char16_t chatSendGlyph = 0xe163;  // send
+constexpr char16_t chatCopyGlyph = 0xe14d;  // content_copy
+constexpr char16_t chatFlagGlyph = 0xe153;  // flag
+constexpr char16_t chatBinGlyph = 0xe872;   // delete
+
+Navigator *chatNavigatorAround(QWidget *context)
+{
+    Navigator *nav = context ? Navigator::nearest(context) : nullptr;
+    return nav ? nav : App::navigator();
+}
+
+void pushChat(QWidget *context, ChatPage *page, std::function<void()> closed)
+{
+    Navigator *nav = chatNavigatorAround(context);
+    if (!nav) {
+        delete page;
+        return;
+    }
+    if (closed) {
+        QPointer<QWidget> screen(context ? context : nav);
+        QObject::connect(page, &QObject::destroyed, [screen, closed] {
+            if (screen)
+                closed();
+        });
+    }
+    nav->push(page);
+}
+
+TextView *chatNote(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *note = new TextView(text, parent);
+    note->setObjectName(name);
+    note->setTextFont(AppTheme::body(Tokens::textSm));
+    note->setRole(ColorRole::muted);
+    note->setAlignment(Qt::AlignHCenter);
+    note->setWrap(true);
+    return note;
+}
+
+bool chatTrue(const QJsonValue &v) { return v == QJsonValue(true); }
+
+// The header's name and state: a tap opens the profile.
+class ChatTitleArea : public QWidget {
+public:
+    ChatTitleArea(std::function<void()> tap, QWidget *parent) : QWidget(parent), m_tap(std::move(tap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            m_tap();
+    }
+
+private:
+    std::function<void()> m_tap;
+};
+
+// The profile pages open conversations through this.
+const bool kChatWithRegistered = [] {
+    PendingPages::setChatWith([](QWidget *context, const QJsonObject &user, std::function<void()> closed) {
+        openChatWith(context, user, std::move(closed));
+    });
+    return true;
+}();
+} // namespace
+
+void openChat(QWidget *context, const QString &conversationId, std::function<void()> closed)
+{
+    if (conversationId.isEmpty())
+        return;
+    pushChat(context, new ChatPage(conversationId, {}), std::move(closed));
+}
+
+void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> closed)
+{
+    pushChat(context, new ChatPage({}, user), std::move(closed));
+}
+
+ChatPage::ChatPage(const QString &conversationId, const QJsonObject &user, QWidget *parent)
+    : QWidget(parent), m_openedId(conversationId), m_user(user), m_model(new ChatMessageModel(this)),
+      m_typingTimer(new QTimer(this)), m_readTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("chatPage"));
+    m_now = [] { return QDateTime::currentDateTime(); };
+    m_lastTypingSent = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    m_typingTimer->setSingleShot(true);
+    m_typingTimer->setInterval(kTypingShownMs);
+    connect(m_typingTimer, &QTimer::timeout, this, [this] {
+        m_otherTyping = false;
+        redrawHeader();
+    });
+    m_readTimer->setSingleShot(true);
+    m_readTimer->setInterval(kReadDelayMs);
+    connect(m_readTimer, &QTimer::timeout, this, [this] {
+        const QString id = this->id();
+        if (id.isEmpty() || (m_lifecycle && *m_lifecycle != Qt::ApplicationActive))
+            return;
+        Api::post(Api::path(QStringLiteral("/chat/{}/read"), {id}))->then(this, [](const ApiResult &r) {
+            if (r.ok())
+                Chat::instance()->refresh();
+        });
+    });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The header: back, the person, their state, the menu.
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("chatHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 8, 8, 8);
+    auto *back = chatIconButton(header, QStringLiteral("chatBack"), ShellIcons::arrowBack);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::nearest(this))
+            nav->back();
+    });
+    row->addWidget(back);
+    LiveAvatar::Options avatar;
+    avatar.size = 36;
+    m_avatar = new LiveAvatar(avatar, header);
+    m_avatar->setObjectName(QStringLiteral("chatAvatar"));
+    row->addWidget(m_avatar);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_name = new SafeText(QString(), header);
+    m_name->setObjectName(QStringLiteral("chatName"));
+    m_name->setTextFont(AppTheme::body(Tokens::textGhost, QFont::Bold));
+    m_name->setMaxLines(1);
+    m_subtitle = new TextView(QString(), header);
+    m_subtitle->setObjectName(QStringLiteral("chatSubtitle"));
+    m_subtitle->setTextFont(AppTheme::body(Tokens::textSm));
+    m_subtitle->setMaxLines(1);
+    titles->addWidget(m_name);
+    titles->addWidget(m_subtitle);
+    auto *titleArea = new ChatTitleArea([this] { menu(QStringLiteral("profile")); }, header);
+    titleArea->setObjectName(QStringLiteral("chatTitleArea"));
+    titleArea->setLayout(titles);
+    row->addWidget(titleArea, 1);
+    m_menu = chatIconButton(header, QStringLiteral("chatMenu"), chatMoreGlyph);
+    m_menu->hide();
+    connect(m_menu, &QToolButton::clicked, this, [this] {
+        chatOptions(this, QStringLiteral("chatMenuSheet"),
+                    {{ShellIcons::person, t(QStringLiteral("Ver perfil")), QStringLiteral("profile")},
+                     {chatFlagGlyph, t(QStringLiteral("Bloquear ou denunciar")), QStringLiteral("report")},
+                     {chatBinGlyph, t(QStringLiteral("Apagar conversa")), QStringLiteral("clear"), true}},
+                    [this](const QString &choice) {
+                        if (!choice.isEmpty())
+                            menu(choice);
+                    });
+    });
+    row->addWidget(m_menu);
+    column->addWidget(header);
+
+    // The body: loading, failed, or the conversation.
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("chatBody"));
+    auto *loading = new QWidget;
+    auto *loadingBox = new QVBoxLayout(loading);
+    loadingBox->addWidget(chatSpinner(loading), 0, Qt::AlignCenter);
+    m_body->addWidget(loading);
+    auto *failed = new QWidget;
+    auto *failedBox = new QVBoxLayout(failed);
+    auto *failedState = new EmptyState(ShellIcons::chatBubbleOutline, QString(), {}, nullptr, failed);
+    failedState->setObjectName(QStringLiteral("chatError"));
+    failedBox->addWidget(failedState, 1);
+    m_body->addWidget(failed);
+
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    m_middle = new QStackedWidget(content);
+    m_list = new ChatMessageList(m_model, m_middle);
+    m_middle->addWidget(m_list);
+    contentColumn->addWidget(m_middle, 1);
+    auto *bottom = new QWidget(content);
+    bottom->setObjectName(QStringLiteral("chatBottom"));
+    m_bottom = new QVBoxLayout(bottom);
+    m_bottom->setContentsMargins(12, 6, 12, 12);
+    contentColumn->addWidget(bottom);
+    m_body->addWidget(new Contained(content, kChatColumn));
+    column->addWidget(m_body, 1);
+
+    connect(m_list, &ChatMessageList::nearOldest, this, &ChatPage::older);
+    connect(m_list, &ChatMessageList::options, this, &ChatPage::messageOptions);
+    connect(m_list, &ChatMessageList::linkTapped, this, [this](const ChatLink &link) { openChatLink(this, link); });
+    connect(LiveStatus::instance(), &LiveStatus::changed, this, &ChatPage::redrawHeader);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &ChatPage::lifecycle);
+
+    // A broadcast below keeps its sound when it can, else it is covered.
+    m_uncover = LiveFocus::keepLiveOrCover();
+    connect(Chat::instance(), &Chat::events, this, &ChatPage::chatEvent);
+    redraw();
+    load();
+}
+
+ChatPage::~ChatPage() { close(); }
+
+void ChatPage::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    const QString id = this->id();
+    if (!id.isEmpty() && Chat::instance()->openId() == id)
+        Chat::instance()->open({});
+    if (m_uncover)
+        m_uncover();
+}
+
+QString ChatPage::id() const
+{
+    if (m_conversation) {
+        const QString loaded = Format::plain(m_conversation->value(QStringLiteral("id")));
+        if (!loaded.isEmpty())
+            return loaded;
+    }
+    return m_openedId;
+}
+
+QJsonObject ChatPage::other() const
+{
+    if (m_conversation && m_conversation->value(QStringLiteral("other")).isObject())
+        return m_conversation->value(QStringLiteral("other")).toObject();
+    return m_user;
+}
+
+QString ChatPage::name() const
+{
+    const QJsonObject o = other();
+    QString n = o.value(QStringLiteral("nickname")).toString();
+    if (n.isEmpty())
+        n = o.value(QStringLiteral("username")).toString();
+    return Format::safeText(n);
+}
+
+void ChatPage::load()
+{
+    ApiCall *call = nullptr;
+    if (!m_openedId.isEmpty())
+        call = Api::get(Api::path(QStringLiteral("/chat/{}"), {m_openedId}));
+    else
+        call = Api::post(Api::path(QStringLiteral("/chat/with/{}"), {Format::plain(m_user.value(QStringLiteral("id")))}));
+    call->then(this, [this](const ApiResult &r) {
+        const bool readable = r.ok() && r.value().isObject()
+                              && r.value().toObject().value(QStringLiteral("conversation")).isObject();
+        if (!readable) {
+            // A reply of the wrong shape ends in the generic text, never a spinner.
+            m_error = r.ok() ? t(QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo."))
+                             : r.error().message();
+            redraw();
+            return;
+        }
+        take(r.value().toObject());
+        Chat::instance()->open(id());
+        readSoon();
+        emit loaded();
+    });
+}
+
+void ChatPage::take(const QJsonObject &reply)
+{
+    m_conversation = reply.value(QStringLiteral("conversation")).toObject();
+    const QList<QJsonObject> messages = chatMaps(reply.value(QStringLiteral("messages")));
+    m_model->take(messages, messages.size() < kChatPageSize);
+    m_model->setOtherReadAt(m_conversation->value(QStringLiteral("otherReadAt")));
+    redraw();
+    m_list->toNewest(false);
+}
+
+void ChatPage::chatEvent(const QJsonObject &e)
+{
+    const QString id = this->id();
+    if (id.isEmpty() || Format::plain(e.value(QStringLiteral("conversationId"))) != id)
+        return;
+    const QString name = e.value(QStringLiteral("event")).toString();
+    if (name == QLatin1String("chat:message")) {
+        if (!e.value(QStringLiteral("message")).isObject())
+            return;
+        const QJsonObject message = e.value(QStringLiteral("message")).toObject();
+        const bool atNewest = m_list->verticalScrollBar()->value() >= m_list->verticalScrollBar()->maximum() - 4;
+        m_model->add(message);
+        if (m_middle->currentWidget() != m_list)
+            redraw();
+        if (atNewest)
+            m_list->toNewest(false);
+        if (!chatTrue(message.value(QStringLiteral("mine")))) {
+            m_otherTyping = false;
+            redrawHeader();
+            readSoon();
+        }
+    } else if (name == QLatin1String("chat:read")) {
+        if (!chatTrue(e.value(QStringLiteral("mine"))) && m_conversation) {
+            m_conversation->insert(QStringLiteral("otherReadAt"), e.value(QStringLiteral("readAt")));
+            m_model->setOtherReadAt(e.value(QStringLiteral("readAt")));
+        }
+    } else if (name == QLatin1String("chat:typing")) {
+        m_otherTyping = true;
+        m_typingTimer->start();
+        redrawHeader();
+    } else if (name == QLatin1String("chat:changed")) {
+        reloadState();
+    }
+}
+
+void ChatPage::readSoon() { m_readTimer->start(); }
+
+void ChatPage::reloadState()
+{
+    const QString id = this->id();
+    if (id.isEmpty())
+        return;
+    Api::get(Api::path(QStringLiteral("/chat/{}"), {id}))->then(this, [this](const ApiResult &r) {
+        if (!r.ok() || !r.value().toObject().value(QStringLiteral("conversation")).isObject())
+            return;
+        m_conversation = r.value().toObject().value(QStringLiteral("conversation")).toObject();
+        m_model->setOtherReadAt(m_conversation->value(QStringLiteral("otherReadAt")));
+        const QList<QJsonObject> messages = chatMaps(r.value().toObject().value(QStringLiteral("messages")));
+        // Oldest first, so each lands in date order; held messages stay.
+        for (auto it = messages.crbegin(); it != messages.crend(); ++it)
+            m_model->add(*it);
+        redraw();
+    });
+}
+
+void ChatPage::older()
+{
+    const QString id = this->id();
+    if (m_loadingOlder || m_model->atStart() || m_model->count() == 0 || id.isEmpty())
+        return;
+    m_loadingOlder = true;
+    Api::get(Api::path(QStringLiteral("/chat/{}/messages"), {id}), {{QStringLiteral("before"), m_model->oldestId()}})
+        ->then(this, [this](const ApiResult &r) {
+            m_loadingOlder = false;
+            if (!r.ok() || !r.value().isObject())
+                return;
+            const QList<QJsonObject> rows = chatMaps(r.value().toObject().value(QStringLiteral("rows")));
+            m_model->appendOlder(rows, rows.size() < kChatPageSize);
+        });
+}
+
+void ChatPage::lifecycle(Qt::ApplicationState state)
+{
+    m_lifecycle = state;
+    if (state == Qt::ApplicationActive) {
+        if (!id().isEmpty() && m_conversation) {
+            Chat::instance()->open(id());
+            readSoon();
+        }
+    } else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
+        Chat::instance()->open({});
+    }
+}
+
+void ChatPage::typed()
+{
+    const QString id = this->id();
+    if (id.isEmpty() || !m_field || m_field->toPlainText().trimmed().isEmpty())
+        return;
+    const QDateTime now = m_now();
+    if (m_lastTypingSent.msecsTo(now) < kTypingEveryMs)
+        return;
+    m_lastTypingSent = now;
+    Chat::instance()->typingIn(id);
+}
+
+void ChatPage::send()
+{
+    if (!m_field)
+        return;
+    const QString text = m_field->toPlainText().trimmed();
+    const QString id = this->id();
+    if (text.isEmpty() || m_sending || id.isEmpty())
+        return;
+    if (!EmailVerify::check())
+        return;
+    m_sending = true;
+    rebuildBottom();
+    Api::post(Api::path(QStringLiteral("/chat/{}/messages"), {id}), {{QStringLiteral("text"), text}})
+        ->then(this, [this](const ApiResult &r) {
+            m_sending = false;
+            const QJsonObject reply = r.value().toObject();
+            if (!r.ok() || !reply.value(QStringLiteral("message")).isObject()) {
+                Message::error(this, r.ok() ? std::nullopt : std::optional<ApiException>(r.error()));
+                reloadState();
+                rebuildBottom();
+                return;
+            }
+            if (m_field)
+                m_field->clear();
+            m_model->add(reply.value(QStringLiteral("message")).toObject());
+            if (reply.value(QStringLiteral("conversation")).isObject())
+                m_conversation = reply.value(QStringLiteral("conversation")).toObject();
+            redraw();
+            m_list->toNewest(true);
+        });
+}
+
+void ChatPage::accept()
+{
+    const QString id = this->id();
+    Message::guard(this, Api::post(Api::path(QStringLiteral("/chat/{}/accept"), {id})),
+                   [this](bool ok, const QJsonValue &reply) {
+                       if (!ok)
+                           return;
+                       if (reply.toObject().value(QStringLiteral("conversation")).isObject())
+                           m_conversation = reply.toObject().value(QStringLiteral("conversation")).toObject();
+                       redraw();
+                       Chat::instance()->refresh();
+                   });
+}
+
+void ChatPage::decline()
+{
+    Message::confirm(
+        this, t(QStringLiteral("Recusar mensagens?")),
+        t(QStringLiteral("{0} não vai conseguir mandar mais mensagens para você, a não ser que vocês passem a se seguir."),
+          {Format::safeText(other().value(QStringLiteral("nickname")))}),
+        t(QStringLiteral("Recusar")),
+        [this](bool yes) {
+            if (!yes)
+                return;
+            Message::guard(this, Api::post(Api::path(QStringLiteral("/chat/{}/decline"), {id()})),
+                           [this](bool ok, const QJsonValue &) {
+                               if (!ok)
+                                   return;
+                               Chat::instance()->refresh();
+                               if (Navigator *nav = Navigator::nearest(this))
+                                   nav->back();
+                           });
+        },
+        true);
+}
+
+void ChatPage::menu(const QString &choice)
+{
+    if (choice == QLatin1String("profile")) {
+        const QString username = other().value(QStringLiteral("username")).toString();
+        Navigator *nav = Navigator::nearest(this);
+        if (username.isEmpty() || !nav)
+            return;
+        auto *profile = new UserProfile(username);
+        QPointer<ChatPage> self(this);
+        connect(profile, &QObject::destroyed, this, [self] {
+            if (self)
+                self->reloadState();
+        });
+        nav->push(profile);
+    } else if (choice == QLatin1String("report")) {
+        safety({});
+    } else if (choice == QLatin1String("clear")) {
+        Message::confirm(
+            this, t(QStringLiteral("Apagar conversa")),
+            t(QStringLiteral("As mensagens somem só para você. {0} continua vendo a conversa."), {name()}),
+            t(QStringLiteral("Apagar")),
+            [this](bool yes) {
+                if (!yes)
+                    return;
+                Message::guard(this, Api::del(Api::path(QStringLiteral("/chat/{}"), {id()})),
+                               [this](bool ok, const QJsonValue &) {
+                                   if (ok)
+                                       if (Navigator *nav = Navigator::nearest(this))
+                                           nav->back();
+                               });
+            },
+            true);
+    }
+}
+
+void ChatPage::safety(const QString &message)
+{
+    Report::Where where;
+    if (!message.isNull())
+        where.message = message;
+    Report::showSafety(this, name(), Format::plain(other().value(QStringLiteral("id"))), where, [this](bool blocked) {
+        if (!blocked)
+            return;
+        Chat::instance()->refresh();
+        if (Navigator *nav = Navigator::nearest(this))
+            nav->back();
+    });
+}
+
+void ChatPage::messageOptions(int messageIndex)
+{
+    if (messageIndex < 0 || messageIndex >= m_model->count())
+        return;
+    const QJsonObject message = m_model->at(messageIndex);
+    QList<ChatOption> options{{chatCopyGlyph, t(QStringLiteral("Copiar")), QStringLiteral("copy")}};
+    if (!chatTrue(message.value(QStringLiteral("mine"))))
+        options.append({chatFlagGlyph, t(QStringLiteral("Bloquear ou denunciar")), QStringLiteral("report")});
+    chatOptions(this, QStringLiteral("chatMessageSheet"), options, [this, message](const QString &choice) {
+        const QString text = message.value(QStringLiteral("text")).toString();
+        if (choice == QLatin1String("copy")) {
+            QGuiApplication::clipboard()->setText(text);
+            Message::show(this, t(QStringLiteral("Mensagem copiada!")));
+        } else if (choice == QLatin1String("report")) {
+            safety(text);
+        }
+    });
+}
+
+QString ChatPage::subtitle() const
+{
+    if (m_otherTyping)
+        return t(QStringLiteral("digitando…"));
+    const QJsonObject o = other();
+    const QString live = LiveStatus::instance()->liveOf(Format::plain(o.value(QStringLiteral("id"))),
+                                                        Format::plain(o.value(QStringLiteral("liveId"))));
+    if (!live.isEmpty())
+        return t(QStringLiteral("Ao vivo agora · toque para assistir"));
+    return QStringLiteral("@") + o.value(QStringLiteral("username")).toString();
+}
+
+void ChatPage::redrawHeader()
+{
+    const QJsonObject o = other();
+    LiveAvatar::Options avatar;
+    avatar.size = 36;
+    avatar.nickname = Format::safeText(o.value(QStringLiteral("nickname")));
+    avatar.pictureUrl = o.value(QStringLiteral("pictureUrl")).toString();
+    avatar.username = o.value(QStringLiteral("username")).toString();
+    avatar.userId = Format::plain(o.value(QStringLiteral("id")));
+    avatar.liveId = Format::plain(o.value(QStringLiteral("liveId")));
+    avatar.onNotLive = [this] { menu(QStringLiteral("profile")); };
+    const auto &now = m_avatar->options();
+    if (now.userId != avatar.userId || now.pictureUrl != avatar.pictureUrl || now.nickname != avatar.nickname
+        || now.liveId != avatar.liveId)
+        m_avatar->setOptions(avatar);
+    m_name->setText(o.value(QStringLiteral("nickname")).toString());
+    const QString sub = subtitle();
+    m_subtitle->setText(sub);
+    const bool accent = m_otherTyping || sub == t(QStringLiteral("Ao vivo agora · toque para assistir"));
+    m_subtitle->setRole(accent ? ColorRole::custom : ColorRole::muted, QColor::fromRgba(kChatPink));
+    m_menu->setVisible(m_conversation.has_value());
+}
+
+QWidget *ChatPage::emptyView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("chatEmpty"));
+    auto *col = new QVBoxLayout(view);
+    col->addStretch(1);
+    const QJsonObject o = other();
+    Avatar::Options a{Format::safeText(o.value(QStringLiteral("nickname"))), o.value(QStringLiteral("pictureUrl")).toString(),
+                      84, 0};
+    col->addWidget(new Avatar(a, view), 0, Qt::AlignHCenter);
+    auto *name = new SafeText(o.value(QStringLiteral("nickname")).toString(), view);
+    name->setTextFont(AppTheme::display(18));
+    name->setAlignment(Qt::AlignHCenter);
+    col->addWidget(name);
+    col->addWidget(chatNote(view, QStringLiteral("chatEmptyHandle"),
+                            QStringLiteral("@") + o.value(QStringLiteral("username")).toString()));
+    col->addWidget(chatNote(view, QStringLiteral("chatEmptyHello"), t(QStringLiteral("Diga oi! 👋"))));
+    col->addSpacing(16);
+    return view;
+}
+
+void ChatPage::redraw()
+{
+    redrawHeader();
+    if (m_error && !m_conversation) {
+        m_body->setCurrentIndex(1);
+        if (auto *state = m_body->findChild<EmptyState *>(QStringLiteral("chatError"))) {
+            auto *replacement = new EmptyState(ShellIcons::chatBubbleOutline, *m_error, {}, nullptr);
+            replacement->setObjectName(QStringLiteral("chatError"));
+            state->parentWidget()->layout()->replaceWidget(state, replacement);
+            state->deleteLater();
+        }
+        return;
+    }
+    if (!m_conversation) {
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    m_body->setCurrentIndex(2);
+    if (m_model->count() == 0) {
+        if (!m_empty) {
+            m_empty = emptyView();
+            m_middle->addWidget(m_empty);
+        }
+        m_middle->setCurrentWidget(m_empty);
+    } else {
+        m_middle->setCurrentWidget(m_list);
+    }
+    rebuildBottom();
+}
+
+void ChatPage::rebuildBottom()
+{
+    if (!m_conversation)
+        return;
+    const QJsonObject &c = *m_conversation;
+    const QString state = c.value(QStringLiteral("state")).toString();
+    const bool needsAnswer = chatTrue(c.value(QStringLiteral("needsAnswer")));
+    const QString nick = Format::safeText(other().value(QStringLiteral("nickname")));
+    const QString shape = QStringLiteral("%1|%2|%3").arg(state).arg(needsAnswer).arg(c.value(QStringLiteral("left")).toDouble(0));
+    if (shape == m_bottomShape) {
+        // Same notes and panels: only the send button follows `sending`.
+        if (m_sendButton)
+            m_sendButton->setVisible(!m_sending);
+        if (m_sendSpinner)
+            m_sendSpinner->setVisible(m_sending);
+        return;
+    }
+    m_bottomShape = shape;
+    QString kept;
+    if (m_field)
+        kept = m_field->toPlainText();
+    for (QWidget *w : {static_cast<QWidget *>(m_field), static_cast<QWidget *>(m_sendButton), m_sendSpinner}) {
+        if (w) {
+            w->hide();
+            w->deleteLater();
+        }
+    }
+    m_field = nullptr;
+    while (QLayoutItem *item = m_bottom->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_sendButton = nullptr;
+    m_sendSpinner = nullptr;
+    QWidget *host = m_bottom->parentWidget();
+    if (state == QLatin1String("blocked")) {
+        m_bottom->addWidget(chatNote(host, QStringLiteral("chatBlockedNote"), t(QStringLiteral("Não é possível conversar com esta pessoa."))));
+        return;
+    }
+    if (needsAnswer) {
+        auto *panel = new QWidget(host);
+        panel->setObjectName(QStringLiteral("chatRequest"));
+        auto *col = new QVBoxLayout(panel);
+        auto *title = new TextView(t(QStringLiteral("{0} quer conversar com você"), {nick}), panel);
+        title->setTextFont(AppTheme::body(Tokens::textMd, QFont::Bold));
+        title->setAlignment(Qt::AlignHCenter);
+        col->addWidget(title);
+        col->addWidget(chatNote(panel, QStringLiteral("chatRequestText"),
+                                t(QStringLiteral("Vocês não se seguem. Aceite (ou responda) para conversarem à vontade. Se recusar, {0} não manda mais mensagens."),
+                                  {nick})));
+        auto *buttons = new QHBoxLayout;
+        auto *refuse = new GhostButton(t(QStringLiteral("Recusar")), [this] { decline(); }, panel);
+        refuse->setObjectName(QStringLiteral("chatDecline"));
+        refuse->setColorRole(ColorRole::custom, QColor::fromRgba(kChatRed));
+        auto *take = new GradientButton(t(QStringLiteral("Aceitar")), [this] { accept(); }, panel);
+        take->setObjectName(QStringLiteral("chatAccept"));
+        refuse->setExpand(true);
+        take->setExpand(true);
+        buttons->addWidget(refuse, 1);
+        buttons->addWidget(take, 1);
+        col->addLayout(buttons);
+        m_bottom->addWidget(panel);
+    }
+    if (state == QLatin1String("waiting")) {
+        m_bottom->addWidget(chatNote(host, QStringLiteral("chatWaitingNote"),
+                                     t(QStringLiteral("Espere {0} aceitar suas mensagens. Se vocês se seguirem, a conversa fica liberada."), {nick})));
+        return;
+    }
+    if (state == QLatin1String("limited") && !needsAnswer) {
+        const int left = int(c.value(QStringLiteral("left")).toDouble(0));
+        const QString note =
+            left == 1 ? t(QStringLiteral("Vocês não se seguem: você pode mandar mais 1 mensagem até {0} aceitar."), {nick})
+                      : t(QStringLiteral("Vocês não se seguem: você pode mandar mais {0} mensagens até {1} aceitar."),
+                          {QString::number(left), nick});
+        m_bottom->addWidget(chatNote(host, QStringLiteral("chatLimitedNote"), note));
+    }
+    auto *line = new QHBoxLayout;
+    m_field = new SafeTextEdit(5, host);
+    m_field->setObjectName(QStringLiteral("chatField"));
+    m_field->setPlaceholderText(t(QStringLiteral("Mensagem…")));
+    m_field->setFont(AppTheme::body(Tokens::textMd + 1));
+    m_field->setPlainText(kept);
+    m_field->moveCursor(QTextCursor::End);
+    const int lineHeight = QFontMetrics(m_field->font()).lineSpacing();
+    auto fit = [this, lineHeight] {
+        if (!m_field)
+            return;
+        const int lines = qBound(1, int(m_field->document()->size().height()), 5);
+        m_field->setFixedHeight(lines * lineHeight + 14);
+    };
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this, fit] {
+        // At most 1000 characters; the rest of a paste is dropped.
+        const QString text = m_field->toPlainText();
+        if (text.size() > kFieldMax) {
+            QTextCursor cursor = m_field->textCursor();
+            m_field->setPlainText(text.left(kFieldMax));
+            cursor.setPosition(kFieldMax);
+            m_field->setTextCursor(cursor);
+        }
+        fit();
+        typed();
+    });
+    fit();
+    line->addWidget(m_field, 1);
+    m_sendSpinner = chatSpinner(host, 44);
+    m_sendSpinner->setVisible(m_sending);
+    line->addWidget(m_sendSpinner, 0, Qt::AlignBottom);
+    {
+        m_sendButton = chatIconButton(host, QStringLiteral("chatSend"), chatSendGlyph);
+        m_sendButton->setFixedSize(44, 44);
+        m_sendButton->setStyleSheet(QStringLiteral("QToolButton { color: white; border-radius: 22px; "
+                                                   "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #FF2E93, "
+                                                   "stop:0.5 #FF2D3D, stop:1 #FF7A1A); }"));
+        connect(m_sendButton, &QToolButton::clicked, this, &ChatPage::send);
+        m_sendButton->setVisible(!m_sending);
+        line->addWidget(m_sendButton, 0, Qt::AlignBottom);
+    }
+    m_bottom->addLayout(line);
+}
+
+} // namespace tamvo::app

@@ -1,0 +1,211 @@
+#include "chat/ChatParts.h"
+
+#include "ui/BottomSheet.h"
+#include "ui/Theme.h"
+#include "ui/UnreadBadge.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+class ChatSpinnerRing : public QWidget {
+public:
+    ChatSpinnerRing(QWidget *parent, int size, bool white) : QWidget(parent), m_white(white)
+    {
+        setObjectName(QStringLiteral("chatSpinner"));
+        setFixedSize(size, size);
+        m_turn.setInterval(40);
+        QObject::connect(&m_turn, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 24) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_turn.start(); }
+    void hideEvent(QHideEvent *) override { m_turn.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = m_white ? TamvoPalette::white() : TamvoPalette::pink();
+        p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(rect()).adjusted(3, 3, -3, -3), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_turn;
+    int m_angle = 0;
+    bool m_white;
+};
+} // namespace
+
+QWidget *chatSpinner(QWidget *parent, int size, bool white) { return new ChatSpinnerRing(parent, size, white); }
+
+QList<QJsonObject> chatMaps(const QJsonValue &list)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : list.toArray())
+        if (v.isObject())
+            out.append(v.toObject());
+    return out;
+}
+
+ChatTapRow::ChatTapRow(std::function<void()> tap, std::function<void()> hold, QWidget *parent)
+    : QWidget(parent), m_tap(std::move(tap)), m_hold(std::move(hold))
+{
+    setCursor(Qt::PointingHandCursor);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(500);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_held = true;
+        if (m_hold)
+            m_hold();
+    });
+}
+
+void ChatTapRow::mousePressEvent(QMouseEvent *e)
+{
+    m_held = false;
+    if (e->button() == Qt::LeftButton && m_hold)
+        m_timer.start();
+}
+
+void ChatTapRow::mouseReleaseEvent(QMouseEvent *e)
+{
+    m_timer.stop();
+    if (e->button() == Qt::RightButton && m_hold)
+        m_hold();
+    else if (!m_held && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_tap)
+        m_tap();
+}
+
+namespace {
+class ChatCountPill : public QWidget {
+public:
+    ChatCountPill(int count, QWidget *parent) : QWidget(parent), m_count(count)
+    {
+        setObjectName(QStringLiteral("unreadBadge"));
+        setFixedSize(UnreadBadge::box({}, qMax(1, count)).size().toSize() + QSize(2, 2));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        UnreadBadge::paint(p, QRectF(rect()).center(), m_count);
+    }
+
+private:
+    int m_count;
+};
+} // namespace
+
+QWidget *chatCountPill(int count, QWidget *parent) { return new ChatCountPill(count, parent); }
+
+namespace {
+// A segment pill.
+class ChatPillButton : public QAbstractButton {
+public:
+    ChatPillButton(const QString &label, bool selected, QWidget *parent) : QAbstractButton(parent), m_selected(selected)
+    {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setFont(AppTheme::body(Tokens::textLabel, QFont::Bold));
+    }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(font()).horizontalAdvance(text()) + 32, 34};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const TamvoPalette &palette = TamvoPalette::of(this);
+        QColor fill = palette.surface;
+        QColor edge = palette.border;
+        if (m_selected) {
+            fill = QColor::fromRgba(kChatRed);
+            fill.setAlphaF(palette.isDark() ? 0.25 : 0.14);
+            edge = QColor::fromRgba(kChatRed);
+            edge.setAlphaF(0.4);
+        }
+        p.setPen(QPen(edge, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        p.setPen(palette.text);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool m_selected;
+};
+} // namespace
+
+QAbstractButton *chatPill(const QString &label, bool selected, QWidget *parent)
+{
+    return new ChatPillButton(label, selected, parent);
+}
+
+void chatOptions(QWidget *context, const QString &name, const QList<ChatOption> &options,
+                 std::function<void(const QString &)> done)
+{
+    auto *sheet = new BottomSheet(context);
+    sheet->setObjectName(name);
+    for (const ChatOption &option : options) {
+        auto *row = new QPushButton(sheet->panel());
+        row->setObjectName(name + QLatin1Char('_') + option.value);
+        row->setFlat(true);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setMinimumHeight(48);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 0, 16, 0);
+        auto *icon = new QLabel(QString(QChar(option.icon)), row);
+        icon->setFont(AppTheme::icon(22));
+        auto *text = new QLabel(option.label, row);
+        text->setFont(AppTheme::body(Tokens::textGhost, QFont::DemiBold));
+        if (option.danger) {
+            const QString red = QStringLiteral("color: %1;").arg(QColor::fromRgba(kChatRed).name());
+            icon->setStyleSheet(red);
+            text->setStyleSheet(red);
+        }
+        line->addWidget(icon);
+        line->addSpacing(12);
+        line->addWidget(text, 1);
+        const QString value = option.value;
+        QObject::connect(row, &QPushButton::clicked, sheet, [sheet, value] { sheet->closeWith(value); });
+        sheet->body()->addWidget(row);
+    }
+    QPointer<QWidget> alive(context);
+    sheet->present([alive, done](const QVariant &choice) {
+        if (alive && done)
+            done(choice.isValid() ? choice.toString() : QString());
+    });
+}
+
+QToolButton *chatIconButton(QWidget *parent, const QString &name, char16_t glyph, const QString &tip)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(AppTheme::icon(Tokens::iconMd + 2));
+    button->setText(QString(QChar(glyph)));
+    button->setToolTip(tip);
+    return button;
+}
+
+} // namespace tamvo::app

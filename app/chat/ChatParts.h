@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QAbstractButton;
+class QToolButton;
+class QWidget;
+
+namespace tamvo::app {
+
+// One entry of an options sheet: icon, label, the value chosen, danger red.
+struct ChatOption {
+    char16_t icon;
+    QString label;
+    QString value;
+    bool danger = false;
+};
+
+// The maps of a reply's list (an absent list or non-map items: left out).
+QList<QJsonObject> chatMaps(const QJsonValue &list);
+
+// A row that runs `tap` on a click, and `hold` (when given) on a long press
+// or a right click.
+class ChatTapRow : public QWidget {
+public:
+    ChatTapRow(std::function<void()> tap, std::function<void()> hold, QWidget *parent);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> m_tap;
+    std::function<void()> m_hold;
+    QTimer m_timer;
+    bool m_held = false;
+};
+
+// The red count pill as a widget of its own size.
+QWidget *chatCountPill(int count, QWidget *parent);
+
+// A rounded segment pill, filled in the accent red while selected.
+QAbstractButton *chatPill(const QString &label, bool selected, QWidget *parent);
+
+// A bottom sheet of choices; `done` gets the value, or empty when dismissed
+// (only while `context` lives).
+void chatOptions(QWidget *context, const QString &name, const QList<ChatOption> &options,
+                 std::function<void(const QString &)> done);
+
+// A round icon button of the page headers.
+QToolButton *chatIconButton(QWidget *parent, const QString &name, char16_t glyph, const QString &tip = {});
+
+// A turning ring while something loads; `white` on gradients.
+QWidget *chatSpinner(QWidget *parent, int size = 28, bool white = false);
+
+// The danger red of the messaging screens.
+inline constexpr unsigned kChatRed = 0xFFFF2D3D;
+inline constexpr unsigned kChatPink = 0xFFFF2E93;
+
+} // namespace tamvo::app

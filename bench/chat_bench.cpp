@@ -1,0 +1,148 @@
+// A conversation holding 10,000 messages: the frame time of scrolling its
+// list (one 60 Hz step of 120 px a frame, painted whole at 760 x 800) and
+// the merge of a realtime reload (40 messages, half of them held already)
+// into it. Both report p95 next to Google Benchmark's mean.
+
+#include "chat/ChatBubbles.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <ctime>
+
+#include <benchmark/benchmark.h>
+
+using namespace tamvo::app;
+
+namespace {
+
+constexpr int kMessages = 10000;
+constexpr int kFrameW = 760;
+constexpr int kFrameH = 800;
+
+double threadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double p95Of(std::vector<double> &values)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(0.95 * double(values.size() - 1))];
+}
+
+// Newest first, a minute apart, every twentieth with a link.
+QJsonObject benchMessage(int n, const QDateTime &newest)
+{
+    QString text = n % 7 == 0 ? QStringLiteral("Uma mensagem mais longa, que ocupa duas ou três linhas no balão "
+                                               "para a lista ter alturas variadas %1").arg(n)
+                              : QStringLiteral("mensagem %1").arg(n);
+    if (n % 20 == 0)
+        text += QStringLiteral(" https://example.org/receitas/%1").arg(n);
+    return {{"id", QStringLiteral("m%1").arg(n)},
+            {"text", text},
+            {"mine", n % 3 == 0},
+            {"at", newest.addSecs(-60 * n).toString(Qt::ISODate)}};
+}
+
+QList<QJsonObject> benchConversation(const QDateTime &newest)
+{
+    QList<QJsonObject> out;
+    out.reserve(kMessages);
+    for (int n = 0; n < kMessages; ++n)
+        out.append(benchMessage(n, newest));
+    return out;
+}
+
+void BM_ScrollTenThousand(benchmark::State &state)
+{
+    const QDateTime newest = QDateTime::currentDateTime();
+    QWidget window;
+    window.resize(kFrameW, kFrameH);
+    auto *model = new ChatMessageModel(&window);
+    auto *list = new ChatMessageList(model, &window);
+    list->setGeometry(window.rect());
+    model->take(benchConversation(newest), true);
+    window.show();
+    QApplication::processEvents();
+    list->doItemsLayout();
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QImage frame(kFrameW, kFrameH, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> frames, cpu;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = threadMs();
+        int next = bar->value() - 120;
+        if (next < 0)
+            next = bar->maximum();
+        bar->setValue(next);
+        frame.fill(Qt::black);
+        QPainter p(&frame);
+        window.render(&p);
+        p.end();
+        frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadMs() - cpuStart);
+    }
+    state.counters["p95_wall_ms"] = p95Of(frames);
+    state.counters["p95_cpu_ms"] = p95Of(cpu);
+}
+BENCHMARK(BM_ScrollTenThousand)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// A reload's 40 newest messages, 20 of them new, added by the page's rule.
+void BM_ReloadMerge(benchmark::State &state)
+{
+    const QDateTime newest = QDateTime::currentDateTime();
+    QWidget window;
+    window.resize(kFrameW, kFrameH);
+    auto *model = new ChatMessageModel(&window);
+    auto *list = new ChatMessageList(model, &window);
+    list->setGeometry(window.rect());
+    window.show();
+    std::vector<double> merges;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model->take(benchConversation(newest), true);
+        QList<QJsonObject> reload;
+        for (int n = 19; n >= -20; --n) {
+            QJsonObject m = benchMessage(n, newest);
+            m["id"] = n < 0 ? QStringLiteral("r%1-%2").arg(round).arg(n) : m["id"].toString();
+            reload.append(m);
+        }
+        ++round;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        for (auto it = reload.crbegin(); it != reload.crend(); ++it)
+            model->add(*it);
+        merges.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    state.counters["p95_ms"] = p95Of(merges);
+}
+BENCHMARK(BM_ReloadMerge)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppTheme::loadFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

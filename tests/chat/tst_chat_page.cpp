@@ -1,0 +1,280 @@
+// The conversation page against the stand-in, with a second demo user as
+// the other side: messages both ways in real time, read receipts and the
+// app's lifecycle, typing both ways, older pages, requests and their states,
+// delete, block, and link cards.
+#include "ChatTest.h"
+
+#include "accounts/EmailVerify.h"
+#include "chat/ChatBubbles.h"
+#include "chat/ChatLinks.h"
+#include "chat/ChatPage.h"
+#include "core/Platform.h"
+#include "engine/platform/UrlLauncher.h"
+#include "ui/BottomSheet.h"
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+using namespace tamvo::app;
+using chattest::Fixture;
+using chattest::roomOf;
+
+class TestChatPage : public QObject {
+    Q_OBJECT
+    Fixture f;
+
+    ChatPage *open(const QString &id, const QJsonObject &user = {})
+    {
+        auto *page = new ChatPage(id, user);
+        f.nav->push(page);
+        if (!QTest::qWaitFor([&] { return page->conversation().has_value() || page->error().has_value(); }, 8000))
+            return nullptr;
+        return page;
+    }
+
+    static QString receiptOf(ChatPage *page)
+    {
+        ChatMessageModel *model = page->messages();
+        return page->list()->bubbles()->geometryOf(model->index(model->rowCount() - 1)).receiptText;
+    }
+
+    static void type(ChatPage *page, const QString &text)
+    {
+        auto *field = page->findChild<QPlainTextEdit *>("chatField");
+        QVERIFY(field);
+        field->setPlainText(text);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(f.start(), qPrintable(f.service.error())); }
+    void init() { QVERIFY(f.begin()); }
+    void cleanup()
+    {
+        // Back to the first page: open pages close and withdraw themselves.
+        while (f.nav && f.nav->count() > 1)
+            f.nav->pop();
+    }
+
+    void openedByUserThenMessagesBothWays()
+    {
+        ChatPage *page = open({}, {{"id", 102}, {"nickname", "Fã 02"}, {"username", "fa02"}});
+        QVERIFY(page && page->conversation());
+        QCOMPARE(f.service.requests("POST", "/chat/with/102").size(), 1);
+        const QString id = page->id();
+        QVERIFY(!id.isEmpty());
+        QTRY_COMPARE(Chat::instance()->openId(), id);
+        QVERIFY(f.find("chatEmpty")->isVisible());
+
+        type(page, "  oi, tudo bem?  ");
+        page->send();
+        QVERIFY(page->isSending());
+        QTRY_VERIFY(!page->isSending());
+        QCOMPARE(page->messages()->count(), 1);
+        QVERIFY(page->findChild<QPlainTextEdit *>("chatField")->toPlainText().isEmpty());
+        // The reply and the realtime copy are one message.
+        QTest::qWait(300);
+        QCOMPARE(page->messages()->count(), 1);
+        QCOMPARE(f.service.requests("POST", "/chat/" + id + "/messages").first().toObject().value("body").toObject(),
+                 QJsonObject({{"text", "oi, tudo bem?"}}));
+        // Not following each other: two more before an answer.
+        QCOMPARE(page->conversation()->value("state").toString(), QString("limited"));
+        QVERIFY(Fixture::shows("Vocês não se seguem: você pode mandar mais 2 mensagens até Fã 02 aceitar."));
+        QCOMPARE(receiptOf(page), QString("Enviado"));
+
+        // The other side answers and reads.
+        f.as("fa02@tamvo.test", "POST", "/chat/" + id + "/messages", {{"text", "oi Ana!"}});
+        QTRY_COMPARE(page->messages()->count(), 2);
+        QVERIFY(!page->messages()->at(0).value("mine").toBool());
+        QTRY_COMPARE(f.service.requests("POST", "/chat/" + id + "/read").size(), 1);
+        type(page, "que bom");
+        page->send();
+        QTRY_COMPARE(page->messages()->count(), 3);
+        f.as("fa02@tamvo.test", "POST", "/chat/" + id + "/read");
+        QTRY_COMPARE(receiptOf(page), QString("Visto"));
+    }
+
+    void readReceiptsFollowTheLifecycle()
+    {
+        ChatPage *page = open("c1");
+        QVERIFY(page);
+        QTRY_COMPARE(f.service.requests("POST", "/chat/c1/read").size(), 1);
+        emit qApp->applicationStateChanged(Qt::ApplicationSuspended);
+        QTRY_COMPARE(f.sent("chat:close").size(), 1);
+        QVERIFY(Chat::instance()->openId().isNull());
+        f.as("luna@tamvo.test", "POST", "/chat/c1/messages", {{"text", "tá aí?"}});
+        QTRY_COMPARE(page->messages()->at(0).value("text").toString(), QString("tá aí?"));
+        QTest::qWait(600);
+        QCOMPARE(f.service.requests("POST", "/chat/c1/read").size(), 1);
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(f.service.requests("POST", "/chat/c1/read").size(), 2);
+        QCOMPARE(Chat::instance()->openId(), QString("c1"));
+        // "Inactive" changes nothing.
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        QCOMPARE(Chat::instance()->openId(), QString("c1"));
+    }
+
+    void typingBothWays()
+    {
+        ChatPage *page = open("c1");
+        QVERIFY(page);
+        QDateTime now = QDateTime::currentDateTime();
+        page->setClock([&now] { return now; });
+        const int before = int(f.sent("chat:typing").size());
+        type(page, "   "); // blanks send nothing
+        for (int ms = 0; ms <= 6000; ms += 500) {
+            now = now.addMSecs(500);
+            type(page, QStringLiteral("oi").repeated(ms / 500 + 1));
+        }
+        QTRY_COMPARE(int(f.sent("chat:typing").size()), before + 3);
+        QCOMPARE(f.sent("chat:typing").last().second.toObject(), QJsonObject({{"conversationId", "c1"}}));
+
+        // The other side types: "digitando…" until 4 s after the last signal.
+        f.service.emitEvent("chat:typing", QJsonObject{{"conversationId", "c1"}}, roomOf(1));
+        QTRY_VERIFY(page->otherTyping());
+        QCOMPARE(page->subtitle(), QString("digitando…"));
+        // Another conversation's typing is not ours.
+        f.service.emitEvent("chat:typing", QJsonObject{{"conversationId", "c3"}}, roomOf(1));
+        // A message of theirs ends it at once.
+        f.as("luna@tamvo.test", "POST", "/chat/c1/messages", {{"text", "pronto"}});
+        QTRY_VERIFY(!page->otherTyping());
+        QVERIFY(page->subtitle() != QString("digitando…"));
+    }
+
+    void olderPagesUntilTheStart()
+    {
+        ChatPage *page = open("c1");
+        QVERIFY(page);
+        QCOMPARE(page->messages()->count(), 40);
+        QVERIFY(!page->messages()->atStart());
+        page->list()->verticalScrollBar()->setValue(0); // the top asks by itself
+        QTRY_COMPARE(page->messages()->count(), 80);
+        const QJsonArray asked = f.service.requests("GET", "/chat/c1/messages");
+        QCOMPARE(asked.first().toObject().value("query").toObject().value("before").toString(), QString("m56"));
+        page->older();
+        QTRY_COMPARE(page->messages()->count(), 95);
+        QVERIFY(page->messages()->atStart());
+        page->older(); // nothing older exists
+        QTest::qWait(200);
+        QCOMPARE(f.service.requests("GET", "/chat/c1/messages").size(), 2);
+    }
+
+    void requestStates_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown");  // object names that show
+        QTest::addColumn<bool>("field");
+        QTest::newRow("request to answer") << "c4" << "chatRequest" << true;
+        QTest::newRow("waiting") << "c2" << "chatWaitingNote" << false;
+    }
+    void requestStates()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, shown);
+        QFETCH(bool, field);
+        ChatPage *page = open(id);
+        QVERIFY(page);
+        QTRY_VERIFY(page->findChild<QWidget *>(shown) && page->findChild<QWidget *>(shown)->isVisible());
+        QCOMPARE(page->findChild<QPlainTextEdit *>("chatField") != nullptr, field);
+    }
+
+    void acceptAndDecline()
+    {
+        ChatPage *page = open("c4");
+        QVERIFY(page);
+        page->accept();
+        QTRY_VERIFY(!page->conversation()->value("needsAnswer").toBool());
+        QTRY_VERIFY(!page->findChild<QWidget *>("chatRequest"));
+        QCOMPARE(f.service.requests("POST", "/chat/c4/accept").size(), 1);
+
+        // Caio declines Ana's request: the page closes; Ana's side is closed.
+        QVERIFY(f.begin("caio@tamvo.test"));
+        QPointer<ChatPage> caio = open("c2");
+        QVERIFY(caio && caio->conversation()->value("needsAnswer").toBool());
+        caio->decline();
+        QVERIFY(f.confirm(true));
+        QTRY_VERIFY(!caio);
+        int status = 0;
+        const QJsonObject ana = f.as("ana@tamvo.test", "GET", "/chat/c2", {}, &status);
+        QCOMPARE(ana.value("conversation").toObject().value("state").toString(), QString("blocked"));
+    }
+
+    void deleteForMeAndBlockFromTheMenu()
+    {
+        QPointer<ChatPage> page = open("c3");
+        QVERIFY(page);
+        page->menu("clear");
+        QVERIFY(f.confirm(true));
+        QTRY_VERIFY(!page);
+        QCOMPARE(f.service.requests("DELETE", "/chat/c3").size(), 1);
+        const QJsonObject list = f.as("ana@tamvo.test", "GET", "/chat");
+        for (const QJsonValue &row : list.value("rows").toArray())
+            QVERIFY(row.toObject().value("id").toString() != "c3");
+
+        page = open("c1");
+        QVERIFY(page);
+        page->menu("report");
+        QTRY_VERIFY(f.find("safetyBlock"));
+        QTest::mouseClick(f.find("safetyBlock"), Qt::LeftButton, {}, f.find("safetyBlock")->rect().center());
+        QVERIFY(f.confirm(true));
+        QTRY_VERIFY(!page);
+        QCOMPARE(f.service.requests("POST", "/user/3/block").size(), 1);
+    }
+
+    void linkCardsOpen()
+    {
+        ChatPage *page = open("c1");
+        QVERIFY(page);
+        ChatMessageModel *model = page->messages();
+        // The demo's last lines hold a video, a broadcast, a profile and a foreign link.
+        QStringList labels;
+        int foreign = -1;
+        for (int i = 0; i < 8; ++i) {
+            const ChatLink link = chatLinkOf(model->at(i).value("text").toString());
+            if (link.kind != ChatLink::Kind::none)
+                labels << link.label();
+            if (link.kind == ChatLink::Kind::outside)
+                foreign = i;
+        }
+        QCOMPARE(labels, QStringList({"example.org", "Ver o perfil", "Abrir a live", "Ver o vídeo", "Ver o vídeo"}));
+        // A tap on the foreign card hands the address to the browser.
+        QSignalSpy opened(Platform::urls(), &tamvo::UrlLauncher::opened);
+        const QModelIndex row = model->index(model->rowCount() - 1 - foreign);
+        page->list()->scrollTo(row);
+        QTRY_VERIFY(page->list()->visualRect(row).isValid());
+        const QRectF card = page->list()->bubbles()->geometryOf(row).link;
+        const QPoint at = (card.center() + page->list()->visualRect(row).topLeft()).toPoint();
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(opened.first().first().toUrl().host(), QString("example.org"));
+    }
+
+    void sendingNeedsAConfirmedEmail()
+    {
+        QVERIFY(f.begin("theo@tamvo.test"));
+        EmailVerify::instance()->init(f.nav.get());
+        ChatPage *page = open("c3");
+        QVERIFY(page);
+        type(page, "oi Ana");
+        page->send();
+        QVERIFY(EmailVerify::instance()->isAsking());
+        QVERIFY(!page->isSending());
+        QTest::qWait(200);
+        QVERIFY(f.service.requests("POST", "/chat/c3/messages").isEmpty());
+        QCOMPARE(page->findChild<QPlainTextEdit *>("chatField")->toPlainText(), QString("oi Ana"));
+        if (auto *prompt = f.nav->window()->findChild<QDialog *>("verifyDialog"))
+            prompt->reject();
+        QTRY_VERIFY(!EmailVerify::instance()->isAsking());
+    }
+
+    void firstLoadFailures()
+    {
+        ChatPage *page = open("nope");
+        QVERIFY(page && page->error());
+        QCOMPARE(*page->error(), QString("Conversa não encontrada."));
+        QVERIFY(f.find("chatError"));
+    }
+};
+
+TAMVO_TEST_MAIN(TestChatPage)
+#include "tst_chat_page.moc"
