@@ -117,25 +117,6 @@ void openInboxChat(const QString &conversationId)
     push(t(QStringLiteral("Mensagens")), QStringLiteral("InboxChat:") + conversationId);
 }
 
-// Short videos -------------------------------------------------------------------
-
-QWidget *homeFeed(bool) { return new PendingPage(t(QStringLiteral("Início")), QStringLiteral("HomeFeed"), false); }
-void postVideo(QWidget *) {}
-IntNotifier *homeAgain()
-{
-    static auto *value = new IntNotifier;
-    return value;
-}
-BoolNotifier *videoCleanShown()
-{
-    static auto *value = new BoolNotifier;
-    return value;
-}
-BoolNotifier *videoTheater()
-{
-    static auto *value = new BoolNotifier;
-    return value;
-}
 
 // Live studio --------------------------------------------------------------------
 

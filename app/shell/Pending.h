@@ -75,13 +75,6 @@ void openActivity(const QString &commentId, const QString &kind, const QString &
 void openChat(const QString &conversationId);
 void openInboxChat(const QString &conversationId);
 
-// Short videos: HomeFeed, postVideo, homeAgain, videoCleanShown, videoTheater.
-QWidget *homeFeed(bool active);
-void postVideo(QWidget *context);
-IntNotifier *homeAgain();
-BoolNotifier *videoCleanShown();
-BoolNotifier *videoTheater();
-
 // Live studio: openStudio and GoLive.
 void openStudio(QWidget *context, std::function<void()> closed);
 void goLive(QWidget *context, std::function<void()> closed);

@@ -26,6 +26,7 @@
 #include "ui/Navigator.h"
 #include "ui/Notice.h"
 #include "ui/UiText.h"
+#include "videos/VideoState.h"
 
 #include "engine/Engine.h"
 
@@ -358,12 +359,12 @@ private slots:
     {
         Home *home = openHome({880, 700});
         QVERIFY(home);
-        const int again = pending::homeAgain()->value();
+        const int again = VideoState::homeAgain()->value();
         home->select(0);
-        QCOMPARE(pending::homeAgain()->value(), again + 1);
+        QCOMPARE(VideoState::homeAgain()->value(), again + 1);
         home->select(2);
         home->select(2);
-        QCOMPARE(pending::homeAgain()->value(), again + 1);
+        QCOMPARE(VideoState::homeAgain()->value(), again + 1);
         QCOMPARE(home->index(), 2);
         QTRY_VERIFY(home->bottomBar() && !home->bottomBar()->isDark());
         home->select(0);

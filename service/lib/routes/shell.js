@@ -7,7 +7,8 @@ const { fail, requireUser } = require('../http');
 const MSG_BAD_POSITION = 'Localização inválida.';
 
 module.exports = function shellRoutes(r, { store }) {
-  // GET /live?tab=foryou&limit=N: broadcasts on air, most watched first.
+  // GET /live?tab=foryou&limit=N: broadcasts on air, most watched first
+  // ("following": only streamers the viewer follows).
   // The test setting `noLives` answers an empty list; `liveRows: N` answers N
   // rows whatever the limit (a server that ignores it).
   r.route('GET', '/live', (ctx) => {
@@ -19,8 +20,10 @@ module.exports = function shellRoutes(r, { store }) {
       return { rows, more: false };
     }
     const limit = Math.max(1, Math.min(50, Number.parseInt(ctx.query.limit, 10) || 20));
+    const followed = ctx.query.tab === 'following' && store.followingOf ? new Set(store.followingOf(ctx.user && ctx.user.id).map(String)) : null;
     const rows = store
       .onAir()
+      .filter((l) => !followed || followed.has(String(l.streamerId)))
       .sort((a, b) => (Number(b.viewers) || 0) - (Number(a.viewers) || 0))
       .slice(0, limit)
       .map((l) => store.liveRecord(l));

@@ -113,6 +113,7 @@ module.exports = function socialRoutes(r, { store }) {
   };
   const followersOf = (id) => s.follows.filter((f) => f.endsWith(`>${id}`)).map((f) => f.split('>')[0]);
   const followingOf = (id) => s.follows.filter((f) => f.startsWith(`${id}>`)).map((f) => f.split('>')[1]);
+  store.followingOf = followingOf; // the feed's "following" tab
   const videosOf = (id) => [...store.videos.values()].filter((v) => String(v.authorId) === String(id)).length;
 
   const summary = (u, me) =>
