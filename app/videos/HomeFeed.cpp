@@ -324,7 +324,8 @@ void HomeFeed::placePages()
 bool HomeFeed::sideShown() const
 {
     const auto &items = m_state->items();
-    return !VideoState::theater()->value() && width() >= kFeedSideFromWidth && items && !items->isEmpty();
+    return !VideoState::theater()->value() && layoutSizeOf(this).width() >= kFeedSideFromWidth && items
+           && !items->isEmpty();
 }
 
 QRect HomeFeed::stageRect() const
