@@ -32,6 +32,8 @@ namespace {
 constexpr int kCommentMax = 300;
 constexpr int kCommentNearEnd = 200;
 constexpr double kCommentSheetShare = 0.68;
+// Above and below the composer's lines, as the app's inputs pad them.
+constexpr int kComposerPadding = 24;
 const QColor kCommentFocusPink = QColor::fromRgba(0xFFFF2E93);
 const char16_t kCommentSendGlyph = 0xe163;
 const char16_t kCommentMoreGlyph = 0xe5d4;
@@ -75,7 +77,7 @@ public:
             }
             // One to four lines.
             const int lines = std::clamp(int(edit->document()->size().height()), 1, 4);
-            edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + 14);
+            edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + kComposerPadding);
         });
     }
 
@@ -163,7 +165,7 @@ VideoComments::VideoComments(VideoRef video, CountChanged onCount, const QString
     m_composer->setObjectName(QStringLiteral("commentsComposer"));
     m_composer->setPlaceholderText(t(QStringLiteral("Adicione um comentário...")));
     m_composer->setTabChangesFocus(true);
-    m_composer->setFixedHeight(m_composer->fontMetrics().lineSpacing() + 14);
+    m_composer->setFixedHeight(m_composer->fontMetrics().lineSpacing() + kComposerPadding);
     new CommentComposerKeys(m_composer, [this] { send(); });
     composeRow->addWidget(m_composer, 1);
     auto *sendButton = new VideoButton(VideoButton::Style::ctrl, QStringLiteral("commentsSend"), this);
@@ -395,7 +397,6 @@ void showVideoComments(QWidget *context, VideoRef video, VideoComments::CountCha
 {
     auto *sheet = new BottomSheet(context);
     sheet->setObjectName(QStringLiteral("commentsSheet"));
-    sheet->setMaxHeightFactor(kCommentSheetShare);
     auto *comments = new VideoComments(std::move(video), std::move(onCount), focusId, false, sheet->panel());
     comments->setFixedHeight(int(context->window()->height() * kCommentSheetShare));
     sheet->body()->addWidget(comments);
