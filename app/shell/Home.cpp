@@ -15,6 +15,9 @@
 #include "shell/Push.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiMisc.h"
+#include "videos/HomeFeed.h"
+#include "videos/VideoPosting.h"
+#include "videos/VideoState.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +32,7 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
     setObjectName(QStringLiteral("home"));
     m_pages->setObjectName(QStringLiteral("homePages"));
     // All four pages stay alive; only the current one shows.
-    m_pages->addWidget(new DarkWorld(pending::homeFeed(true), m_pages));
+    m_pages->addWidget(new DarkWorld(new HomeFeed(true, [] { openSearch(); }), m_pages));
     m_pages->addWidget(new Discover(false));
     m_pages->addWidget(new Messages(false));
     m_pages->addWidget(new Profile);
@@ -39,8 +42,8 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
     // Opening: the listeners first, then the app-wide services in order.
     connect(Session::instance(), &Session::changed, this, &Home::redraw);
     connect(LiveFocus::inside(), &BoolNotifier::changed, this, &Home::redraw);
-    connect(pending::videoCleanShown(), &BoolNotifier::changed, this, &Home::redraw);
-    connect(pending::videoTheater(), &BoolNotifier::changed, this, &Home::redraw);
+    connect(VideoState::cleanShown(), &BoolNotifier::changed, this, &Home::redraw);
+    connect(VideoState::theater(), &BoolNotifier::changed, this, &Home::redraw);
     // A new language or theme redraws the bars and the rail.
     connect(I18n::instance(), &I18n::changed, this, &Home::redraw);
     connect(AppTheme::instance(), &AppTheme::changed, this, &Home::redraw);
@@ -77,7 +80,7 @@ void Home::select(int index)
         return;
     // "Início" chosen again: the feed leaves theater mode and reloads.
     if (index == m_index && index == 0)
-        pending::homeAgain()->set(pending::homeAgain()->value() + 1);
+        VideoState::bump(VideoState::homeAgain());
     m_index = index;
     redraw();
 }
@@ -91,7 +94,7 @@ void Home::create()
         if (!self || choice.isEmpty())
             return;
         if (choice == QLatin1String("video"))
-            pending::postVideo(self);
+            postVideo(self);
         else if (choice == QLatin1String("live"))
             self->goLive();
     });
@@ -124,6 +127,8 @@ void Home::redraw()
 {
     m_pages->setCurrentIndex(m_index);
     m_pages->widget(0)->setProperty("active", m_index == 0);
+    if (auto *feed = m_pages->widget(0)->findChild<HomeFeed *>())
+        feed->setActive(m_index == 0);
     m_pages->widget(2)->setProperty("active", m_index == 2);
     const QList<HomeTab> tabList = tabs();
     const bool wide = isWideLayout(layoutSizeOf(this));
@@ -142,7 +147,7 @@ void Home::redraw()
     if (wide) {
         drop(m_bar);
         m_bar = nullptr;
-        const bool chromeHidden = onFeed && (pending::videoTheater()->value() || inside);
+        const bool chromeHidden = onFeed && (VideoState::theater()->value() || inside);
         if (chromeHidden) {
             drop(m_rail);
             m_rail = nullptr;
@@ -169,7 +174,7 @@ void Home::redraw()
         m_rail = nullptr;
         drop(m_bar);
         m_bar = nullptr;
-        const bool barHidden = onFeed && (inside || pending::videoCleanShown()->value());
+        const bool barHidden = onFeed && (inside || VideoState::cleanShown()->value());
         if (barHidden) {
             m_pages->setGeometry(rect());
         } else {

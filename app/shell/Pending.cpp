@@ -89,25 +89,6 @@ void push(const QString &title, const QString &route)
         nav->push(new PendingPage(title, route, true));
 }
 
-// Short videos -------------------------------------------------------------------
-
-QWidget *homeFeed(bool) { return new PendingPage(t(QStringLiteral("Início")), QStringLiteral("HomeFeed"), false); }
-void postVideo(QWidget *) {}
-IntNotifier *homeAgain()
-{
-    static auto *value = new IntNotifier;
-    return value;
-}
-BoolNotifier *videoCleanShown()
-{
-    static auto *value = new BoolNotifier;
-    return value;
-}
-BoolNotifier *videoTheater()
-{
-    static auto *value = new BoolNotifier;
-    return value;
-}
 
 // Live studio --------------------------------------------------------------------
 

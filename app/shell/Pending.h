@@ -41,12 +41,6 @@ private:
 // Pushes a PendingPage on the app's navigator.
 void push(const QString &title, const QString &route);
 
-// Short videos: HomeFeed, postVideo, homeAgain, videoCleanShown, videoTheater.
-QWidget *homeFeed(bool active);
-void postVideo(QWidget *context);
-IntNotifier *homeAgain();
-BoolNotifier *videoCleanShown();
-BoolNotifier *videoTheater();
 
 // Live studio: openStudio and GoLive.
 void openStudio(QWidget *context, std::function<void()> closed);

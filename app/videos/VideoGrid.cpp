@@ -11,6 +11,7 @@
 #include "ui/UiMisc.h"
 #include "ui/UiPanels.h"
 #include "videos/VideoPostControls.h"
+#include "videos/VideoPosting.h"
 #include "videos/VideoState.h"
 #include "videos/VideoViewer.h"
 
@@ -278,12 +279,12 @@ MyVideos::MyVideos(QWidget *parent) : QWidget(parent)
     column->addWidget(m_grid);
     column->addStretch(1);
     scroll->setWidget(new Contained(inner, Tokens::containedWidth));
-    // Posting lands with its own page; the button is in place for it.
     auto *post = new VideoButton(VideoButton::Style::side, QStringLiteral("myVideosPost"), nullptr);
     post->setFixedSize(40, 40);
     post->setGlyph(kGlyphAdd);
     post->setColor(TamvoPalette::of(this).text);
     post->setToolTip(t(QStringLiteral("Postar vídeo")));
+    connect(post, &QAbstractButton::clicked, this, [this] { postVideo(this); });
     auto *frame = new PageFrame(t(QStringLiteral("Meus vídeos")), {post}, scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -9,7 +9,9 @@
 #include "engine/media/VideoRenderer.h"
 #include "live/LiveFocus.h"
 #include "ui/Message.h"
+#include "ui/UiBase.h"
 #include "videos/VideoCache.h"
+#include "videos/VideoComments.h"
 #include "videos/VideoPostControls.h"
 #include "videos/VideoState.h"
 #include "videos/ZoomState.h"
@@ -371,8 +373,25 @@ void VideoPost::toggleCaption()
 
 void VideoPost::comments(const QString &focusId)
 {
-    if (commentsOpener())
+    // The wide feed's side panel already shows them: type there. Only from
+    // a page nothing covers, whose panel is on screen (a viewer over the feed
+    // opens its own sheet).
+    QWidget *field = VideoComments::focusTarget();
+    if (focusId.isEmpty() && VideoState::sidePanel()->value() && isWideLayout(this) && field && field->isVisible()
+        && LiveFocus::covers()->value() <= m_level) {
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (commentsOpener()) {
         commentsOpener()(this, focusId);
+        return;
+    }
+    QPointer<VideoPost> self(this);
+    VideoRef video = m_video;
+    showVideoComments(this, video, [self, video](int total) {
+        if (self)
+            video->set(QStringLiteral("comments"), total);
+    }, focusId);
 }
 
 void VideoPost::applyVolume()

@@ -84,8 +84,7 @@ public:
     bool coverFit() const;
     bool wide() const;
 
-    // Opens the comments of a video (the comments sheet lands with them);
-    // replaceable so the page works before it does.
+    // Opens the comments of a video instead of the comments sheet (tests).
     using CommentsOpener = std::function<void(VideoPost *page, const QString &focusId)>;
     static void setCommentsOpener(CommentsOpener opener);
 

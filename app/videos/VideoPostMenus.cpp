@@ -31,33 +31,6 @@ namespace {
 constexpr int kCaptionMax = 300;
 const QColor kDangerRed = QColor::fromRgba(0xFFFF2D3D);
 
-// One row of the options sheet: icon, title and an optional trailing text.
-QPushButton *optionRow(BottomSheet *sheet, char16_t glyph, const QString &title, const QString &value,
-                       const QString &trailing = {}, bool danger = false)
-{
-    auto *row = new QPushButton(sheet->panel());
-    row->setObjectName(QStringLiteral("videoOption_") + value);
-    row->setFlat(true);
-    row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(48);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 0, 16, 0);
-    auto *icon = new QLabel(QString(QChar(glyph)), row);
-    icon->setFont(AppTheme::icon(22));
-    auto *text = new QLabel(title, row);
-    text->setFont(AppTheme::body(Tokens::textGhost, QFont::DemiBold));
-    const QString color = danger ? QStringLiteral("color: #FF2D3D;") : QString();
-    icon->setStyleSheet(color);
-    text->setStyleSheet(color);
-    line->addWidget(icon);
-    line->addSpacing(12);
-    line->addWidget(text, 1);
-    if (!trailing.isEmpty())
-        line->addWidget(new QLabel(trailing, row));
-    QObject::connect(row, &QPushButton::clicked, sheet, [sheet, value] { sheet->closeWith(value); });
-    sheet->body()->addWidget(row);
-    return row;
-}
 } // namespace
 
 void VideoPost::openAuthor()
@@ -84,15 +57,15 @@ void VideoPost::options()
     auto *sheet = new BottomSheet(this);
     sheet->setObjectName(QStringLiteral("videoOptions"));
     if (mine)
-        optionRow(sheet, VideoIcons::edit, t(QStringLiteral("Editar legenda")), QStringLiteral("edit"));
+        videoSheetRow(sheet, VideoIcons::edit, t(QStringLiteral("Editar legenda")), QStringLiteral("edit"));
     if (mine || moderates)
-        optionRow(sheet, VideoIcons::remove,
+        videoSheetRow(sheet, VideoIcons::remove,
                   t(mine ? QStringLiteral("Apagar vídeo") : QStringLiteral("Apagar vídeo (moderação)")),
                   QStringLiteral("delete"), {}, true);
     if (!mine)
-        optionRow(sheet, VideoIcons::flag, t(QStringLiteral("Bloquear ou denunciar")), QStringLiteral("report"));
-    optionRow(sheet, VideoIcons::share, t(QStringLiteral("Compartilhar")), QStringLiteral("share"));
-    optionRow(sheet, VideoIcons::speed, t(QStringLiteral("Velocidade")), QStringLiteral("speed"),
+        videoSheetRow(sheet, VideoIcons::flag, t(QStringLiteral("Bloquear ou denunciar")), QStringLiteral("report"));
+    videoSheetRow(sheet, VideoIcons::share, t(QStringLiteral("Compartilhar")), QStringLiteral("share"));
+    videoSheetRow(sheet, VideoIcons::speed, t(QStringLiteral("Velocidade")), QStringLiteral("speed"),
               VideoText::speedText(VideoState::speed()->value()));
     QPointer<VideoPost> self(this);
     sheet->present([self](const QVariant &choice) {

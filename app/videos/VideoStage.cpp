@@ -8,6 +8,7 @@
 #include "videos/ZoomState.h"
 
 #include <QFutureWatcher>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -375,6 +376,33 @@ void paintVideoFlash(QPainter &p, const QRectF &area, const QString &text, doubl
     p.setPen(Qt::white);
     p.drawText(pill, Qt::AlignCenter, text);
     p.restore();
+}
+
+QPushButton *videoSheetRow(BottomSheet *sheet, char16_t glyph, const QString &title, const QString &value,
+                           const QString &trailing, bool danger)
+{
+    auto *row = new QPushButton(sheet->panel());
+    row->setObjectName(QStringLiteral("videoOption_") + value);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(48);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 0, 16, 0);
+    auto *icon = new QLabel(QString(QChar(glyph)), row);
+    icon->setFont(AppTheme::icon(22));
+    auto *text = new QLabel(title, row);
+    text->setFont(AppTheme::body(Tokens::textGhost, QFont::DemiBold));
+    const QString color = danger ? QStringLiteral("color: #FF2D3D;") : QString();
+    icon->setStyleSheet(color);
+    text->setStyleSheet(color);
+    line->addWidget(icon);
+    line->addSpacing(12);
+    line->addWidget(text, 1);
+    if (!trailing.isEmpty())
+        line->addWidget(new QLabel(trailing, row));
+    QObject::connect(row, &QPushButton::clicked, sheet, [sheet, value] { sheet->closeWith(value); });
+    sheet->body()->addWidget(row);
+    return row;
 }
 
 } // namespace tamvo::app

@@ -7,11 +7,13 @@
 #include <functional>
 
 class QPainter;
+class QPushButton;
 class QSlider;
 class QVBoxLayout;
 
 namespace tamvo::app {
 
+class BottomSheet;
 class ZoomState;
 
 // The palette of the video stage: dark in theater mode or with a dark app
@@ -54,5 +56,10 @@ void showSpeedSheet(QWidget *context, std::function<void()> closed = {});
 // The centred flash (a skip, a speed): a dark pill, fading in and out over
 // 700 ms from `shownAt`.
 void paintVideoFlash(QPainter &p, const QRectF &area, const QString &text, double alignX, qint64 elapsedMs);
+
+// One row of an options sheet: icon, title, an optional trailing text; a
+// tap closes the sheet with `value`. Danger rows are red.
+QPushButton *videoSheetRow(BottomSheet *sheet, char16_t glyph, const QString &title, const QString &value,
+                           const QString &trailing = {}, bool danger = false);
 
 } // namespace tamvo::app

@@ -243,7 +243,7 @@ class Store {
     const status = forced || v.status;
     return {
       id: v.id,
-      url: this.url('/media/video/' + encodeURIComponent(v.file)),
+      url: this.url((v.uploaded ? '/media/upload/' : '/media/video/') + encodeURIComponent(v.file || '')),
       coverUrl: this.pictureUrl(v.cover),
       width: v.width,
       height: v.height,

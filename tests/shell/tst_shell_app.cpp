@@ -30,6 +30,7 @@
 #include "ui/Navigator.h"
 #include "ui/Notice.h"
 #include "ui/UiText.h"
+#include "videos/VideoState.h"
 
 #include "engine/Engine.h"
 
@@ -92,8 +93,10 @@ class TestShellApp : public QObject {
     Home *openHome(const QSize &size)
     {
         signedOut(signIn("ana@tamvo.test"));
-        nav->resize(size);
+        // The old Home goes first: resized while signed out, its feed would
+        // ask the service without a session.
         splash();
+        nav->resize(size);
         if (!QTest::qWaitFor([&] { return top() == "home"; }, 10000))
             return nullptr;
         return qobject_cast<Home *>(nav->currentWidget());
@@ -258,14 +261,23 @@ private slots:
 
     void railRefresh()
     {
+        // The rail's requests (the feed asks /live too, without a limit).
+        const auto railLives = [this] {
+            QJsonArray out;
+            for (const QJsonValue &r : service.requests("GET", "/live")) {
+                if (r.toObject().value("query").toObject().contains("limit"))
+                    out.append(r);
+            }
+            return out;
+        };
         // The rail's 45 s become 450 ms.
         Timers::setScale(0.01);
         Home *home = openHome({1300, 800});
         QVERIFY(home);
         QTRY_VERIFY(home->rail());
         Timers::setScale(1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(service.requests("GET", "/live").size() >= 3, 10000);
-        const QJsonObject query = service.requests("GET", "/live").first().toObject().value("query").toObject();
+        QTRY_VERIFY_WITH_TIMEOUT(railLives().size() >= 3, 10000);
+        const QJsonObject query = railLives().first().toObject().value("query").toObject();
         QCOMPARE(query.value("tab").toString(), QString("foryou"));
         QCOMPARE(query.value("limit").toString(), QString("12"));
         QTRY_COMPARE(home->rail()->rows().size(), 3);
@@ -274,16 +286,16 @@ private slots:
 
         // A failing refresh keeps the list; a narrow window drops the rail and its timer.
         service.set({{"fail", QJsonObject{{"/live", 500}}}});
-        const int before = service.requests("GET", "/live").size();
-        QTRY_VERIFY_WITH_TIMEOUT(service.requests("GET", "/live").size() > before, 5000);
+        const int before = railLives().size();
+        QTRY_VERIFY_WITH_TIMEOUT(railLives().size() > before, 5000);
         QTest::qWait(100);
         QCOMPARE(home->rail()->rows().size(), 3);
         nav->resize(800, 700);
         QTRY_VERIFY(!home->rail());
         QTest::qWait(50);
-        const int after = service.requests("GET", "/live").size();
+        const int after = railLives().size();
         QTest::qWait(1000);
-        QCOMPARE(service.requests("GET", "/live").size(), after);
+        QCOMPARE(railLives().size(), after);
     }
 
     // A server that ignores the limit: the rail keeps to the 12 it asked for.
@@ -362,12 +374,12 @@ private slots:
     {
         Home *home = openHome({880, 700});
         QVERIFY(home);
-        const int again = pending::homeAgain()->value();
+        const int again = VideoState::homeAgain()->value();
         home->select(0);
-        QCOMPARE(pending::homeAgain()->value(), again + 1);
+        QCOMPARE(VideoState::homeAgain()->value(), again + 1);
         home->select(2);
         home->select(2);
-        QCOMPARE(pending::homeAgain()->value(), again + 1);
+        QCOMPARE(VideoState::homeAgain()->value(), again + 1);
         QCOMPARE(home->index(), 2);
         QTRY_VERIFY(home->bottomBar() && !home->bottomBar()->isDark());
         home->select(0);

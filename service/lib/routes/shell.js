@@ -7,7 +7,8 @@ const { fail, requireUser } = require('../http');
 const MSG_BAD_POSITION = 'Localização inválida.';
 
 module.exports = function shellRoutes(r, { store }) {
-  // GET /live?tab=foryou&limit=N&page=P: broadcasts on air, most watched first.
+  // GET /live?tab=foryou&limit=N&page=P: broadcasts on air, most watched first
+  // ("following": only streamers the viewer follows).
   // The test setting `noLives` answers an empty list; `liveRows: N` answers N
   // rows whatever the limit (a server that ignores it).
   r.route('GET', '/live', (ctx) => {
@@ -20,8 +21,10 @@ module.exports = function shellRoutes(r, { store }) {
     }
     const limit = Math.max(1, Math.min(50, Number.parseInt(ctx.query.limit, 10) || 20));
     const page = Math.max(1, Number.parseInt(ctx.query.page, 10) || 1);
+    const followed = ctx.query.tab === 'following' && store.social ? new Set(store.social.followingOf(ctx.user && ctx.user.id).map(String)) : null;
     let all = store
       .onAir()
+      .filter((l) => !followed || followed.has(String(l.streamerId)))
       .sort((a, b) => (Number(b.viewers) || 0) - (Number(a.viewers) || 0))
       .map((l) => store.liveRecord(l));
     // The test setting `manyLives: N` adds N made-up broadcasts after the real ones.
