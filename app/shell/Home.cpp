@@ -1,5 +1,6 @@
 #include "shell/Home.h"
 
+#include "App.h"
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "live/LiveFocus.h"
@@ -10,6 +11,9 @@
 #include "shell/HomeBar.h"
 #include "shell/Location.h"
 #include "shell/Push.h"
+#include "studio/GoLive.h"
+#include "studio/LiveStudio.h"
+#include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiMisc.h"
 
@@ -102,10 +106,16 @@ void Home::goLive()
         if (self)
             self->redraw();
     };
-    if (Session::instance()->isStreamer())
-        pending::openStudio(this, closed);
+    if (Session::instance()->isStreamer()) {
+        LiveStudio::open(this, false, closed);
+        return;
+    }
+    auto *page = new GoLive;
+    connect(page, &QObject::destroyed, this, closed);
+    if (Navigator *nav = Navigator::nearest(this) ? Navigator::nearest(this) : App::navigator())
+        nav->push(page);
     else
-        pending::goLive(this, closed);
+        delete page;
 }
 
 void Home::resizeEvent(QResizeEvent *) { redraw(); }

@@ -137,19 +137,6 @@ BoolNotifier *videoTheater()
     return value;
 }
 
-// Live studio --------------------------------------------------------------------
-
-void openStudio(QWidget *, std::function<void()> closed)
-{
-    if (closed)
-        closed();
-}
-void goLive(QWidget *, std::function<void()> closed)
-{
-    if (closed)
-        closed();
-}
-
 
 // Agencies -------------------------------------------------------------------------
 

@@ -82,10 +82,6 @@ IntNotifier *homeAgain();
 BoolNotifier *videoCleanShown();
 BoolNotifier *videoTheater();
 
-// Live studio: openStudio and GoLive.
-void openStudio(QWidget *context, std::function<void()> closed);
-void goLive(QWidget *context, std::function<void()> closed);
-
 
 // Agencies: AgencyIntent::resume, MyAgency, AgencyDetail.
 void agencyIntentResume(QWidget *context);
