@@ -1,4 +1,4 @@
-// The studio for `./dev shot`: "studio-preview", "studio-starting",
+// The studio for `./dev shot`: "studio-preview", "studio-camera-off", "studio-starting",
 // "studio-on-air" (scripted viewers chat, like, gift and enter),
 // "studio-summary", "golive-form", "golive-ready", "moderators" and
 // "blocked-words". They sign in as a demo streamer.
@@ -6,6 +6,8 @@
 #include "Shots.h"
 #include "core/Api.h"
 #include "core/Realtime.h"
+#include "engine/media/MediaEngine.h"
+#include "media/LiveMedia.h"
 #include "media/LiveMediaPublisher.h"
 #include "studio/GoLive.h"
 #include "studio/LiveStudio.h"
@@ -35,7 +37,7 @@ LiveStudio *studioShotOpen(Navigator *nav)
     LiveStudio *studio = nullptr;
     shots::settle([&] { return (studio = qobject_cast<LiveStudio *>(nav->current())) != nullptr; }, 5000);
     if (studio)
-        shots::settle([studio] { return studio->state().cameraReady; }, 8000);
+        shots::settle([studio] { return studio->state().cameraReady || studio->state().cameraError; }, 8000);
     return studio;
 }
 
@@ -65,6 +67,16 @@ void studioShotViewer(const QString &liveId, int userId, const QString &act, QJs
 TAMVO_SHOT("studio-preview")
 {
     if (Navigator *nav = studioShotSignIn("rafa@tamvo.test")) {
+        studioShotOpen(nav);
+        shots::settle([] { return false; }, 800);
+    }
+}
+
+TAMVO_SHOT("studio-camera-off")
+{
+    if (Navigator *nav = studioShotSignIn("rafa@tamvo.test")) {
+        // As on a machine without a camera.
+        LiveMedia::engine()->setTestSources(false);
         studioShotOpen(nav);
         shots::settle([] { return false; }, 800);
     }

@@ -14,7 +14,9 @@
 #include "core/Timers.h"
 #include "live/LiveFocus.h"
 #include "look/LiveFxLook.h"
+#include "media/LiveMedia.h"
 #include "media/LiveMediaPublisher.h"
+#include "engine/media/MediaEngine.h"
 #include "profile/Report.h"
 #include "shell/Home.h"
 #include "studio/GoLive.h"
@@ -185,6 +187,43 @@ private slots:
         d->findChild<QAbstractButton *>("summaryClose")->click();
         QTRY_COMPARE(nav->count(), 1);
         QTRY_VERIFY(Realtime::instance()->joined().isEmpty());
+    }
+
+    // Home opens the studio for a streamer; without a camera the preview says
+    // so, and "Tentar de novo" opens it once there is one. Anyone else gets
+    // the page that makes a streamer.
+    void goLiveFromHome()
+    {
+        auto *home = new Home;
+        nav->push(home);
+        LiveMedia::engine()->setTestSources(false);
+        home->goLive();
+        LiveStudio *studio = nullptr;
+        QTRY_VERIFY((studio = qobject_cast<LiveStudio *>(nav->current())));
+        QTRY_VERIFY(studio->state().cameraError);
+        QTRY_VERIFY(studio->findChild<QWidget *>("studioCameraError")->isVisible());
+        QVERIFY(!studio->findChild<QWidget *>("studioGoLive")->isEnabled());
+        QVERIFY(!studio->findChild<QWidget *>("studioPreviewControls")->isVisible());
+        LiveMedia::engine()->setTestSources(true);
+        tamvo::test::press(studio->findChild<QWidget *>("studioCameraRetry"));
+        QTRY_VERIFY(studio->state().cameraReady);
+        QTRY_VERIFY(studio->findChild<QWidget *>("studioGoLive")->isEnabled());
+        QVERIFY(goLive(studio));
+        // Back on air asks to end; refused, the page stays.
+        QVERIFY(nav->back());
+        QVERIFY(tamvo::test::answerConfirm(nav.get(), false));
+        QCOMPARE(nav->current(), studio);
+        studio->findChild<QAbstractButton *>("studioEnd")->click();
+        QVERIFY(tamvo::test::answerConfirm(nav.get(), true));
+        QTRY_VERIFY(summary());
+        summary()->findChild<QAbstractButton *>("summaryClose")->click();
+        QTRY_COMPARE(nav->current(), home);
+
+        QVERIFY(signIn("ana@tamvo.test"));
+        home = new Home;
+        nav->push(home);
+        home->goLive();
+        QTRY_VERIFY(qobject_cast<GoLive *>(nav->current()));
     }
 
     void endCauses_data()
