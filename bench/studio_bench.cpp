@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 
 using namespace tamvo::app;
 
@@ -33,6 +34,15 @@ bool studioSpin(const std::function<bool()> &done, int ms)
     while (!done() && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
+}
+
+// This thread's CPU time in ms: on a shared machine the wall clock also
+// counts the waits for a core.
+double studioThreadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double studioQuantile(std::vector<double> v, double q)
@@ -89,11 +99,14 @@ void BM_OnAirFrames(benchmark::State &state)
     const QString id = studio->liveId();
     for (auto _ : state) {
         std::vector<double> redraws;
+        std::vector<double> redrawsCpu;
         QMetaObject::Connection c = QObject::connect(studio, &LiveStudio::redrawn, studio, [&] {
             QElapsedTimer r;
             r.start();
+            const double cpu = studioThreadMs();
             g_studioNav->window()->repaint();
             redraws.push_back(r.nsecsElapsed() / 1e6);
+            redrawsCpu.push_back(studioThreadMs() - cpu);
         });
         // Every 50 ms a chat line; every 500 ms a gift.
         int n = 0;
@@ -115,6 +128,8 @@ void BM_OnAirFrames(benchmark::State &state)
         QObject::disconnect(c);
         state.counters["redraw_p50_ms"] = studioQuantile(redraws, 0.5);
         state.counters["redraw_p95_ms"] = studioQuantile(redraws, 0.95);
+        state.counters["redraw_cpu_p50_ms"] = studioQuantile(redrawsCpu, 0.5);
+        state.counters["redraw_cpu_p95_ms"] = studioQuantile(redrawsCpu, 0.95);
         state.counters["redraws"] = double(redraws.size());
         state.counters["lines"] = double(studio->state().chat.size());
     }

@@ -64,6 +64,8 @@ GoLive::GoLive(QWidget *parent) : QWidget(parent)
     m_body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(24, 24, 24, 24);
+    // The face stands at the top; the glows fill the rest.
+    bodyColumn->addStretch(1);
     scroll->setWidget(new GlowBackground(m_body));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
