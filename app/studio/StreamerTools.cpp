@@ -284,8 +284,7 @@ void BlockedWords::redraw()
         x->setEnabled(!m_saving);
         connect(x, &QToolButton::clicked, this, [this, word] { remove(word); });
         row->addWidget(x);
-        row->addStretch(1);
-        chips->addWidget(new Panel(chip, content));
+        chips->addWidget(new Panel(chip, content), 0, Qt::AlignLeft);
     }
     col->addLayout(chips);
     col->addStretch(1);

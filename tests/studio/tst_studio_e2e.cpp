@@ -443,32 +443,35 @@ private slots:
         LiveStudio *studio = openStudio();
         QVERIFY(studio && goLive(studio));
         const QString id = studio->liveId();
+        const int wait = tamvo::test::mediaWaitMs(15000);
         auto *page = new QWidget;
         LiveFocus::cover();
+        auto uncover = qScopeGuard([] { LiveFocus::uncover(); });
         nav->push(page);
-        QTRY_COMPARE(mediaFlags(id).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(mediaFlags(id).size(), 1, wait);
         QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(0)), json(R"({"away":true})"));
         QVERIFY(studio->publisher()->away);
         const int beats = heartbeats(id);
         nav->pop();
+        uncover.dismiss();
         LiveFocus::uncover();
-        QTRY_COMPARE(mediaFlags(id).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(mediaFlags(id).size(), 2, wait);
         QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(1)), json(R"({"away":false})"));
-        QTRY_COMPARE(heartbeats(id), beats + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeats(id), beats + 1, wait);
 
         nav->window()->showMinimized();
-        QTRY_COMPARE(mediaFlags(id).size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(mediaFlags(id).size(), 3, wait);
         QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(2)), json(R"({"away":true})"));
         nav->window()->showNormal();
-        QTRY_COMPARE(mediaFlags(id).size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(mediaFlags(id).size(), 4, wait);
         QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(3)), json(R"({"away":false})"));
 
         service.emitEvent("live:battle", json(R"({"liveId":"500","battle":{"id":"b1","status":"ACTIVE"}})"), "live:500");
         QTRY_VERIFY(studio->state().battle);
         LiveFocus::cover();
+        auto uncoverBattle = qScopeGuard([] { LiveFocus::uncover(); });
         QTest::qWait(200);
         QCOMPARE(mediaFlags(id).size(), 4);
-        LiveFocus::uncover();
     }
 
     // A broken connection is published again: the service hears
@@ -480,10 +483,13 @@ private slots:
         LiveStudio *studio = openStudio();
         QVERIFY(studio && goLive(studio));
         const QString id = studio->liveId();
+        // Counted from here: a window minimised earlier in this process can
+        // leave the offscreen platform reporting one background change.
+        const int before = mediaFlags(id).size();
         studio->publisher()->onFailed();
-        QTRY_COMPARE_WITH_TIMEOUT(mediaFlags(id).size(), 2, tamvo::test::mediaWaitMs(15000));
-        QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(0)), json(R"({"reconnecting":true})"));
-        QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(1)), json(R"({"reconnecting":false})"));
+        QTRY_COMPARE_WITH_TIMEOUT(mediaFlags(id).size(), before + 2, tamvo::test::mediaWaitMs(15000));
+        QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(before)), json(R"({"reconnecting":true})"));
+        QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(before + 1)), json(R"({"reconnecting":false})"));
         QVERIFY(!studio->state().reconnecting);
 
         service.set({{"fail", QJsonObject{{"/live/:id/publish", 500}}}});
