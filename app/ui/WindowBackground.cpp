@@ -30,17 +30,26 @@ void WindowBackground::watch()
         m_window->installEventFilter(this);
 }
 
+void WindowBackground::check()
+{
+    if (!m_window)
+        return;
+    const bool background = m_window->isHidden() || m_window->isMinimized();
+    if (background != m_background) {
+        m_background = background;
+        m_changed(background);
+    }
+}
+
 bool WindowBackground::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && m_window) {
         const QEvent::Type type = event->type();
-        if (type == QEvent::Hide || type == QEvent::Show || type == QEvent::WindowStateChange) {
-            const bool background = m_window->isHidden() || m_window->isMinimized();
-            if (background != m_background) {
-                m_background = background;
-                m_changed(background);
-            }
-        }
+        // Read a moment later: a window that hides because it is being
+        // destroyed takes this watcher with it first, so a closing screen
+        // never reports a trip to the background.
+        if (type == QEvent::Hide || type == QEvent::Show || type == QEvent::WindowStateChange)
+            QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
     }
     return false;
 }

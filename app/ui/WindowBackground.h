@@ -21,6 +21,7 @@ protected:
 
 private:
     void watch();
+    void check();
     QWidget *m_widget;
     std::function<void(bool)> m_changed;
     QPointer<QWidget> m_window;

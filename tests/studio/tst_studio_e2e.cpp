@@ -437,7 +437,8 @@ private slots:
     }
 
     // Covered by another page the studio is away; back, it says so and beats
-    // at once. A minimised window is away too; a battle keeps it present.
+    // at once. A minimised window is away too; a battle keeps it present; a
+    // closing window says nothing.
     void awayWhenCovered()
     {
         LiveStudio *studio = openStudio();
@@ -472,6 +473,10 @@ private slots:
         auto uncoverBattle = qScopeGuard([] { LiveFocus::uncover(); });
         QTest::qWait(200);
         QCOMPARE(mediaFlags(id).size(), 4);
+        // Closing the window with the studio in it is no trip to the background.
+        nav.reset();
+        QTest::qWait(500);
+        QCOMPARE(mediaFlags(id).size(), 4);
     }
 
     // A broken connection is published again: the service hears
@@ -483,8 +488,6 @@ private slots:
         LiveStudio *studio = openStudio();
         QVERIFY(studio && goLive(studio));
         const QString id = studio->liveId();
-        // Counted from here: a window minimised earlier in this process can
-        // leave the offscreen platform reporting one background change.
         const int before = mediaFlags(id).size();
         studio->publisher()->onFailed();
         QTRY_COMPARE_WITH_TIMEOUT(mediaFlags(id).size(), before + 2, tamvo::test::mediaWaitMs(15000));
