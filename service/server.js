@@ -136,6 +136,8 @@ async function main() {
   require('./lib/routes/core')(api, deps);
   require('./lib/routes/social')(api, deps);
   require('./lib/routes/chat')(api, deps);
+  // Before the broadcast routes: "/live/moderators" is not a broadcast id.
+  require('./lib/routes/studio')(api, deps);
   require('./lib/routes/live-media')(api, deps);
   require('./lib/routes/shell')(api, deps);
   require('./lib/routes/discover')(api, deps);

@@ -36,6 +36,7 @@ const TextRow kGroup4[] = {
 };
 const TextRow kGroup5[] = {
 #include "core/I18nRows05.inc"
+#include "core/I18nRowsStudio.inc"
 };
 const TextRow kGroup6[] = {
 #include "core/I18nRows06.inc"

@@ -102,4 +102,27 @@ void GiftQueue::banner(const LiveEvent &line)
     m_timer = Timers::singleShot(this, std::chrono::milliseconds(bannerMs), [this] { next(); });
 }
 
+void showGiftPlus(QObject *owner, GiftPlusShow badges, const QString &userId, qint64 coins, std::function<void()> expired)
+{
+    if (coins <= 0)
+        return;
+    const int seq = ++badges.seq;
+    badges.plus.insert(userId, {coins, seq});
+    if (badges.guests) {
+        if (GuestInfo *guest = badges.guests->of(userId))
+            guest->coins += coins;
+        else if (userId == badges.hostId)
+            badges.guests->hostCoins += coins;
+    }
+    // The timer dies with its owner, which holds the badges.
+    QHash<QString, GiftPlus> *plus = &badges.plus;
+    Timers::singleShot(owner, std::chrono::milliseconds(1800), [plus, userId, seq, expired] {
+        auto it = plus->find(userId);
+        if (it != plus->end() && it->seq == seq) {
+            plus->erase(it);
+            expired();
+        }
+    });
+}
+
 } // namespace tamvo::app

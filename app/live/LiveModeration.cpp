@@ -1,9 +1,11 @@
 #include "live/LiveModeration.h"
 
+#include "core/Api.h"
 #include "core/I18n.h"
 #include "live/Level.h"
 #include "live/LiveIcons.h"
 #include "ui/BottomSheet.h"
+#include "ui/Message.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -134,6 +136,49 @@ void LiveParts::moderationMenu(QWidget *context, const LiveModeration &moderatio
             finish(false);
         }
     });
+}
+
+void LiveParts::kickViewer(QWidget *context, const QString &liveId, const QString &userId, const QString &name,
+                           std::function<void()> removed, std::function<void(bool)> done)
+{
+    QPointer<QWidget> page(context);
+    const auto finish = [done](bool v) {
+        if (done)
+            done(v);
+    };
+    Message::confirm(context, t(QStringLiteral("Tirar da live")), t(QStringLiteral("{0} sai agora e não entra de novo nesta live."), {name}),
+                     t(QStringLiteral("Tirar")), [page, liveId, userId, name, removed, finish](bool ok) {
+                         if (!ok || !page)
+                             return finish(false);
+                         Message::guard(page, Api::post(Api::path(QStringLiteral("/live/{}/kick"), {liveId}), {{QStringLiteral("UserId"), userId}}),
+                                        [page, name, removed, finish](bool ok, const QJsonValue &) {
+                                            if (!ok || !page)
+                                                return finish(false);
+                                            removed();
+                                            Message::show(page, t(QStringLiteral("{0} saiu da live."), {name}));
+                                            finish(true);
+                                        });
+                     }, true);
+}
+
+void LiveParts::muteViewer(QWidget *context, const QString &liveId, const QString &userId, const QString &name, bool muted,
+                           std::function<void()> changed, std::function<void(std::optional<bool>)> done)
+{
+    QPointer<QWidget> page(context);
+    const QJsonObject body{{QStringLiteral("UserId"), userId}, {QStringLiteral("muted"), muted}};
+    Message::guard(context, Api::post(Api::path(QStringLiteral("/live/{}/mute"), {liveId}), body),
+                   [page, name, muted, changed, done](bool ok, const QJsonValue &) {
+                       if (!ok || !page) {
+                           if (done)
+                               done(std::nullopt);
+                           return;
+                       }
+                       changed();
+                       Message::show(page, muted ? t(QStringLiteral("{0} não pode mais escrever no chat desta live."), {name})
+                                                 : t(QStringLiteral("{0} pode escrever no chat de novo."), {name}));
+                       if (done)
+                           done(muted);
+                   });
 }
 
 } // namespace tamvo::app

@@ -34,6 +34,16 @@ QWidget *moderationEntry(char16_t glyph, const QString &title, const QString &ke
 // text when dismissed. `entries` makes the entries for the sheet's panel.
 void moderationSheet(QWidget *context, const std::function<QList<QWidget *>(QWidget *panel, std::function<void(const QString &)> pick)> &entries,
                      std::function<void(const QString &key)> done);
+// Removes a viewer from the broadcast after the danger-style question;
+// `removed` runs (the page's own clean-up) before the notice "{0} saiu da
+// live."; `done(true)` when the viewer was removed. Nothing runs on a page
+// that closed meanwhile.
+void kickViewer(QWidget *context, const QString &liveId, const QString &userId, const QString &name,
+                std::function<void()> removed, std::function<void(bool)> done = {});
+// Silences a viewer's chat in the broadcast or frees it; `changed` runs
+// before the notice; `done` gets the new state, or none on failure.
+void muteViewer(QWidget *context, const QString &liveId, const QString &userId, const QString &name, bool muted,
+                std::function<void()> changed, std::function<void(std::optional<bool>)> done = {});
 // Shows the entries in a dark sheet and runs the chosen callback; `done`
 // gets true when the user left the broadcast through it.
 void moderationMenu(QWidget *context, const LiveModeration &moderation, const QJsonObject &user,

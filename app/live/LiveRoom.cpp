@@ -24,6 +24,7 @@
 #include "media/LiveAudio.h"
 #include "media/LiveMediaViewer.h"
 #include "ui/Message.h"
+#include "ui/WindowBackground.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -76,8 +77,7 @@ LiveRoom::LiveRoom(Params params, QWidget *parent) : QWidget(parent), m_params(s
         enter();
     loadFollow();
     syncChrome();
-    // The window is known once the room is placed in it.
-    QTimer::singleShot(0, this, [this] { watchWindow(); });
+    new WindowBackground(this, [this](bool background) { appLifecycle(background); });
     redraw();
 }
 
@@ -90,8 +90,6 @@ LiveRoom::~LiveRoom()
     QObject::disconnect(LiveFocus::audioOnly(), nullptr, this, nullptr);
     QObject::disconnect(LiveFocus::liveOpened(), nullptr, this, nullptr);
     LiveFocus::forgetRoute(m_s.level, this);
-    if (m_window)
-        m_window->removeEventFilter(this);
     exit();
     m_disposing = true;
     if (m_gifts)
@@ -470,37 +468,6 @@ void LiveRoom::leaveBlocked()
     }
     setError(text);
     exit();
-}
-
-void LiveRoom::watchWindow()
-{
-    if (m_disposing)
-        return;
-    QWidget *top = window();
-    if (top == m_window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = top;
-    if (m_window)
-        m_window->installEventFilter(this);
-}
-
-bool LiveRoom::eventFilter(QObject *watched, QEvent *event)
-{
-    // Only a hidden or minimised window is in the background: a click in
-    // another window must not mark a seat away.
-    if (watched == m_window && m_window) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Hide || type == QEvent::Show || type == QEvent::WindowStateChange) {
-            const bool background = m_window->isHidden() || m_window->isMinimized();
-            if (background != m_background) {
-                m_background = background;
-                appLifecycle(background);
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void LiveRoom::appLifecycle(bool background)

@@ -165,7 +165,6 @@ signals:
     void redrawn();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -181,7 +180,6 @@ private:
     void showPlus(const QString &userId, qint64 coins);
     void setError(const QString &text);
     void disposeViewer(LiveViewer *viewer);
-    void watchWindow();
 
     // Handlers of the room's events.
     void onChat(const QJsonValue &p);
@@ -223,8 +221,6 @@ private:
     LiveRoomScreen *m_screen = nullptr;
     QList<int> m_subs;
     QMetaObject::Connection m_blockedWatch;
-    QPointer<QWidget> m_window;
-    bool m_background = false;
     bool m_answeringInvite = false;
     bool m_disposing = false;
     bool m_redrawQueued = false;

@@ -217,52 +217,23 @@ LiveModeration LiveRoom::modTools()
 
 void LiveRoom::modMute(const QString &userId, const QString &name, bool muted, std::function<void(std::optional<bool>)> done)
 {
-    QPointer<LiveRoom> self(this);
-    const QJsonObject body{{QStringLiteral("UserId"), userId}, {QStringLiteral("muted"), muted}};
-    Message::guard(this, Api::post(Api::path(QStringLiteral("/live/{}/mute"), {liveId()}), body),
-                   [self, userId, name, muted, done](bool ok, const QJsonValue &) {
-                       if (!ok || !self || !self->shown()) {
-                           if (done)
-                               done(std::nullopt);
-                           return;
-                       }
-                       self->m_s.mutedUsers.insert(userId, muted);
-                       self->redraw();
-                       Message::show(self, muted ? t(QStringLiteral("{0} não pode mais escrever no chat desta live."), {name})
-                                                 : t(QStringLiteral("{0} pode escrever no chat de novo."), {name}));
-                       if (done)
-                           done(muted);
-                   });
+    // A closed room hears nothing back: the guard's context is the room.
+    LiveParts::muteViewer(this, liveId(), userId, name, muted, [this, userId, muted] {
+        if (!shown())
+            return;
+        m_s.mutedUsers.insert(userId, muted);
+        redraw();
+    }, std::move(done));
 }
 
 void LiveRoom::modKick(const QString &userId, const QString &name, std::function<void(bool)> done)
 {
-    QPointer<LiveRoom> self(this);
-    const auto finish = [done](bool v) {
-        if (done)
-            done(v);
-    };
-    Message::confirm(this, t(QStringLiteral("Tirar da live")), t(QStringLiteral("{0} sai agora e não entra de novo nesta live."), {name}),
-                     t(QStringLiteral("Tirar")), [self, userId, name, finish](bool ok) {
-                         if (!ok || !self || !self->shown()) {
-                             finish(false);
-                             return;
-                         }
-                         Message::guard(self, Api::post(Api::path(QStringLiteral("/live/{}/kick"), {self->liveId()}),
-                                                        {{QStringLiteral("UserId"), userId}}),
-                                        [self, userId, name, finish](bool ok, const QJsonValue &) {
-                                            if (!ok || !self || !self->shown()) {
-                                                finish(false);
-                                                return;
-                                            }
-                                            self->m_s.chat.removeIf([&](const LiveEvent &line) {
-                                                return line.userId() == userId && !line.isGift();
-                                            });
-                                            self->redraw();
-                                            Message::show(self, t(QStringLiteral("{0} saiu da live."), {name}));
-                                            finish(true);
-                                        });
-                     }, true);
+    LiveParts::kickViewer(this, liveId(), userId, name, [this, userId] {
+        if (!shown())
+            return;
+        m_s.chat.removeIf([&](const LiveEvent &line) { return line.userId() == userId && !line.isGift(); });
+        redraw();
+    }, std::move(done));
 }
 
 void LiveRoom::reportMessage(const LiveEvent &line)

@@ -113,25 +113,8 @@ void LiveRoom::onGift(const QJsonValue &p)
 
 void LiveRoom::showPlus(const QString &userId, qint64 coins)
 {
-    if (coins <= 0)
-        return;
-    const int seq = ++m_s.plusSeq;
-    m_s.plus.insert(userId, {coins, seq});
-    if (m_s.guests) {
-        if (GuestInfo *guest = m_s.guests->of(userId))
-            guest->coins += coins;
-        else if (userId == Format::plain(streamer().value(QStringLiteral("id"))))
-            m_s.guests->hostCoins += coins;
-    }
-    Timers::singleShot(this, std::chrono::milliseconds(1800), [this, userId, seq] {
-        if (!shown())
-            return;
-        auto it = m_s.plus.find(userId);
-        if (it != m_s.plus.end() && it->seq == seq) {
-            m_s.plus.erase(it);
-            redraw();
-        }
-    });
+    showGiftPlus(this, {m_s.plus, m_s.plusSeq, m_s.guests, Format::plain(streamer().value(QStringLiteral("id")))}, userId, coins,
+                 [this] { redraw(); });
 }
 
 void LiveRoom::onViewers(const QJsonValue &p)

@@ -10,18 +10,20 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <cmath>
 
 namespace tamvo::app {
 
 namespace PendingPages {
 
-// GoLive (live studio).
-QWidget *goLive() { return nullptr; }
-// Moderators (live studio).
-QWidget *moderators() { return nullptr; }
-// BlockedWords (live studio).
-QWidget *blockedWords() { return nullptr; }
+StudioPages &studioPages()
+{
+    static StudioPages pages;
+    return pages;
+}
+void setStudioPages(StudioPages pages) { studioPages() = std::move(pages); }
+QWidget *goLive() { return studioPages().goLive ? studioPages().goLive() : nullptr; }
+QWidget *moderators() { return studioPages().moderators ? studioPages().moderators() : nullptr; }
+QWidget *blockedWords() { return studioPages().blockedWords ? studioPages().blockedWords() : nullptr; }
 // The wallet.
 QWidget *wallet() { return new Wallet; }
 // Discovery registers the level page and the nearby visibility here.
@@ -101,18 +103,6 @@ void showSignIn(QWidget *)
         nav->replaceAll(new Login);
 }
 
-// LiveSchedule.of (live studio).
-std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &) { return std::nullopt; }
-
 } // namespace PendingPages
-
-QString pastLiveDuration(double seconds)
-{
-    const qint64 minutes = std::llround(seconds / 60.0);
-    if (minutes < 60)
-        return t(QStringLiteral("{0} min"), {std::max<qint64>(1, minutes)});
-    return t(QStringLiteral("{0}h {1}min"),
-             {minutes / 60, QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'))});
-}
 
 } // namespace tamvo::app

@@ -20,6 +20,14 @@ QWidget *goLive();
 // The streamer's moderators and blocked chat words (live studio).
 QWidget *moderators();
 QWidget *blockedWords();
+// The live studio registers those three pages here (it builds on the
+// profile pages, so the profile cannot include it).
+struct StudioPages {
+    std::function<QWidget *()> goLive;
+    std::function<QWidget *()> moderators;
+    std::function<QWidget *()> blockedWords;
+};
+void setStudioPages(StudioPages pages);
 // The wallet (wallet and payments).
 QWidget *wallet();
 // The gifter level page (messaging and discovery).
@@ -48,16 +56,6 @@ void nearbyVisibleChanged(bool value);
 // builds on the profile pages, so the profile cannot include it).
 void setDiscoverPages(std::function<QWidget *()> myLevel, std::function<void(bool)> nearbyVisible);
 
-// A broadcast schedule from past start times (live studio); none until then.
-struct LiveScheduleInfo {
-    QString text;
-};
-std::optional<LiveScheduleInfo> liveScheduleOf(const QList<QDateTime> &starts);
-
 } // namespace PendingPages
-
-// The length of a past broadcast: "{0} min" (at least 1) under an hour, else
-// "{0}h {1}min".
-QString pastLiveDuration(double seconds);
 
 } // namespace tamvo::app

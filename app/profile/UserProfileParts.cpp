@@ -174,7 +174,7 @@ void StreamerBadge::mouseReleaseEvent(QMouseEvent *e)
         m_onTap();
 }
 
-LiveScheduleLine::LiveScheduleLine(const PendingPages::LiveScheduleInfo &schedule, QWidget *parent) : QWidget(parent)
+LiveScheduleLine::LiveScheduleLine(const LiveSchedule &schedule, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("liveScheduleLine"));
     auto *row = new QHBoxLayout(this);
@@ -184,7 +184,7 @@ LiveScheduleLine::LiveScheduleLine(const PendingPages::LiveScheduleInfo &schedul
     auto *col = new QVBoxLayout;
     col->addWidget(socialText(QStringLiteral("scheduleLabel"), t(QStringLiteral("Costuma entrar ao vivo")),
                               AppTheme::body(12), ColorRole::muted));
-    col->addWidget(socialText(QStringLiteral("scheduleText"), schedule.text, AppTheme::body(14, QFont::Bold)));
+    col->addWidget(socialText(QStringLiteral("scheduleText"), schedule.text(), AppTheme::body(14, QFont::Bold)));
     row->addLayout(col, 1);
 }
 
@@ -268,13 +268,13 @@ PillButton *followButton(bool following, bool busy, std::function<void()> onTap,
     return g;
 }
 
-std::optional<PendingPages::LiveScheduleInfo> liveScheduleOf(const QJsonObject &profile)
+std::optional<LiveSchedule> liveScheduleOf(const QJsonObject &profile)
 {
     QList<QDateTime> starts;
     for (const QJsonValue &entry : profile.value(QStringLiteral("recentLives")).toArray())
         if (auto d = Format::parseDate(entry.toObject().value(QStringLiteral("startedAt"))))
             starts.append(*d);
-    return PendingPages::liveScheduleOf(starts);
+    return LiveSchedule::of(starts);
 }
 
 QString liveHistoryDate(const QJsonValue &startedAt)
@@ -321,7 +321,7 @@ void showLiveHistory(QWidget *context, const QJsonObject &profile)
                                   AppTheme::body(12.5), ColorRole::muted));
         line->addLayout(col, 1);
         line->addWidget(socialText(QStringLiteral("liveHistoryLength"),
-                                   pastLiveDuration(e.value(QStringLiteral("seconds")).toDouble(0)),
+                                   LiveSchedule::pastLiveDuration(e.value(QStringLiteral("seconds")).toDouble(0)),
                                    AppTheme::body(12.5), ColorRole::muted, Qt::AlignRight));
         rows->addWidget(row);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LiveSchedule.h"
 #include "profile/PendingPages.h"
 
 #include <QJsonObject>
@@ -58,7 +59,7 @@ private:
 class LiveScheduleLine : public QWidget {
     Q_OBJECT
 public:
-    explicit LiveScheduleLine(const PendingPages::LiveScheduleInfo &schedule, QWidget *parent = nullptr);
+    explicit LiveScheduleLine(const LiveSchedule &schedule, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -86,7 +87,7 @@ void toggleFollowOf(QWidget *context, std::optional<QJsonObject> *profile, bool 
 PillButton *followButton(bool following, bool busy, std::function<void()> onTap, QWidget *parent);
 
 // The schedule of a profile's past broadcasts, or none.
-std::optional<PendingPages::LiveScheduleInfo> liveScheduleOf(const QJsonObject &profile);
+std::optional<LiveSchedule> liveScheduleOf(const QJsonObject &profile);
 
 // The sheet of a profile's recent broadcasts.
 void showLiveHistory(QWidget *context, const QJsonObject &profile);

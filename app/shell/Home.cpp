@@ -1,5 +1,6 @@
 #include "shell/Home.h"
 
+#include "App.h"
 #include "chat/Chat.h"
 #include "chat/Messages.h"
 #include "core/I18n.h"
@@ -13,6 +14,9 @@
 #include "shell/CreateSheet.h"
 #include "shell/HomeBar.h"
 #include "shell/Push.h"
+#include "studio/GoLive.h"
+#include "studio/LiveStudio.h"
+#include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiMisc.h"
 #include "videos/HomeFeed.h"
@@ -108,10 +112,16 @@ void Home::goLive()
         if (self)
             self->redraw();
     };
-    if (Session::instance()->isStreamer())
-        pending::openStudio(this, closed);
+    if (Session::instance()->isStreamer()) {
+        LiveStudio::open(this, false, closed);
+        return;
+    }
+    auto *page = new GoLive;
+    connect(page, &QObject::destroyed, this, closed);
+    if (Navigator *nav = Navigator::nearest(this) ? Navigator::nearest(this) : App::navigator())
+        nav->push(page);
     else
-        pending::goLive(this, closed);
+        delete page;
 }
 
 void Home::resizeEvent(QResizeEvent *) { redraw(); }

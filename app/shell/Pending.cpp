@@ -37,7 +37,6 @@ Navigator *navigatorOf(QWidget *place)
 }
 } // namespace
 
-
 PendingPage::PendingPage(const QString &title, const QString &route, bool back, QWidget *parent)
     : QWidget(parent), m_route(route)
 {
@@ -88,21 +87,6 @@ void push(const QString &title, const QString &route)
     if (Navigator *nav = App::navigator())
         nav->push(new PendingPage(title, route, true));
 }
-
-
-// Live studio --------------------------------------------------------------------
-
-void openStudio(QWidget *, std::function<void()> closed)
-{
-    if (closed)
-        closed();
-}
-void goLive(QWidget *, std::function<void()> closed)
-{
-    if (closed)
-        closed();
-}
-
 
 // Agencies -------------------------------------------------------------------------
 
@@ -174,6 +158,5 @@ QWidget *adminPage(const QString &key)
     const auto page = pages.value(key, {"Configurações", "Admin"});
     return new PendingPage(t(QString::fromUtf8(page.first)), QString::fromLatin1(page.second), true);
 }
-
 
 } // namespace tamvo::app::pending

@@ -41,12 +41,6 @@ private:
 // Pushes a PendingPage on the app's navigator.
 void push(const QString &title, const QString &route);
 
-
-// Live studio: openStudio and GoLive.
-void openStudio(QWidget *context, std::function<void()> closed);
-void goLive(QWidget *context, std::function<void()> closed);
-
-
 // Agencies: AgencyIntent::resume, MyAgency, AgencyDetail, and what the
 // sign-in screen, the profile and the agency pages reach of each other.
 void agencyIntentResume(QWidget *context);

@@ -56,7 +56,8 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
   };
   const guestsOf = (live) => {
     const g = st.guests.get(id(live)) || { layout: 'SOLO', guests: [] };
-    return { liveId: id(live), layout: g.layout, guests: g.guests.map((x) => ({ ...x })) };
+    const host = store.hostFlags ? store.hostFlags(id(live)) : null;
+    return { liveId: id(live), layout: g.layout, ...host, guests: g.guests.map((x) => ({ ...x })) };
   };
   const pushGuests = (live) => realtime.emit('live:guests', guestsOf(live), realtime.liveRoom(id(live)));
   const addLine = (live, line) => {
@@ -122,8 +123,11 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
     };
     const member = user ? memberOf(live.streamerId, user.id) : null;
     if (member) reply.member = member;
+    if (user && String(user.id) === String(live.streamerId)) {
+      reply.guestRequests = [...requestsOf(live)].map((uid) => ({ user: store.userSummary(store.user(uid)) }));
+    }
     if (ghost) reply.ghost = true;
-    else if (user) {
+    else if (user && String(user.id) !== String(live.streamerId)) {
       enteredBy(live, user);
       counts(live);
     }
@@ -300,6 +304,18 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
     };
   }
   setInterval(crowdTick, 100).unref();
+
+  // The studio's scripted viewers act through these.
+  store.rooms = {
+    entered: enteredBy,
+    counts,
+    pushGuests,
+    chat(live, u, text) {
+      const line = chatLine(live, u, text);
+      addLine(live, line);
+      return line;
+    },
+  };
 
   return {
     // A removed user is told and cannot come back into this broadcast.

@@ -336,6 +336,14 @@ module.exports = function giftShopRoutes(r, { store, realtime }) {
     return { ok: true, goals };
   });
 
+  // A scripted viewer's gift (the studio's test controls): paid for, then sent.
+  store.demoGift = async (sender, giftId, live, to) => {
+    const gift = (await giftsFor({ headers: {}, user: sender })).find((g) => String(g.id) === String(giftId));
+    if (!gift) throw fail(404, MSG_NO_GIFT);
+    store.coinAccount(sender).coins += Number(gift.coins) || 0;
+    send(sender, gift, to || store.user(live.streamerId), live, 1);
+  };
+
   // ---- the demo crowd -------------------------------------------------------
 
   const every = Number(process.env.TAMVO_DEMO_GIFT_SECONDS) || 0;

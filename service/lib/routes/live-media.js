@@ -19,6 +19,8 @@ const token = () => crypto.randomBytes(16).toString('hex');
 
 module.exports = function liveMediaRoutes(r, { store }) {
   const hub = new MediaHub();
+  // The studio's routes end broadcasts' media and watch them in tests.
+  store.mediaHub = hub;
   // watcher tokens: preview and guest tokens -> { liveId, userId, watcherId, kind }
   let tokens = new Map();
   // the latest plain watch of a user in a broadcast, waiting for its answer or counted

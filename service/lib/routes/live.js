@@ -152,13 +152,21 @@ module.exports = function liveRoutes(r, { store, realtime }) {
     return day === undefined ? {} : { day };
   });
 
-  const isMod = (live, u) => !!u && (s.mods.get(String(live.id)) || new Set()).has(Number(u.id));
+  const isMod = (live, u) =>
+    !!u &&
+    ((s.mods.get(String(live.id)) || new Set()).has(Number(u.id)) || (store.isModeratorOf ? store.isModeratorOf(live.streamerId, u.id) : false));
   const isMuted = (live, id) => (s.muted.get(String(live.id)) || new Set()).has(Number(id));
   // The streamer, the broadcast's moderators and administrators moderate.
   const moderator = (ctx, live) => {
     const u = requireUser(ctx);
     if (String(live.streamerId) !== String(u.id) && !isMod(live, u) && !store.isAdmin(u)) throw fail(403, MSG_NOT_MOD);
     return u;
+  };
+
+  // The studio's scripted viewers come and go through this list.
+  store.viewerIds = (liveId) => {
+    if (!s.viewers.has(String(liveId))) s.viewers.set(String(liveId), []);
+    return s.viewers.get(String(liveId));
   };
 
   const rooms = room({ r, store, realtime, isMod, isMuted, memberOf, viewerRow, top: (live) => topOf(live), liveOf });

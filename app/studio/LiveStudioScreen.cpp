@@ -1,0 +1,496 @@
+#include "studio/LiveStudioScreen.h"
+
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "core/Session.h"
+#include "live/Entry.h"
+#include "live/GiftImage.h"
+#include "live/GiftQueue.h"
+#include "live/Goals.h"
+#include "live/Likes.h"
+#include "live/LiveChat.h"
+#include "live/LiveChatInput.h"
+#include "live/LiveFocus.h"
+#include "live/LiveIcons.h"
+#include "live/LiveOverlay.h"
+#include "live/LivePeople.h"
+#include "live/LiveRoomScreen.h"
+#include "live/StageBackground.h"
+#include "look/FxVideo.h"
+#include "look/LiveFxLook.h"
+#include "media/AudioSettings.h"
+#include "media/LiveMediaPublisher.h"
+#include "studio/LiveStudio.h"
+#include "ui/Navigator.h"
+#include "ui/ShellIcons.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiButtons.h"
+#include "ui/UiPanels.h"
+#include "ui/UiText.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+
+namespace StudioGlyphs {
+constexpr char16_t groups = 0xe7ef;
+constexpr char16_t bolt = 0xea0b;
+constexpr char16_t flagGoal = 0xe153;
+constexpr char16_t heart = 0xe87d;
+constexpr char16_t cameraSwitch = 0xe41e; // flip_camera_ios
+constexpr char16_t mic = 0xe029;
+constexpr char16_t micOff = 0xe02b;
+constexpr char16_t equalizer = 0xe01d;
+constexpr char16_t videocam = 0xe04b;
+constexpr char16_t videocamOff = 0xe04c;
+constexpr char16_t broadcast = 0xe51e; // sensors
+constexpr char16_t title = 0xe264;     // title
+} // namespace StudioGlyphs
+
+const QColor kStudioPill = QColor(0, 0, 0, 138);
+
+TextView *studioLabel(const QString &text, qreal size, int weight, QWidget *parent, const QColor &color = Qt::white)
+{
+    auto *view = new TextView(text, parent);
+    view->setTextFont(AppTheme::body(size, weight));
+    view->setRole(ColorRole::custom, color);
+    return view;
+}
+
+// A fully rounded black pill behind a line of text.
+class StudioPill : public QWidget {
+public:
+    StudioPill(const QString &text, QWidget *parent) : QWidget(parent)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 12, 6);
+        auto *label = studioLabel(text, 12.5, QFont::DemiBold, this);
+        label->setMaxLines(1);
+        row->addWidget(label);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kStudioPill);
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+};
+
+// The column of round control buttons; the on-air one has four more.
+class StudioControls : public QWidget {
+public:
+    StudioControls(LiveStudio *studio, bool onAir, QWidget *parent) : QWidget(parent), m_studio(studio)
+    {
+        setObjectName(onAir ? QStringLiteral("studioAirControls") : QStringLiteral("studioPreviewControls"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        QPointer<LiveStudio> s(studio);
+        auto add = [&](const QString &name, char16_t glyph, const QString &label, std::function<void()> tap) {
+            auto *b = new LiveRoundButton(glyph, label, [s, tap] {
+                if (s)
+                    tap();
+            }, std::nullopt, this);
+            b->setObjectName(name);
+            column->addWidget(b, 0, Qt::AlignHCenter);
+            return b;
+        };
+        if (onAir) {
+            m_guests = add(QStringLiteral("studioGuests"), StudioGlyphs::groups, t(QStringLiteral("Convidados")), [] {});
+            m_battle = add(QStringLiteral("studioBattle"), StudioGlyphs::bolt, t(QStringLiteral("Batalha ou live juntos")), [] {});
+            m_goals = add(QStringLiteral("studioGoals"), StudioGlyphs::flagGoal, t(QStringLiteral("Metas de presentes")),
+                          [s] { s->openGoals(); });
+            add(QStringLiteral("studioMembers"), StudioGlyphs::heart, t(QStringLiteral("Membros")), [s] { s->openMembers(); });
+        }
+        m_effects = add(QStringLiteral("studioEffects"), LiveIcons::sparkles, t(QStringLiteral("Efeitos")), [s] { s->openEffects(); });
+        add(QStringLiteral("studioSwitchCamera"), StudioGlyphs::cameraSwitch, t(QStringLiteral("Virar câmera")), [s] { s->switchCamera(); });
+        m_mic = add(QStringLiteral("studioMic"), StudioGlyphs::mic, t(QStringLiteral("Desligar microfone")),
+                    [s] { s->setMedia(std::nullopt, !s->publisher()->mic); });
+        add(QStringLiteral("studioAudio"), StudioGlyphs::equalizer, t(QStringLiteral("Som da live")), [s] {
+            QPointer<LiveStudio> studio(s);
+            showAudioSettings(s, [studio](std::function<void()> done) {
+                if (studio)
+                    studio->publisher()->changeInput();
+                done();
+            });
+        });
+        m_cam = add(QStringLiteral("studioCamera"), StudioGlyphs::videocam, t(QStringLiteral("Desligar câmera")),
+                    [s] { s->setMedia(!s->publisher()->video, std::nullopt); });
+    }
+
+    void refresh()
+    {
+        const LiveStudioState &st = m_studio->state();
+        const LivePublisher *pub = m_studio->publisher();
+        const TamvoGradient brand = TamvoPalette::brandGradient();
+        auto lit = [&](bool on) { return on ? std::optional<TamvoGradient>(brand) : std::nullopt; };
+        if (m_guests) {
+            const bool anyGuest = st.guests && !st.guests->guests.isEmpty();
+            m_guests->setLook(StudioGlyphs::groups, t(QStringLiteral("Convidados")), lit(!st.requests.isEmpty() || anyGuest));
+            m_battle->setLook(StudioGlyphs::bolt, st.battle ? t(QStringLiteral("Batalha")) : t(QStringLiteral("Batalha ou live juntos")),
+                              lit(st.battle || st.pendingBattle));
+            m_goals->setLook(StudioGlyphs::flagGoal, t(QStringLiteral("Metas de presentes")), lit(!st.goals.isEmpty()));
+        }
+        m_effects->setLook(LiveIcons::sparkles, t(QStringLiteral("Efeitos")), lit(LiveLook::instance()->any()));
+        m_mic->setLook(pub->mic ? StudioGlyphs::mic : StudioGlyphs::micOff,
+                       pub->mic ? t(QStringLiteral("Desligar microfone")) : t(QStringLiteral("Ligar microfone")), std::nullopt);
+        m_cam->setLook(pub->video ? StudioGlyphs::videocam : StudioGlyphs::videocamOff,
+                       pub->video ? t(QStringLiteral("Desligar câmera")) : t(QStringLiteral("Ligar câmera")), std::nullopt);
+    }
+
+private:
+    LiveStudio *m_studio;
+    LiveRoundButton *m_guests = nullptr;
+    LiveRoundButton *m_battle = nullptr;
+    LiveRoundButton *m_goals = nullptr;
+    LiveRoundButton *m_effects = nullptr;
+    LiveRoundButton *m_mic = nullptr;
+    LiveRoundButton *m_cam = nullptr;
+};
+
+// The page on the navigator that holds a widget, if any.
+QWidget *studioRouteOf(QWidget *w)
+{
+    for (; w && w->parentWidget(); w = w->parentWidget())
+        if (qobject_cast<Navigator *>(w->parentWidget()))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+LiveStudioScreen::LiveStudioScreen(LiveStudio *studio) : QWidget(nullptr), m_studio(studio)
+{
+    setObjectName(QStringLiteral("liveStudioScreen"));
+    m_stage = new StageBackground(false, this);
+    m_video = new FxVideo(studio->publisher()->renderer(), {}, true, this);
+    m_video->setObjectName(QStringLiteral("studioVideo"));
+    m_cameraOff = new QWidget(this);
+    m_cameraOff->setObjectName(QStringLiteral("studioCameraOff"));
+    m_cameraOff->setAutoFillBackground(true);
+    QPalette black = m_cameraOff->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_cameraOff->setPalette(black);
+    auto *offColumn = new QVBoxLayout(m_cameraOff);
+    auto *offIcon = new IconView(StudioGlyphs::videocamOff, 60, ColorRole::custom, m_cameraOff);
+    offIcon->setRole(ColorRole::custom, QColor(255, 255, 255, 128));
+    offColumn->addWidget(offIcon, 0, Qt::AlignCenter);
+    m_shade = new LiveShade(this);
+    m_hostPlus = new GiftPlusBadge(this);
+    m_hostPlus->setObjectName(QStringLiteral("studioHostPlus"));
+    m_hostPlus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_waiting = new LiveSpinner(this);
+    m_waiting->setObjectName(QStringLiteral("studioCameraWaiting"));
+    auto *retry = new GhostButton(t(QStringLiteral("Tentar de novo")), [studio] { studio->retryCamera(); });
+    retry->setObjectName(QStringLiteral("studioCameraRetry"));
+    // The only failure text the camera has.
+    m_cameraError = new EmptyState(StudioGlyphs::videocamOff, t(QStringLiteral("Câmera indisponível")),
+                                   t(QStringLiteral("Não conseguimos abrir a câmera e o microfone. Libere o acesso nas configurações do aparelho.")),
+                                   retry, this);
+    m_cameraError->setObjectName(QStringLiteral("studioCameraError"));
+    buildPreview();
+    buildOnAir();
+}
+
+QLineEdit *LiveStudioScreen::chatField() const { return m_input ? m_input->field() : nullptr; }
+
+void LiveStudioScreen::burstHearts(int n)
+{
+    if (m_hearts && n > 0 && m_hearts->isVisible())
+        m_hearts->burst(n);
+}
+
+void LiveStudioScreen::buildPreview()
+{
+    m_preview = new QWidget(this);
+    m_preview->setObjectName(QStringLiteral("studioPreview"));
+    auto *column = new QVBoxLayout(m_preview);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *top = new QHBoxLayout;
+    LiveStudio *studio = m_studio;
+    auto *close = new LiveRoundButton(LiveIcons::close, t(QStringLiteral("Fechar")), [studio] { studio->back(); }, std::nullopt, m_preview);
+    close->setObjectName(QStringLiteral("studioClose"));
+    top->addWidget(close, 0, Qt::AlignTop);
+    top->addStretch(1);
+    m_previewControls = new StudioControls(studio, false, m_preview);
+    top->addWidget(m_previewControls, 0, Qt::AlignTop);
+    column->addLayout(top);
+    column->addStretch(1);
+
+    auto *bottom = new QWidget(m_preview);
+    bottom->setMaximumWidth(460);
+    auto *stack = new QVBoxLayout(bottom);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    auto *heading = new TextView(t(QStringLiteral("Pronto para entrar ao vivo?")), bottom);
+    heading->setObjectName(QStringLiteral("studioHeading"));
+    heading->setTextFont(AppTheme::display(24));
+    heading->setRole(ColorRole::custom, Qt::white);
+    heading->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(heading);
+    m_title = new QLineEdit(bottom);
+    m_title->setObjectName(QStringLiteral("studioTitle"));
+    m_title->setPlaceholderText(t(QStringLiteral("Título da live (opcional)")));
+    m_title->setMaxLength(100);
+    m_title->setFont(AppTheme::body(15));
+    m_title->setStyleSheet(QStringLiteral("QLineEdit{color:white;background:rgba(0,0,0,115);border:none;border-radius:14px;padding:12px 14px;}"));
+    connect(m_title, &QLineEdit::textChanged, this, [studio](const QString &text) { studio->setTitle(text); });
+    stack->addWidget(m_title);
+    m_go = new GradientButton(t(QStringLiteral("Iniciar live")), [studio] { studio->start(); }, bottom);
+    m_go->setObjectName(QStringLiteral("studioGoLive"));
+    m_go->setIconGlyph(StudioGlyphs::broadcast);
+    m_go->setExpand(true);
+    stack->addWidget(m_go);
+    m_note = studioLabel({}, 12.5, QFont::Normal, bottom, QColor(255, 255, 255, 178));
+    m_note->setObjectName(QStringLiteral("studioNote"));
+    m_note->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(m_note);
+    column->addWidget(bottom, 0, Qt::AlignHCenter);
+}
+
+void LiveStudioScreen::buildOnAir()
+{
+    LiveStudio *studio = m_studio;
+    m_swipe = new LiveClearSwipe(0, [studio](int level) {
+        studio->m_s.clear = level;
+        studio->redraw();
+    }, this);
+    m_onAir = new QWidget;
+    m_onAir->setObjectName(QStringLiteral("studioOnAir"));
+    m_swipe->setChild(m_onAir);
+    auto *column = new QVBoxLayout(m_onAir);
+    column->setContentsMargins(12, 8, 12, 12);
+    column->setSpacing(10);
+
+    const QJsonObject me = Session::instance()->user();
+    auto *top = new QWidget;
+    auto *topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->setSpacing(8);
+    Avatar::Options ao;
+    ao.name = Format::plain(me.value(QStringLiteral("nickname")));
+    ao.pictureUrl = Format::plain(me.value(QStringLiteral("pictureUrl")));
+    ao.size = 38;
+    topRow->addWidget(new Avatar(ao, top));
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto *name = studioLabel(Format::safeText(me.value(QStringLiteral("nickname"))), 14, QFont::Bold, top);
+    name->setObjectName(QStringLiteral("studioName"));
+    name->setMaxLines(1);
+    names->addWidget(name);
+    auto *status = new QHBoxLayout;
+    status->setSpacing(6);
+    status->addWidget(new LiveBadge(top));
+    m_duration = studioLabel(QStringLiteral("00:00"), 12, QFont::DemiBold, top);
+    m_duration->setObjectName(QStringLiteral("studioDuration"));
+    status->addWidget(m_duration);
+    m_likes = new LikesCount(0, 12, top);
+    m_likes->setObjectName(QStringLiteral("studioLikes"));
+    status->addWidget(m_likes);
+    status->addStretch(1);
+    names->addLayout(status);
+    topRow->addLayout(names, 1);
+    m_top = new TopGifters({}, [studio] { studio->openGifters(); }, top);
+    m_top->setObjectName(QStringLiteral("studioTopGifters"));
+    topRow->addWidget(m_top);
+    m_viewers = new ViewersPill(0, [studio] { studio->openViewers(); }, top);
+    m_viewers->setObjectName(QStringLiteral("studioViewers"));
+    topRow->addWidget(m_viewers);
+    auto *end = new LiveRoundButton(LiveIcons::close, t(QStringLiteral("Encerrar live")), [studio] { studio->end(); },
+                                    TamvoPalette::brandGradient(), top);
+    end->setObjectName(QStringLiteral("studioEnd"));
+    topRow->addWidget(end);
+    m_topHide = new LiveHide(top);
+    column->addWidget(m_topHide);
+
+    m_reconnecting = new StudioPill(t(QStringLiteral("Reconectando o vídeo...")), m_onAir);
+    m_reconnecting->setObjectName(QStringLiteral("studioReconnecting"));
+    column->addWidget(m_reconnecting, 0, Qt::AlignLeft);
+
+    m_goals = new GoalsPanel({}, {});
+    m_goals->setObjectName(QStringLiteral("studioGoalsPanel"));
+    m_goalsHide = new LiveHide(m_goals);
+    column->addWidget(m_goalsHide, 0, Qt::AlignRight);
+    column->addStretch(1);
+
+    // Lower area: banners, pinned message and chat beside the controls.
+    auto *lower = new QWidget;
+    auto *lowerColumn = new QVBoxLayout(lower);
+    lowerColumn->setContentsMargins(0, 0, 0, 0);
+    lowerColumn->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(6);
+    left->addStretch(1);
+    const QString myId = Format::plain(me.value(QStringLiteral("id")));
+    const QString myName = Format::plain(me.value(QStringLiteral("nickname")));
+    m_banner = new GiftBanner(myId, myName, lower);
+    m_banner->setObjectName(QStringLiteral("studioGiftBanner"));
+    left->addWidget(m_banner, 0, Qt::AlignLeft);
+    m_entry = new EntryBanner(lower);
+    m_entry->setObjectName(QStringLiteral("studioEntry"));
+    left->addWidget(m_entry, 0, Qt::AlignLeft);
+    m_pinned = new PinnedBar(lower);
+    m_pinned->setObjectName(QStringLiteral("studioPinned"));
+    left->addWidget(m_pinned);
+    LiveChatList::Callbacks callbacks;
+    callbacks.onLongPress = [studio](const LiveEvent &line) { studio->chatOptions(line); };
+    callbacks.onTapUser = [studio](const LiveEvent &line) { studio->openMini(line.user); };
+    m_chat = new LiveChatList(callbacks, myId, myName, lower);
+    m_chat->setObjectName(QStringLiteral("studioChat"));
+    left->addWidget(m_chat);
+    row->addLayout(left, 1);
+    m_airControls = new StudioControls(studio, true, lower);
+    row->addWidget(m_airControls, 0, Qt::AlignBottom);
+    lowerColumn->addLayout(row);
+    LiveChatInput::Options io;
+    io.onSend = [studio](const QString &text, std::function<void(bool)> done) { studio->sendChat(text, std::move(done)); };
+    m_input = new LiveChatInput(io, lower);
+    m_input->setObjectName(QStringLiteral("studioChatInput"));
+    lowerColumn->addWidget(m_input);
+    auto *hint = studioLabel(t(QStringLiteral("Toque e segure numa mensagem para fixar, silenciar, tirar da live ou escolher moderador.")),
+                             11, QFont::Normal, lower, QColor(255, 255, 255, 138));
+    hint->setObjectName(QStringLiteral("studioHint"));
+    lowerColumn->addWidget(hint);
+    m_lowerHide = new LiveHide(lower);
+    column->addWidget(m_lowerHide);
+
+    m_hearts = new FloatingHearts;
+    m_hearts->setObjectName(QStringLiteral("studioHearts"));
+    m_heartsHide = new LiveHide(m_hearts, this);
+}
+
+void LiveStudioScreen::render()
+{
+    const LiveStudioState &s = m_studio->state();
+    const bool onAir = m_studio->onAir();
+    if (!onAir)
+        m_studio->m_s.clear = 0;
+    // On air the page is where a covering page offers the way back.
+    QWidget *route = studioRouteOf(m_studio);
+    if (onAir && !s.done && route)
+        LiveFocus::liveRoute(s.level, m_studio, route, t(QStringLiteral("Você está ao vivo")));
+    else
+        LiveFocus::forgetRoute(s.level, m_studio);
+    const bool fullHost = !s.battle && (!s.guests || s.guests->fullScreenHost());
+    const bool ready = s.cameraReady;
+    m_video->setVisible(ready && fullHost);
+    m_video->setState(s.fx);
+    m_video->setMirror(m_studio->publisher()->front);
+    m_stage->setVisible(ready && !fullHost);
+    m_stage->setTalk(!s.battle && s.guests && s.guests->talk());
+    m_cameraOff->setVisible(ready && fullHost && !m_studio->publisher()->video);
+    m_waiting->setVisible(!ready && !s.cameraError);
+    m_cameraError->setVisible(!ready && s.cameraError.has_value());
+    const auto plus = s.plus.constFind(m_studio->myId());
+    const bool plusShown = onAir && plus != s.plus.constEnd() && fullHost;
+    if (plusShown)
+        m_hostPlus->setPlus(*plus);
+    m_hostPlus->setVisible(plusShown);
+    m_preview->setVisible(!onAir);
+    m_swipe->setVisible(onAir);
+    m_heartsHide->setVisible(onAir);
+    if (onAir)
+        renderOnAir();
+    else
+        renderPreview();
+    renderControls();
+    placeLayers();
+    update();
+}
+
+void LiveStudioScreen::renderControls()
+{
+    static_cast<StudioControls *>(m_previewControls)->refresh();
+    static_cast<StudioControls *>(m_airControls)->refresh();
+    m_previewControls->setVisible(m_studio->state().cameraReady);
+}
+
+void LiveStudioScreen::renderPreview()
+{
+    const LiveStudioState &s = m_studio->state();
+    m_go->setEnabled(s.cameraReady);
+    m_go->setBusy(s.starting);
+    m_title->setEnabled(!s.starting);
+    m_note->setText(s.startNote.value_or(t(QStringLiteral("Seus seguidores recebem um aviso quando a live começar."))));
+}
+
+void LiveStudioScreen::renderOnAir()
+{
+    const LiveStudioState &s = m_studio->state();
+    m_duration->setText(LiveParts::liveDuration(s.startedAt));
+    m_likes->setLikes(s.likes);
+    m_likes->setVisible(s.likes > 0);
+    m_top->setRows(s.top);
+    m_viewers->setViewers(s.viewers);
+    m_reconnecting->setVisible(s.reconnecting);
+    const bool fullHost = !s.battle && (!s.guests || s.guests->fullScreenHost());
+    m_goals->setGoals(s.goals);
+    m_goalsHide->setVisible(fullHost && !s.goals.isEmpty());
+    m_banner->setLine(s.giftShown, m_studio->m_gifts ? m_studio->m_gifts->comboOf(s.giftShown) : 1);
+    m_banner->setVisible(s.giftShown.has_value());
+    m_entry->setRecord(s.entryShown);
+    m_entry->setVisible(s.entryShown.has_value());
+    if (!m_pinnedSet || s.pinned != m_pinnedShown) {
+        m_pinnedSet = true;
+        m_pinnedShown = s.pinned;
+        QPointer<LiveStudio> studio(m_studio);
+        m_pinned->setPinned(s.pinned, [studio] {
+            if (studio)
+                studio->unpin();
+        });
+    }
+    const qreal share = s.battle ? 0.18 : (fullHost ? 0.3 : 0.2);
+    m_chat->setFixedHeight(int(height() * share));
+    m_chat->setEvents(s.chat);
+    m_swipe->setLevel(s.clear);
+    for (LiveHide *hide : {m_topHide, m_goalsHide, m_lowerHide, m_heartsHide})
+        hide->setLevel(s.clear);
+}
+
+void LiveStudioScreen::placeLayers()
+{
+    const QRect r = rect();
+    m_stage->setGeometry(r);
+    m_video->setGeometry(r);
+    m_cameraOff->setGeometry(r);
+    m_shade->setGeometry(r);
+    m_waiting->move(r.center() - QPoint(18, 18));
+    m_cameraError->setGeometry(r.adjusted(24, r.height() / 4, -24, -r.height() / 4));
+    const QSize plusSize = m_hostPlus->sizeHint();
+    m_hostPlus->setGeometry((r.width() - plusSize.width()) / 2, int(r.height() * 0.32), plusSize.width(), plusSize.height());
+    m_preview->setGeometry(r);
+    m_swipe->setGeometry(r);
+    const QSize hearts = m_heartsHide->sizeHint();
+    m_heartsHide->setGeometry(r.width() - 6 - hearts.width(), r.height() - 150 - hearts.height(), hearts.width(), hearts.height());
+    m_stage->lower();
+    m_video->raise();
+    m_cameraOff->raise();
+    m_shade->raise();
+    m_hostPlus->raise();
+    m_waiting->raise();
+    m_cameraError->raise();
+    m_preview->raise();
+    m_swipe->raise();
+    m_heartsHide->raise();
+}
+
+void LiveStudioScreen::resizeEvent(QResizeEvent *) { render(); }
+
+void LiveStudioScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+}
+
+} // namespace tamvo::app

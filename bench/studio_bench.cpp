@@ -1,0 +1,164 @@
+// The studio against the stand-in service on loopback with test sources:
+// from pressing "Iniciar live" to on air (broadcast created, camera and
+// microphone published, room joined); and an on-air studio fed 20 chat lines
+// and 2 gifts a second by scripted viewers, with the time of each redraw
+// followed by a full repaint of the window.
+#include "BenchService.h"
+
+#include "core/Api.h"
+#include "core/Realtime.h"
+#include "core/Session.h"
+#include "studio/LiveStudio.h"
+#include "ui/Navigator.h"
+#include "ui/Theme.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <ctime>
+
+using namespace tamvo::app;
+
+namespace {
+
+tamvo::test::ServiceFixture *g_studioService = nullptr;
+Navigator *g_studioNav = nullptr;
+
+bool studioSpin(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;
+    tick.start(1);
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// This thread's CPU time in ms: on a shared machine the wall clock also
+// counts the waits for a core.
+double studioThreadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double studioQuantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+LiveStudio *studioOpen()
+{
+    LiveStudio::open(g_studioNav);
+    LiveStudio *studio = nullptr;
+    studioSpin([&] { return (studio = qobject_cast<LiveStudio *>(g_studioNav->current())) && studio->state().cameraReady; }, 10000);
+    return studio;
+}
+
+void studioClose()
+{
+    g_studioNav->pop();
+    studioSpin([] { return false; }, 300);
+}
+
+void BM_PressToOnAir(benchmark::State &state)
+{
+    for (auto _ : state) {
+        LiveStudio *studio = studioOpen();
+        if (!studio) {
+            state.SkipWithError("the camera did not open");
+            break;
+        }
+        QElapsedTimer t;
+        t.start();
+        studio->start();
+        const bool ok = studioSpin([&] { return studio->onAir() && studio->subscriptionCount() > 0; }, 20000);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (!ok)
+            state.SkipWithError("the studio did not go on air");
+        studioClose();
+    }
+}
+BENCHMARK(BM_PressToOnAir)->UseManualTime()->Iterations(1)->Repetitions(10)->ReportAggregatesOnly()->Unit(benchmark::kMillisecond);
+
+void BM_OnAirFrames(benchmark::State &state)
+{
+    LiveStudio *studio = studioOpen();
+    if (!studio) {
+        state.SkipWithError("the camera did not open");
+        return;
+    }
+    studio->start();
+    studioSpin([&] { return studio->onAir() && studio->subscriptionCount() > 0; }, 20000);
+    const QString id = studio->liveId();
+    for (auto _ : state) {
+        std::vector<double> redraws;
+        std::vector<double> redrawsCpu;
+        QMetaObject::Connection c = QObject::connect(studio, &LiveStudio::redrawn, studio, [&] {
+            QElapsedTimer r;
+            r.start();
+            const double cpu = studioThreadMs();
+            g_studioNav->window()->repaint();
+            redraws.push_back(r.nsecsElapsed() / 1e6);
+            redrawsCpu.push_back(studioThreadMs() - cpu);
+        });
+        // Every 50 ms a chat line; every 500 ms a gift.
+        int n = 0;
+        QTimer feed;
+        QObject::connect(&feed, &QTimer::timeout, [&] {
+            ++n;
+            const int who = 301 + n % 12;
+            QJsonObject body{{"liveId", id}, {"userId", who}, {"act", "chat"}, {"text", QStringLiteral("linha %1").arg(n)}};
+            if (n % 10 == 0)
+                body = {{"liveId", id}, {"userId", who}, {"act", "gift"}, {"giftId", 1 + n % 5}};
+            Api::post(QStringLiteral("/__test/studio/viewer"), body);
+        });
+        feed.start(50);
+        QElapsedTimer all;
+        all.start();
+        while (all.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        feed.stop();
+        QObject::disconnect(c);
+        state.counters["redraw_p50_ms"] = studioQuantile(redraws, 0.5);
+        state.counters["redraw_p95_ms"] = studioQuantile(redraws, 0.95);
+        state.counters["redraw_cpu_p50_ms"] = studioQuantile(redrawsCpu, 0.5);
+        state.counters["redraw_cpu_p95_ms"] = studioQuantile(redrawsCpu, 0.95);
+        state.counters["redraws"] = double(redraws.size());
+        state.counters["lines"] = double(studio->state().chat.size());
+    }
+    studioClose();
+}
+BENCHMARK(BM_OnAirFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return tamvo::bench::runWithService(
+        argc, argv, "studio_bench", [] { qputenv("TAMVO_MEDIA_TEST_SOURCES", "1"); },
+        [](tamvo::bench::BenchWorld &world) {
+            AppTheme::loadFonts();
+            g_studioService = &world.service;
+            Api::init();
+            const QJsonObject reply =
+                world.service.call("POST", "/user/login", {{"login", "rafa@tamvo.test"}, {"password", "tamvo123"}});
+            std::optional<bool> ok;
+            Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
+            studioSpin([&] { return ok.has_value(); }, 10000);
+            Realtime::instance()->connect();
+            studioSpin([] { return Realtime::instance()->isConnected(); }, 10000);
+            // Left to the process's end, with the application.
+            auto *nav = new Navigator;
+            nav->resize(480, 860);
+            nav->push(new QWidget);
+            nav->show();
+            g_studioNav = nav;
+        });
+}
