@@ -51,7 +51,15 @@ class TestAccountsVerify : public QObject {
     }
     QString title(QDialog *d) { return d->findChild<SafeText *>("verifyTitle")->text(); }
     void deliver(const QString &link) { EmailVerify::appLinks()->deliver(QUrl(link)); }
-    int verifyGets() { return rig.service.requests().size(); }
+    // Confirmation calls only: once signed in, Home's own requests come and go.
+    int verifyGets()
+    {
+        int n = 0;
+        for (const QJsonValue &r : rig.service.requests())
+            if (r["path"].toString().startsWith(QLatin1String("/user/verify/")))
+                ++n;
+        return n;
+    }
 
 private slots:
     void initTestCase()
