@@ -165,6 +165,10 @@ VideoComments::VideoComments(VideoRef video, CountChanged onCount, const QString
     m_composer->setObjectName(QStringLiteral("commentsComposer"));
     m_composer->setPlaceholderText(t(QStringLiteral("Adicione um comentário...")));
     m_composer->setTabChangesFocus(true);
+    // The app's inputs are padded for a tall field; this one line needs less,
+    // or its text (and hint) has no room left inside the frame.
+    m_composer->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 3px 10px; }"));
+    m_composer->ensurePolished();
     m_composer->setFixedHeight(m_composer->fontMetrics().lineSpacing() + kComposerPadding);
     new CommentComposerKeys(m_composer, [this] { send(); });
     composeRow->addWidget(m_composer, 1);
