@@ -176,14 +176,15 @@ private slots:
         QVERIFY(!VideoState::feedLocked()->value());
         QCOMPARE(holds, (QList<bool>{true, false}));
         QTRY_VERIFY(!bar->isSeeking());
-        QVERIFY(qAbs(player->position() - dur * 3 / 4) < 40'000);
+        // The pipeline reports the new position once its seek has landed.
+        QTRY_VERIFY(qAbs(player->position() - dur * 3 / 4) < 40'000);
 
         // A move under 6 px is no drag: the release clicks at the press.
         QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(100, 15));
         QTest::mouseMove(bar, QPoint(105, 15));
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(105, 15));
         QTRY_VERIFY(!bar->isSeeking());
-        QVERIFY(qAbs(player->position() - dur / 4) < 40'000);
+        QTRY_VERIFY(qAbs(player->position() - dur / 4) < 40'000);
 
         // A drag of 10 % of the width from the press: +10 % of the duration.
         const qint64 atPress = player->position();
@@ -193,7 +194,7 @@ private slots:
         QCOMPARE(bar->shownPosition(), std::optional<qint64>(atPress + dur / 10));
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(90, 15));
         QTRY_VERIFY(!bar->isSeeking());
-        QVERIFY(qAbs(player->position() - (atPress + dur / 10)) < 40'000);
+        QTRY_VERIFY(qAbs(player->position() - (atPress + dur / 10)) < 40'000);
 
         // Wheel: one notch down is 20 px forward, 400 ms; ten quick notches
         // go out one seek at a time and hold the page until the burst ends.
@@ -209,7 +210,7 @@ private slots:
         QTRY_COMPARE(holds, (QList<bool>{true, false}));
         QVERIFY(!bar->shownPosition());
         QTRY_VERIFY(!bar->isSeeking());
-        QVERIFY(qAbs(player->position() - qMax<qint64>(0, base - 8 * 400'000)) < 40'000);
+        QTRY_VERIFY(qAbs(player->position() - qMax<qint64>(0, base - 8 * 400'000)) < 40'000);
     }
 
     // With no duration the bar takes neither presses nor wheel steps.
