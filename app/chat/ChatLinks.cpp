@@ -4,7 +4,7 @@
 #include "core/Platform.h"
 #include "engine/BuildInfo.h"
 #include "engine/platform/UrlLauncher.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "profile/UserProfile.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"

@@ -1,7 +1,7 @@
 #include "discover/DiscoverParts.h"
 
 #include "core/Format.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "ui/Theme.h"
 
 #include <QPainter>

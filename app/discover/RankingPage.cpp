@@ -5,7 +5,7 @@
 #include "core/I18n.h"
 #include "discover/DiscoverParts.h"
 #include "live/Level.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "profile/PersonRow.h"
 #include "profile/ReportSheet.h"
 #include "profile/UserProfile.h"

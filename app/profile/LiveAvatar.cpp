@@ -1,6 +1,6 @@
 #include "profile/LiveAvatar.h"
 
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "core/I18n.h"
 #include "live/LiveStatus.h"
 #include "profile/PendingPages.h"

@@ -1,6 +1,6 @@
 #include "profile/UserProfile.h"
 
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"

@@ -10,7 +10,7 @@
 #include "chat/Chat.h"
 #include "chat/Inbox.h"
 #include "core/I18n.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "panel/PanelLinks.h"
 #include "profile/PendingPages.h"
 #include "profile/UserProfile.h"

@@ -5,7 +5,7 @@
 #include "chat/Chat.h"
 #include "chat/ChatPage.h"
 #include "chat/Inbox.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"

@@ -4,7 +4,7 @@
 #include "live/GiftImage.h"
 #include "live/LiveEvent.h"
 #include "live/LiveModeration.h"
-#include "live/LivePending.h"
+#include "guests/GuestPending.h"
 #include "look/LiveFx.h"
 #include "ui/Navigator.h"
 

@@ -11,7 +11,7 @@
 #include "live/Entry.h"
 #include "live/GiftAnnounce.h"
 #include "live/GiftFx.h"
-#include "live/GiftQueue.h"
+#include "room/GiftQueue.h"
 #include "live/Level.h"
 #include "live/Member.h"
 #include "look/LiveFxLook.h"

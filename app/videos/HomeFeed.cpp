@@ -2,9 +2,9 @@
 
 #include "core/I18n.h"
 #include "live/LiveFocus.h"
-#include "live/LivePage.h"
-#include "live/LiveRoom.h"
-#include "live/LiveRoomScreen.h"
+#include "room/LivePage.h"
+#include "room/LiveRoom.h"
+#include "room/LiveRoomScreen.h"
 #include "profile/Report.h"
 #include "ui/Message.h"
 #include "ui/Theme.h"

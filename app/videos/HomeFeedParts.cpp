@@ -2,7 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
-#include "live/LiveRoom.h"
+#include "room/LiveRoom.h"
 #include "profile/LiveAvatar.h"
 #include "profile/UserProfileParts.h"
 #include "profile/UserProfile.h"

@@ -4,7 +4,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
-#include "live/LiveRoomScreen.h"
+#include "room/LiveRoomScreen.h"
 #include "profile/LiveAvatar.h"
 #include "profile/Report.h"
 #include "ui/BottomSheet.h"

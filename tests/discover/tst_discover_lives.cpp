@@ -6,7 +6,7 @@
 
 #include "discover/LiveCard.h"
 #include "discover/LivesTab.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "profile/PendingPages.h"
 #include "profile/PersonRow.h"
 #include "ui/UiText.h"

@@ -7,7 +7,7 @@
 #include "discover/LivesTab.h"
 #include "discover/PeopleSearch.h"
 #include "discover/RankingPage.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "profile/LiveAvatar.h"
 #include "profile/PersonRow.h"
 #include "ui/UiPanels.h"

@@ -7,7 +7,7 @@
 #include "discover/MyLevel.h"
 #include "discover/RankingPage.h"
 #include "live/Level.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "live/LiveRoomLinks.h"
 #include "profile/PendingPages.h"
 #include "profile/UserProfile.h"

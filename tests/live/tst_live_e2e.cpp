@@ -17,7 +17,7 @@
 #include "live/Level.h"
 #include "live/LiveChat.h"
 #include "live/LiveFocus.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "live/LiveStatus.h"
 #include "live/LivePeople.h"
 #include "profile/LiveAvatar.h"

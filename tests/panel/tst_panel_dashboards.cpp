@@ -4,7 +4,7 @@
 #include "PanelTest.h"
 
 #include "core/Format.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "panel/Dashboards.h"
 #include "panel/Overview.h"
 #include "panel/PanelLinks.h"

@@ -4,8 +4,8 @@
 // trackpad steps, theater mode and broadcasts entered from the side panel.
 #include "profile/SocialTest.h"
 
-#include "live/LivePage.h"
-#include "live/LiveRoom.h"
+#include "room/LivePage.h"
+#include "room/LiveRoom.h"
 #include "videos/HomeFeed.h"
 #include "videos/HomeFeedParts.h"
 #include "videos/VideoPost.h"

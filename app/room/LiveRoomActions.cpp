@@ -1,7 +1,7 @@
 // What the room's controls do: share, follow, like, chat, the ranking, the
 // reports, the fan club, gifts and the mini profile; moderation of chat
 // authors; and the viewer's own guest seat.
-#include "live/LiveRoom.h"
+#include "room/LiveRoom.h"
 
 #include "App.h"
 #include "core/Api.h"
@@ -14,9 +14,9 @@
 #include "live/LiveChatInput.h"
 #include "live/LiveFocus.h"
 #include "live/LiveIcons.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "live/LiveRoomLinks.h"
-#include "live/LiveRoomScreen.h"
+#include "room/LiveRoomScreen.h"
 #include "live/Likes.h"
 #include "live/MembersSheet.h"
 #include "ui/Message.h"

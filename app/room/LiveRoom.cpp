@@ -1,7 +1,7 @@
 // The room's lifecycle: start, entering and leaving in their fixed order,
 // watching with retries, the cover levels, the window going to the
 // background, blocked users, joining and the feed's preview.
-#include "live/LiveRoom.h"
+#include "room/LiveRoom.h"
 
 #include "core/Api.h"
 #include "core/Format.h"
@@ -13,13 +13,13 @@
 #include "live/GiftAnnounce.h"
 #include "live/GiftCatalog.h"
 #include "live/GiftFx.h"
-#include "live/GiftQueue.h"
+#include "room/GiftQueue.h"
 #include "live/Level.h"
 #include "live/Likes.h"
 #include "live/LiveFocus.h"
-#include "live/LivePage.h"
+#include "room/LivePage.h"
 #include "live/LiveRoomLinks.h"
-#include "live/LiveRoomScreen.h"
+#include "room/LiveRoomScreen.h"
 #include "live/Member.h"
 #include "media/LiveAudio.h"
 #include "media/LiveMediaViewer.h"

@@ -5,8 +5,8 @@
 #include "App.h"
 #include "Shots.h"
 #include "core/I18n.h"
-#include "live/LivePage.h"
-#include "live/LiveRoom.h"
+#include "room/LivePage.h"
+#include "room/LiveRoom.h"
 #include "media/LiveMediaViewer.h"
 #include "ui/Navigator.h"
 

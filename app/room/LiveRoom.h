@@ -2,7 +2,7 @@
 
 #include "live/GiftImage.h"
 #include "live/LiveEvent.h"
-#include "live/LivePending.h"
+#include "guests/GuestPending.h"
 #include "live/LiveModeration.h"
 #include "look/LiveFx.h"
 

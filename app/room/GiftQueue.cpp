@@ -1,4 +1,4 @@
-#include "live/GiftQueue.h"
+#include "room/GiftQueue.h"
 
 #include "core/Timers.h"
 #include "live/GiftFx.h"

@@ -1,4 +1,4 @@
-#include "live/LivePending.h"
+#include "guests/GuestPending.h"
 
 #include "App.h"
 #include "core/Api.h"

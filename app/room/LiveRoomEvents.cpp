@@ -1,17 +1,17 @@
 // The room's state from the join snapshot and from the broadcast's events.
 // Every handler first checks that the payload is for this broadcast; values
 // of the wrong kind count as absent and a malformed payload changes nothing.
-#include "live/LiveRoom.h"
+#include "room/LiveRoom.h"
 
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Timers.h"
 #include "live/Entry.h"
-#include "live/GiftQueue.h"
+#include "room/GiftQueue.h"
 #include "live/Level.h"
 #include "live/Likes.h"
-#include "live/LiveRoomScreen.h"
+#include "room/LiveRoomScreen.h"
 #include "live/Member.h"
 #include "media/LiveMediaViewer.h"
 #include "ui/Message.h"
