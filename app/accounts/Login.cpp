@@ -72,11 +72,9 @@ void Login::build()
 
 QWidget *Login::buildForm()
 {
-    auto *form = new QWidget;
-    form->setObjectName(QStringLiteral("loginForm"));
-    auto *col = new QVBoxLayout(form);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    const auth::FormColumn formColumn = auth::formColumn(QStringLiteral("loginForm"));
+    QWidget *form = formColumn.form;
+    QVBoxLayout *col = formColumn.col;
 
     auto *noticeHolder = new QWidget(form);
     noticeHolder->setObjectName(QStringLiteral("loginNoticeBox"));

@@ -180,6 +180,24 @@ AuthLayout *frame(QWidget *page, QWidget *form, const QString &title, const QStr
     return layout;
 }
 
+AuthLayout *signUpFrame(QWidget *page, QWidget *form, const QString &title, const QString &barTitle,
+                        const QString &subtitle, bool language, const QString &subtitleName)
+{
+    return frame(page, form, t(title), t(subtitle), true, [=, kept = QPointer<QWidget>(form)] {
+        return barPage(t(barTitle), language, narrowSubtitle(t(subtitle), subtitleName), 460, kept.data());
+    });
+}
+
+FormColumn formColumn(const QString &name)
+{
+    auto *form = new QWidget;
+    form->setObjectName(name);
+    auto *col = new QVBoxLayout(form);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    return {form, col};
+}
+
 QToolButton *textButton(const QString &label, ColorRole role, QWidget *parent, const QString &name, qreal size,
                         int weight)
 {

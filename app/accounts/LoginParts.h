@@ -48,6 +48,18 @@ TextView *narrowSubtitle(const QString &text, const QString &name);
 AuthLayout *frame(QWidget *page, QWidget *form, const QString &title, const QString &subtitle, bool back,
                   std::function<QWidget *()> narrow);
 
+// The sign-up and completion screens' frame: `title` over the wide pane and
+// `barTitle` on the narrow page's bar, both with `subtitle` (texts in
+// Portuguese, translated each time a frame is built).
+AuthLayout *signUpFrame(QWidget *page, QWidget *form, const QString &title, const QString &barTitle,
+                        const QString &subtitle, bool language, const QString &subtitleName);
+// A new form named `name` with its column, without margins or spacing.
+struct FormColumn {
+    QWidget *form;
+    QVBoxLayout *col;
+};
+FormColumn formColumn(const QString &name);
+
 // A flat text button; `dim` makes it small and dim.
 QToolButton *textButton(const QString &label, ColorRole role, QWidget *parent, const QString &name,
                         qreal size = 14, int weight = 700);

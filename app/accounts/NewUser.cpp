@@ -40,22 +40,16 @@ NewUser::NewUser(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("newUser"));
     m_form = buildForm();
-    auth::frame(this, m_form, t(QStringLiteral("Crie sua conta")),
-                t(QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives.")), true, [this] {
-                    return auth::barPage(t(QStringLiteral("Criar conta")), true,
-                                         auth::narrowSubtitle(t(QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives.")),
-                                                              QStringLiteral("newUserSubtitle")),
-                                         460, m_form);
-                });
+    auth::signUpFrame(this, m_form, QStringLiteral("Crie sua conta"), QStringLiteral("Criar conta"),
+                      QStringLiteral("O cadastro é rápido. Depois é só entrar nas lives."), true,
+                      QStringLiteral("newUserSubtitle"));
 }
 
 QWidget *NewUser::buildForm()
 {
-    auto *form = new QWidget;
-    form->setObjectName(QStringLiteral("newUserForm"));
-    auto *col = new QVBoxLayout(form);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    const auth::FormColumn formColumn = auth::formColumn(QStringLiteral("newUserForm"));
+    QWidget *form = formColumn.form;
+    QVBoxLayout *col = formColumn.col;
 
     Field::Options name;
     name.label = t(QStringLiteral("Nome completo"));

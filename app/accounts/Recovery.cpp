@@ -44,11 +44,9 @@ QString Recovery::stepText() const
 
 QWidget *Recovery::buildForm()
 {
-    auto *form = new QWidget;
-    form->setObjectName(QStringLiteral("recoveryForm"));
-    auto *col = new QVBoxLayout(form);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    const auth::FormColumn formColumn = auth::formColumn(QStringLiteral("recoveryForm"));
+    QWidget *form = formColumn.form;
+    QVBoxLayout *col = formColumn.col;
 
     Field::Options login;
     login.label = t(QStringLiteral("E-mail ou telefone"));

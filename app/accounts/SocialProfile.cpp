@@ -25,22 +25,16 @@ SocialProfile::SocialProfile(const SocialAccount &account, const QString &email,
 {
     setObjectName(QStringLiteral("socialProfile"));
     m_form = buildForm();
-    auth::frame(this, m_form, t(QStringLiteral("Falta pouco")),
-                t(QStringLiteral("Complete seu cadastro para entrar nas lives.")), true, [this] {
-                    return auth::barPage(t(QStringLiteral("Falta pouco")), false,
-                                         auth::narrowSubtitle(t(QStringLiteral("Complete seu cadastro para entrar nas lives.")),
-                                                              QStringLiteral("socialProfileSubtitle")),
-                                         460, m_form);
-                });
+    auth::signUpFrame(this, m_form, QStringLiteral("Falta pouco"), QStringLiteral("Falta pouco"),
+                      QStringLiteral("Complete seu cadastro para entrar nas lives."), false,
+                      QStringLiteral("socialProfileSubtitle"));
 }
 
 QWidget *SocialProfile::buildForm()
 {
-    auto *form = new QWidget;
-    form->setObjectName(QStringLiteral("socialProfileForm"));
-    auto *col = new QVBoxLayout(form);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    const auth::FormColumn formColumn = auth::formColumn(QStringLiteral("socialProfileForm"));
+    QWidget *form = formColumn.form;
+    QVBoxLayout *col = formColumn.col;
 
     auto *email = new SafeText(m_emailText, form);
     email->setObjectName(QStringLiteral("socialProfileEmail"));
