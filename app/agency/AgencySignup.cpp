@@ -211,15 +211,24 @@ void AgencySignup::load()
 {
     if (!m_id)
         return;
+    busyCall(Api::get(Api::path(QStringLiteral("/agency/{}"), {*m_id})), false);
+}
+
+void AgencySignup::busyCall(ApiCall *call, bool refreshSession)
+{
     m_busy = true;
     redraw();
     QPointer<AgencySignup> self(this);
-    Message::guard(this, Api::get(Api::path(QStringLiteral("/agency/{}"), {*m_id})), [self](bool ok, const QJsonValue &reply) {
+    Message::guard(this, call, [self, refreshSession](bool ok, const QJsonValue &reply) {
         if (!self)
             return;
         self->m_busy = false;
-        if (ok)
+        if (ok) {
             self->apply(reply);
+            // A new or submitted registration changes what the session's user owns.
+            if (refreshSession)
+                Session::instance()->refresh(self, [](const ApiResult &) {});
+        }
         self->redraw();
     });
 }
@@ -274,19 +283,7 @@ void AgencySignup::start()
                            {QStringLiteral("tradeName"), trade},
                            {QStringLiteral("email"), field(QStringLiteral("signupEmail"))->text()},
                            {QStringLiteral("phone"), field(QStringLiteral("signupPhone"))->text()}};
-    m_busy = true;
-    redraw();
-    QPointer<AgencySignup> self(this);
-    Message::guard(this, Api::post(QStringLiteral("/agency"), body), [self](bool ok, const QJsonValue &reply) {
-        if (!self)
-            return;
-        self->m_busy = false;
-        if (ok) {
-            self->apply(reply);
-            Session::instance()->refresh(self, [](const ApiResult &) {});
-        }
-        self->redraw();
-    });
+    busyCall(Api::post(QStringLiteral("/agency"), body), true);
 }
 
 void AgencySignup::editContact()
@@ -336,19 +333,7 @@ void AgencySignup::submit()
 {
     if (m_busy || !m_id)
         return;
-    m_busy = true;
-    redraw();
-    QPointer<AgencySignup> self(this);
-    Message::guard(this, Api::post(Api::path(QStringLiteral("/agency/{}/submit"), {*m_id})), [self](bool ok, const QJsonValue &reply) {
-        if (!self)
-            return;
-        self->m_busy = false;
-        if (ok) {
-            self->apply(reply);
-            Session::instance()->refresh(self, [](const ApiResult &) {});
-        }
-        self->redraw();
-    });
+    busyCall(Api::post(Api::path(QStringLiteral("/agency/{}/submit"), {*m_id})), true);
 }
 
 void AgencySignup::attach(const QString &kind)

@@ -8,6 +8,7 @@
 
 namespace tamvo::app {
 
+class ApiCall;
 class Field;
 
 // The four steps of a registration as circles joined by lines.
@@ -64,6 +65,8 @@ signals:
 
 private:
     void apply(const QJsonValue &reply);
+    // Runs `call` with the page busy and takes the registration it replies.
+    void busyCall(ApiCall *call, bool refreshSession);
     void rebuild() override;
     QWidget *formView();
     QWidget *checklistView();
