@@ -1,6 +1,7 @@
 // Agencies: the selfie page's camera to its first preview frame with the
 // test source, a 720p still frame of the camera track encoded as PNG, and a
 // document at the 12 MiB cap uploaded to the stand-in on loopback.
+#include "BenchStats.h"
 #include "BenchService.h"
 
 #include "agency/AgencyDocs.h"
@@ -22,20 +23,11 @@
 
 using namespace tamvo::app;
 
+using namespace tamvo::bench;
+
 namespace {
 
 QString g_agencyId;
-
-bool spin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 void BM_SelfieCameraToFirstFrame(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 // the merge of a realtime reload (40 messages, half of them held already)
 // into it. Both report p95 next to Google Benchmark's mean.
 
+#include "BenchStats.h"
 #include "chat/ChatBubbles.h"
 #include "ui/Theme.h"
 
@@ -20,24 +21,13 @@
 
 using namespace tamvo::app;
 
+using namespace tamvo::bench;
+
 namespace {
 
 constexpr int kMessages = 10000;
 constexpr int kFrameW = 760;
 constexpr int kFrameH = 800;
-
-double threadMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double p95Of(std::vector<double> &values)
-{
-    std::sort(values.begin(), values.end());
-    return values[size_t(0.95 * double(values.size() - 1))];
-}
 
 // Newest first, a minute apart, every twentieth with a link.
 QJsonObject benchMessage(int n, const QDateTime &newest)

@@ -2,6 +2,7 @@
 // cache, scrolled 40 pixels a frame through the whole list at 1280 x 800.
 // Reports the frame time at p95 (goal: under 16 ms) next to the mean.
 
+#include "BenchStats.h"
 #include "core/FileCache.h"
 #include "discover/LiveCard.h"
 #include "ui/Theme.h"
@@ -22,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 using namespace tamvo::app;
+
+using namespace tamvo::bench;
 
 namespace {
 
@@ -46,19 +49,6 @@ void cachePictures()
         const QString address = FileCache::cachedImage(pictureAddress(i), 640).address();
         image.save(QDir(folder).filePath(PictureCache::nameOf(address)), "PNG");
     }
-}
-
-double threadMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double p95Of(std::vector<double> &values)
-{
-    std::sort(values.begin(), values.end());
-    return values[size_t(0.95 * double(values.size() - 1))];
 }
 
 void BM_LiveGridScroll(benchmark::State &state)

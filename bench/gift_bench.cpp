@@ -4,6 +4,7 @@
 // memory after 200 animations (goal: at most four files held).
 // The files come from the stand-in's set-up (service/make-gift-fx.sh).
 
+#include "BenchStats.h"
 #include "core/Timers.h"
 #include "live/GiftFx.h"
 #include "room/GiftQueue.h"
@@ -25,20 +26,14 @@
 
 using namespace tamvo::app;
 
+using namespace tamvo::bench;
+
 namespace {
 
 QByteArray fxFile(const QString &name)
 {
     QFile file(QStringLiteral(TAMVO_FX_DIR "/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-double p95Of(std::vector<double> &values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(values.size() * 0.95))];
 }
 
 // Puts a file in the cache under an address, as a finished download would.

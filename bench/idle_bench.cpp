@@ -3,6 +3,7 @@
 // resident memory, on the wide sign-in screen, on Home signed in, and on
 // Home with the window minimised. Each state is one "iteration" whose time
 // is the measured CPU time; the counters carry the figures.
+#include "BenchStats.h"
 #include "BenchService.h"
 
 #include "App.h"
@@ -26,6 +27,8 @@
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
 
+using namespace tamvo::bench;
+
 namespace {
 
 ServiceFixture *g_service = nullptr;
@@ -34,17 +37,6 @@ QWidget *g_root = nullptr;
 
 constexpr int kSettleMs = 2000;
 constexpr int kMeasureMs = 10000;
-
-bool idleSpin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(50);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 double processCpuSeconds()
 {
@@ -103,7 +95,7 @@ void BM_IdleSignInWide(benchmark::State &state)
         g_root->resize(1400, 860);
         g_root->show();
     }
-    if (!idleSpin([] { return screenName() == QLatin1String("login"); }, 20000)) {
+    if (!spin([] { return screenName() == QLatin1String("login"); }, 20000, 50)) {
         state.SkipWithError(qPrintable(QStringLiteral("the sign-in screen did not open (at %1)").arg(screenName())));
         return;
     }
@@ -122,9 +114,9 @@ void BM_IdleHome(benchmark::State &state)
     bool stored = false;
     TokenStore store;
     store.write(reply.value("securityToken").toString(), [&] { stored = true; });
-    idleSpin([&] { return stored; }, 5000);
+    spin([&] { return stored; }, 5000, 50);
     App::navigator()->replaceAll(new Splash);
-    if (!idleSpin([] { return screenName() == QLatin1String("home"); }, 20000)) {
+    if (!spin([] { return screenName() == QLatin1String("home"); }, 20000, 50)) {
         state.SkipWithError("Home did not open");
         return;
     }

@@ -3,6 +3,7 @@
 // and gift pictures on), and the like hearts at their caps. Each benchmark
 // reports the frame time at p95 next to Google Benchmark's mean.
 
+#include "BenchStats.h"
 #include "live/GiftCatalog.h"
 #include "live/LiveChat.h"
 #include "live/LiveEvent.h"
@@ -22,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 using namespace tamvo::app;
+
+using namespace tamvo::bench;
 
 namespace {
 
@@ -60,29 +63,6 @@ LiveEvent giftLine(int n)
                   {"user", QJsonObject{{"id", 2000 + n}, {"nickname", QStringLiteral("Doador %1").arg(n)}, {"level", n % 55}}},
                   {"gift", QJsonObject{{"id", n % 8}, {"name", "Diamante"}, {"coins", 199}, {"imageUrl", giftAddress(n)}}}};
     return *LiveEvent::from(m);
-}
-
-// The GUI thread's own CPU time: on a shared machine the wall clock also
-// counts other programs' turns.
-double threadMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double p95Of(std::vector<double> &values)
-{
-    std::sort(values.begin(), values.end());
-    return values[size_t(0.95 * double(values.size() - 1))];
-}
-
-void reportP95(benchmark::State &state, std::vector<double> &wall, std::vector<double> &cpu)
-{
-    if (wall.empty())
-        return;
-    state.counters["p95_wall_ms"] = p95Of(wall);
-    state.counters["p95_cpu_ms"] = p95Of(cpu);
 }
 
 // Each iteration is one 60 Hz frame: the lines that arrived during it are

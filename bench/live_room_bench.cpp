@@ -3,6 +3,7 @@
 // frame; and the room under a crowd of 100 chat lines and 50 likes a second,
 // with the gaps of the user-interface thread (a frame can be drawn only
 // between them) and the time of each redraw of the room.
+#include "BenchStats.h"
 #include "support/ServiceFixture.h"
 
 #include "core/Api.h"
@@ -25,21 +26,12 @@
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
 
+using namespace tamvo::bench;
+
 namespace {
 
 ServiceFixture *g_roomService = nullptr;
 Navigator *g_roomNav = nullptr;
-
-bool roomSpin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 bool roomSignIn()
 {
@@ -47,18 +39,10 @@ bool roomSignIn()
         g_roomService->call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
     std::optional<bool> ok;
     Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-    if (!roomSpin([&] { return ok.has_value(); }, 10000) || !*ok)
+    if (!spin([&] { return ok.has_value(); }, 10000) || !*ok)
         return false;
     Realtime::instance()->connect();
-    return roomSpin([] { return Realtime::instance()->isConnected(); }, 10000);
-}
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+    return spin([] { return Realtime::instance()->isConnected(); }, 10000);
 }
 
 // Page open to the snapshot drawn (`video` false) or to the first frame.
@@ -70,7 +54,7 @@ void pageOpenTo(benchmark::State &state, bool video)
         auto *page = LivePage::open(g_roomNav, QStringLiteral("101"), {}, false);
         bool drawn = false;
         bool hooked = false;
-        const bool ok = roomSpin([&] {
+        const bool ok = spin([&] {
             LiveRoom *room = page->room();
             if (room && !hooked && room->state().likes > 0) {
                 hooked = true;
@@ -82,7 +66,7 @@ void pageOpenTo(benchmark::State &state, bool video)
         if (!ok)
             state.SkipWithError("the room did not get there");
         g_roomNav->pop();
-        roomSpin([] { return false; }, 300);
+        spin([] { return false; }, 300);
     }
 }
 
@@ -100,7 +84,7 @@ void BM_CrowdFrames(benchmark::State &state)
 {
     g_roomService->set({{"crowd", QJsonObject{{"lines", 100}, {"likes", 50}, {"entries", 2}}}});
     auto *page = LivePage::open(g_roomNav, QStringLiteral("101"), {}, false);
-    roomSpin([&] { return page->room() && page->room()->state().hasVideo; }, 20000);
+    spin([&] { return page->room() && page->room()->state().hasVideo; }, 20000);
     LiveRoom *room = page->room();
     for (auto _ : state) {
         std::vector<double> gaps;

@@ -1,6 +1,7 @@
 // Live media on loopback against the stand-in service: time from a watch
 // request to the first decoded frame, and the CPU a 720p30 publish costs
 // with the software encoder (test camera and microphone included).
+#include "BenchStats.h"
 #include "support/ServiceFixture.h"
 
 #include "engine/media/MediaEngine.h"
@@ -18,6 +19,8 @@
 using namespace tamvo::media;
 using tamvo::test::ServiceFixture;
 
+using namespace tamvo::bench;
+
 namespace {
 
 struct Setup {
@@ -30,19 +33,6 @@ struct Setup {
 };
 
 Setup *g_setup = nullptr;
-
-// Runs the event loop until done() or the time is up, sleeping between
-// events (a busy loop would count in the CPU figure).
-bool spin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(2);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 QVariantMap config(const QJsonObject &reply)
 {

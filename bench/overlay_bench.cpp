@@ -1,5 +1,6 @@
 // The viewers' overlay: GUI-thread CPU time per 1280 x 720 video frame drawn
 // with a colour filter (fitted to cover, mirrored, filtered, painted).
+#include "BenchStats.h"
 #include "look/FxVideo.h"
 #include "look/LiveFx.h"
 
@@ -17,14 +18,9 @@
 
 using namespace tamvo::app;
 
-namespace {
+using namespace tamvo::bench;
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+namespace {
 
 QImage videoFrame(int shade)
 {
@@ -51,7 +47,7 @@ void BM_OverlayFilteredFrameGuiThread(benchmark::State &state)
     int i = 0;
     double gui = 0;
     for (auto _ : state) {
-        const double t0 = threadCpuMs();
+        const double t0 = threadMs();
         // A new frame arrives; the overlay prepares it off this thread,
         // then paints it. The wait sleeps in the event loop.
         QEventLoop prepared;
@@ -60,7 +56,7 @@ void BM_OverlayFilteredFrameGuiThread(benchmark::State &state)
         video.setPicture(frames[i++ % 2]);
         prepared.exec();
         video.repaint();
-        gui += threadCpuMs() - t0;
+        gui += threadMs() - t0;
     }
     state.counters["gui_ms"] = state.iterations() ? gui / double(state.iterations()) : 0;
 }

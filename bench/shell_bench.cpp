@@ -1,6 +1,7 @@
 // The app's start: from the entry to the splash's first painted frame (the
 // first run in the process is the cold one), and from the splash to Home
 // with a stored session against the stand-in service.
+#include "BenchStats.h"
 #include "BenchService.h"
 
 #include "App.h"
@@ -21,21 +22,12 @@
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
 
+using namespace tamvo::bench;
+
 namespace {
 
 ServiceFixture *g_service = nullptr;
 tamvo::Engine *g_engine = nullptr;
-
-bool spin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 // One start of the app's entry; the time to the splash's first frame.
 double startToSplashFrame()

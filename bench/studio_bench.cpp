@@ -3,6 +3,7 @@
 // microphone published, room joined); and an on-air studio fed 20 chat lines
 // and 2 gifts a second by scripted viewers, with the time of each redraw
 // followed by a full repaint of the window.
+#include "BenchStats.h"
 #include "BenchService.h"
 
 #include "core/Api.h"
@@ -20,51 +21,25 @@
 
 using namespace tamvo::app;
 
+using namespace tamvo::bench;
+
 namespace {
 
 tamvo::test::ServiceFixture *g_studioService = nullptr;
 Navigator *g_studioNav = nullptr;
 
-bool studioSpin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
-// This thread's CPU time in ms: on a shared machine the wall clock also
-// counts the waits for a core.
-double studioThreadMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double studioQuantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
-}
-
 LiveStudio *studioOpen()
 {
     LiveStudio::open(g_studioNav);
     LiveStudio *studio = nullptr;
-    studioSpin([&] { return (studio = qobject_cast<LiveStudio *>(g_studioNav->current())) && studio->state().cameraReady; }, 10000);
+    spin([&] { return (studio = qobject_cast<LiveStudio *>(g_studioNav->current())) && studio->state().cameraReady; }, 10000);
     return studio;
 }
 
 void studioClose()
 {
     g_studioNav->pop();
-    studioSpin([] { return false; }, 300);
+    spin([] { return false; }, 300);
 }
 
 void BM_PressToOnAir(benchmark::State &state)
@@ -78,7 +53,7 @@ void BM_PressToOnAir(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         studio->start();
-        const bool ok = studioSpin([&] { return studio->onAir() && studio->subscriptionCount() > 0; }, 20000);
+        const bool ok = spin([&] { return studio->onAir() && studio->subscriptionCount() > 0; }, 20000);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (!ok)
             state.SkipWithError("the studio did not go on air");
@@ -95,7 +70,7 @@ void BM_OnAirFrames(benchmark::State &state)
         return;
     }
     studio->start();
-    studioSpin([&] { return studio->onAir() && studio->subscriptionCount() > 0; }, 20000);
+    spin([&] { return studio->onAir() && studio->subscriptionCount() > 0; }, 20000);
     const QString id = studio->liveId();
     for (auto _ : state) {
         std::vector<double> redraws;
@@ -103,10 +78,10 @@ void BM_OnAirFrames(benchmark::State &state)
         QMetaObject::Connection c = QObject::connect(studio, &LiveStudio::redrawn, studio, [&] {
             QElapsedTimer r;
             r.start();
-            const double cpu = studioThreadMs();
+            const double cpu = threadMs();
             g_studioNav->window()->repaint();
             redraws.push_back(r.nsecsElapsed() / 1e6);
-            redrawsCpu.push_back(studioThreadMs() - cpu);
+            redrawsCpu.push_back(threadMs() - cpu);
         });
         // Every 50 ms a chat line; every 500 ms a gift.
         int n = 0;
@@ -126,10 +101,10 @@ void BM_OnAirFrames(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         feed.stop();
         QObject::disconnect(c);
-        state.counters["redraw_p50_ms"] = studioQuantile(redraws, 0.5);
-        state.counters["redraw_p95_ms"] = studioQuantile(redraws, 0.95);
-        state.counters["redraw_cpu_p50_ms"] = studioQuantile(redrawsCpu, 0.5);
-        state.counters["redraw_cpu_p95_ms"] = studioQuantile(redrawsCpu, 0.95);
+        state.counters["redraw_p50_ms"] = quantile(redraws, 0.5);
+        state.counters["redraw_p95_ms"] = quantile(redraws, 0.95);
+        state.counters["redraw_cpu_p50_ms"] = quantile(redrawsCpu, 0.5);
+        state.counters["redraw_cpu_p95_ms"] = quantile(redrawsCpu, 0.95);
         state.counters["redraws"] = double(redraws.size());
         state.counters["lines"] = double(studio->state().chat.size());
     }
@@ -151,9 +126,9 @@ int main(int argc, char **argv)
                 world.service.call("POST", "/user/login", {{"login", "rafa@tamvo.test"}, {"password", "tamvo123"}});
             std::optional<bool> ok;
             Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-            studioSpin([&] { return ok.has_value(); }, 10000);
+            spin([&] { return ok.has_value(); }, 10000);
             Realtime::instance()->connect();
-            studioSpin([] { return Realtime::instance()->isConnected(); }, 10000);
+            spin([] { return Realtime::instance()->isConnected(); }, 10000);
             // Left to the process's end, with the application.
             auto *nav = new Navigator;
             nav->resize(480, 860);

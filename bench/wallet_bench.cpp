@@ -1,6 +1,7 @@
 // Wallet: the card token through the hidden card page (cold: the page loads
 // first; warm: the page is already loaded), and the frame time of scrolling
 // a statement of 3,000 loaded rows.
+#include "BenchStats.h"
 #include "BenchService.h"
 
 #include "core/Api.h"
@@ -24,20 +25,11 @@
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
 
+using namespace tamvo::bench;
+
 namespace {
 
 ServiceFixture *g_service = nullptr;
-
-bool spin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 const QJsonObject kCard{{"bank", "b"}, {"account", "a"}, {"sandbox", true}, {"number", "4111111111111111"},
                         {"cvv", "123"}, {"month", "12"}, {"year", "2031"}, {"holderName", "ANA SOUZA"},
