@@ -2,8 +2,7 @@
 // Shared set-up of the messaging tests: the stand-in service, the app signed
 // in as one demo user, and the other side of a conversation played by a
 // second demo user through plain calls with that user's token.
-#include "support/ServiceFixture.h"
-#include "support/SignedIn.h"
+#include "support/NavFixture.h"
 #include "support/TestEnv.h"
 #include "support/WidgetTestUtil.h"
 
@@ -22,37 +21,16 @@ namespace chattest {
 
 using namespace tamvo::app;
 
-class Fixture {
+class Fixture : public tamvo::test::NavFixture {
 public:
-    tamvo::test::ServiceFixture service;
-    std::unique_ptr<Navigator> nav;
-
-    bool start()
-    {
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!service.start())
-            return false;
-        service.exportEnvironment();
-        Api::init();
-        return true;
-    }
-
     // Fresh demo data, the app signed in with its realtime channel up, and
     // an empty navigator.
     bool begin(const QString &who = QStringLiteral("ana@tamvo.test"))
     {
-        nav.reset();
-        service.reset();
-        if (!tamvo::test::signInAs(service, who))
+        if (!NavFixture::begin(who, {700, 900}))
             return false;
         Chat::instance()->start();
-        if (!QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 10000))
-            return false;
-        nav = std::make_unique<Navigator>();
-        nav->resize(700, 900);
-        nav->push(new QWidget);
-        nav->show();
-        return true;
+        return QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 10000);
     }
 
     // A call as another demo user (the peer).
@@ -80,12 +58,6 @@ public:
         return out;
     }
 
-    template <typename T = QWidget> T *find(const QString &name) const
-    {
-        return nav ? nav->findChild<T *>(name) : nullptr;
-    }
-
-    bool confirm(bool yes) { return tamvo::test::answerConfirm(nav.get(), yes); }
     static bool shows(const QString &text) { return tamvo::test::showsNow(text); }
 
     QHash<QString, QByteArray> tokens;

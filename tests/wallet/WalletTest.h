@@ -2,8 +2,7 @@
 // Shared set-up of the wallet tests: the stand-in service, a signed-in demo
 // account, a navigator window, shortened timers and helpers to find and
 // press things.
-#include "support/ServiceFixture.h"
-#include "support/SignedIn.h"
+#include "support/NavFixture.h"
 #include "support/TestEnv.h"
 #include "support/WidgetTestUtil.h"
 
@@ -38,18 +37,12 @@ using tamvo::test::queryOf;
 using tamvo::test::ShownTexts;
 using tamvo::test::type;
 
-class Fixture {
+class Fixture : public tamvo::test::NavFixture {
 public:
-    tamvo::test::ServiceFixture service;
-    std::unique_ptr<Navigator> nav;
-
     bool start()
     {
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!service.start())
+        if (!NavFixture::start())
             return false;
-        service.exportEnvironment();
-        Api::init();
         // The 4-second poll runs every 40 ms, the 25-second load wait in 250 ms.
         Timers::setScale(0.01);
         ShownTexts::instance();
@@ -58,19 +51,8 @@ public:
 
     bool begin(const QString &who = QStringLiteral("ana@tamvo.test"))
     {
-        nav.reset();
         ShownTexts::instance()->texts.clear();
-        bool cleared = false;
-        Session::instance()->clear(nullptr, [&] { cleared = true; });
-        QTest::qWaitFor([&] { return cleared; }, 5000);
-        service.reset();
-        if (!tamvo::test::signInAs(service, who))
-            return false;
-        nav = std::make_unique<Navigator>();
-        nav->resize(600, 1000);
-        nav->push(new QWidget);
-        nav->show();
-        return true;
+        return NavFixture::begin(who, {600, 1000});
     }
 
     // Pushes a page and records the result it closes with.
@@ -83,15 +65,6 @@ public:
         return page;
     }
 
-    template <typename T = QWidget> T *find(const QString &name) const
-    {
-        return nav ? nav->findChild<T *>(name) : nullptr;
-    }
-
-    // The open sheet of a type (the newest one still shown).
-    template <typename T> T *sheet() const { return tamvo::test::openSheet<T>(nav.get()); }
-
-    bool confirm(bool yes) { return tamvo::test::answerConfirm(nav.get(), yes); }
 
     // Whether a text on screen reads exactly `text`, or did since the test began.
     static bool shows(const QString &text) { return tamvo::test::shown(text); }
