@@ -217,6 +217,8 @@ void Params::comms(QVBoxLayout *column)
     addField(imapRow, QStringLiteral("mailImapPort"), t(QStringLiteral("Porta IMAP")), FieldKind::port);
     imapRow->setStretch(0, 3);
     imapRow->setStretch(1, 2);
+    imapRow->setStretch(0, 3);
+    imapRow->setStretch(1, 2);
     auto *imapTest = new GhostButton(t(QStringLiteral("Testar leitura do e-mail")), [this] { testImap(); });
     imapTest->setObjectName(QStringLiteral("paramsTestImap"));
     imapTest->setIconGlyph(ParamsIcons::mail);

@@ -10,6 +10,9 @@
 #include "panel/SettingsPage.h"
 #include "ui/Navigator.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace tamvo::app {
 
 namespace {
@@ -54,6 +57,15 @@ TAMVO_SHOT("params-general")
 TAMVO_SHOT("params-payments")
 {
     paramsShot(QStringLiteral("payments"));
+}
+
+// The Efí and Stripe end of the payments section.
+TAMVO_SHOT("params-payments-providers")
+{
+    paramsShot(QStringLiteral("payments"));
+    for (auto *scroll : App::navigator()->findChildren<QScrollArea *>(QStringLiteral("paramsScroll")))
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    shots::settle([] { return false; }, 300);
 }
 
 TAMVO_SHOT("params-comms")
