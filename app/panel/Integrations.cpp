@@ -126,10 +126,17 @@ QString Integrations::savedNotice() const
 
 bool Integrations::event(QEvent *event)
 {
-    // Inside the settings page the history has a tab of its own.
-    if (m_history && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
-        m_history->setVisible(!PanelEmbed::of(this));
-    return ParamsForm::event(event);
+    // Inside the settings page the history has a tab of its own, and the
+    // frame's row of actions would stand empty. On show the frame has placed
+    // its actions already: children see Show before the page does.
+    const bool result = ParamsForm::event(event);
+    if (m_history && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) {
+        const bool embedded = PanelEmbed::of(this);
+        m_history->setVisible(!embedded);
+        if (QWidget *row = m_history->parentWidget(); row && row->objectName() == QLatin1String("pageFrameActions"))
+            row->setHidden(embedded);
+    }
+    return result;
 }
 
 QString Integrations::gigabytesPerHour(qint64 kbps)

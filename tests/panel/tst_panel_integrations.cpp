@@ -193,6 +193,7 @@ private slots:
         Integrations *inside = nullptr;
         QTRY_VERIFY((inside = settings->findChild<Integrations *>()) && inside->isLoaded());
         QVERIFY(!inside->historyButton()->isVisible());
+        QVERIFY(!inside->findChild<QWidget *>("pageFrameActions")->isVisible());
     }
 
     // Who changed what, in the reply's order; the service's own changes read
