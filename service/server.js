@@ -131,6 +131,7 @@ async function main() {
   require('./lib/routes/user')(api, deps);
   require('./lib/routes/accounts')(api, deps);
   require('./lib/routes/videos')(api, deps);
+  require('./lib/routes/params')(api, deps);
   require('./lib/routes/media')(api, deps);
   require('./lib/routes/pictures')(api, deps);
   require('./lib/routes/core')(api, deps);

@@ -12,6 +12,7 @@
 #include "core/I18n.h"
 #include "room/LivePage.h"
 #include "panel/PanelLinks.h"
+#include "panel/Params.h"
 #include "profile/PendingPages.h"
 #include "profile/UserProfile.h"
 #include "ui/Navigator.h"
@@ -141,6 +142,9 @@ void linkPanel()
 // Replaced by the administrators' pages ("Admin pages").
 QWidget *adminPage(const QString &key)
 {
+    // The parameter pages and their history have landed.
+    if (QWidget *page = paramsPageOf(key))
+        return page;
     static const QHash<QString, std::pair<const char *, const char *>> pages{
         {QStringLiteral("users"), {"Usuários", "AdminUsers"}},
         {QStringLiteral("agencies"), {"Agências", "AdminAgencies"}},

@@ -83,7 +83,8 @@ private slots:
         QTRY_COMPARE(Fixture::routeOf(shell->content()->widget(0)), QString("AdminUsers"));
         shell->go("settings:history");
         QTRY_VERIFY(shell->content()->widget(0)->findChild<TwoViews *>());
-        QCOMPARE(Fixture::routeOf(shell->content()->widget(0)->findChild<TwoViews *>()->viewPage()), QString("ParamHistory"));
+        // The history's first view is the change log itself.
+        QCOMPARE(Fixture::routeOf(shell->content()->widget(0)->findChild<TwoViews *>()->viewPage()), QString("paramHistory"));
     }
 
     void agencySections_data()

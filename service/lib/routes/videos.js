@@ -11,39 +11,15 @@ const demo = require('../demo');
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-const PARAM_KEYS = ['videoMaxSeconds', 'videoMaxMb', 'videoPerDay', 'videoLiveEvery'];
-const DEFAULT_PARAMS = () => ({ videoMaxSeconds: 60, videoMaxMb: 100, videoPerDay: 5, videoLiveEvery: 4 });
-
 module.exports = function videoRoutes(r, { store }) {
-  const params = () => {
-    if (!store.params) store.params = DEFAULT_PARAMS();
-    return store.params;
-  };
   const requireAdmin = (ctx) => {
     const u = requireUser(ctx);
     if (!store.isAdmin(u)) throw fail(403, 'Só administradores podem fazer isso.');
     return u;
   };
 
-  // Platform parameters (admin): keys present change, null clears.
-  r.route('GET', '/param', (ctx) => {
-    requireAdmin(ctx);
-    return { ...params() };
-  });
-  r.route('PUT', '/param', (ctx) => {
-    requireAdmin(ctx);
-    if (!isObject(ctx.body)) throw fail(400, 'Envie um objeto JSON.');
-    const p = params();
-    for (const [k, v] of Object.entries(ctx.body)) {
-      if (PARAM_KEYS.includes(k) && v !== null && (!Number.isInteger(v) || v < 0)) {
-        throw fail(400, 'Use números inteiros.');
-      }
-      if (v === null) delete p[k];
-      else p[k] = v;
-    }
-    return { ...p };
-  });
-
+  // The four video keys of GET/PUT /param live with the platform's (routes/params.js).
+  const params = () => store.platformParams();
   r.route('GET', '/video/admin/usage', (ctx) => {
     requireAdmin(ctx);
     const all = [...store.videos.values()].filter((v) => !v.deleted);

@@ -101,7 +101,14 @@ module.exports = function walletRoutes(r, { store }) {
     store.wallet = null;
   };
   const W = () => store.wallet || (store.wallet = freshState(store));
-  const cfg = () => ({ site: { macos: true }, walletPurchase: true, storePurchase: false, discount: 10, ...(store.settings.wallet || {}) });
+  // Prices, limits and where the site purchase shows come from the platform
+  // parameters (routes/params.js); test settings still override them.
+  const P = () => ({ ...PARAMS, coinPriceCentavos: COIN_PRICE, convertBonusPercent: 10, siteDiscountPercent: 10,
+    ...(store.platformParams ? store.platformParams() : { sitePurchaseMacos: true }) });
+  const siteOf = (p) => ({ android: p.sitePurchaseAndroid === true, ios: p.sitePurchaseIos === true,
+    macos: p.sitePurchaseMacos === true, windows: p.sitePurchaseWindows === true, web: p.sitePurchaseWeb === true });
+  const cfg = () => ({ site: siteOf(P()), walletPurchase: true, storePurchase: false, discount: P().siteDiscountPercent,
+    ...(store.settings.wallet || {}) });
   const given = (ctx) => {
     const replies = store.settings.walletReplies;
     return isObject(replies) && Object.prototype.hasOwnProperty.call(replies, ctx.path) ? { value: replies[ctx.path] } : null;
@@ -120,7 +127,9 @@ module.exports = function walletRoutes(r, { store }) {
   const custom = () => {
     const c = cfg().custom;
     if (c === false) return null;
-    return { minCoins: 50, maxCoins: 100000, coinPriceCentavos: COIN_PRICE, boletoMinCentavos: 500, ...(isObject(c) ? c : {}) };
+    const p = P();
+    return { minCoins: p.siteMinCoins ?? 50, maxCoins: p.siteMaxCoins ?? 100000, coinPriceCentavos: p.coinPriceCentavos,
+      boletoMinCentavos: p.efiBoletoMinCentavos ?? 500, ...(isObject(c) ? c : {}) };
   };
   const mine = (ctx) => {
     const user = requireUser(ctx);
@@ -332,16 +341,17 @@ module.exports = function walletRoutes(r, { store }) {
       coins: acc.coins,
       earningCentavos: acc.earningCentavos,
       canWithdraw: Number(user.permission) >= 1,
-      coinPriceCentavos: COIN_PRICE,
-      convertBonusPercent: 10,
+      coinPriceCentavos: P().coinPriceCentavos,
+      convertBonusPercent: P().convertBonusPercent,
     };
   });
   r.route('POST', '/wallet/convert', (ctx) => {
     const acc = account(requireUser(ctx));
-    const coins = Math.floor(acc.earningCentavos / COIN_PRICE);
+    const { coinPriceCentavos: price, convertBonusPercent: bonus } = P();
+    const coins = Math.floor(acc.earningCentavos / price);
     if (coins < 1) throw fail(400, MSG_CONVERT);
-    const converted = coins + Math.floor((coins * 10) / 100);
-    acc.earningCentavos -= coins * COIN_PRICE;
+    const converted = coins + Math.floor((coins * bonus) / 100);
+    acc.earningCentavos -= coins * price;
     acc.coins += converted;
     return { converted };
   });
@@ -395,7 +405,10 @@ module.exports = function walletRoutes(r, { store }) {
 
   r.route('GET', '/param/public', () => {
     const g = store.settings.walletReplies && store.settings.walletReplies['/param/public'];
-    return g !== undefined ? g : PARAMS;
+    if (g !== undefined) return g;
+    const p = P();
+    return { minWithdrawalCentavos: p.minWithdrawalCentavos, withdrawalDailyStreamerCentavos: p.withdrawalDailyStreamerCentavos,
+      withdrawalDailyAgencyCentavos: p.withdrawalDailyAgencyCentavos };
   });
 
   // Withdrawals of a user, an agency or the platform.
@@ -419,12 +432,12 @@ module.exports = function walletRoutes(r, { store }) {
     if (type === 'USER') {
       if (Number(user.permission) < 1) throw fail(403, MSG_NO_RIGHT);
       balance = account(user).earningCentavos;
-      daily = PARAMS.withdrawalDailyStreamerCentavos;
+      daily = P().withdrawalDailyStreamerCentavos;
       pix = { pixKeyType: 'CPF', pixKey: '529.982.247-25', holderName: user.name };
     } else if (type === 'AGENCY') {
       const a = agencyOf(ctx, user);
       balance = a.earningCentavos;
-      daily = PARAMS.withdrawalDailyAgencyCentavos;
+      daily = P().withdrawalDailyAgencyCentavos;
       pix = { pixKeyType: 'CNPJ', pixKey: '12.345.678/0001-95', holderName: a.tradeName };
     } else if (type === 'PLATFORM') {
       if (Number(user.permission) !== 3) throw fail(403, MSG_NO_RIGHT);
@@ -435,7 +448,10 @@ module.exports = function walletRoutes(r, { store }) {
     } else {
       throw fail(400, MSG_NO_RIGHT);
     }
-    if (!Number.isInteger(amount) || amount < PARAMS.minWithdrawalCentavos) throw fail(400, MSG_MIN);
+    const min = P().minWithdrawalCentavos;
+    if (!Number.isInteger(amount) || amount < min) {
+      throw fail(400, min === PARAMS.minWithdrawalCentavos ? MSG_MIN : `O valor mínimo do saque é R$ ${(min / 100).toFixed(2).replace('.', ',')}.`);
+    }
     if (amount > balance) throw fail(400, MSG_BALANCE);
     const key = ownerKey(type, user, b.AgencyId);
     const today = new Date().toISOString().slice(0, 10);
