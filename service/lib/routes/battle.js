@@ -156,13 +156,17 @@ module.exports = function battleRoutes(r, { store, realtime }) {
     for (const m of b.members) if (m.liveId !== except && ['ACCEPTED', 'INVITED'].includes(m.status)) toStreamer(m.liveId, event, payload);
   };
 
+  // The open battles a live is invited to or linked in; a live linked in
+  // one is busy, one only invited may be invited again.
+  const battlesOf = (liveId) =>
+    [...st.battles.values()].filter((b) => {
+      const m = FINISHED.has(b.status) ? null : memberOf(b, liveId);
+      return m && (m.status === 'ACCEPTED' || m.status === 'INVITED');
+    });
+  const busy = (liveId) => battlesOf(liveId).some((b) => memberOf(b, liveId).status === 'ACCEPTED');
   const battleOfLive = (liveId) => {
-    for (const b of st.battles.values()) {
-      if (FINISHED.has(b.status)) continue;
-      const m = memberOf(b, liveId);
-      if (m && (m.status === 'ACCEPTED' || m.status === 'INVITED')) return b;
-    }
-    return null;
+    const all = battlesOf(liveId);
+    return all.find((b) => memberOf(b, liveId).status === 'ACCEPTED') || all[all.length - 1] || null;
   };
   const onAir = (liveId) => {
     const live = store.live(liveId);
@@ -172,7 +176,7 @@ module.exports = function battleRoutes(r, { store, realtime }) {
     store
       .onAir()
       .map((l) => String(l.id))
-      .filter((id) => !except.includes(id) && !battleOfLive(id));
+      .filter((id) => !except.includes(id) && !busy(id));
 
   // The caller's own live, on air.
   const ownLive = (ctx, liveId) => {
@@ -210,7 +214,7 @@ module.exports = function battleRoutes(r, { store, realtime }) {
       return free[Math.floor(Math.random() * free.length)];
     }
     const live = store.liveOf(entry.StreamerId);
-    if (!live || live.status !== 'LIVE' || taken.includes(String(live.id)) || battleOfLive(live.id)) throw fail(400, MSG_UNAVAILABLE);
+    if (!live || live.status !== 'LIVE' || taken.includes(String(live.id)) || busy(live.id)) throw fail(400, MSG_UNAVAILABLE);
     return String(live.id);
   }
 
@@ -272,7 +276,7 @@ module.exports = function battleRoutes(r, { store, realtime }) {
   r.route('POST', '/live/battle', (ctx) => {
     const body = bodyOf(ctx);
     const live = ownLive(ctx, body.LiveId);
-    if (battleOfLive(live.id)) throw fail(400, MSG_BUSY);
+    if (busy(live.id)) throw fail(400, MSG_BUSY);
     const mode = text(body.mode).toLowerCase();
     if (mode !== 'battle' && mode !== 'together') throw fail(400, MSG_MODE);
     const upperMode = mode === 'together' ? 'TOGETHER' : 'BATTLE';
@@ -314,7 +318,7 @@ module.exports = function battleRoutes(r, { store, realtime }) {
     }
     if (b.size <= 2) {
       finish(b, status);
-      toStreamer(b.host, 'battle:update', { battle: record(b) });
+      for (const x of b.members) toStreamer(x.liveId, 'battle:update', { battle: record(b) });
       return;
     }
     pushStreamers(b, 'battle:update', { battle: record(b) }, m.liveId);
@@ -335,8 +339,7 @@ module.exports = function battleRoutes(r, { store, realtime }) {
     const { b, m } = mine(ctx);
     if (b.status !== 'INVITED' || m.status !== 'INVITED') throw fail(400, MSG_GONE);
     if (!onAir(m.liveId)) throw fail(400, MSG_NOT_ON_AIR);
-    const other = battleOfLive(m.liveId);
-    if (other && other !== b) throw fail(400, MSG_BUSY);
+    if (busy(m.liveId)) throw fail(400, MSG_BUSY);
     answer(b, m, 'ACCEPTED');
     return { battle: record(b) };
   });
@@ -363,6 +366,7 @@ module.exports = function battleRoutes(r, { store, realtime }) {
   });
 
   function decline(b, m) {
+    if (FINISHED.has(b.status)) return; // already over: nothing left to refuse
     if (b.status === 'INVITED') {
       if (m.status === 'INVITED') return answer(b, m, 'DECLINED');
       if (m.liveId === b.host) {
@@ -624,7 +628,7 @@ module.exports = function battleRoutes(r, { store, realtime }) {
             team: Array.isArray(body.teams) ? body.teams[i] : 1,
           }));
           const kind = text(body.kind).toUpperCase() === 'TEAMS' ? 'TEAMS' : 'SOLO';
-          if (battleOfLive(id)) throw fail(400, MSG_BUSY);
+          if (busy(id)) throw fail(400, MSG_BUSY);
           return { battle: record(create(store.live(id), text(body.mode).toLowerCase() === 'together' ? 'TOGETHER' : 'BATTLE', kind, entries)) };
         }
         case 'accept':
