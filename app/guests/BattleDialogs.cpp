@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -459,6 +460,8 @@ BattleInviteSheet::BattleInviteSheet(BottomSheet *sheet, const QString &liveId, 
     : QWidget(sheet->panel()), m_sheet(sheet), m_liveId(liveId), m_pickOnly(pickOnly), m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("battleInvite"));
+    setStyleSheet(QStringLiteral("QPushButton:checkable{padding:6px 10px;border-radius:14px;background:rgba(255,255,255,18);color:white}"
+                                 "QPushButton:checked{background:#FF2D55}"));
     m_column->setContentsMargins(0, 0, 0, 0);
     if (pickOnly)
         m_mode = QStringLiteral("battle");
@@ -598,11 +601,19 @@ void BattleInviteSheet::inviteMany()
 // Lays the current screen out anew from the state.
 void BattleInviteSheet::build()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    // The old screen goes at once: hidden now, deleted when the loop is back.
+    std::function<void(QLayout *)> clear = [&clear](QLayout *layout) {
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            } else if (QLayout *inner = item->layout()) {
+                clear(inner);
+            }
+            delete item;
+        }
+    };
+    clear(m_column);
     const bool idle = m_busy.isEmpty();
     if (m_mode.isEmpty()) {
         m_column->addWidget(sheetText(this, QStringLiteral("battleInviteHeading"), t(QStringLiteral("Conectar com outras lives")),
@@ -623,12 +634,21 @@ void BattleInviteSheet::build()
             auto *row = new QPushButton(this);
             row->setObjectName(QStringLiteral("battleChoice_") + QLatin1String(c.key));
             row->setFlat(true);
-            row->setMinimumHeight(72);
+            row->setMinimumHeight(92);
             auto *h = new QHBoxLayout(row);
+            h->setSpacing(12);
+            const bool bolt = QLatin1String(c.key) == QLatin1String("battle");
+            QLabel *icon = battleIcon(row, bolt ? QStringLiteral("bolt") : QStringLiteral("pair"), Qt::white, 22);
+            icon->setFixedSize(44, 44);
+            icon->setAlignment(Qt::AlignCenter);
+            icon->setStyleSheet(bolt ? QStringLiteral("color:white;border-radius:22px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #FF2D55,stop:1 #FF7A1A)")
+                                     : QStringLiteral("color:white;border-radius:22px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #2D8CFF,stop:1 #8B5CFF)"));
+            h->addWidget(icon);
             auto *texts = new QVBoxLayout;
             texts->addWidget(sheetText(row, QStringLiteral("battleChoiceTitle"), c.title, AppTheme::body(15, QFont::Bold), Qt::white));
             texts->addWidget(sheetText(row, QStringLiteral("battleChoiceText"), c.text, AppTheme::body(12), AppTheme::muted()));
             h->addLayout(texts, 1);
+            h->addWidget(sheetText(row, QStringLiteral("battleChoiceChevron"), QStringLiteral("›"), AppTheme::body(22), AppTheme::muted()));
             for (QLabel *l : row->findChildren<QLabel *>())
                 l->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(row, &QPushButton::clicked, this, [this, key = QString::fromLatin1(c.key)] { choose(key); });
@@ -655,7 +675,9 @@ void BattleInviteSheet::build()
                       1);
     m_column->addLayout(header);
     if (!m_pickOnly) {
-        auto *chips = new QHBoxLayout;
+        auto *chips = new QGridLayout;
+        chips->setSpacing(6);
+        int n = 0;
         for (const BattleFormat &f : formats(together)) {
             const QString label = together ? (f.size == 2 ? t(QStringLiteral("2 lives")) : t(QStringLiteral("{0} lives"), {f.size}))
                                            : battleFormatName(f.kind, f.size);
@@ -665,9 +687,9 @@ void BattleInviteSheet::build()
             chip->setChecked(f == m_format);
             chip->setEnabled(idle);
             connect(chip, &QPushButton::clicked, this, [this, f] { setFormat(f); });
-            chips->addWidget(chip);
+            chips->addWidget(chip, n / 3, n % 3);
+            ++n;
         }
-        chips->addStretch(1);
         m_column->addLayout(chips);
     }
     m_column->addWidget(sheetText(this, QStringLiteral("battleInviteExplain"), explanation(), AppTheme::body(12), AppTheme::muted()));

@@ -10,6 +10,7 @@
 #include "guests/BattleStage.h"
 #include "ui/Navigator.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QPainter>
@@ -140,6 +141,15 @@ TAMVO_SHOT("battle-invite")
                                                      battleShotMember("102", 2, 1, 0, "Caio"), battleShotMember("103", 3, 1, 0, "Bia")},
                                          "TEAMS");
         showBattleInvite(page, b, QStringLiteral("500"), std::nullopt, [](bool) {});
+        // The grab takes the main window only: the dialog is laid into it.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("battleInvite") && w->isVisible()) {
+                w->setParent(page, Qt::Widget);
+                w->adjustSize();
+                w->resize(std::min(400, page->width() - 40), w->sizeHint().height());
+                w->move((page->width() - w->width()) / 2, (page->height() - w->height()) / 2);
+                w->show();
+            }
         shots::settle([] { return false; }, 600);
     }
 }
