@@ -2,7 +2,8 @@
 // the demo broadcasts as scripted opponents: a named invitation linked, the
 // other side's video on the stage, a start request, gifts on the bar, the
 // result line once, leaving; invitations received refused, left to expire,
-// and two at once, the one left accepted.
+// and two at once, the one left accepted; the room of a broadcast in a battle
+// with the other side's preview, a skewed local clock and the result line once.
 #include "live/LiveTestUtil.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
@@ -14,6 +15,8 @@
 #include "guests/BattleSheets.h"
 #include "guests/BattleStage.h"
 #include "live/LiveFocus.h"
+#include "room/LivePage.h"
+#include "room/LiveRoom.h"
 #include "studio/LiveStudio.h"
 #include "ui/Navigator.h"
 
@@ -180,6 +183,37 @@ private slots:
         left->findChild<QAbstractButton *>("battleInviteAccept")->click();
         QVERIFY(QTest::qWaitFor([&] { return status(studio) == "LINKED"; }, 5000));
         QCOMPARE(battleOtherLiveIds(studio->state().battle, me), QStringList{"102"});
+    }
+
+    void roomWatchesABattle()
+    {
+        service.set({{"battleSeconds", 4}, {"battleResultMs", 60000}});
+        service.call("POST", "/__test/battle/script", {{"liveId", "102"}, {"invite", "accept"}, {"request", "accept"}, {"delayMs", 50}});
+        QVERIFY(!act("101", "invite", {{"target", "102"}}).isEmpty());
+        QVERIFY(tamvo::test::signInWithNavigator(service, "ana@tamvo.test", nav, {420, 860}));
+        Realtime::instance()->connect();
+        QVERIFY(QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 10000));
+        auto *page = LivePage::open(nav.get(), "101", {}, false);
+        QVERIFY(QTest::qWaitFor([&] { return page->room() && page->room()->state().battle; }, 10000));
+        LiveRoom *room = page->room();
+        BattleStage *stage = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (stage = room->findChild<BattleStage *>()) && stage->isVisible(); }, 5000));
+        QVERIFY2(QTest::qWaitFor([&] { return stage->feed("102") && stage->feed("102")->hasVideo; }, tamvo::test::mediaWaitMs(20000)),
+                 "the other side's preview never arrived");
+
+        // A local clock a minute fast reads the service's time through the record's `now`.
+        stage->setClock([] { return QDateTime::currentDateTimeUtc().addSecs(60); });
+        act("101", "request");
+        QVERIFY(QTest::qWaitFor([&] { return room->state().battle->value("status").toString() == "ACTIVE"; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return stage->secondsLeft() <= 4 && stage->secondsLeft() >= 2; }, 3000));
+        act("102", "gift", {{"to", "101"}, {"userId", 312}});
+        QVERIFY(QTest::qWaitFor([&] { return room->state().battle->value("status").toString() == "RESULT"; }, 8000));
+        act("102", "gift", {{"to", "102"}});
+        QTest::qWait(300);
+        int lines = 0;
+        for (const LiveEvent &e : room->state().chat)
+            lines += e.text == "Luna venceu a batalha!";
+        QCOMPARE(lines, 1);
     }
 };
 
