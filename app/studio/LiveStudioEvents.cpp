@@ -496,10 +496,13 @@ void LiveStudio::onBattleUpdate(const QJsonValue &p)
         m_s.battle->insert(QStringLiteral("request"), QJsonValue());
         redraw();
         const QString fate = request.toString();
+        // Without a name to put in it, a notice says what happened and not who.
         if (fate == QLatin1String("DECLINED") && by != liveId())
-            Message::show(this, t(QStringLiteral("{0} recusou a batalha."), {name}));
+            Message::show(this, name.isEmpty() ? t(QStringLiteral("O pedido de batalha foi recusado."))
+                                               : t(QStringLiteral("{0} recusou a batalha."), {name}));
         else if (fate == QLatin1String("EXPIRED"))
-            Message::show(this, t(QStringLiteral("{0} não respondeu ao pedido de batalha."), {name}));
+            Message::show(this, name.isEmpty() ? t(QStringLiteral("O pedido de batalha não foi respondido a tempo."))
+                                               : t(QStringLiteral("{0} não respondeu ao pedido de batalha."), {name}));
         else if (fate == QLatin1String("CANCELED"))
             closeBattleAsk(id);
         return;

@@ -456,9 +456,12 @@ void LiveStudioScreen::renderOnAir()
     m_invitePill->setVisible(s.pendingBattle.has_value());
     const QString request = battleRequest(s.battle, m_studio->liveId());
     const bool waiting = request == QLatin1String("mine") || request == QLatin1String("accepted");
-    if (waiting)
-        static_cast<StudioPill *>(m_waitPill)->setText(
-            t(QStringLiteral("Esperando {0} aceitar a batalha..."), {joinNames(battleWaitingNames(s.battle, m_studio->liveId()))}));
+    if (waiting) {
+        // Nobody left to name (everyone agreed, the start is on its way): no empty name.
+        const QStringList names = battleWaitingNames(s.battle, m_studio->liveId());
+        static_cast<StudioPill *>(m_waitPill)->setText(names.isEmpty() ? t(QStringLiteral("Esperando mais lives..."))
+                                                                       : t(QStringLiteral("Esperando {0} aceitar a batalha..."), {joinNames(names)}));
+    }
     m_waitPill->setVisible(waiting);
     renderBattle();
     const bool fullHost = !s.battle && (!s.guests || s.guests->fullScreenHost());
