@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <memory>
 
@@ -214,6 +215,50 @@ private slots:
         for (const LiveEvent &e : room->state().chat)
             lines += e.text == "Luna venceu a batalha!";
         QCOMPARE(lines, 1);
+    }
+
+    // The invite sheet's picks and sides: what fits a format, what it drops
+    // when the format shrinks, and the invitations it sends.
+    void inviteSheetPicks()
+    {
+        LiveStudio *studio = onAir();
+        QVERIFY(studio);
+        studio->openBattle();
+        BattleInviteSheet *sheet = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (sheet = studio->window()->findChild<BattleInviteSheet *>()); }, 3000));
+        sheet->choose("battle");
+        QVERIFY(QTest::qWaitFor([&] { return sheet->findChild<QWidget *>("battleOpponent_5"); }, 5000));
+        sheet->setFormat({3, "TEAMS"});
+        sheet->togglePick("3");
+        sheet->togglePick("4");
+        sheet->togglePick("5"); // no free slot left
+        QCOMPARE(sheet->picked(), (QStringList{"3", "4"}));
+        QCOMPARE(sheet->sideOf("3"), 0);
+        QCOMPARE(sheet->sideOf("4"), 1);
+        QCOMPARE(sheet->mainLabel(), QString("Enviar convites"));
+        sheet->setFormat({2, "SOLO"});
+        QCOMPARE(sheet->picked(), QStringList{"3"});
+        sheet->setFormat({4, "TEAMS"});
+        sheet->togglePick("4");
+        sheet->setSide("4", 0);
+        QCOMPARE(sheet->mainLabel(), QString("Enviar convites (1 sorteados)"));
+        sheet->inviteMany(); // two with me in a 2 against 2: refused before sending
+        QVERIFY(QTest::qWaitFor([] { return tamvo::test::shown("No 2 contra 2, escolha 1 pessoa para o seu time e 2 contra."); }, 3000));
+        QCOMPARE(service.requests("POST", "/live/battle").size(), 0);
+        sheet->togglePick("3");
+        sheet->togglePick("4");
+        QCOMPARE(sheet->mainLabel(), QString("Enviar convites (3 sorteados)"));
+        sheet->inviteMany();
+        QVERIFY(QTest::qWaitFor([&] { return studio->state().pendingBattle.has_value(); }, 5000));
+        const QJsonObject body = tamvo::test::bodyOf(service.requests("POST", "/live/battle").at(0));
+        QCOMPARE(body.value("kind").toString(), QString("teams"));
+        QJsonArray teams;
+        for (const QJsonValue &i : body.value("invites").toArray()) {
+            QVERIFY(i.toObject().value("random").toBool());
+            teams.append(i.toObject().value("team"));
+        }
+        QCOMPARE(teams, (QJsonArray{0, 1, 1}));
+        QCOMPARE(studio->state().pendingBattle->value("size").toInt(), 4);
     }
 };
 
