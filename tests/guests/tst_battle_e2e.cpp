@@ -11,6 +11,7 @@
 
 #include "core/I18n.h"
 #include "core/Realtime.h"
+#include "core/Session.h"
 #include "core/Timers.h"
 #include "guests/BattleSheets.h"
 #include "guests/BattleStage.h"
@@ -259,6 +260,27 @@ private slots:
         }
         QCOMPARE(teams, (QJsonArray{0, 1, 1}));
         QCOMPARE(studio->state().pendingBattle->value("size").toInt(), 4);
+    }
+
+    // Start requests both ways: refused by the other side (a notice with its
+    // name), asked by the other side and accepted in the dialog.
+    void startRequests()
+    {
+        service.call("POST", "/__test/battle/script", {{"liveId", "102"}, {"invite", "accept"}, {"request", "decline"}, {"delayMs", 200}});
+        LiveStudio *studio = onAir();
+        QVERIFY(studio);
+        QVERIFY(!service.call("POST", "/live/battle", {{"LiveId", studio->liveId()}, {"mode", "battle"}, {"StreamerId", 4}}, nullptr,
+                              Session::instance()->token().toUtf8()).isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return status(studio) == "LINKED"; }, 5000));
+        menu(studio, "start");
+        QVERIFY(QTest::qWaitFor([] { return tamvo::test::shown("Caio ao vivo recusou a batalha."); }, 5000));
+        QVERIFY(!studio->state().battle->value("request").isObject());
+
+        act("102", "request");
+        QVERIFY(QTest::qWaitFor([&] { return inviteDialog(); }, 5000));
+        QCOMPARE(inviteDialog()->findChild<QLabel *>("battleInviteTitle")->text(), QString("Batalha"));
+        inviteDialog()->findChild<QAbstractButton *>("battleInviteAccept")->click();
+        QVERIFY(QTest::qWaitFor([&] { return status(studio) == "ACTIVE"; }, 5000));
     }
 };
 
