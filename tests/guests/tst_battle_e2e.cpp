@@ -282,6 +282,29 @@ private slots:
         inviteDialog()->findChild<QAbstractButton *>("battleInviteAccept")->click();
         QVERIFY(QTest::qWaitFor([&] { return status(studio) == "ACTIVE"; }, 5000));
     }
+
+    // Three lives each for itself: an opponent that freezes leaves the stage
+    // with one chat line; the other two stay linked.
+    void opponentFreezes()
+    {
+        for (const char *id : {"101", "102"})
+            service.call("POST", "/__test/battle/script", {{"liveId", id}, {"invite", "accept"}, {"delayMs", 100}});
+        LiveStudio *studio = onAir();
+        QVERIFY(studio);
+        const QJsonObject invites{{"LiveId", studio->liveId()}, {"mode", "battle"}, {"kind", "solo"},
+                                  {"invites", QJsonArray{QJsonObject{{"StreamerId", 3}}, QJsonObject{{"StreamerId", 4}}}}};
+        QVERIFY(!service.call("POST", "/live/battle", invites, nullptr, Session::instance()->token().toUtf8()).isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return status(studio) == "LINKED"; }, 5000));
+        auto *stage = studio->findChild<BattleStage *>();
+        QVERIFY(QTest::qWaitFor([&] { return stage->seatOf("101") && stage->seatOf("102"); }, 3000));
+        act("101", "freeze");
+        QVERIFY(QTest::qWaitFor([&] { return battleOtherLiveIds(studio->state().battle, studio->liveId()) == QStringList{"102"}; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !stage->seatOf("101"); }, 3000));
+        int lines = 0;
+        for (const LiveEvent &e : studio->state().chat)
+            lines += e.text == "Luna travou e saiu da batalha.";
+        QCOMPARE(lines, 1);
+    }
 };
 
 TAMVO_TEST_MAIN(TestBattleE2e)
