@@ -137,7 +137,8 @@ async function main() {
   require('./lib/routes/core')(api, deps);
   require('./lib/routes/social')(api, deps);
   require('./lib/routes/chat')(api, deps);
-  // Before the broadcast routes: "/live/moderators" is not a broadcast id.
+  // Before the broadcast routes: "/live/moderators" and "/live/battle" are not broadcast ids.
+  require('./lib/routes/battle')(api, deps);
   require('./lib/routes/studio')(api, deps);
   require('./lib/routes/live-media')(api, deps);
   require('./lib/routes/shell')(api, deps);

@@ -23,6 +23,7 @@ const TextRow kGroup1[] = {
 #include "core/I18nRowsLiveRoom.inc"
 #include "core/I18nRowsWallet.inc"
 #include "core/I18nRowsGifts.inc"
+#include "core/I18nRowsBattle.inc"
 };
 const TextRow kGroup2[] = {
 #include "core/I18nRows02.inc"

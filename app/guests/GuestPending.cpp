@@ -142,15 +142,16 @@ void showGuestSelfSheet(QWidget *, bool, bool, bool, std::function<void(std::opt
 
 namespace Battles {
 QStringList guestLines(const std::optional<GuestsState> &, const GuestsState &, const QString &) { return {}; }
-QStringList otherLiveIds(const std::optional<QJsonObject> &, const QString &) { return {}; }
-QHash<QString, GuestsState> othersGuests(const QJsonValue &, const QJsonValue &) { return {}; }
-QJsonObject streamerOf(const std::optional<QJsonObject> &, const QString &) { return {}; }
-bool scoring(const std::optional<QJsonObject> &) { return false; }
-void resultLine(QList<LiveEvent> &, const std::optional<QJsonObject> &, const QString &) {}
-void frozenLines(QList<LiveEvent> &, const std::optional<QJsonObject> &, const std::optional<QJsonObject> &,
-                 const QJsonObject &, const QString &)
-{
-}
 } // namespace Battles
+
+QString joinNames(const QStringList &names)
+{
+    QStringList items = names.mid(0, 5);
+    if (names.size() > 5)
+        items.append(QStringLiteral("+%1").arg(names.size() - 5));
+    if (items.size() <= 1)
+        return items.value(0);
+    return t(QStringLiteral("{0} e {1}"), {items.mid(0, items.size() - 1).join(QStringLiteral(", ")), items.last()});
+}
 
 } // namespace tamvo::app

@@ -137,14 +137,9 @@ void showGuestSelfSheet(QWidget *context, bool camera, bool mic, bool talk,
 namespace Battles {
 // The chat lines of seat changes; none yet.
 QStringList guestLines(const std::optional<GuestsState> &before, const GuestsState &after, const QString &myId);
-// The opponents' broadcast ids; none yet.
-QStringList otherLiveIds(const std::optional<QJsonObject> &battle, const QString &liveId);
-QHash<QString, GuestsState> othersGuests(const QJsonValue &many, const QJsonValue &one);
-QJsonObject streamerOf(const std::optional<QJsonObject> &battle, const QString &liveId);
-bool scoring(const std::optional<QJsonObject> &battle);
-void resultLine(QList<LiveEvent> &chat, const std::optional<QJsonObject> &battle, const QString &liveId);
-void frozenLines(QList<LiveEvent> &chat, const std::optional<QJsonObject> &before,
-                 const std::optional<QJsonObject> &after, const QJsonObject &payload, const QString &liveId);
 } // namespace Battles
+
+// Names as one short enumeration: "A, B e C", at most five and "+N".
+QString joinNames(const QStringList &names);
 
 } // namespace tamvo::app

@@ -2,6 +2,7 @@
 
 #include "live/GiftImage.h"
 #include "live/LiveEvent.h"
+#include "guests/Battle.h"
 #include "guests/GuestPending.h"
 #include "live/LiveModeration.h"
 #include "look/LiveFx.h"

@@ -423,7 +423,7 @@ void LiveRoom::openOtherSide(const QString &otherId)
 {
     if (!m_s.battle || !LiveRoomLinks::instance().openMini)
         return;
-    const QJsonObject other = Battles::streamerOf(m_s.battle, otherId);
+    const QJsonObject other = battleStreamerOf(m_s.battle, otherId);
     QPointer<LiveRoom> self(this);
     LiveRoomLinks::Mini options;
     options.onWatch = [self, otherId] {

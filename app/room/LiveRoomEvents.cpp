@@ -72,7 +72,7 @@ void LiveRoom::joinedRoom(const QJsonObject &snapshot)
                 addLine(LiveEvent::system(text));
         m_s.otherGuests.clear();
         if (m_s.battle)
-            m_s.otherGuests = Battles::othersGuests(snapshot.value(QStringLiteral("othersGuests")),
+            m_s.otherGuests = battleOthersGuests(snapshot.value(QStringLiteral("othersGuests")),
                                                     snapshot.value(QStringLiteral("otherGuests")));
         m_feeds->sync(m_s.guests, myId());
         // A seat left over from an earlier visit is given up.
@@ -286,17 +286,17 @@ void LiveRoom::onBattle(const QJsonValue &p)
     if (!mine(p) || !m_s.entered)
         return;
     const QJsonObject o = p.toObject();
-    const QStringList before = Battles::otherLiveIds(m_s.battle, liveId());
+    const QStringList before = battleOtherLiveIds(m_s.battle, liveId());
     const std::optional<QJsonObject> old = m_s.battle;
     const bool hadResult = old && old->value(QStringLiteral("status")) == QJsonValue(QStringLiteral("RESULT"));
     m_s.battle = roomMap(o.value(QStringLiteral("battle")));
-    const QStringList after = Battles::otherLiveIds(m_s.battle, liveId());
+    const QStringList after = battleOtherLiveIds(m_s.battle, liveId());
     for (const QString &id : m_s.otherGuests.keys())
         if (!after.contains(id))
             m_s.otherGuests.remove(id);
-    Battles::frozenLines(m_s.chat, old, m_s.battle, o, liveId());
+    battleFrozenLines(m_s.chat, old, m_s.battle, o, liveId());
     if (!hadResult)
-        Battles::resultLine(m_s.chat, m_s.battle, liveId());
+        battleResultLine(m_s.chat, m_s.battle, liveId());
     redraw();
     for (const QString &id : after)
         if (!before.contains(id))
@@ -306,7 +306,7 @@ void LiveRoom::onBattle(const QJsonValue &p)
 void LiveRoom::loadOtherGuests(const QString &otherId)
 {
     Api::get(Api::path(QStringLiteral("/live/{}/guests"), {otherId}))->then(this, [this, otherId](const ApiResult &r) {
-        if (!r.ok() || !shown() || !Battles::otherLiveIds(m_s.battle, liveId()).contains(otherId))
+        if (!r.ok() || !shown() || !battleOtherLiveIds(m_s.battle, liveId()).contains(otherId))
             return;
         if (auto state = GuestsState::from(r.value())) {
             m_s.otherGuests.insert(otherId, *state);
@@ -325,7 +325,7 @@ void LiveRoom::onGuests(const QJsonValue &p)
     const QString id = Format::plain(idValue);
     auto state = GuestsState::from(p);
     if (id != liveId()) {
-        if (Battles::otherLiveIds(m_s.battle, liveId()).contains(id)) {
+        if (battleOtherLiveIds(m_s.battle, liveId()).contains(id)) {
             m_s.otherGuests.insert(id, *state);
             redraw();
         }

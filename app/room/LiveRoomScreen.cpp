@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Realtime.h"
+#include "guests/BattleStage.h"
 #include "live/Entry.h"
 #include "live/GiftImage.h"
 #include "live/GiftSend.h"
@@ -520,6 +521,7 @@ void LiveRoomScreen::renderRoom()
     if (m_video)
         m_video->setVisible(showVideo);
     m_spinner->setVisible(!s.hasVideo && s.running && !failed && !s.battle && fullHost);
+    renderBattle(failed);
     m_likeLayer->setVisible(!failed && !isMe && !ghost);
     const auto hostPlus = s.plus.constFind(Format::plain(m_room->streamer().value(QStringLiteral("id"))));
     const bool plusShown = hostPlus != s.plus.constEnd() && !s.battle && fullHost;
@@ -624,6 +626,57 @@ void LiveRoomScreen::renderBars()
     m_goals->setAttribute(Qt::WA_TransparentForMouseEvents, isMe || ghost);
 }
 
+// The stage of a link, with the broadcast's own video (or its streamer's
+// avatar) in the first seat.
+void LiveRoomScreen::renderBattle(bool failed)
+{
+    const LiveRoomState &s = m_room->state();
+    const bool shown = s.battle.has_value() && !failed && m_room->viewer();
+    if (!m_battleStage) {
+        if (!shown)
+            return;
+        m_battleStage = new BattleStage(m_roomView);
+        m_battleVideo = new FxVideo(m_room->viewer()->renderer(), s.fx, false, m_roomView);
+        m_battleVideo->setObjectName(QStringLiteral("roomBattleVideo"));
+        m_battleVideo->hide();
+        m_battleAvatar = new QWidget(m_roomView);
+        m_battleAvatar->setObjectName(QStringLiteral("roomBattleAvatar"));
+        m_battleAvatar->setStyleSheet(QStringLiteral("#roomBattleAvatar{background:#101018}"));
+        auto *center = new QVBoxLayout(m_battleAvatar);
+        const QJsonObject streamer = m_room->streamer();
+        const QJsonValue pic = streamer.value(QStringLiteral("pictureUrl"));
+        center->addWidget(new Avatar({Format::safeText(streamer.value(QStringLiteral("nickname"))), pic.isString() ? pic.toString() : QString(),
+                                      56, 0, 0, true}, m_battleAvatar), 0, Qt::AlignCenter);
+        m_battleAvatar->hide();
+    }
+    m_battleStage->setVisible(shown);
+    if (!shown)
+        return;
+    m_battleVideo->setRenderer(m_room->viewer()->renderer());
+    m_battleVideo->setState(s.fx);
+    BattleStage::Inputs in;
+    in.battle = s.battle;
+    in.myLiveId = m_room->liveId();
+    in.myVideo = hostShows() ? static_cast<QWidget *>(m_battleVideo) : m_battleAvatar;
+    QPointer<LiveRoom> room(m_room);
+    in.onTapAvatar = [room](const QJsonObject &user) {
+        if (room)
+            room->openMini(user);
+    };
+    in.onTapOther = [room](const QString &id) {
+        if (room)
+            room->openOtherSide(id);
+    };
+    in.othersGuests = s.otherGuests;
+    if (s.guests && s.guests->hostAway)
+        in.myStatus = QStringLiteral("away");
+    else if ((s.guests && s.guests->hostReconnecting) || s.stalled)
+        in.myStatus = QStringLiteral("trouble");
+    in.showVideo = !m_room->audioOnly();
+    in.height = int(stageMaxHeight(this));
+    m_battleStage->setInputs(in);
+}
+
 void LiveRoomScreen::placeLayers()
 {
     const QRect r = rect();
@@ -635,6 +688,8 @@ void LiveRoomScreen::placeLayers()
     m_backdrop->move(inner.center() - QPoint(55, 55));
     if (m_video)
         m_video->setGeometry(inner);
+    if (m_battleStage)
+        m_battleStage->setGeometry(0, 110, inner.width(), std::max(140, int(stageMaxHeight(this)) + 48));
     m_spinner->move(inner.center().x() - 18, inner.center().y() + 40);
     m_shade->setGeometry(inner);
     m_likeLayer->setGeometry(inner);
@@ -652,6 +707,8 @@ void LiveRoomScreen::placeLayers()
             m_video->stackUnder(m_shade);
         m_spinner->stackUnder(m_shade);
         m_shade->raise();
+        if (m_battleStage)
+            m_battleStage->raise();
         m_likeLayer->raise();
         m_hostPlus->raise();
         m_swipe->raise();

@@ -13,6 +13,7 @@ class QHBoxLayout;
 namespace tamvo::app {
 
 class Avatar;
+class BattleStage;
 class EntryBanner;
 class FloatingHearts;
 class FxVideo;
@@ -75,6 +76,7 @@ private:
     void renderPreview();
     void renderBars();
     void placeLayers();
+    void renderBattle(bool failed);
     bool hostShows() const;
     QString hostNotice() const;
 
@@ -91,6 +93,9 @@ private:
     QWidget *m_roomView = nullptr;
     Avatar *m_backdrop = nullptr;
     FxVideo *m_video = nullptr;
+    BattleStage *m_battleStage = nullptr;
+    FxVideo *m_battleVideo = nullptr;
+    QWidget *m_battleAvatar = nullptr;
     QWidget *m_spinner = nullptr;
     LiveShade *m_shade = nullptr;
     LikeLayer *m_likeLayer = nullptr;

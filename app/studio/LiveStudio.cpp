@@ -406,7 +406,7 @@ void LiveStudio::applySnapshot(const QJsonObject &snapshot)
     m_s.guests = GuestsState::from(snapshot.value(QStringLiteral("guests")));
     m_s.othersGuests.clear();
     if (m_s.battle)
-        m_s.othersGuests = Battles::othersGuests(snapshot.value(QStringLiteral("othersGuests")),
+        m_s.othersGuests = battleOthersGuests(snapshot.value(QStringLiteral("othersGuests")),
                                                  snapshot.value(QStringLiteral("otherGuests")));
     m_s.requests = snapshot.value(QStringLiteral("guestRequests")).toArray();
     redraw();

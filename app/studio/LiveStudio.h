@@ -4,8 +4,10 @@
 #include "live/GiftImage.h"
 #include "live/LiveEvent.h"
 #include "live/LiveModeration.h"
+#include "guests/Battle.h"
 #include "guests/GuestPending.h"
 #include "look/LiveFx.h"
+#include "ui/Message.h"
 #include "ui/Navigator.h"
 
 #include <QDateTime>
@@ -145,6 +147,10 @@ public:
     void openEffects();
     void openGoals();
 
+    // Battles: the battle button, the pending invitation's pill text.
+    void openBattle();
+    QString inviteText(const QJsonObject &pending) const;
+
     // Whether a payload is for this broadcast while the page is shown.
     bool ours(const QJsonValue &payload) const;
 
@@ -191,7 +197,11 @@ private:
     void onPinned(const QJsonValue &p);
     void onGoals(const QJsonValue &p);
     void onBattle(const QJsonValue &p);
-    void onBattleEvent(const QJsonValue &p);
+    void onBattleInvite(const QJsonValue &p);
+    void onBattleRequest(const QJsonValue &p);
+    void onBattleUpdate(const QJsonValue &p);
+    void loadOtherGuests(const QString &otherId);
+    void battleCall(const QString &verb, const QJsonObject &body = {}, Message::Guarded done = {});
     void onGuests(const QJsonValue &p);
     void onGuestRequests(const QJsonValue &p);
     void onGuestDeclined(const QJsonValue &p);

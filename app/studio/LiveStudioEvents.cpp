@@ -2,6 +2,8 @@
 // moderators, and the camera look it tells the viewers about. Every handler
 // takes only a map for this broadcast while the page is shown.
 #include "studio/LiveStudio.h"
+#include "guests/BattleSheets.h"
+#include "guests/BattleDialogs.h"
 
 #include "core/Api.h"
 #include "core/Format.h"
@@ -64,7 +66,7 @@ void LiveStudio::listen()
         &LiveStudio::onChatLine,    &LiveStudio::onGift,        &LiveStudio::onViewers,     &LiveStudio::onEnded,
         &LiveStudio::onTop,         &LiveStudio::onEntered,     &LiveStudio::onChatLine,    &LiveStudio::onChatLine,
         &LiveStudio::onClub,        &LiveStudio::onLikes,       &LiveStudio::onPinned,      &LiveStudio::onGoals,
-        &LiveStudio::onBattle,      &LiveStudio::onBattleEvent, &LiveStudio::onBattleEvent, &LiveStudio::onBattleEvent,
+        &LiveStudio::onBattle,      &LiveStudio::onBattleInvite, &LiveStudio::onBattleUpdate, &LiveStudio::onBattleRequest,
         &LiveStudio::onGuests,      &LiveStudio::onGuestRequests, &LiveStudio::onGuestDeclined,
     };
     static_assert(std::size(handlers) == 19);
@@ -182,19 +184,6 @@ void LiveStudio::onGoals(const QJsonValue &p)
     redraw();
 }
 
-// Battles come with their own issue; until then the studio keeps the record
-// the service pushes and shows nothing more of it.
-void LiveStudio::onBattle(const QJsonValue &p)
-{
-    if (!ours(p))
-        return;
-    const QJsonValue battle = p.toObject().value(QStringLiteral("battle"));
-    m_s.battle = battle.isObject() ? std::optional(battle.toObject()) : std::nullopt;
-    redraw();
-}
-
-void LiveStudio::onBattleEvent(const QJsonValue &) {}
-
 void LiveStudio::onGuests(const QJsonValue &p)
 {
     if (!p.isObject() || !shown())
@@ -205,7 +194,7 @@ void LiveStudio::onGuests(const QJsonValue &p)
     const QString id = Format::plain(idValue);
     auto state = GuestsState::from(p);
     if (id != liveId() || liveId().isEmpty()) {
-        if (Battles::otherLiveIds(m_s.battle, liveId()).contains(id)) {
+        if (battleOtherLiveIds(m_s.battle, liveId()).contains(id)) {
             m_s.othersGuests.insert(id, *state);
             redraw();
         }
@@ -318,6 +307,294 @@ void LiveStudio::onSlowFx()
     Message::show(this, step == QLatin1String("bg")
                             ? eventText("Seu aparelho ficou sem fôlego: desligamos o fundo para a live não travar.")
                             : eventText("Seu aparelho ficou sem fôlego: deixamos o Suavizar mais leve para a live não travar."));
+}
+
+// ---- battles: the battle button, invitations, start requests, the record ----
+namespace {
+std::optional<QJsonObject> studioBattleOf(const QJsonValue &payload)
+{
+    const QJsonValue b = payload.toObject().value(QStringLiteral("battle"));
+    return b.isObject() ? std::optional(b.toObject()) : std::nullopt;
+}
+QString studioBattleId(const BattleRecord &battle) { return battle ? battleIdText(battle->value(QStringLiteral("id"))) : QString(); }
+QString studioStatus(const BattleRecord &battle) { return battle ? battle->value(QStringLiteral("status")).toString() : QString(); }
+int studioSize(const QJsonObject &battle)
+{
+    const QJsonValue size = battle.value(QStringLiteral("size"));
+    return size.isDouble() ? int(size.toDouble()) : 2;
+}
+QString studioNick(const QJsonObject &member)
+{
+    return Format::safeText(battleMap(member.value(QStringLiteral("streamer"))).value(QStringLiteral("nickname")));
+}
+} // namespace
+
+void LiveStudio::battleCall(const QString &verb, const QJsonObject &body, Message::Guarded done)
+{
+    const QString id = studioBattleId(m_s.battle ? m_s.battle : m_s.pendingBattle);
+    Message::guard(this, Api::post(Api::path(QStringLiteral("/live/battle/{}/") + verb, {id}), body), std::move(done));
+}
+
+QString LiveStudio::inviteText(const QJsonObject &pending) const
+{
+    const QStringList invited = battleInvitedNames(pending);
+    if (studioSize(pending) <= 2) {
+        const QString name = invited.value(0);
+        return battleTogether(pending) ? t(QStringLiteral("Esperando {0} aceitar a live juntos..."), {name})
+                                       : t(QStringLiteral("Esperando {0} aceitar a batalha..."), {name});
+    }
+    if (!invited.isEmpty())
+        return t(QStringLiteral("Esperando {0} aceitar..."), {joinNames(invited)});
+    return battleIsHost(pending, liveId()) ? t(QStringLiteral("Vaga aberta: toque em Convites para chamar outra pessoa."))
+                                           : t(QStringLiteral("Esperando mais lives..."));
+}
+
+void LiveStudio::openBattle()
+{
+    if (!onAir())
+        return;
+    QPointer<LiveStudio> self(this);
+    if (!m_s.battle && !m_s.pendingBattle) {
+        BattleInviteSheet::open(this, liveId(), false, [self](std::optional<QJsonObject> battle) {
+            if (battle && self && self->shown()) {
+                self->m_s.pendingBattle = battle;
+                self->redraw();
+            }
+        });
+        return;
+    }
+    if (!m_s.battle && studioSize(*m_s.pendingBattle) <= 2) {
+        Message::confirm(this, t(QStringLiteral("Cancelar convite")),
+                         battleTogether(m_s.pendingBattle) ? t(QStringLiteral("O convite deixa de valer."))
+                                                           : t(QStringLiteral("O convite de batalha deixa de valer.")),
+                         t(QStringLiteral("Cancelar convite")), [self](bool yes) {
+                             if (!yes || !self || !self->shown())
+                                 return;
+                             self->battleCall(QStringLiteral("decline"), {}, [self](bool ok, const QJsonValue &) {
+                                 if (ok && self && self->shown()) {
+                                     self->m_s.pendingBattle.reset();
+                                     self->redraw();
+                                 }
+                             });
+                         });
+        return;
+    }
+    if (!m_s.battle) {
+        showBattleLobby(this, m_s.pendingBattle, liveId(), [self](std::optional<QJsonObject> battle) {
+            if (battle && self && self->shown()) {
+                self->m_s.pendingBattle = battle;
+                self->redraw();
+            }
+        });
+        return;
+    }
+    const BattleRecord held = m_s.battle;
+    showBattleMenu(this, held, liveId(), [self, held](std::optional<QString> choice) {
+        if (!choice || !self || !self->shown())
+            return;
+        const QString id = studioBattleId(held);
+        auto post = [self, id](const QString &verb, const QJsonObject &body = {}) {
+            Message::guard(self, Api::post(Api::path(QStringLiteral("/live/battle/{}/") + verb, {id}), body));
+        };
+        if (*choice == QLatin1String("start")) {
+            if (battleRequest(held, self->liveId()) == QLatin1String("theirs"))
+                return post(QStringLiteral("start"), {{QStringLiteral("accept"), true}});
+            showBattleFormat(self, held, self->liveId(), [self, post](std::optional<QJsonObject> body) {
+                if (body && self && self->shown())
+                    post(QStringLiteral("start"), *body);
+            });
+        } else if (*choice == QLatin1String("cancel")) {
+            post(QStringLiteral("decline"));
+        } else if (*choice == QLatin1String("end")) {
+            if (studioStatus(held) != QLatin1String("ACTIVE"))
+                return post(QStringLiteral("end"));
+            Message::confirm(self, t(QStringLiteral("Encerrar batalha")),
+                             t(QStringLiteral("A batalha termina agora com o placar atual. Vocês continuam conectados.")),
+                             t(QStringLiteral("Encerrar")), [self, post](bool yes) {
+                                 if (yes && self && self->shown())
+                                     post(QStringLiteral("end"));
+                             }, true);
+        } else if (*choice == QLatin1String("leave")) {
+            const bool several = battleOtherLiveIds(held, self->liveId()).size() > 1;
+            Message::confirm(self, several ? t(QStringLiteral("Sair da batalha")) : t(QStringLiteral("Desconectar")),
+                             several ? t(QStringLiteral("Sua live sai da batalha e as outras continuam."))
+                                     : t(QStringLiteral("As duas lives voltam ao normal agora.")),
+                             several ? t(QStringLiteral("Sair")) : t(QStringLiteral("Desconectar")), [self, post](bool yes) {
+                                 if (yes && self && self->shown())
+                                     post(QStringLiteral("leave"));
+                             }, true);
+        }
+    });
+}
+
+void LiveStudio::onBattleInvite(const QJsonValue &p)
+{
+    const auto battle = studioBattleOf(p);
+    if (!battle || !shown() || m_s.battle)
+        return;
+    const QString id = studioBattleId(battle);
+    QPointer<LiveStudio> self(this);
+    showBattleInvite(this, battle, liveId(), std::nullopt, [self, id](bool accept) {
+        if (!self || !self->shown())
+            return;
+        const QString verb = accept ? QStringLiteral("accept") : QStringLiteral("decline");
+        Message::guard(self, Api::post(Api::path(QStringLiteral("/live/battle/{}/") + verb, {id})),
+                       [self, accept](bool ok, const QJsonValue &v) {
+                           const auto answer = studioBattleOf(v);
+                           if (ok && accept && self && self->shown() && answer && studioStatus(answer) == QLatin1String("INVITED")) {
+                               self->m_s.pendingBattle = answer;
+                               self->redraw();
+                           }
+                       });
+    });
+}
+
+void LiveStudio::onBattleRequest(const QJsonValue &p)
+{
+    const auto battle = studioBattleOf(p);
+    if (!battle || !shown())
+        return;
+    const QString by = battleIdText(battleMap(battle->value(QStringLiteral("request"))).value(QStringLiteral("by")));
+    QJsonObject from;
+    for (const QJsonObject &m : battleAllMembers(battle))
+        if (battleIdText(m.value(QStringLiteral("slot"))) == by) {
+            from = battleMap(m.value(QStringLiteral("streamer")));
+            break;
+        }
+    const QString id = studioBattleId(battle);
+    QPointer<LiveStudio> self(this);
+    showBattleInvite(this, battle, liveId(), from, [self, id](bool accept) {
+        if (!self || !self->shown())
+            return;
+        if (accept)
+            Message::guard(self, Api::post(Api::path(QStringLiteral("/live/battle/{}/start"), {id}), {{QStringLiteral("accept"), true}}));
+        else
+            Api::post(Api::path(QStringLiteral("/live/battle/{}/decline"), {id})); // a failure tells nothing
+    });
+}
+
+void LiveStudio::onBattleUpdate(const QJsonValue &p)
+{
+    const auto battle = studioBattleOf(p);
+    if (!battle || !shown())
+        return;
+    const QJsonObject o = p.toObject();
+    const QString id = studioBattleId(battle);
+    const QString status = studioStatus(battle);
+    const QJsonValue request = o.value(QStringLiteral("request"));
+    if (request.isString()) {
+        if (!m_s.battle || studioBattleId(m_s.battle) != id)
+            return;
+        const QString by = battleIdText(o.value(QStringLiteral("by")));
+        QString name;
+        if (!by.isEmpty()) {
+            if (const auto m = battleMe(m_s.battle, by))
+                name = studioNick(*m);
+        } else {
+            name = joinNames(battleWaitingNames(m_s.battle, liveId()));
+        }
+        m_s.battle->insert(QStringLiteral("request"), QJsonValue());
+        redraw();
+        const QString fate = request.toString();
+        // Without a name to put in it, a notice says what happened and not who.
+        if (fate == QLatin1String("DECLINED") && by != liveId())
+            Message::show(this, name.isEmpty() ? t(QStringLiteral("O pedido de batalha foi recusado."))
+                                               : t(QStringLiteral("{0} recusou a batalha."), {name}));
+        else if (fate == QLatin1String("EXPIRED"))
+            Message::show(this, name.isEmpty() ? t(QStringLiteral("O pedido de batalha não foi respondido a tempo."))
+                                               : t(QStringLiteral("{0} não respondeu ao pedido de batalha."), {name}));
+        else if (fate == QLatin1String("CANCELED"))
+            closeBattleAsk(id);
+        return;
+    }
+    const auto me = battleMe(battle, liveId());
+    const QString mine = me ? me->value(QStringLiteral("status")).toString() : QString();
+    const bool samePending = m_s.pendingBattle && studioBattleId(m_s.pendingBattle) == id;
+    if (status != QLatin1String("INVITED")) {
+        if (status == QLatin1String("CANCELED") || status == QLatin1String("EXPIRED") || status == QLatin1String("DECLINED"))
+            closeBattleAsk(id);
+        if (!samePending)
+            return;
+        const int size = studioSize(*m_s.pendingBattle);
+        QString name;
+        for (const QJsonObject &m : battleAllMembers(battle))
+            if (battleIdText(m.value(QStringLiteral("liveId"))) != liveId()) {
+                name = studioNick(m);
+                break;
+            }
+        const bool together = battleTogether(battle);
+        m_s.pendingBattle.reset();
+        redraw();
+        if (status == QLatin1String("DECLINED"))
+            Message::show(this, together ? t(QStringLiteral("{0} recusou o convite."), {name}) : t(QStringLiteral("{0} recusou a batalha."), {name}));
+        else if (status == QLatin1String("EXPIRED"))
+            Message::show(this, size <= 2 ? t(QStringLiteral("{0} não respondeu ao convite."), {name})
+                                          : t(QStringLiteral("Não começou: nem todos aceitaram a tempo.")));
+        else if (status == QLatin1String("CANCELED"))
+            Message::show(this, together ? t(QStringLiteral("O convite foi cancelado.")) : t(QStringLiteral("O convite de batalha foi cancelado.")));
+        return;
+    }
+    if (mine == QLatin1String("ACCEPTED")) {
+        if (samePending && battleIsHost(battle, liveId())) {
+            for (const QJsonObject &m : battleAllMembers(battle)) {
+                const auto before = battleMe(m_s.pendingBattle, battleIdText(m.value(QStringLiteral("liveId"))));
+                if (!before || before->value(QStringLiteral("status")) != QJsonValue(QStringLiteral("INVITED")))
+                    continue;
+                const QString answered = m.value(QStringLiteral("status")).toString();
+                if (answered == QLatin1String("DECLINED"))
+                    Message::show(this, t(QStringLiteral("{0} recusou a batalha."), {studioNick(m)}));
+                else if (answered == QLatin1String("EXPIRED"))
+                    Message::show(this, t(QStringLiteral("{0} não respondeu ao convite."), {studioNick(m)}));
+            }
+        }
+        m_s.pendingBattle = battle;
+        redraw();
+    } else if (me && mine != QLatin1String("INVITED")) {
+        closeBattleAsk(id);
+        if (samePending) {
+            m_s.pendingBattle.reset();
+            redraw();
+        }
+    }
+}
+
+void LiveStudio::onBattle(const QJsonValue &p)
+{
+    if (!ours(p))
+        return;
+    const QJsonObject o = p.toObject();
+    const QStringList before = battleOtherLiveIds(m_s.battle, liveId());
+    const BattleRecord old = m_s.battle;
+    const bool hadResult = studioStatus(old) == QLatin1String("RESULT");
+    m_s.battle = studioBattleOf(p);
+    if (m_s.battle)
+        m_s.pendingBattle.reset();
+    const QStringList after = battleOtherLiveIds(m_s.battle, liveId());
+    for (const QString &id : m_s.othersGuests.keys())
+        if (!after.contains(id))
+            m_s.othersGuests.remove(id);
+    battleFrozenLines(m_s.chat, old, m_s.battle, o, liveId());
+    if (!hadResult)
+        battleResultLine(m_s.chat, m_s.battle, liveId());
+    redraw();
+    if (o.value(QStringLiteral("frozen")) == QJsonValue(true) && !m_s.battle)
+        frozeOut();
+    for (const QString &id : after)
+        if (!before.contains(id))
+            loadOtherGuests(id);
+}
+
+void LiveStudio::loadOtherGuests(const QString &otherId)
+{
+    QPointer<LiveStudio> self(this);
+    Api::get(Api::path(QStringLiteral("/live/{}/guests"), {otherId}))->then(this, [self, otherId](const ApiResult &r) {
+        if (!r.ok() || !self || !self->shown() || !battleOtherLiveIds(self->m_s.battle, self->liveId()).contains(otherId))
+            return;
+        if (auto state = GuestsState::from(r.value())) {
+            self->m_s.othersGuests.insert(otherId, *state);
+            self->redraw();
+        }
+    });
 }
 
 } // namespace tamvo::app

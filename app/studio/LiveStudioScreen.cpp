@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
+#include "guests/BattleStage.h"
 #include "live/Entry.h"
 #include "live/GiftImage.h"
 #include "room/GiftQueue.h"
@@ -69,10 +70,11 @@ public:
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 12, 6);
-        auto *label = studioLabel(text, 12.5, QFont::DemiBold, this);
-        label->setMaxLines(1);
-        row->addWidget(label);
+        m_label = studioLabel(text, 12.5, QFont::DemiBold, this);
+        m_label->setMaxLines(1);
+        row->addWidget(m_label);
     }
+    void setText(const QString &text) { m_label->setText(text); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -83,6 +85,9 @@ protected:
         p.setBrush(kStudioPill);
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
+
+private:
+    TextView *m_label;
 };
 
 // The column of round control buttons; the on-air one has four more.
@@ -106,7 +111,8 @@ public:
         };
         if (onAir) {
             m_guests = add(QStringLiteral("studioGuests"), StudioGlyphs::groups, t(QStringLiteral("Convidados")), [] {});
-            m_battle = add(QStringLiteral("studioBattle"), StudioGlyphs::bolt, t(QStringLiteral("Batalha ou live juntos")), [] {});
+            m_battle = add(QStringLiteral("studioBattle"), StudioGlyphs::bolt, t(QStringLiteral("Batalha ou live juntos")),
+                           [s] { s->openBattle(); });
             m_goals = add(QStringLiteral("studioGoals"), StudioGlyphs::flagGoal, t(QStringLiteral("Metas de presentes")),
                           [s] { s->openGoals(); });
             add(QStringLiteral("studioMembers"), StudioGlyphs::heart, t(QStringLiteral("Membros")), [s] { s->openMembers(); });
@@ -174,6 +180,11 @@ LiveStudioScreen::LiveStudioScreen(LiveStudio *studio) : QWidget(nullptr), m_stu
     m_stage = new StageBackground(false, this);
     m_video = new FxVideo(studio->publisher()->renderer(), {}, true, this);
     m_video->setObjectName(QStringLiteral("studioVideo"));
+    m_battleStage = new BattleStage(this);
+    m_battleVideo = new FxVideo(studio->publisher()->renderer(), {}, true, this);
+    m_battleVideo->setObjectName(QStringLiteral("studioBattleVideo"));
+    m_battleVideo->hide();
+    m_battleStage->hide();
     m_cameraOff = new QWidget(this);
     m_cameraOff->setObjectName(QStringLiteral("studioCameraOff"));
     m_cameraOff->setAutoFillBackground(true);
@@ -315,6 +326,12 @@ void LiveStudioScreen::buildOnAir()
     m_reconnecting = new StudioPill(t(QStringLiteral("Reconectando o vídeo...")), m_onAir);
     m_reconnecting->setObjectName(QStringLiteral("studioReconnecting"));
     column->addWidget(m_reconnecting, 0, Qt::AlignLeft);
+    m_invitePill = new StudioPill(QString(), m_onAir);
+    m_invitePill->setObjectName(QStringLiteral("studioBattleInvitePill"));
+    column->addWidget(m_invitePill, 0, Qt::AlignLeft);
+    m_waitPill = new StudioPill(QString(), m_onAir);
+    m_waitPill->setObjectName(QStringLiteral("studioBattleWaitPill"));
+    column->addWidget(m_waitPill, 0, Qt::AlignLeft);
 
     m_goals = new GoalsPanel({}, {});
     m_goals->setObjectName(QStringLiteral("studioGoalsPanel"));
@@ -434,6 +451,19 @@ void LiveStudioScreen::renderOnAir()
     m_top->setRows(s.top);
     m_viewers->setViewers(s.viewers);
     m_reconnecting->setVisible(s.reconnecting);
+    if (s.pendingBattle)
+        static_cast<StudioPill *>(m_invitePill)->setText(m_studio->inviteText(*s.pendingBattle));
+    m_invitePill->setVisible(s.pendingBattle.has_value());
+    const QString request = battleRequest(s.battle, m_studio->liveId());
+    const bool waiting = request == QLatin1String("mine") || request == QLatin1String("accepted");
+    if (waiting) {
+        // Nobody left to name (everyone agreed, the start is on its way): no empty name.
+        const QStringList names = battleWaitingNames(s.battle, m_studio->liveId());
+        static_cast<StudioPill *>(m_waitPill)->setText(names.isEmpty() ? t(QStringLiteral("Esperando mais lives..."))
+                                                                       : t(QStringLiteral("Esperando {0} aceitar a batalha..."), {joinNames(names)}));
+    }
+    m_waitPill->setVisible(waiting);
+    renderBattle();
     const bool fullHost = !s.battle && (!s.guests || s.guests->fullScreenHost());
     m_goals->setGoals(s.goals);
     m_goalsHide->setVisible(fullHost && !s.goals.isEmpty());
@@ -458,11 +488,37 @@ void LiveStudioScreen::renderOnAir()
         hide->setLevel(s.clear);
 }
 
+// The stage of a link: the own camera in its seat, the others received there.
+void LiveStudioScreen::renderBattle()
+{
+    const LiveStudioState &s = m_studio->state();
+    const bool shown = s.battle.has_value() && m_studio->onAir();
+    m_battleStage->setVisible(shown);
+    if (!shown)
+        return;
+    m_battleVideo->setState(s.fx);
+    m_battleVideo->setMirror(m_studio->publisher()->front);
+    BattleStage::Inputs in;
+    in.battle = s.battle;
+    in.myLiveId = m_studio->liveId();
+    in.myVideo = m_battleVideo;
+    QPointer<LiveStudio> studio(m_studio);
+    const QString me = m_studio->myId();
+    in.onTapAvatar = [studio, me](const QJsonObject &user) {
+        if (studio && battleIdText(user.value(QStringLiteral("id"))) != me)
+            studio->openMini(user);
+    };
+    in.othersGuests = s.othersGuests;
+    in.height = int(height() * 0.62) - 26;
+    m_battleStage->setInputs(in);
+}
+
 void LiveStudioScreen::placeLayers()
 {
     const QRect r = rect();
     m_stage->setGeometry(r);
     m_video->setGeometry(r);
+    m_battleStage->setGeometry(0, 96, r.width(), std::max(140, int(r.height() * 0.62) - 96));
     m_cameraOff->setGeometry(r);
     m_shade->setGeometry(r);
     m_waiting->move(r.center() - QPoint(18, 18));
@@ -475,6 +531,7 @@ void LiveStudioScreen::placeLayers()
     m_heartsHide->setGeometry(r.width() - 6 - hearts.width(), r.height() - 150 - hearts.height(), hearts.width(), hearts.height());
     m_stage->lower();
     m_video->raise();
+    m_battleStage->raise();
     m_cameraOff->raise();
     m_shade->raise();
     m_hostPlus->raise();

@@ -22,6 +22,7 @@ class LiveChatList;
 class LiveClearSwipe;
 class LiveHide;
 class LiveRoundButton;
+class BattleStage;
 class LiveShade;
 class LiveStudio;
 class PinnedBar;
@@ -53,9 +54,14 @@ private:
     void renderPreview();
     void renderOnAir();
     void placeLayers();
+    void renderBattle();
 
     LiveStudio *m_studio;
     FxVideo *m_video = nullptr;
+    BattleStage *m_battleStage = nullptr;
+    FxVideo *m_battleVideo = nullptr;
+    QWidget *m_invitePill = nullptr;
+    QWidget *m_waitPill = nullptr;
     StageBackground *m_stage = nullptr;
     QWidget *m_cameraOff = nullptr;
     LiveShade *m_shade = nullptr;

@@ -126,6 +126,7 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
     if (user && String(user.id) === String(live.streamerId)) {
       reply.guestRequests = [...requestsOf(live)].map((uid) => ({ user: store.userSummary(store.user(uid)) }));
     }
+    if (store.battleJoin) Object.assign(reply, store.battleJoin(id(live), guestsOf));
     if (ghost) reply.ghost = true;
     else if (user && String(user.id) !== String(live.streamerId)) {
       enteredBy(live, user);

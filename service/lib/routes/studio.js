@@ -169,7 +169,8 @@ module.exports = function studioRoutes(r, { store, realtime }) {
     if (live.status === 'ENDED') return { status: 'ENDED' };
     s.lastBeat = Date.now();
     s.video = bodyOf(ctx).video === true;
-    return { status: live.status, frozen: store.settings.beatFrozen === true };
+    const frozeOut = store.battleBeat ? store.battleBeat(id(live), s.video) : false;
+    return { status: live.status, frozen: store.settings.beatFrozen === true || frozeOut };
   });
 
   r.route('PUT', '/live/:id/guests/media', (ctx) => {
