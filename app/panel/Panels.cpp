@@ -20,17 +20,6 @@ namespace tamvo::app {
 
 namespace {
 
-void pushPanelPage(QWidget *context, QWidget *page)
-{
-    Navigator *nav = Navigator::nearest(context);
-    if (!nav)
-        nav = App::navigator();
-    if (nav)
-        nav->push(page);
-    else
-        delete page;
-}
-
 std::function<QWidget *()> adminPageOf(const QString &key)
 {
     return [key] { return PanelLinks::get().adminPage(key); };
@@ -46,6 +35,17 @@ std::function<QWidget *()> twoViewsOf(const QString &first, const QString &first
 }
 
 } // namespace
+
+void pushPanelPage(QWidget *context, QWidget *page)
+{
+    Navigator *nav = Navigator::nearest(context);
+    if (!nav)
+        nav = App::navigator();
+    if (nav)
+        nav->push(page);
+    else
+        delete page;
+}
 
 PanelShell *platformPanel()
 {

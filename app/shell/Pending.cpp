@@ -3,6 +3,7 @@
 #include "App.h"
 #include "accounts/Login.h"
 #include "agency/AgencyDetail.h"
+#include "agency/AgencyRecord.h"
 #include "agency/AgencySignup.h"
 #include "agency/AgencyWelcome.h"
 #include "agency/MyAgency.h"
@@ -11,6 +12,7 @@
 #include "chat/Inbox.h"
 #include "core/I18n.h"
 #include "room/LivePage.h"
+#include "panel/AdminPages.h"
 #include "panel/PanelLinks.h"
 #include "profile/PendingPages.h"
 #include "profile/UserProfile.h"
@@ -19,6 +21,7 @@
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
 #include "videos/VideoSettings.h"
+#include "videos/VideoViewer.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -128,6 +131,8 @@ void linkPanel()
         return new AgencyDetail(agencyId, section);
     };
     links.agencySignup = [](const QString &agencyId) -> QWidget * { return new AgencySignup(agencyId); };
+    links.agencyStatusChip = [](const QJsonValue &status) -> QWidget * { return new AgencyStatusChip(status); };
+    links.openVideo = [](QWidget *context, const QString &videoId) { openVideo(context, videoId); };
     links.adminPage = &adminPage;
     links.activityPage = []() -> QWidget * { return new ActivityPage; };
     links.inboxPage = []() -> QWidget * { return new InboxPage; };
@@ -141,17 +146,13 @@ void linkPanel()
 // Replaced by the administrators' pages ("Admin pages").
 QWidget *adminPage(const QString &key)
 {
+    if (QWidget *page = adminListPage(key))
+        return page;
     static const QHash<QString, std::pair<const char *, const char *>> pages{
-        {QStringLiteral("users"), {"Usuários", "AdminUsers"}},
-        {QStringLiteral("agencies"), {"Agências", "AdminAgencies"}},
-        {QStringLiteral("withdrawals"), {"Saques", "AdminWithdrawals"}},
-        {QStringLiteral("reports"), {"Denúncias", "AdminReports"}},
         {QStringLiteral("general"), {"Geral", "Params:general"}},
         {QStringLiteral("payments"), {"Pagamentos", "Params:payments"}},
         {QStringLiteral("integrations"), {"Integrações", "Integrations"}},
         {QStringLiteral("comms"), {"Comunicação", "Params:comms"}},
-        {QStringLiteral("gifts"), {"Presentes", "AdminGifts"}},
-        {QStringLiteral("packages"), {"Pacotes de moedas", "AdminPackages"}},
         {QStringLiteral("paramHistory"), {"Alterações", "ParamHistory"}},
         {QStringLiteral("ghostHistory"), {"Acessos invisíveis", "GhostHistory"}},
     };

@@ -10,6 +10,8 @@
 // Test settings (POST /__test/set):
 //   adminAuthorize: 'PAID' | 'SENDING' (default): what an authorisation
 //   answers and leaves the request as.
+//   adminListDelayMs: { STATUS: ms }: the reports and withdrawals lists of
+//   that status answer late (replies overtaking each other).
 
 const { fail, requireUser } = require('../http');
 const { PERMISSION } = require('../demo');
@@ -32,6 +34,7 @@ const MSG_AMOUNT = 'Valor inválido.';
 const MSG_NAME = 'Informe o nome.';
 
 const LEVELS = [PERMISSION.USER, PERMISSION.STREAMER, PERMISSION.ADMIN, PERMISSION.BLOCKED];
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const norm = (s) => String(s || '').normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
 const hoursAgo = (h) => new Date(Date.now() - h * 3600000).toISOString();
@@ -45,11 +48,11 @@ const numberOf = (v) => {
 
 function demoReports() {
   return [
-    { reporterId: 1, UserId: 5, reason: 'HARASSMENT', details: 'Xingou todo mundo no chat.', LiveId: '1', message: 'vocês são uns lixos', VideoId: null, at: hoursAgo(2) },
-    { reporterId: 8, UserId: 4, reason: 'SPAM', details: '', LiveId: null, message: null, VideoId: '1', at: hoursAgo(5) },
-    { reporterId: 1, UserId: 6, reason: 'FRAUD', details: 'Pediu Pix fora do app.', LiveId: '2', message: null, VideoId: '2', at: hoursAgo(9) },
+    { reporterId: 1, UserId: 5, reason: 'HARASSMENT', details: 'Xingou todo mundo no chat.', LiveId: '101', message: 'vocês são uns lixos', VideoId: null, at: hoursAgo(2) },
+    { reporterId: 8, UserId: 4, reason: 'SPAM', details: '', LiveId: null, message: null, VideoId: '201', at: hoursAgo(5) },
+    { reporterId: 1, UserId: 6, reason: 'FRAUD', details: 'Pediu Pix fora do app.', LiveId: '102', message: null, VideoId: '202', at: hoursAgo(9) },
     { reporterId: 3, UserId: null, reason: 'COPYRIGHT', details: 'Conta já apagada.', LiveId: null, message: '', VideoId: null, at: hoursAgo(30) },
-    { reporterId: 4, UserId: 7, reason: 'SEXUAL', details: '', LiveId: '3', message: null, VideoId: null, at: hoursAgo(50), status: 'RESOLVED' },
+    { reporterId: 4, UserId: 7, reason: 'SEXUAL', details: '', LiveId: '103', message: null, VideoId: null, at: hoursAgo(50), status: 'RESOLVED' },
     { reporterId: 5, UserId: 1, reason: 'OTHER', details: 'Engano.', LiveId: null, message: null, VideoId: null, at: hoursAgo(70), status: 'DISMISSED' },
   ];
 }
@@ -94,6 +97,10 @@ module.exports = function adminRoutes(r, { store }) {
     return user;
   };
   const body = (ctx) => (isObject(ctx.body) ? ctx.body : {});
+  const listDelay = (status) => {
+    const d = store.settings.adminListDelayMs;
+    return isObject(d) && Number.isFinite(d[status]) ? sleep(d[status]) : Promise.resolve();
+  };
 
   // ---- accounts ------------------------------------------------------------
   const agencies = () => store.agencyRegistry();
@@ -173,9 +180,10 @@ module.exports = function adminRoutes(r, { store }) {
     const u = id === null || id === undefined ? null : store.user(id);
     return u ? { id: String(u.id), username: u.username, nickname: u.nickname } : null;
   };
-  r.route('GET', '/report/admin', (ctx) => {
+  r.route('GET', '/report/admin', async (ctx) => {
     admin(ctx);
     const status = String(ctx.query.status || 'OPEN');
+    await listDelay(status);
     const reports = reportRows()
       .filter((rep) => rep.status === status)
       .map((rep) => ({
@@ -203,9 +211,10 @@ module.exports = function adminRoutes(r, { store }) {
     return w;
   };
   const shown = ({ key: _k, ...rest }) => rest;
-  r.route('GET', '/wallet/admin/withdrawals', (ctx) => {
+  r.route('GET', '/wallet/admin/withdrawals', async (ctx) => {
     admin(ctx);
     const status = String(ctx.query.status || 'PENDING');
+    await listDelay(status);
     const limit = Math.max(1, Math.min(500, Number.parseInt(String(ctx.query.limit || '100'), 10) || 100));
     const rows = W().withdrawals.filter((w) => w.status === status).reverse().slice(0, limit).map(shown);
     return { rows };
