@@ -8,6 +8,7 @@
 #include "ui/UiText.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -42,6 +43,11 @@ AdminListBody::AdminListBody(const QString &name, int maxWidth, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *column = new QWidget;
+    m_column = column;
+    m_scroll = scroll;
+    // The column sits in a centring box without a layout: its new size must
+    // reach the scroll area by hand when the cards change.
+    column->installEventFilter(this);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(Tokens::spaceMd, Tokens::spaceMd, Tokens::spaceMd, Tokens::spaceMd);
     layout->setSpacing(Tokens::spaceSm);
@@ -65,6 +71,13 @@ AdminListBody::AdminListBody(const QString &name, int maxWidth, QWidget *parent)
     }
     scroll->setWidget(shown);
     outer->addWidget(scroll);
+}
+
+bool AdminListBody::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_column && event->type() == QEvent::LayoutRequest)
+        QCoreApplication::postEvent(m_scroll, new QEvent(QEvent::LayoutRequest));
+    return QWidget::eventFilter(watched, event);
 }
 
 void AdminListBody::setCards(const QList<QWidget *> &cards, QWidget *empty)

@@ -48,7 +48,12 @@ public:
     bool isLoading() const;
     QList<QWidget *> cards() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    QWidget *m_column = nullptr;
+    QWidget *m_scroll = nullptr;
     QVBoxLayout *m_head = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QProgressBar *m_busy = nullptr;

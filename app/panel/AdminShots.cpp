@@ -14,6 +14,8 @@
 #include "panel/SettingsPage.h"
 #include "ui/Navigator.h"
 
+#include <QLabel>
+
 
 namespace tamvo::app {
 
@@ -44,6 +46,25 @@ template <typename T> T *adminShotPage(const QString &key, const std::function<b
     return page;
 }
 
+// The window grab holds no other top-level window: a picture of the open
+// dialog goes over the page, on a dimmed backdrop.
+void adminShotOverlay(QWidget *dialog)
+{
+    QWidget *window = App::navigator()->window();
+    shots::settle([] { return false; }, 300);
+    auto *dim = new QWidget(window);
+    dim->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 150);"));
+    dim->setGeometry(window->rect());
+    dim->show();
+    auto *copy = new QLabel(window);
+    copy->setPixmap(dialog->grab());
+    copy->adjustSize();
+    copy->move((window->width() - copy->width()) / 2, (window->height() - copy->height()) / 2);
+    copy->show();
+    copy->raise();
+    shots::settle([] { return false; }, 200);
+}
+
 } // namespace
 
 TAMVO_SHOT("admin-users-editor")
@@ -51,11 +72,12 @@ TAMVO_SHOT("admin-users-editor")
     AdminUsers *page = adminShotPage<AdminUsers>(QStringLiteral("users"), [](AdminUsers *p) { return !p->isLoading() && !p->rows().isEmpty(); });
     if (!page || page->rows().size() < 3)
         return;
-    bool open = false;
-    QObject::connect(page, &AdminUsers::editorOpened, page, [&open] { open = true; });
+    QWidget *dialog = nullptr;
+    QObject::connect(page, &AdminUsers::editorOpened, page, [&dialog](QWidget *d) { dialog = d; });
     page->edit(page->rows().at(2).toObject());
-    shots::settle([&open] { return open; }, 5000);
-    shots::settle([] { return false; }, 300);
+    shots::settle([&dialog] { return dialog != nullptr; }, 5000);
+    if (dialog)
+        adminShotOverlay(dialog);
 }
 
 TAMVO_SHOT("admin-reports")
@@ -100,9 +122,13 @@ TAMVO_SHOT("admin-packages-editor")
                 packages = e;
         return packages != nullptr;
     }, 5000);
-    if (packages)
-        packages->edit(packages->rows().at(1).toObject());
-    shots::settle([] { return false; }, 500);
+    if (!packages)
+        return;
+    QWidget *dialog = nullptr;
+    QObject::connect(packages, &CatalogEditor::editorOpened, packages, [&dialog](QWidget *d) { dialog = d; });
+    packages->edit(packages->rows().at(1).toObject());
+    if (dialog)
+        adminShotOverlay(dialog);
 }
 
 } // namespace tamvo::app
