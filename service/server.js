@@ -148,6 +148,7 @@ async function main() {
   require('./lib/routes/dashboard')(api, deps);
   require('./lib/routes/agency')(api, deps);
   require('./lib/routes/gift-shop')(api, deps);
+  require('./lib/routes/admin')(api, deps);
   require('./lib/routes/downloads')(downloads, deps);
   require('./lib/routes/gifts')(downloads, deps);
 

@@ -2,6 +2,7 @@
 
 #include "ui/Ui.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <functional>
 
@@ -22,14 +23,14 @@ struct PanelLinks {
     // and the agency sign-up wizard for an agency.
     std::function<QWidget *(const QString &agencyId, const QString &section)> agencyDetail;
     std::function<QWidget *(const QString &agencyId)> agencySignup;
+    // An agency's status chip (the agency pages' own look of a status).
+    std::function<QWidget *(const QJsonValue &status)> agencyStatusChip;
+    // Loads one short video and shows it full screen.
+    std::function<void(QWidget *context, const QString &videoId)> openVideo;
     // The activity feed, the support inbox and the short-video settings.
     std::function<QWidget *()> activityPage;
     std::function<QWidget *()> inboxPage;
     std::function<QWidget *()> videoSettings;
-    // An administrators' page by its key: "users", "agencies", "withdrawals",
-    // "reports", "general", "payments", "integrations", "comms", "gifts",
-    // "packages", "paramHistory", "ghostHistory".
-    std::function<QWidget *(const QString &key)> adminPage;
     // Unseen activity and unread support conversations.
     IntNotifier *activityUnread = nullptr;
     IntNotifier *inboxUnread = nullptr;

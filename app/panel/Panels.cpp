@@ -12,6 +12,8 @@
 #include "panel/PanelSession.h"
 #include "panel/PanelShell.h"
 #include "panel/SettingsPage.h"
+#include "panel/AdminPages.h"
+#include "panel/Params.h"
 #include "ui/Navigator.h"
 #include "wallet/Statement.h"
 #include "wallet/Withdraw.h"
@@ -20,20 +22,13 @@ namespace tamvo::app {
 
 namespace {
 
-void pushPanelPage(QWidget *context, QWidget *page)
-{
-    Navigator *nav = Navigator::nearest(context);
-    if (!nav)
-        nav = App::navigator();
-    if (nav)
-        nav->push(page);
-    else
-        delete page;
-}
-
 std::function<QWidget *()> adminPageOf(const QString &key)
 {
-    return [key] { return PanelLinks::get().adminPage(key); };
+    return [key]() -> QWidget * {
+        if (QWidget *page = paramsPageOf(key))
+            return page;
+        return adminListPage(key);
+    };
 }
 
 std::function<QWidget *()> twoViewsOf(const QString &first, const QString &firstKey, const QString &second,
@@ -46,6 +41,17 @@ std::function<QWidget *()> twoViewsOf(const QString &first, const QString &first
 }
 
 } // namespace
+
+void pushPanelPage(QWidget *context, QWidget *page)
+{
+    Navigator *nav = Navigator::nearest(context);
+    if (!nav)
+        nav = App::navigator();
+    if (nav)
+        nav->push(page);
+    else
+        delete page;
+}
 
 PanelShell *platformPanel()
 {

@@ -15,6 +15,10 @@ void openPlatformPanel(QWidget *context);
 // its rights allow; a member's unapproved agency opens its sign-up instead.
 void openAgencyPanel(QWidget *context, const QJsonObject &access);
 
+// Pushes a page on the navigator nearest to `context` (a panel's content
+// area has one), else on the app's.
+void pushPanelPage(QWidget *context, QWidget *page);
+
 // The panels as pushed, for the screenshots and tests.
 PanelShell *platformPanel();
 PanelShell *agencyPanel(const QJsonObject &access);

@@ -78,19 +78,6 @@ namespace Report {
 
 BlockedNow *blockedNow() { return blockedNowInstance(); }
 
-QList<std::pair<QString, QString>> reasons()
-{
-    return {
-        {QStringLiteral("HARASSMENT"), t(QStringLiteral("Assédio, ofensa ou discurso de ódio"))},
-        {QStringLiteral("SEXUAL"), t(QStringLiteral("Nudez ou conteúdo sexual"))},
-        {QStringLiteral("VIOLENCE"), t(QStringLiteral("Violência ou ameaça"))},
-        {QStringLiteral("MINOR"), t(QStringLiteral("Parece ser menor de idade"))},
-        {QStringLiteral("FRAUD"), t(QStringLiteral("Golpe ou fraude"))},
-        {QStringLiteral("SPAM"), t(QStringLiteral("Spam"))},
-        {QStringLiteral("OTHER"), t(QStringLiteral("Outro motivo"))},
-    };
-}
-
 void showSafety(QWidget *context, const QString &name, const QString &userId, const Where &where,
                 std::function<void(bool)> done)
 {

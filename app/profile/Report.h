@@ -36,9 +36,6 @@ namespace Report {
 
 BlockedNow *blockedNow();
 
-// The report reasons: key sent, label shown (translated on every read).
-QList<std::pair<QString, QString>> reasons();
-
 struct Where {
     QJsonValue liveId = QJsonValue::Null;
     QJsonValue message = QJsonValue::Null;

@@ -2,6 +2,7 @@
 
 #include "core/Api.h"
 #include "core/I18n.h"
+#include "panel/AdminReports.h"
 #include "profile/Report.h"
 #include "ui/Message.h"
 #include "ui/ShellIcons.h"
@@ -62,7 +63,7 @@ ReportSheet::ReportSheet(QWidget *context, Target target)
         body()->addWidget(quote);
     }
     auto *group = new QButtonGroup(this);
-    for (const auto &[key, label] : Report::reasons()) {
+    for (const auto &[key, label] : AdminReports::reasons()) {
         auto *radio = new QRadioButton(label, this);
         radio->setObjectName(QStringLiteral("reason_") + key);
         radio->setFont(AppTheme::body(14));

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "accounts/Login.h"
 #include "agency/AgencyDetail.h"
+#include "agency/AgencyRecord.h"
 #include "agency/AgencySignup.h"
 #include "agency/AgencyWelcome.h"
 #include "agency/MyAgency.h"
@@ -12,7 +13,6 @@
 #include "core/I18n.h"
 #include "room/LivePage.h"
 #include "panel/PanelLinks.h"
-#include "panel/Params.h"
 #include "profile/PendingPages.h"
 #include "profile/UserProfile.h"
 #include "ui/Navigator.h"
@@ -20,6 +20,7 @@
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
 #include "videos/VideoSettings.h"
+#include "videos/VideoViewer.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -129,7 +130,8 @@ void linkPanel()
         return new AgencyDetail(agencyId, section);
     };
     links.agencySignup = [](const QString &agencyId) -> QWidget * { return new AgencySignup(agencyId); };
-    links.adminPage = &adminPage;
+    links.agencyStatusChip = [](const QJsonValue &status) -> QWidget * { return new AgencyStatusChip(status); };
+    links.openVideo = [](QWidget *context, const QString &videoId) { openVideo(context, videoId); };
     links.activityPage = []() -> QWidget * { return new ActivityPage; };
     links.inboxPage = []() -> QWidget * { return new InboxPage; };
     links.videoSettings = []() -> QWidget * { return new VideoSettings; };
@@ -137,30 +139,6 @@ void linkPanel()
     links.inboxUnread = Chat::instance()->inboxUnread();
     PanelLinks::set(std::move(links));
     linkAgency();
-}
-
-// Replaced by the administrators' pages ("Admin pages").
-QWidget *adminPage(const QString &key)
-{
-    // The parameter pages and their history have landed.
-    if (QWidget *page = paramsPageOf(key))
-        return page;
-    static const QHash<QString, std::pair<const char *, const char *>> pages{
-        {QStringLiteral("users"), {"Usuários", "AdminUsers"}},
-        {QStringLiteral("agencies"), {"Agências", "AdminAgencies"}},
-        {QStringLiteral("withdrawals"), {"Saques", "AdminWithdrawals"}},
-        {QStringLiteral("reports"), {"Denúncias", "AdminReports"}},
-        {QStringLiteral("general"), {"Geral", "Params:general"}},
-        {QStringLiteral("payments"), {"Pagamentos", "Params:payments"}},
-        {QStringLiteral("integrations"), {"Integrações", "Integrations"}},
-        {QStringLiteral("comms"), {"Comunicação", "Params:comms"}},
-        {QStringLiteral("gifts"), {"Presentes", "AdminGifts"}},
-        {QStringLiteral("packages"), {"Pacotes de moedas", "AdminPackages"}},
-        {QStringLiteral("paramHistory"), {"Alterações", "ParamHistory"}},
-        {QStringLiteral("ghostHistory"), {"Acessos invisíveis", "GhostHistory"}},
-    };
-    const auto page = pages.value(key, {"Configurações", "Admin"});
-    return new PendingPage(t(QString::fromUtf8(page.first)), QString::fromLatin1(page.second), true);
 }
 
 } // namespace tamvo::app::pending

@@ -51,10 +51,5 @@ void linkAgency();
 // The panel's links to the pages above it: the live room's page, profiles,
 // and the stand-ins below for the pages that come later. Set at start.
 void linkPanel();
-// Admin pages: the administrators' pages and settings tabs by their panel key
-// ("users", "agencies", "withdrawals", "reports", "general", "payments",
-// "integrations", "comms", "gifts", "packages", "paramHistory",
-// "ghostHistory").
-QWidget *adminPage(const QString &key);
 
 } // namespace tamvo::app::pending

@@ -16,6 +16,8 @@ namespace agencytest {
 
 using namespace tamvo::app;
 using paneltest::Fixture;
+using paneltest::answerForm;
+using paneltest::formDialog;
 using paneltest::press;
 using tamvo::test::bodyOf;
 using tamvo::test::queryOf;
@@ -33,26 +35,6 @@ inline bool chooseFile(const QString &path)
         return false;
     dialog->selectFile(path);
     static_cast<QDialog *>(dialog)->accept(); // a protected override, reached as a dialog
-    return true;
-}
-
-// The shown form dialog of a name.
-inline QDialog *formDialog(const QString &name)
-{
-    QDialog *found = nullptr;
-    QTest::qWaitFor([&] { return (found = tamvo::test::openDialog(name)) != nullptr; }, 5000);
-    return found;
-}
-
-inline bool answerForm(const QString &name, bool yes)
-{
-    QDialog *d = formDialog(name);
-    if (!d)
-        return false;
-    auto *button = d->findChild<QPushButton *>(yes ? QStringLiteral("dialogAccept") : QStringLiteral("dialogCancel"));
-    if (!button)
-        return false;
-    button->click();
     return true;
 }
 

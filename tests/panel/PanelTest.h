@@ -138,6 +138,26 @@ public:
     }
 };
 
+// The shown form dialog of a name ("dialogAccept" and "dialogCancel").
+inline QDialog *formDialog(const QString &name)
+{
+    QDialog *found = nullptr;
+    QTest::qWaitFor([&] { return (found = tamvo::test::openDialog(name)) != nullptr; }, 5000);
+    return found;
+}
+
+inline bool answerForm(const QString &name, bool yes)
+{
+    QDialog *d = formDialog(name);
+    if (!d)
+        return false;
+    auto *button = d->findChild<QPushButton *>(yes ? QStringLiteral("dialogAccept") : QStringLiteral("dialogCancel"));
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
 inline void press(QWidget *w)
 {
     QVERIFY(w);

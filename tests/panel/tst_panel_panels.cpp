@@ -80,7 +80,7 @@ private slots:
         QVERIFY(!admin->badgeBox().isEmpty());
         // Sections whose pages come later are named placeholders.
         shell->go("users");
-        QTRY_COMPARE(Fixture::routeOf(shell->content()->widget(0)), QString("AdminUsers"));
+        QTRY_COMPARE(Fixture::routeOf(shell->content()->widget(0)), QString("adminUsers"));
         shell->go("settings:history");
         QTRY_VERIFY(shell->content()->widget(0)->findChild<TwoViews *>());
         // The history's first view is the change log itself.

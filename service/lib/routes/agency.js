@@ -110,6 +110,8 @@ module.exports = function agencyRoutes(r, { store, realtime }) {
     store.agencyState = null;
   };
   const S = () => store.agencyState || (store.agencyState = freshState());
+  // The administrators' routes (routes/admin.js) switch and assign agencies.
+  store.agencyRegistry = S;
   const summary = (id) => {
     const u = store.user(id);
     return u ? { id: String(u.id), nickname: u.nickname, username: u.username, pictureUrl: store.pictureUrl(u.picture) } : {};

@@ -114,7 +114,7 @@ module.exports = function socialRoutes(r, { store }) {
     });
   // The chat and discovery routes share the graph and list people with the
   // same extras.
-  store.social = { summary, blocked, eitherBlocked, follows, followersOf, followingOf };
+  store.social = { summary, blocked, eitherBlocked, follows, followersOf, followingOf, reports: () => s.reports };
 
   r.route('GET', '/user/profile/:username', (ctx) => {
     const me = requireUser(ctx);

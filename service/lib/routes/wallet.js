@@ -89,6 +89,9 @@ function freshState(store) {
     agencies: { 7: { tradeName: 'Agência Estrela', earningCentavos: 800000, members: ['3', '2'] } },
     platformCentavos: 5000000,
     withdrawals: [],
+    // The catalogue editor changes these; the shop lists the active ones.
+    coinPriceCentavos: COIN_PRICE,
+    packages: PACKAGES.map((k, i) => ({ ...k, creditCentavos: k.coins * COIN_PRICE, appleProductId: null, sort: i + 1, isActive: true })),
     appleDone: new Set(),
   };
 }
@@ -123,6 +126,7 @@ module.exports = function walletRoutes(r, { store }) {
   store.coinAccount = account;
   // Administrators' adjustments of agencies (routes/agency.js).
   store.walletState = W;
+  const onSale = () => W().packages.filter((k) => k.isActive === true).sort((a, b) => (Number(a.sort) || 0) - (Number(b.sort) || 0));
   const sitePrice = (price) => Math.round((price * (100 - cfg().discount)) / 100);
   const custom = () => {
     const c = cfg().custom;
@@ -160,7 +164,7 @@ module.exports = function walletRoutes(r, { store }) {
   // Coins and price of a body: a package or a custom amount.
   const amountOf = (body) => {
     if (body.CreditPackageId !== undefined && body.CreditPackageId !== null) {
-      const pkg = PACKAGES.find((k) => String(k.id) === String(body.CreditPackageId));
+      const pkg = onSale().find((k) => String(k.id) === String(body.CreditPackageId));
       if (!pkg) throw fail(404, MSG_PACKAGE);
       return { coins: pkg.coins, price: sitePrice(pkg.priceCentavos), methods: pkg.siteMethods };
     }
@@ -180,7 +184,7 @@ module.exports = function walletRoutes(r, { store }) {
     const c = cfg();
     const platform = String(ctx.headers.system || '').toLowerCase();
     const offer = {
-      rows: PACKAGES.map((k) => ({ ...k, sitePriceCentavos: sitePrice(k.priceCentavos) })),
+      rows: onSale().map((k) => ({ ...k, sitePriceCentavos: sitePrice(k.priceCentavos) })),
       storePurchase: c.storePurchase === true,
       sitePurchase: isObject(c.site) && c.site[platform] === true,
       walletPurchase: c.walletPurchase === true,
@@ -247,7 +251,7 @@ module.exports = function walletRoutes(r, { store }) {
   r.route('POST', '/wallet/purchase/wallet', (ctx) => {
     const user = requireUser(ctx);
     const body = isObject(ctx.body) ? ctx.body : {};
-    const pkg = PACKAGES.find((k) => String(k.id) === String(body.CreditPackageId));
+    const pkg = onSale().find((k) => String(k.id) === String(body.CreditPackageId));
     if (!pkg) throw fail(404, MSG_PACKAGE);
     const p = create(user, { method: 'WALLET', coins: pkg.coins, priceCentavos: pkg.priceCentavos });
     p.payUrl = store.url(`/public/pay/checkout/${p.id}`);

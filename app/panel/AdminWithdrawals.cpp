@@ -1,0 +1,252 @@
+#include "panel/AdminWithdrawals.h"
+
+#include "core/Api.h"
+#include "core/Format.h"
+#include "core/I18n.h"
+#include "panel/WalletAdmin.h"
+#include "ui/Message.h"
+#include "ui/UiButtons.h"
+#include "ui/UiFields.h"
+#include "ui/UiPanels.h"
+#include "ui/UiText.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tamvo::app {
+
+namespace {
+constexpr char16_t kWithdrawalsInboxGlyph = 0xe156;
+constexpr char16_t kWithdrawalsShieldGlyph = 0xe8e8; // verified_user
+const char *const kWithdrawalIdProperty = "withdrawalId";
+
+QString pixLine(const QJsonObject &row)
+{
+    return t(QStringLiteral("Pix {0}: {1}"), {AdminList::field(row, "pixKeyType"), AdminList::field(row, "pixKey")});
+}
+} // namespace
+
+QList<std::pair<QString, QString>> AdminWithdrawals::labels()
+{
+    return {{QStringLiteral("PENDING"), t(QStringLiteral("Aguardando"))},
+            {QStringLiteral("SENDING"), t(QStringLiteral("Pix a caminho"))},
+            {QStringLiteral("PAID"), t(QStringLiteral("Pagos"))},
+            {QStringLiteral("REJECTED"), t(QStringLiteral("Recusados"))}};
+}
+
+QString AdminWithdrawals::ownerLabel(const QJsonValue &ownerType)
+{
+    static const QList<std::pair<QString, const char *>> owners{
+        {QStringLiteral("USER"), "Streamer"}, {QStringLiteral("AGENCY"), "Agência"}, {QStringLiteral("PLATFORM"), "Plataforma"}};
+    for (const auto &[key, label] : owners)
+        if (ownerType == QJsonValue(key))
+            return t(QString::fromUtf8(label));
+    return {};
+}
+
+AdminWithdrawals::AdminWithdrawals(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adminWithdrawals"));
+    m_body = new AdminListBody(QStringLiteral("adminWithdrawalsList"), Tokens::containedWidth);
+    m_body->head()->addWidget(AdminList::chips(QStringLiteral("withdrawalChips"), labels(), m_status, [this](const QString &key) {
+        m_status = key;
+        load();
+    }));
+    auto *frame = new PageFrame(t(QStringLiteral("Autorizar saques")), {}, m_body);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    load();
+}
+
+bool AdminWithdrawals::isLoading() const
+{
+    return m_body->isLoading();
+}
+
+void AdminWithdrawals::choose(const QString &status)
+{
+    if (auto *chip = findChild<QAbstractButton *>(QStringLiteral("withdrawalChips_") + status))
+        chip->click();
+}
+
+void AdminWithdrawals::load()
+{
+    m_body->setLoading(true);
+    m_body->setCards({});
+    m_load.run(this, Api::get(QStringLiteral("/wallet/admin/withdrawals"), {{QStringLiteral("status"), m_status}, {QStringLiteral("limit"), 100}}),
+               [this](bool ok, const QJsonValue &reply) {
+                   m_body->setLoading(false);
+                   showRows(ok ? AdminList::rowsOf(reply, QStringLiteral("rows")) : QJsonArray());
+               });
+}
+
+void AdminWithdrawals::showRows(const QJsonArray &rows)
+{
+    m_rows = rows;
+    QList<QWidget *> cards;
+    for (const QJsonValue &r : rows)
+        cards.append(card(r.toObject()));
+    auto *empty = new EmptyState(kWithdrawalsInboxGlyph, t(QStringLiteral("Nenhum saque aqui")));
+    empty->setObjectName(QStringLiteral("adminWithdrawalsEmpty"));
+    m_body->setCards(cards, empty);
+}
+
+QWidget *AdminWithdrawals::card(const QJsonObject &row)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Tokens::spaceXs + 2);
+    auto *top = new QHBoxLayout;
+    top->addWidget(AdminList::text(QStringLiteral("withdrawalAmount"), Format::money(row.value(QStringLiteral("amountCentavos"))),
+                                   AppTheme::display(18)),
+                   1);
+    top->addWidget(AdminList::text(QStringLiteral("withdrawalOwner"), ownerLabel(row.value(QStringLiteral("ownerType"))),
+                                   AppTheme::body(Tokens::textSm, QFont::Bold), ColorRole::yellow),
+                   0, Qt::AlignTop);
+    column->addLayout(top);
+    column->addWidget(AdminList::text(QStringLiteral("withdrawalHolder"), AdminList::field(row, "holderName"), AppTheme::body(Tokens::textMd)));
+    column->addWidget(AdminList::text(QStringLiteral("withdrawalPix"), pixLine(row), AppTheme::body(Tokens::textSm), ColorRole::muted));
+    column->addWidget(AdminList::text(QStringLiteral("withdrawalTime"), Format::dateTime(row.value(QStringLiteral("createdAt"))),
+                                      AppTheme::body(Tokens::textXs), ColorRole::dim));
+    const QString note = AdminList::field(row, "note");
+    if (!note.isEmpty())
+        column->addWidget(AdminList::text(QStringLiteral("withdrawalNote"), note, AppTheme::body(Tokens::textSm), ColorRole::muted));
+    const QString status = AdminList::field(row, "status");
+    if (status == QLatin1String("SENDING"))
+        column->addWidget(AdminList::text(QStringLiteral("withdrawalSending"),
+                                          t(QStringLiteral("Autorizado em {0}. Esperando o Efí confirmar o Pix."),
+                                            {Format::dateTime(row.value(QStringLiteral("authorizedAt")))}),
+                                          AppTheme::body(Tokens::textSm), ColorRole::yellow));
+    if (status == QLatin1String("PENDING")) {
+        QPointer<AdminWithdrawals> self(this);
+        auto *pay = new GradientButton(t(QStringLiteral("Autorizar e pagar por Pix")), [self, row] {
+            if (self)
+                self->authorize(row);
+        });
+        pay->setObjectName(QStringLiteral("withdrawalAuthorize"));
+        pay->setIconGlyph(kWithdrawalsShieldGlyph);
+        pay->setExpand(true);
+        column->addWidget(pay);
+        auto *buttons = new QHBoxLayout;
+        auto *reject = new GhostButton(t(QStringLiteral("Recusar")), [self, row] {
+            if (self)
+                self->finish(row, QStringLiteral("REJECTED"));
+        });
+        reject->setObjectName(QStringLiteral("withdrawalReject"));
+        reject->setColorRole(ColorRole::custom, TamvoPalette::brandRed());
+        reject->setExpand(true);
+        auto *paid = new GhostButton(t(QStringLiteral("Já paguei por fora")), [self, row] {
+            if (self)
+                self->finish(row, QStringLiteral("PAID"));
+        });
+        paid->setObjectName(QStringLiteral("withdrawalPaid"));
+        paid->setExpand(true);
+        buttons->addWidget(reject);
+        buttons->addWidget(paid);
+        column->addLayout(buttons);
+    }
+    auto *panel = new Panel(content);
+    panel->setObjectName(QStringLiteral("withdrawalCard"));
+    panel->setProperty(kWithdrawalIdProperty, AdminList::field(row, "id"));
+    panel->setPadding(Tokens::spaceMd - 2);
+    return panel;
+}
+
+void AdminWithdrawals::setCardBusy(const QString &id, bool busy)
+{
+    for (QWidget *card : m_body->cards()) {
+        if (card->property(kWithdrawalIdProperty).toString() != id)
+            continue;
+        for (PillButton *button : card->findChildren<PillButton *>())
+            button->setEnabled(!busy);
+    }
+}
+
+void AdminWithdrawals::authorize(const QJsonObject &row)
+{
+    const QString id = AdminList::field(row, "id");
+    setCardBusy(id, true);
+    QPointer<AdminWithdrawals> self(this);
+    Message::confirm(
+        this, t(QStringLiteral("Autorizar saque")),
+        t(QStringLiteral("Mandar {0} por Pix para {1} ({2}: {3})? O Efí só paga se a chave for do CPF/CNPJ do titular."),
+          {Format::money(row.value(QStringLiteral("amountCentavos"))), AdminList::field(row, "holderName"), AdminList::field(row, "pixKeyType"),
+           AdminList::field(row, "pixKey")}),
+        t(QStringLiteral("Autorizar e pagar")), [self, id](bool yes) {
+            if (!self)
+                return;
+            if (!yes) {
+                self->setCardBusy(id, false);
+                return;
+            }
+            const QString path = Api::path(QStringLiteral("/wallet/admin/withdrawal/{}/authorize"), {id});
+            Message::guard(self, Api::put(path, QJsonObject()), [self, id](bool ok, const QJsonValue &reply) {
+                if (!self)
+                    return;
+                if (!ok) {
+                    self->setCardBusy(id, false);
+                    return;
+                }
+                const bool paid = reply.toObject().value(QStringLiteral("status")) == QJsonValue(QStringLiteral("PAID"));
+                Message::show(self, paid ? t(QStringLiteral("Pix enviado e saque pago!"))
+                                         : t(QStringLiteral("Pix autorizado. O saque fica como pago quando o Efí confirmar.")));
+                self->load();
+            });
+        });
+}
+
+void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
+{
+    const QString id = AdminList::field(row, "id");
+    const bool paid = status == QLatin1String("PAID");
+    setCardBusy(id, true);
+    QVBoxLayout *body = nullptr;
+    QDialog *dialog = PanelForms::dialog(this, QStringLiteral("withdrawalDialog"),
+                                         paid ? t(QStringLiteral("Confirmar pagamento")) : t(QStringLiteral("Recusar saque")),
+                                         paid ? t(QStringLiteral("Já paguei")) : t(QStringLiteral("Recusar")),
+                                         paid ? TamvoPalette::of(this).yellow : TamvoPalette::brandRed(), &body);
+    body->addWidget(AdminList::text(QStringLiteral("withdrawalDialogAmount"),
+                                    t(QStringLiteral("{0} para {1}"), {Format::money(row.value(QStringLiteral("amountCentavos"))),
+                                                                       AdminList::field(row, "holderName")}),
+                                    AppTheme::body(Tokens::textMd, QFont::Bold)));
+    body->addWidget(AdminList::text(QStringLiteral("withdrawalDialogPix"), pixLine(row), AppTheme::body(Tokens::textSm), ColorRole::muted));
+    Field *reason = nullptr;
+    if (paid) {
+        body->addWidget(AdminList::text(QStringLiteral("withdrawalDialogWarning"),
+                                        t(QStringLiteral("Use só se você já fez o Pix por fora (sem o Efí). Para pagar pelo Efí, use "
+                                                         "Autorizar e pagar por Pix.")),
+                                        AppTheme::body(Tokens::textSm), ColorRole::yellow));
+    } else {
+        reason = new Field({.label = t(QStringLiteral("Motivo (vai para quem pediu)"))});
+        reason->setObjectName(QStringLiteral("withdrawalDialogNote"));
+        body->addWidget(reason);
+    }
+    QPointer<AdminWithdrawals> self(this);
+    QObject::connect(dialog, &QDialog::finished, this, [self, id, status, reason](int code) {
+        if (!self)
+            return;
+        if (code != QDialog::Accepted) {
+            self->setCardBusy(id, false);
+            return;
+        }
+        // The note goes exactly as typed; always empty for a payment mark.
+        const QString note = reason ? reason->text() : QString();
+        Message::guard(self, Api::put(Api::path(QStringLiteral("/wallet/admin/withdrawal/{}"), {id}),
+                                      {{QStringLiteral("status"), status}, {QStringLiteral("note"), note}}),
+                       [self, id](bool ok, const QJsonValue &) {
+                           if (!self)
+                               return;
+                           if (ok)
+                               self->load();
+                           else
+                               self->setCardBusy(id, false);
+                       });
+    });
+    dialog->open();
+}
+
+} // namespace tamvo::app

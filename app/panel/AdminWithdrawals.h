@@ -1,0 +1,47 @@
+#pragma once
+
+#include "panel/AdminList.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QWidget>
+
+namespace tamvo::app {
+
+// The administrators' withdrawal requests, one status at a time: a waiting
+// request is authorised (the service pays it by Pix), rejected with a note,
+// or marked as paid outside.
+class AdminWithdrawals : public QWidget {
+    Q_OBJECT
+public:
+    // The statuses with their chip labels, in chip order.
+    static QList<std::pair<QString, QString>> labels();
+    // The label of an owner type; empty for one outside the table.
+    static QString ownerLabel(const QJsonValue &ownerType);
+
+    explicit AdminWithdrawals(QWidget *parent = nullptr);
+    void load();
+    void authorize(const QJsonObject &row);
+    // "PAID" (paid outside) or "REJECTED", through its dialog.
+    void finish(const QJsonObject &row, const QString &status);
+
+    QString status() const { return m_status; }
+    void choose(const QString &status);
+    bool isLoading() const;
+    const QJsonArray &rows() const { return m_rows; }
+    AdminListBody *body() const { return m_body; }
+
+private:
+    void showRows(const QJsonArray &rows);
+    QWidget *card(const QJsonObject &row);
+    // While a call of a card runs, none of its buttons takes a tap; a
+    // failure gives them back, a success leaves them off until the reloaded
+    // list replaces the card.
+    void setCardBusy(const QString &id, bool busy);
+    AdminListBody *m_body = nullptr;
+    QString m_status = QStringLiteral("PENDING");
+    QJsonArray m_rows;
+    NewestLoad m_load;
+};
+
+} // namespace tamvo::app
