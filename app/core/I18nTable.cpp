@@ -67,6 +67,7 @@ const TextRow kGroup11[] = {
 const TextRow kGroup12[] = {
 #include "core/I18nRows12.inc"
 #include "core/I18nRowsPanel.inc"
+#include "core/I18nRowsGuestSeats.inc"
 };
 
 template <size_t N> Group build(const TextRow (&rows)[N])

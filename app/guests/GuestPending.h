@@ -6,6 +6,7 @@
 // named after what replaces it; its callers switch to the real one when it
 // lands and the stand-in here is deleted.
 
+#include "guests/GuestsState.h"
 #include "live/LiveEvent.h"
 
 #include <QHash>
@@ -23,47 +24,6 @@ class VideoRenderer;
 }
 
 namespace tamvo::app {
-
-// One seated guest as the service pushes it.
-struct GuestInfo {
-    QJsonObject user;
-    QString status;
-    bool mic = false;
-    bool cam = false;
-    bool hostMic = true;
-    bool hostCam = true;
-    QString tier = QStringLiteral("off");
-    bool away = false;
-    bool reconnecting = false;
-    qint64 coins = 0;
-
-    static GuestInfo from(const QJsonObject &map);
-    QString id() const;
-    bool active() const { return status == QLatin1String("ACTIVE"); }
-    bool showsVideo() const { return active() && cam && tier != QLatin1String("off") && !away; }
-};
-
-// The guest state of one broadcast, replaced whole by each push.
-struct GuestsState {
-    QString liveId;
-    QString layout = QStringLiteral("SOLO");
-    QString hostTier = QStringLiteral("full");
-    bool hostMic = true;
-    bool hostCam = true;
-    bool hostAway = false;
-    bool hostReconnecting = false;
-    qint64 hostCoins = 0;
-    QList<GuestInfo> guests;
-
-    // A state when `value` is a map, else none.
-    static std::optional<GuestsState> from(const QJsonValue &value);
-    const GuestInfo *of(const QString &userId) const;
-    GuestInfo *of(const QString &userId);
-    bool talk() const { return layout == QLatin1String("TALK"); }
-    bool grid() const { return layout.startsWith(QLatin1String("GRID")); }
-    bool side() const { return layout == QLatin1String("SIDE") || (layout == QLatin1String("SOLO") && !guests.isEmpty()); }
-    bool fullScreenHost() const { return !talk() && !grid(); }
-};
 
 // Receivers of the seated guests' media: none yet.
 class GuestFeeds : public QObject {
