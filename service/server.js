@@ -139,6 +139,7 @@ async function main() {
   // Before the broadcast routes: "/live/moderators" is not a broadcast id.
   require('./lib/routes/studio')(api, deps);
   require('./lib/routes/live-media')(api, deps);
+  require('./lib/routes/guests')(api, deps);
   require('./lib/routes/shell')(api, deps);
   require('./lib/routes/discover')(api, deps);
   require('./lib/routes/live')(api, deps);
