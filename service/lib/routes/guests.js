@@ -315,13 +315,10 @@ module.exports = function guestRoutes(r, { store, realtime }) {
     );
   }
 
-  // Only a seated guest publishes as a guest; each publish raises its rev.
+  // Each publish of a seated guest raises its rev (receivers reconnect).
   r.wrap('POST', '/live/:id/guests/publish', (previous) => async (ctx) => {
-    const u = requireUser(ctx);
-    const live = onAir(ctx.params.id);
-    if (!stateOf(live).seats.has(String(u.id))) throw fail(403, MSG_NOT_SEATED);
     const reply = await previous(ctx);
-    ops.published(live, u);
+    ops.published(onAir(ctx.params.id), requireUser(ctx));
     return reply;
   });
 
