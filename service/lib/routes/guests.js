@@ -328,7 +328,7 @@ module.exports = function guestRoutes(r, { store, realtime }) {
   r.route(
     'POST',
     '/__test/guests/act',
-    (ctx) => {
+    async (ctx) => {
       const b = bodyOf(ctx);
       const live = onAir(b.liveId);
       const u = store.user(b.userId);
@@ -350,7 +350,7 @@ module.exports = function guestRoutes(r, { store, realtime }) {
           const s = g.seats.get(String(u.id)) || seat(live, u, { scripted: true });
           s.scripted = true;
           s.beating = true;
-          hub().generateFeed(id(live), `guest:${u.id}`, { tone: b.tone !== false });
+          await hub().generateFeed(id(live), `guest:${u.id}`, { tone: b.tone !== false });
           ops.published(live, u);
           return payload(live);
         }
@@ -359,7 +359,7 @@ module.exports = function guestRoutes(r, { store, realtime }) {
           if (!s) throw fail(404, MSG_NOT_SEATED);
           s.reconnecting = true;
           push(live);
-          hub().generateFeed(id(live), `guest:${u.id}`, { tone: b.tone !== false });
+          await hub().generateFeed(id(live), `guest:${u.id}`, { tone: b.tone !== false });
           ops.published(live, u);
           return payload(live);
         }
