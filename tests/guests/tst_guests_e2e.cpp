@@ -214,6 +214,37 @@ private slots:
         QCOMPARE(tamvo::test::bodyOf(told.at(1)), json(R"({"reconnecting":false})"));
     }
 
+    // Gone away while the seat started: the service hears it once started.
+    // A camera added from the conversation whose publish the service
+    // refuses shows the service's words, not the devices text.
+    void awayWhileStartingAndRefusedCameraAdd()
+    {
+        act(kAna, "layout", {{"layout", "TALK"}});
+        QTRY_VERIFY(pushed && pushed->talk());
+        auto seat = std::make_unique<Seat>();
+        Seat *s = seat.get();
+        s->self = new GuestSelf(kLive, [] {}, [s](const std::optional<QString> &text) { s->ended = text; }, screen.get());
+        QCOMPARE(await(Api::post("/live/101/guests/request")).value()["status"], QJsonValue("REQUESTED"));
+        act(kAna, "accept");
+        QTRY_VERIFY(pushedOf(kAna));
+        std::optional<std::optional<QString>> started;
+        s->self->start(pushed, [&](std::optional<QString> failure) { started = failure; });
+        s->self->setAway(true);
+        QVERIFY(service.requests("PUT", "/live/101/guests/media").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(started.has_value(), tamvo::test::mediaWaitMs(15000));
+        QCOMPARE(*started, std::nullopt);
+        QTRY_COMPARE(service.requests("PUT", "/live/101/guests/media").size(), 1);
+        QCOMPARE(tamvo::test::bodyOf(service.requests("PUT", "/live/101/guests/media").at(0)), json(R"({"away":true})"));
+        QTRY_VERIFY(pushedOf(kAna) && pushedOf(kAna)->away);
+
+        service.set({{"fail", QJsonObject{{"/live/:id/guests/publish", QJsonObject{{"status", 503}, {"msg", "Servidor de vídeo cheio."}}}}}});
+        s->self->setCamera(screen.get(), *pushedOf(kAna), true);
+        QTRY_VERIFY(tamvo::test::shown("Servidor de vídeo cheio."));
+        QVERIFY(!tamvo::test::shown(
+            "Não conseguimos abrir a câmera e o microfone. Libere o acesso nas configurações do aparelho."));
+        QVERIFY(!s->ended);
+    }
+
     // The service stops seating me: the heartbeat hears LEFT and the seat
     // ends without a notice. Heartbeats that stop cost the seat, as away.
     void heartbeatLeftAndAwayRemoval()
