@@ -149,6 +149,29 @@ private slots:
         QVERIFY(!pushedOf(kAna));
     }
 
+    // The streamer's invitation reaches me with the streamer; refusing it
+    // seats nobody; accepting seats me once; an answer with no invitation
+    // waiting is refused.
+    void invitationRefusedAndAccepted()
+    {
+        QList<QJsonValue> invites;
+        Realtime::instance()->on("live:guestInvite", screen.get(), [&](const QJsonValue &p) { invites << p; });
+        QVERIFY(!await(Api::post("/live/101/guests/answer", {{"accept", true}})).ok());
+
+        act(kAna, "invite");
+        QTRY_COMPARE(invites.size(), 1);
+        QCOMPARE(invites[0].toObject()["streamer"].toObject()["nickname"], QJsonValue("Luna"));
+        QCOMPARE(await(Api::post("/live/101/guests/answer", {{"accept", false}})).value()["status"], QJsonValue("DECLINED"));
+        QVERIFY(!pushedOf(kAna));
+
+        act(kAna, "invite");
+        QTRY_COMPARE(invites.size(), 2);
+        QCOMPARE(await(Api::post("/live/101/guests/answer", {{"accept", true}})).value()["status"], QJsonValue("ACCEPTED"));
+        QTRY_VERIFY(pushedOf(kAna));
+        QVERIFY(!pushedOf(kAna)->active()); // connecting until it publishes
+        QVERIFY(!await(Api::post("/live/101/guests/answer", {{"accept", true}})).ok());
+    }
+
     // Accepted, my seat publishes; a receiver (another viewer) decodes my
     // picture and hears my tone; the streamer withholds and releases my
     // microphone and my own switch is refused meanwhile; removal ends it.
