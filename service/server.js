@@ -141,6 +141,7 @@ async function main() {
   require('./lib/routes/battle')(api, deps);
   require('./lib/routes/studio')(api, deps);
   require('./lib/routes/live-media')(api, deps);
+  require('./lib/routes/guests')(api, deps);
   require('./lib/routes/shell')(api, deps);
   require('./lib/routes/discover')(api, deps);
   require('./lib/routes/live')(api, deps);

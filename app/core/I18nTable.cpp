@@ -70,6 +70,7 @@ const TextRow kGroup12[] = {
 #include "core/I18nRowsPanel.inc"
 #include "core/I18nRowsParams.inc"
 #include "core/I18nRowsAdmin.inc"
+#include "core/I18nRowsGuestSeats.inc"
 };
 
 template <size_t N> Group build(const TextRow (&rows)[N])

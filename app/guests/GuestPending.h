@@ -6,6 +6,7 @@
 // named after what replaces it; its callers switch to the real one when it
 // lands and the stand-in here is deleted.
 
+#include "guests/GuestsState.h"
 #include "live/LiveEvent.h"
 
 #include <QHash>
@@ -23,107 +24,6 @@ class VideoRenderer;
 }
 
 namespace tamvo::app {
-
-// One seated guest as the service pushes it.
-struct GuestInfo {
-    QJsonObject user;
-    QString status;
-    bool mic = false;
-    bool cam = false;
-    bool hostMic = true;
-    bool hostCam = true;
-    QString tier = QStringLiteral("off");
-    bool away = false;
-    bool reconnecting = false;
-    qint64 coins = 0;
-
-    static GuestInfo from(const QJsonObject &map);
-    QString id() const;
-    bool active() const { return status == QLatin1String("ACTIVE"); }
-    bool showsVideo() const { return active() && cam && tier != QLatin1String("off") && !away; }
-};
-
-// The guest state of one broadcast, replaced whole by each push.
-struct GuestsState {
-    QString liveId;
-    QString layout = QStringLiteral("SOLO");
-    QString hostTier = QStringLiteral("full");
-    bool hostMic = true;
-    bool hostCam = true;
-    bool hostAway = false;
-    bool hostReconnecting = false;
-    qint64 hostCoins = 0;
-    QList<GuestInfo> guests;
-
-    // A state when `value` is a map, else none.
-    static std::optional<GuestsState> from(const QJsonValue &value);
-    const GuestInfo *of(const QString &userId) const;
-    GuestInfo *of(const QString &userId);
-    bool talk() const { return layout == QLatin1String("TALK"); }
-    bool grid() const { return layout.startsWith(QLatin1String("GRID")); }
-    bool side() const { return layout == QLatin1String("SIDE") || (layout == QLatin1String("SOLO") && !guests.isEmpty()); }
-    bool fullScreenHost() const { return !talk() && !grid(); }
-};
-
-// Receivers of the seated guests' media: none yet.
-class GuestFeeds : public QObject {
-    Q_OBJECT
-public:
-    explicit GuestFeeds(std::function<void()> onChange, QObject *parent = nullptr);
-    void sync(const std::optional<GuestsState> &state, const QString &skip);
-    void showVideo(bool on) { m_video = on; }
-    bool videoShown() const { return m_video; }
-    media::VideoRenderer *rendererOf(const QString &) const { return nullptr; }
-    bool troubled(const QString &) const { return false; }
-    void levels(std::function<void(const QHash<QString, double> &)> done) const { done({}); }
-    void clear() {}
-    void dispose() { m_disposed = true; }
-    int syncs() const { return m_syncs; }
-
-private:
-    std::function<void()> m_onChange;
-    bool m_video = true;
-    bool m_disposed = false;
-    int m_syncs = 0;
-};
-
-// My own publishing while seated: not available yet, so its start fails.
-class GuestSelf : public QObject {
-    Q_OBJECT
-public:
-    GuestSelf(const QString &liveId, std::function<void()> onChange,
-              std::function<void(const std::optional<QString> &)> onEnd, QObject *parent = nullptr);
-    // The reason of a failure, or none once publishing began.
-    void start(const std::optional<GuestsState> &state, std::function<void(std::optional<QString> failure)> done);
-    void apply(const GuestsState &) {}
-    void setAway(bool away) { m_away = away; }
-    bool away() const { return m_away; }
-    bool started() const { return m_started; }
-    bool micOn() const { return false; }
-    bool cameraOn() const { return false; }
-    void stop();
-    void end(const std::optional<QString> &text = std::nullopt);
-    void leave();
-
-private:
-    QString m_liveId;
-    std::function<void()> m_onChange;
-    std::function<void(const std::optional<QString> &)> m_onEnd;
-    bool m_started = false;
-    bool m_stopped = false;
-    bool m_ended = false;
-    bool m_away = false;
-};
-
-// Who is speaking on the seats: nobody yet.
-class SpeakingWatch : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void start() {}
-    bool has(const QString &) const { return false; }
-    void dispose() {}
-};
 
 namespace GuestDialogs {
 // Each answers "no" at once until the seat dialogs exist.

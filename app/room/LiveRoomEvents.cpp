@@ -324,6 +324,9 @@ void LiveRoom::onGuests(const QJsonValue &p)
         return;
     const QString id = Format::plain(idValue);
     auto state = GuestsState::from(p);
+    // A payload of the wrong shape leaves the state as it was.
+    if (!state)
+        return;
     if (id != liveId()) {
         if (battleOtherLiveIds(m_s.battle, liveId()).contains(id)) {
             m_s.otherGuests.insert(id, *state);

@@ -193,6 +193,9 @@ void LiveStudio::onGuests(const QJsonValue &p)
         return;
     const QString id = Format::plain(idValue);
     auto state = GuestsState::from(p);
+    // A payload of the wrong shape leaves the state as it was.
+    if (!state)
+        return;
     if (id != liveId() || liveId().isEmpty()) {
         if (battleOtherLiveIds(m_s.battle, liveId()).contains(id)) {
             m_s.othersGuests.insert(id, *state);

@@ -1,7 +1,7 @@
 'use strict';
 // The room of a broadcast as viewers see it: the record, joining with the
 // whole snapshot, previews, chat, pins, likes, arrivals, removals and the
-// guest seats. Used by routes/live.js, which owns the lists it shares
+// guest state in the snapshot. Used by routes/live.js, which owns the lists it shares
 // (gifters, mutes, moderators, fan-club members).
 
 const { fail, requireUser, MSG_NOT_FOUND } = require('./http');
@@ -15,8 +15,6 @@ const MSG_TOO_LONG = 'A mensagem é longa demais.';
 const MSG_MUTED = 'Você foi silenciado nesta live';
 const MSG_PIN_RIGHTS = 'Só quem cuida da live pode fixar mensagens.';
 const MSG_NO_LINE = 'Essa mensagem não está mais no chat.';
-const MSG_NO_SEAT = 'Essa pessoa não está na janelinha.';
-const MSG_NOT_HOST = 'Só quem cuida da live pode fazer isso.';
 
 const MAX_CHAT = 500;
 const HISTORY = 50;
@@ -34,8 +32,6 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
       chat: new Map(), // live id -> lines, oldest first
       pinned: new Map(), // live id -> pinned line
       kicked: new Map(), // live id -> Set of user ids (text)
-      guests: new Map(), // live id -> { layout, guests: [...] }
-      requests: new Map(), // live id -> Set of user ids (text) asking for a seat
     };
   };
   fresh();
@@ -54,12 +50,9 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
     const row = viewerRow(live, u);
     return { ...row, level: u.level || 0 };
   };
-  const guestsOf = (live) => {
-    const g = st.guests.get(id(live)) || { layout: 'SOLO', guests: [] };
-    const host = store.hostFlags ? store.hostFlags(id(live)) : null;
-    return { liveId: id(live), layout: g.layout, ...host, guests: g.guests.map((x) => ({ ...x })) };
-  };
-  const pushGuests = (live) => realtime.emit('live:guests', guestsOf(live), realtime.liveRoom(id(live)));
+  // The guest seats live in routes/guests.js.
+  const guestsOf = (live) => store.guests.payload(live);
+  const pushGuests = (live) => store.guests.push(live);
   const addLine = (live, line) => {
     const list = st.chat.get(id(live)) || [];
     list.push(line);
@@ -124,7 +117,7 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
     const member = user ? memberOf(live.streamerId, user.id) : null;
     if (member) reply.member = member;
     if (user && String(user.id) === String(live.streamerId)) {
-      reply.guestRequests = [...requestsOf(live)].map((uid) => ({ user: store.userSummary(store.user(uid)) }));
+      reply.guestRequests = store.guests.requestList(live);
     }
     if (store.battleJoin) Object.assign(reply, store.battleJoin(id(live), guestsOf));
     if (ghost) reply.ghost = true;
@@ -195,78 +188,6 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
     return store.liveRecord(live);
   });
 
-  // ---- guest seats -------------------------------------------------------
-
-  const seatsOf = (live) => {
-    if (!st.guests.has(id(live))) st.guests.set(id(live), { layout: 'SOLO', guests: [] });
-    return st.guests.get(id(live));
-  };
-  const requestsOf = (live) => {
-    if (!st.requests.has(id(live))) st.requests.set(id(live), new Set());
-    return st.requests.get(id(live));
-  };
-  const seat = (live, u) => {
-    const g = seatsOf(live);
-    if (!g.guests.some((x) => String(x.user.id) === String(u.id))) {
-      g.guests.push({
-        user: { id: u.id, nickname: u.nickname, username: u.username, pictureUrl: store.pictureUrl(u.picture), canGift: true },
-        status: 'ACTIVE',
-        mic: true,
-        cam: true,
-        tier: 'half',
-      });
-    }
-  };
-  const unseat = (live, userId) => {
-    const g = seatsOf(live);
-    const before = g.guests.length;
-    g.guests = g.guests.filter((x) => String(x.user.id) !== String(userId));
-    requestsOf(live).delete(String(userId));
-    return before !== g.guests.length;
-  };
-
-  r.route('GET', '/live/:id/guests', (ctx) => {
-    requireUser(ctx);
-    return guestsOf(liveOf(ctx.params.id));
-  });
-
-  r.route('POST', '/live/:id/guests/request', (ctx) => {
-    const u = requireUser(ctx);
-    const live = liveOf(ctx.params.id);
-    const status = typeof store.settings.seatReply === 'string' ? store.settings.seatReply : 'REQUESTED';
-    if (status === 'ACCEPTED') {
-      seat(live, u);
-      pushGuests(live);
-    } else if (status === 'REQUESTED') requestsOf(live).add(String(u.id));
-    return { status };
-  });
-
-  r.route('POST', '/live/:id/guests/answer', (ctx) => {
-    const u = requireUser(ctx);
-    const live = liveOf(ctx.params.id);
-    if (bodyOf(ctx).accept !== true) return { status: 'DECLINED' };
-    seat(live, u);
-    pushGuests(live);
-    return { status: 'ACCEPTED' };
-  });
-
-  r.route('POST', '/live/:id/guests/leave', (ctx) => {
-    const u = requireUser(ctx);
-    const live = liveOf(ctx.params.id);
-    if (unseat(live, u.id)) pushGuests(live);
-    return { ok: true };
-  });
-
-  r.route('POST', '/live/:id/guests/:userId/remove', (ctx) => {
-    const u = requireUser(ctx);
-    const live = liveOf(ctx.params.id);
-    if (String(live.streamerId) !== String(u.id) && !isMod(live, u)) throw fail(403, MSG_NOT_HOST);
-    if (!unseat(live, ctx.params.userId)) throw fail(404, MSG_NO_SEAT);
-    realtime.emit('live:guestRemoved', { liveId: id(live), away: false }, realtime.userRoom(ctx.params.userId));
-    pushGuests(live);
-    return { ok: true };
-  });
-
   // ---- demo crowd --------------------------------------------------------
 
   // Chats, likes and arrivals of demo viewers in every broadcast someone is
@@ -323,7 +244,7 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
     kicked(live, userId) {
       if (!st.kicked.has(id(live))) st.kicked.set(id(live), new Set());
       st.kicked.get(id(live)).add(String(userId));
-      unseat(live, userId);
+      store.guests.unseat(live, userId);
       realtime.emit('live:kicked', { liveId: id(live), blocked: false }, realtime.userRoom(userId));
     },
   };

@@ -147,8 +147,12 @@ function startStun() {
 // shell wrapper kills the pipeline when our end of its stdin closes, so it
 // never outlives the service.
 class Generator {
-  constructor(onRtp) {
+  // `tone` false sends silence in place of the tone; `small` a lighter picture
+  // (the scripted guests' seats).
+  constructor(onRtp, { tone = true, small = false } = {}) {
     this.onRtp = onRtp;
+    this.tone = tone;
+    this.small = small;
     this.sockets = [];
     this.child = null;
   }
@@ -166,11 +170,12 @@ class Generator {
     this.sockets = [video, audio];
     const pipeline = [
       'gst-launch-1.0 -q',
-      'videotestsrc is-live=true pattern=smpte !',
-      'video/x-raw,width=360,height=640,framerate=30/1 ! videoconvert !',
-      'vp8enc deadline=1 cpu-used=8 target-bitrate=600000 keyframe-max-dist=30 !',
+      `videotestsrc is-live=true pattern=${this.small ? 'ball' : 'smpte'} !`,
+      this.small ? 'video/x-raw,width=180,height=320,framerate=15/1 ! videoconvert !' : 'video/x-raw,width=360,height=640,framerate=30/1 ! videoconvert !',
+      // A watcher waits for a key frame; a seat's receivers come and go often.
+      `vp8enc deadline=1 cpu-used=8 target-bitrate=${this.small ? 150000 : 600000} keyframe-max-dist=${this.small ? 8 : 30} !`,
       `rtpvp8pay pt=96 mtu=1200 ! udpsink host=${HOST} port=${video.address().port} sync=false`,
-      'audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! audioconvert ! audioresample !',
+      `audiotestsrc is-live=true ${this.tone ? 'wave=sine freq=440 volume=0.3' : 'wave=silence'} ! audioconvert ! audioresample !`,
       `opusenc bitrate=32000 ! rtpopuspay pt=111 ! udpsink host=${HOST} port=${audio.address().port} sync=false`,
     ].join(' ');
     try {
@@ -305,6 +310,36 @@ class MediaHub {
       if (state === 'connected') requestKeyFrame();
     });
     return pc.localDescription.sdp;
+  }
+
+  // A generated stream in place of a publisher (a scripted guest's seat); a
+  // second call restarts it, as a guest publishing anew would.
+  async generateFeed(liveId, key, options = {}) {
+    const feed = this.feed(liveId, key);
+    if (feed.publisher) closePeer(feed.publisher.pc);
+    feed.publisher = null;
+    feed.stopGenerator();
+    // Answered once the picture flows, as a publish is once it connected.
+    let flowing;
+    const first = new Promise((resolve) => {
+      flowing = resolve;
+      setTimeout(resolve, 5000).unref();
+    });
+    feed.generator = new Generator(
+      (kind, buf) => {
+        if (kind === 'video') flowing();
+        feed.forward(kind, buf);
+      },
+      { small: true, ...options },
+    );
+    await feed.generator.start();
+    await first;
+  }
+
+  // Ends one feed's publisher or generator; its watchers stay until they go.
+  closeFeed(liveId, key) {
+    const f = this.feeds.get(`${liveId}/${key}`);
+    if (f) f.close();
   }
 
   // Creates a watcher of a feed and returns { id, offer }.

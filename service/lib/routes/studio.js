@@ -54,7 +54,6 @@ module.exports = function studioRoutes(r, { store, realtime }) {
     st = {
       nextId: FIRST_ID,
       stats: new Map(), // live id -> { peak, seen: Set, giftCoins, lastBeat, failed, message }
-      host: new Map(), // live id -> host media flags
       mods: new Map(), // streamer id -> Set of user ids (text)
       words: new Map(), // user id -> words
       watchers: new Map(), // live id -> { video, audio }
@@ -94,7 +93,6 @@ module.exports = function studioRoutes(r, { store, realtime }) {
   };
 
   // The other rooms read these.
-  store.hostFlags = (liveId) => st.host.get(String(liveId)) || null;
   store.isModeratorOf = (streamerId, userId) => (st.mods.get(String(streamerId)) || new Set()).has(String(userId));
 
   const owned = (ctx) => {
@@ -171,21 +169,6 @@ module.exports = function studioRoutes(r, { store, realtime }) {
     s.video = bodyOf(ctx).video === true;
     const frozeOut = store.battleBeat ? store.battleBeat(id(live), s.video) : false;
     return { status: live.status, frozen: store.settings.beatFrozen === true || frozeOut };
-  });
-
-  r.route('PUT', '/live/:id/guests/media', (ctx) => {
-    const u = requireUser(ctx);
-    const live = store.live(ctx.params.id);
-    if (!live) throw fail(404, MSG_NOT_FOUND);
-    const body = bodyOf(ctx);
-    if (String(live.streamerId) === String(u.id)) {
-      const flags = st.host.get(id(live)) || {};
-      const keys = { mic: 'hostMic', cam: 'hostCam', away: 'hostAway', reconnecting: 'hostReconnecting' };
-      for (const [k, name] of Object.entries(keys)) if (typeof body[k] === 'boolean') flags[name] = body[k];
-      st.host.set(id(live), flags);
-    }
-    if (store.rooms) store.rooms.pushGuests(live);
-    return { ok: true };
   });
 
   realtime.handleEmit('live:fx', (socket, payload) => {
@@ -355,7 +338,7 @@ module.exports = function studioRoutes(r, { store, realtime }) {
     const live = store.live(ctx.params.id);
     if (!live) throw fail(404, MSG_NOT_FOUND);
     const s = statsOf(live);
-    return { status: live.status, failed: s.failed || null, host: st.host.get(id(live)) || {}, video: s.video };
+    return { status: live.status, failed: s.failed || null, host: store.guests ? store.guests.hostOf(live) : {}, video: s.video };
   }, quiet);
 
   // Broadcasts whose heartbeats stopped end by themselves.
