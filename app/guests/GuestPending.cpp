@@ -58,20 +58,7 @@ void GuestSelf::leave()
     end();
 }
 
-namespace GuestDialogs {
-void showGuestInvite(QWidget *, const QJsonObject &, std::function<void(bool)> done) { done(false); }
-void showGuestCard(QWidget *, const QJsonObject &, bool, bool, std::function<void(std::optional<QString>)> done)
-{
-    done(std::nullopt);
-}
-void showGuestSelfSheet(QWidget *, bool, bool, bool, std::function<void(std::optional<QString>)> done)
-{
-    done(std::nullopt);
-}
-} // namespace GuestDialogs
-
 namespace Battles {
-QStringList guestLines(const std::optional<GuestsState> &, const GuestsState &, const QString &) { return {}; }
 QStringList otherLiveIds(const std::optional<QJsonObject> &, const QString &) { return {}; }
 QHash<QString, GuestsState> othersGuests(const QJsonValue &, const QJsonValue &) { return {}; }
 QJsonObject streamerOf(const std::optional<QJsonObject> &, const QString &) { return {}; }

@@ -85,18 +85,7 @@ public:
     void dispose() {}
 };
 
-namespace GuestDialogs {
-// Each answers "no" at once until the seat dialogs exist.
-void showGuestInvite(QWidget *context, const QJsonObject &streamer, std::function<void(bool accept)> done);
-void showGuestCard(QWidget *context, const QJsonObject &user, bool mayGift, bool mayRemove,
-                   std::function<void(std::optional<QString>)> done);
-void showGuestSelfSheet(QWidget *context, bool camera, bool mic, bool talk,
-                        std::function<void(std::optional<QString>)> done);
-} // namespace GuestDialogs
-
 namespace Battles {
-// The chat lines of seat changes; none yet.
-QStringList guestLines(const std::optional<GuestsState> &before, const GuestsState &after, const QString &myId);
 // The opponents' broadcast ids; none yet.
 QStringList otherLiveIds(const std::optional<QJsonObject> &battle, const QString &liveId);
 QHash<QString, GuestsState> othersGuests(const QJsonValue &many, const QJsonValue &one);

@@ -20,6 +20,11 @@ class GiftBanner;
 class GoalsPanel;
 class GiftPlusBadge;
 class GhostButton;
+class GuestGrid;
+struct GuestInfo;
+struct GuestSeat;
+class GuestSide;
+class HiddenAudio;
 class IconView;
 class LikeLayer;
 class LikesCount;
@@ -31,6 +36,8 @@ class LiveRoom;
 class LiveRoundButton;
 class LiveShade;
 class PinnedBar;
+class PresenceNotice;
+class TalkStage;
 class TextView;
 class TopGifters;
 class ViewersPill;
@@ -77,6 +84,13 @@ private:
     void placeLayers();
     bool hostShows() const;
     QString hostNotice() const;
+    // The guest seats (LiveRoomScreenStage.cpp).
+    void buildStage();
+    void renderStage();
+    void placeStage();
+    GuestSeat hostSeat() const;
+    GuestSeat guestSeat(const GuestInfo &info, bool compact) const;
+    QString guestStatus(const GuestInfo &info) const;
 
     LiveRoom *m_room;
     // Preview card.
@@ -131,6 +145,12 @@ private:
     LiveRoundButton *m_gifts = nullptr;
     QWidget *m_quickGift = nullptr;
     GoalsPanel *m_goals = nullptr;
+    QWidget *m_stageArea = nullptr;
+    GuestGrid *m_grid = nullptr;
+    TalkStage *m_talk = nullptr;
+    GuestSide *m_side = nullptr;
+    PresenceNotice *m_hostNotice = nullptr;
+    QList<HiddenAudio *> m_hidden;
     QString m_memberKey;
     std::optional<QJsonObject> m_pinnedShown;
     bool m_pinnedMod = false;

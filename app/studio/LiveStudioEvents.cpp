@@ -3,6 +3,7 @@
 // takes only a map for this broadcast while the page is shown.
 #include "studio/LiveStudio.h"
 
+#include "guests/GuestLines.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
@@ -214,7 +215,7 @@ void LiveStudio::onGuests(const QJsonValue &p)
         }
         return;
     }
-    for (const QString &text : Battles::guestLines(m_s.guests, *state, myId()))
+    for (const QString &text : guestLines(m_s.guests, *state, myId()))
         LiveParts::addLiveEvent(m_s.chat, LiveEvent::system(text));
     m_s.guests = state;
     redraw();

@@ -15,6 +15,11 @@ class GiftBanner;
 class GiftPlusBadge;
 class GoalsPanel;
 class GradientButton;
+class GuestGrid;
+struct GuestInfo;
+struct GuestSeat;
+class GuestSide;
+class HiddenAudio;
 class IconView;
 class LikesCount;
 class LiveChatInput;
@@ -26,6 +31,7 @@ class LiveShade;
 class LiveStudio;
 class PinnedBar;
 class StageBackground;
+class TalkStage;
 class TextView;
 class TopGifters;
 class ViewersPill;
@@ -40,6 +46,11 @@ public:
     void render();
     void burstHearts(int n);
     QLineEdit *chatField() const;
+    // The streamer's guest sheet and the menu on one seated guest.
+    static void openGuests(LiveStudio *studio);
+    static void tapGuest(LiveStudio *studio, const GuestInfo &info);
+    // "away", "trouble" or empty for the seated guest `id`.
+    static QString guestStatus(LiveStudio *studio, const QString &id);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -53,6 +64,12 @@ private:
     void renderPreview();
     void renderOnAir();
     void placeLayers();
+    // The guest seats (LiveStudioScreenStage.cpp).
+    void buildStage();
+    void renderStage();
+    void placeStage();
+    GuestSeat hostSeat() const;
+    GuestSeat guestSeat(const GuestInfo &info, bool compact) const;
 
     LiveStudio *m_studio;
     FxVideo *m_video = nullptr;
@@ -88,6 +105,11 @@ private:
     LiveChatInput *m_input = nullptr;
     LiveHide *m_heartsHide = nullptr;
     FloatingHearts *m_hearts = nullptr;
+    QWidget *m_stageArea = nullptr;
+    GuestGrid *m_grid = nullptr;
+    TalkStage *m_talk = nullptr;
+    GuestSide *m_side = nullptr;
+    QList<HiddenAudio *> m_hidden;
     std::optional<QJsonObject> m_pinnedShown;
     bool m_pinnedSet = false;
 };
