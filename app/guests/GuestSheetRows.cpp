@@ -94,24 +94,34 @@ QPushButton *action(QWidget *parent, char16_t glyph, const QString &title, const
     return row;
 }
 
+namespace {
+// A text with the sheets' side margins around it.
+QWidget *sheetRowsPadded(QWidget *parent, const QString &name, TextView *label, const QMargins &margins)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(name);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(margins);
+    label->setParent(box);
+    line->addWidget(label);
+    return box;
+}
+} // namespace
+
 QWidget *title(QWidget *parent, const QString &text)
 {
-    auto *label = new TextView(text, parent);
-    label->setObjectName(QStringLiteral("guestSheetTitle"));
+    auto *label = new TextView(text);
     label->setTextFont(TamvoTheme::display(16));
-    label->setContentsMargins(16, 4, 16, 8);
     label->setMaxLines(2);
-    return label;
+    return sheetRowsPadded(parent, QStringLiteral("guestSheetTitle"), label, QMargins(16, 4, 16, 8));
 }
 
 QWidget *section(QWidget *parent, const QString &text)
 {
-    auto *label = new TextView(text.toUpper(), parent);
-    label->setObjectName(QStringLiteral("guestSheetSection"));
+    auto *label = new TextView(text.toUpper());
     label->setTextFont(AppTheme::body(Tokens::textXs, QFont::Bold));
     label->setRole(ColorRole::muted);
-    label->setContentsMargins(16, 14, 16, 6);
-    return label;
+    return sheetRowsPadded(parent, QStringLiteral("guestSheetSection"), label, QMargins(16, 14, 16, 6));
 }
 
 } // namespace tamvo::app::GuestSheetRows

@@ -233,6 +233,8 @@ TAMVO_SHOT("guest-tiles")
 
 TAMVO_SHOT("guest-sheet")
 {
+    // The sheet asks the service for the broadcast's state: signed in.
+    shots::signInDemo();
     auto *page = new GuestShotPage;
     page->setObjectName(QStringLiteral("guestSheetShot"));
     if (!guestShotNavigator(page))
@@ -283,7 +285,12 @@ TAMVO_SHOT("guest-invite")
     page->setObjectName(QStringLiteral("guestInviteShot"));
     if (!guestShotNavigator(page))
         return;
-    GuestDialogs::showGuestInvite(page, shotUser(1), {});
+    QWidget *dialog = GuestDialogs::showGuestInvite(page, shotUser(1), {});
+    // The window grab takes no other windows: the dialog is drawn inside.
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->resize(360, dialog->sizeHint().height());
+    dialog->move(460, 200);
+    dialog->show();
 }
 
 } // namespace tamvo::app

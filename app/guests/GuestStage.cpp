@@ -334,7 +334,7 @@ private:
 };
 } // namespace
 
-TalkSeat::TalkSeat(QWidget *parent) : QWidget(parent), m_plus(new GiftPlusBadge(this))
+TalkSeat::TalkSeat(QWidget *parent) : QWidget(parent), m_plus(new GiftPlusBadge(parent ? parent : this))
 {
     setObjectName(QStringLiteral("talkSeat"));
     m_plus->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -392,14 +392,25 @@ void TalkSeat::place()
             badge->raise();
         }
     }
-    if (m_plus->isVisibleTo(this)) {
+    // The badge rises above the avatar, beyond the seat: it sits on the stage.
+    if (!m_plus->isHidden()) {
         const QSize s = m_plus->sizeHint();
-        m_plus->setGeometry((width() - s.width()) / 2, SpeakingRing::margin + 10 - s.height(), s.width(), s.height());
+        const QPoint at = m_plus->parentWidget() == this ? QPoint() : pos();
+        m_plus->setGeometry(at.x() + (width() - s.width()) / 2, at.y() + SpeakingRing::margin + 10 - s.height(), s.width(),
+                            s.height());
         m_plus->raise();
     }
 }
 
 void TalkSeat::resizeEvent(QResizeEvent *) { place(); }
+
+void TalkSeat::moveEvent(QMoveEvent *) { place(); }
+
+TalkSeat::~TalkSeat()
+{
+    if (m_plus && m_plus->parentWidget() != this)
+        delete m_plus;
+}
 
 void TalkSeat::paintEvent(QPaintEvent *)
 {

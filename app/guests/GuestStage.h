@@ -9,6 +9,7 @@
 #include "guests/GuestsState.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QWidget>
@@ -166,6 +167,7 @@ public:
         bool speaking = false;
     };
     explicit TalkSeat(QWidget *parent = nullptr);
+    ~TalkSeat() override;
     void set(const Look &look);
     const Look &look() const { return m_look; }
     SpeakingRing *ring() const { return m_ring; }
@@ -174,6 +176,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void moveEvent(QMoveEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -181,7 +184,7 @@ private:
     Look m_look;
     QString m_avatarKey;
     SpeakingRing *m_ring = nullptr;
-    GiftPlusBadge *m_plus;
+    QPointer<GiftPlusBadge> m_plus;
 };
 
 } // namespace tamvo::app

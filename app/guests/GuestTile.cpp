@@ -124,7 +124,8 @@ QSize PresenceNotice::sizeHint() const
     const qreal icon = m_compact ? 14 : 20;
     const qreal pad = m_compact ? 8 : 14;
     const qreal h = bold.height() + (m_lines.size() > 1 ? plain.height() + 2 : 0) + (m_compact ? 8 : 16);
-    return {int(std::ceil(2 * pad + icon + 8 + w)), int(std::ceil(h))};
+    // A pixel to spare: the text's room is measured from the drawn outline.
+    return {int(std::ceil(2 * pad + icon + 8 + w)) + 2, int(std::ceil(h))};
 }
 
 void PresenceNotice::paintEvent(QPaintEvent *)
