@@ -50,6 +50,7 @@ const TextRow kGroup7[] = {
 // Groups that have no rows yet hold one empty row so the arrays stay valid.
 const TextRow kGroup8[] = {
 #include "core/I18nRows08.inc"
+#include "core/I18nRowsGuests.inc"
     {nullptr, nullptr, nullptr},
 };
 const TextRow kGroup9[] = {

@@ -4,7 +4,8 @@
 // asked to start, who won, who froze, how the bar is shared. The record is
 // held as received; every reader takes a missing or mistyped key as absent.
 
-#include "guests/GuestPending.h"
+#include "guests/GuestLines.h"
+#include "guests/GuestsState.h"
 #include "live/LiveEvent.h"
 
 #include <QDateTime>

@@ -8,7 +8,8 @@
 
 #include "guests/Battle.h"
 #include "guests/BattleSeat.h"
-#include "guests/GuestPending.h"
+#include "guests/GuestFeeds.h"
+#include "guests/GuestsState.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -109,10 +109,14 @@ void showGiftPlus(QObject *owner, GiftPlusShow badges, const QString &userId, qi
     const int seq = ++badges.seq;
     badges.plus.insert(userId, {coins, seq});
     if (badges.guests) {
-        if (GuestInfo *guest = badges.guests->of(userId))
+        // The held state is never edited: the holder takes a new one with
+        // the coins added.
+        GuestsState next = *badges.guests;
+        if (GuestInfo *guest = next.of(userId))
             guest->coins += coins;
         else if (userId == badges.hostId)
-            badges.guests->hostCoins += coins;
+            next.hostCoins += coins;
+        badges.guests = next;
     }
     // The timer dies with its owner, which holds the badges.
     QHash<QString, GiftPlus> *plus = &badges.plus;

@@ -2,7 +2,7 @@
 
 #include "live/GiftImage.h"
 #include "live/LiveEvent.h"
-#include "guests/GuestPending.h"
+#include "guests/GuestsState.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "live/LiveEvent.h"
 #include "guests/Battle.h"
 #include "guests/GuestFeeds.h"
-#include "guests/GuestPending.h"
+#include "guests/GuestLines.h"
 #include "guests/GuestSelf.h"
 #include "live/LiveModeration.h"
 #include "look/LiveFx.h"

@@ -3,6 +3,7 @@
 // authors; and the viewer's own guest seat.
 #include "room/LiveRoom.h"
 
+#include "guests/GuestDialogs.h"
 #include "App.h"
 #include "core/Api.h"
 #include "core/Format.h"

@@ -3,6 +3,8 @@
 // of the wrong kind count as absent and a malformed payload changes nothing.
 #include "room/LiveRoom.h"
 
+#include "guests/GuestDialogs.h"
+#include "guests/GuestLines.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
@@ -68,7 +70,7 @@ void LiveRoom::joinedRoom(const QJsonObject &snapshot)
         m_s.member = roomMap(snapshot.value(QStringLiteral("member")));
         m_s.guests = GuestsState::from(snapshot.value(QStringLiteral("guests")));
         if (m_s.guests)
-            for (const QString &text : Battles::guestLines(std::nullopt, *m_s.guests, myId()))
+            for (const QString &text : guestLines(std::nullopt, *m_s.guests, myId()))
                 addLine(LiveEvent::system(text));
         m_s.otherGuests.clear();
         if (m_s.battle)
@@ -334,7 +336,7 @@ void LiveRoom::onGuests(const QJsonValue &p)
         }
         return;
     }
-    for (const QString &text : Battles::guestLines(m_s.guests, *state, myId()))
+    for (const QString &text : guestLines(m_s.guests, *state, myId()))
         addLine(LiveEvent::system(text));
     m_s.guests = state;
     redraw();

@@ -4,6 +4,7 @@
 #include "core/I18n.h"
 #include "core/Realtime.h"
 #include "guests/BattleStage.h"
+#include "guests/GuestStage.h"
 #include "live/Entry.h"
 #include "live/GiftImage.h"
 #include "live/GiftSend.h"
@@ -338,7 +339,9 @@ void LiveRoomScreen::buildRoom()
     secondLayout->addWidget(m_goals, 0, Qt::AlignTop | Qt::AlignRight);
     m_pillsHide = new LiveHide(secondRow);
     column->addWidget(m_pillsHide);
-    column->addStretch(1);
+    // The stage of guest seats takes the room between; it does not slide away.
+    buildStage();
+    column->addWidget(m_stageArea, 1);
 
     // Lower area: banners, pinned message, chat with the hearts beside it.
     m_banner = new GiftBanner(Format::plain(s.value(QStringLiteral("id"))), Format::plain(s.value(QStringLiteral("nickname"))));
@@ -368,6 +371,7 @@ void LiveRoomScreen::buildRoom()
     m_hearts = new FloatingHearts(chatArea);
     m_hearts->setObjectName(QStringLiteral("roomHearts"));
     chatRow->addWidget(m_hearts, 0, Qt::AlignBottom);
+    chatRow->addWidget(m_side, 0, Qt::AlignBottom);
     chatColumn->addLayout(chatRow);
     m_chatHide = new LiveHide(chatArea);
     column->addWidget(m_chatHide);
@@ -529,6 +533,7 @@ void LiveRoomScreen::renderRoom()
         m_hostPlus->setPlus(*hostPlus);
     m_hostPlus->setVisible(plusShown);
     renderBars();
+    renderStage();
 
     m_banner->setLine(s.bannerGift, m_room->m_gifts ? m_room->m_gifts->comboOf(s.bannerGift) : 1);
     m_bannerHide->setVisible(s.bannerGift.has_value());
@@ -696,6 +701,7 @@ void LiveRoomScreen::placeLayers()
     const QSize plusSize = m_hostPlus->sizeHint();
     m_hostPlus->setGeometry((inner.width() - plusSize.width()) / 2, int(inner.height() * 0.32), plusSize.width(), plusSize.height());
     m_swipe->setGeometry(inner);
+    placeStage();
     if (m_preview->isVisible()) {
         if (m_video)
             m_video->lower();

@@ -21,6 +21,11 @@ class GiftBanner;
 class GoalsPanel;
 class GiftPlusBadge;
 class GhostButton;
+class GuestGrid;
+struct GuestInfo;
+struct GuestSeat;
+class GuestSide;
+class HiddenAudio;
 class IconView;
 class LikeLayer;
 class LikesCount;
@@ -32,6 +37,8 @@ class LiveRoom;
 class LiveRoundButton;
 class LiveShade;
 class PinnedBar;
+class PresenceNotice;
+class TalkStage;
 class TextView;
 class TopGifters;
 class ViewersPill;
@@ -79,6 +86,13 @@ private:
     void renderBattle(bool failed);
     bool hostShows() const;
     QString hostNotice() const;
+    // The guest seats (LiveRoomScreenStage.cpp).
+    void buildStage();
+    void renderStage();
+    void placeStage();
+    GuestSeat hostSeat() const;
+    GuestSeat guestSeat(const GuestInfo &info, bool compact) const;
+    QString guestStatus(const GuestInfo &info) const;
 
     LiveRoom *m_room;
     // Preview card.
@@ -136,6 +150,12 @@ private:
     LiveRoundButton *m_gifts = nullptr;
     QWidget *m_quickGift = nullptr;
     GoalsPanel *m_goals = nullptr;
+    QWidget *m_stageArea = nullptr;
+    GuestGrid *m_grid = nullptr;
+    TalkStage *m_talk = nullptr;
+    GuestSide *m_side = nullptr;
+    PresenceNotice *m_hostNotice = nullptr;
+    QList<HiddenAudio *> m_hidden;
     QString m_memberKey;
     std::optional<QJsonObject> m_pinnedShown;
     bool m_pinnedMod = false;

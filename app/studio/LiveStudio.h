@@ -6,7 +6,7 @@
 #include "live/LiveModeration.h"
 #include "guests/Battle.h"
 #include "guests/GuestFeeds.h"
-#include "guests/GuestPending.h"
+#include "guests/GuestLines.h"
 #include "guests/GuestSelf.h"
 #include "look/LiveFx.h"
 #include "ui/Message.h"

@@ -5,6 +5,7 @@
 #include "guests/BattleSheets.h"
 #include "guests/BattleDialogs.h"
 
+#include "guests/GuestLines.h"
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
@@ -203,7 +204,7 @@ void LiveStudio::onGuests(const QJsonValue &p)
         }
         return;
     }
-    for (const QString &text : Battles::guestLines(m_s.guests, *state, myId()))
+    for (const QString &text : guestLines(m_s.guests, *state, myId()))
         LiveParts::addLiveEvent(m_s.chat, LiveEvent::system(text));
     m_s.guests = state;
     redraw();

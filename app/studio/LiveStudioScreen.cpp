@@ -110,7 +110,8 @@ public:
             return b;
         };
         if (onAir) {
-            m_guests = add(QStringLiteral("studioGuests"), StudioGlyphs::groups, t(QStringLiteral("Convidados")), [] {});
+            m_guests = add(QStringLiteral("studioGuests"), StudioGlyphs::groups, t(QStringLiteral("Convidados")),
+                           [s] { LiveStudioScreen::openGuests(s); });
             m_battle = add(QStringLiteral("studioBattle"), StudioGlyphs::bolt, t(QStringLiteral("Batalha ou live juntos")),
                            [s] { s->openBattle(); });
             m_goals = add(QStringLiteral("studioGoals"), StudioGlyphs::flagGoal, t(QStringLiteral("Metas de presentes")),
@@ -337,7 +338,8 @@ void LiveStudioScreen::buildOnAir()
     m_goals->setObjectName(QStringLiteral("studioGoalsPanel"));
     m_goalsHide = new LiveHide(m_goals);
     column->addWidget(m_goalsHide, 0, Qt::AlignRight);
-    column->addStretch(1);
+    buildStage();
+    column->addWidget(m_stageArea, 1);
 
     // Lower area: banners, pinned message and chat beside the controls.
     auto *lower = new QWidget;
@@ -483,6 +485,7 @@ void LiveStudioScreen::renderOnAir()
     const qreal share = s.battle ? 0.18 : (fullHost ? 0.3 : 0.2);
     m_chat->setFixedHeight(int(height() * share));
     m_chat->setEvents(s.chat);
+    renderStage();
     m_swipe->setLevel(s.clear);
     for (LiveHide *hide : {m_topHide, m_goalsHide, m_lowerHide, m_heartsHide})
         hide->setLevel(s.clear);
@@ -540,6 +543,7 @@ void LiveStudioScreen::placeLayers()
     m_preview->raise();
     m_swipe->raise();
     m_heartsHide->raise();
+    placeStage();
 }
 
 void LiveStudioScreen::resizeEvent(QResizeEvent *) { render(); }

@@ -15,6 +15,11 @@ class GiftBanner;
 class GiftPlusBadge;
 class GoalsPanel;
 class GradientButton;
+class GuestGrid;
+struct GuestInfo;
+struct GuestSeat;
+class GuestSide;
+class HiddenAudio;
 class IconView;
 class LikesCount;
 class LiveChatInput;
@@ -27,6 +32,7 @@ class LiveShade;
 class LiveStudio;
 class PinnedBar;
 class StageBackground;
+class TalkStage;
 class TextView;
 class TopGifters;
 class ViewersPill;
@@ -41,6 +47,11 @@ public:
     void render();
     void burstHearts(int n);
     QLineEdit *chatField() const;
+    // The streamer's guest sheet and the menu on one seated guest.
+    static void openGuests(LiveStudio *studio);
+    static void tapGuest(LiveStudio *studio, const GuestInfo &info);
+    // "away", "trouble" or empty for the seated guest `id`.
+    static QString guestStatus(LiveStudio *studio, const QString &id);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -55,6 +66,12 @@ private:
     void renderOnAir();
     void placeLayers();
     void renderBattle();
+    // The guest seats (LiveStudioScreenStage.cpp).
+    void buildStage();
+    void renderStage();
+    void placeStage();
+    GuestSeat hostSeat() const;
+    GuestSeat guestSeat(const GuestInfo &info, bool compact) const;
 
     LiveStudio *m_studio;
     FxVideo *m_video = nullptr;
@@ -94,6 +111,11 @@ private:
     LiveChatInput *m_input = nullptr;
     LiveHide *m_heartsHide = nullptr;
     FloatingHearts *m_hearts = nullptr;
+    QWidget *m_stageArea = nullptr;
+    GuestGrid *m_grid = nullptr;
+    TalkStage *m_talk = nullptr;
+    GuestSide *m_side = nullptr;
+    QList<HiddenAudio *> m_hidden;
     std::optional<QJsonObject> m_pinnedShown;
     bool m_pinnedSet = false;
 };

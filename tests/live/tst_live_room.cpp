@@ -438,8 +438,16 @@ private slots:
         QVERIFY(!room->guestSelf());
         QVERIFY(!room->state().guestRequest);
 
-        // An invitation is answered (the seat dialogs still say no at once).
+        // An invitation is answered: "Recusar" on its dialog.
         emitTo("live:guestInvite", json(R"({"liveId":"101","streamer":{"id":3,"nickname":"Luna"}})"));
+        QPushButton *refuse = nullptr;
+        QTRY_VERIFY((refuse = [] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == "guestInviteNo" && w->isVisible())
+                    return qobject_cast<QPushButton *>(w);
+            return static_cast<QPushButton *>(nullptr);
+        }()));
+        QTest::mouseClick(refuse, Qt::LeftButton);
         QTRY_COMPARE(service.requests("POST", "/live/101/guests/answer").size(), 1);
         QCOMPARE(service.requests("POST", "/live/101/guests/answer").first()["body"]["accept"], QJsonValue(false));
         emitTo("live:guestInvite", json(R"({"liveId":"101","streamer":"Luna"})"));
