@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 
 using namespace tamvo::app;
 
@@ -27,6 +28,23 @@ namespace {
 
 tamvo::test::ServiceFixture *g_studioService = nullptr;
 Navigator *g_studioNav = nullptr;
+
+// The whole process's CPU time in ms, every thread.
+double studioProcessMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// This thread's context switches so far: voluntary ones are waits (a lock,
+// the network, a pipe), involuntary ones are the scheduler taking the core.
+std::pair<long, long> studioSwitches()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {u.ru_nvcsw, u.ru_nivcsw};
+}
 
 LiveStudio *studioOpen()
 {
@@ -75,13 +93,18 @@ void BM_OnAirFrames(benchmark::State &state)
     for (auto _ : state) {
         std::vector<double> redraws;
         std::vector<double> redrawsCpu;
+        long waits = 0, preempted = 0;
         QMetaObject::Connection c = QObject::connect(studio, &LiveStudio::redrawn, studio, [&] {
             QElapsedTimer r;
             r.start();
             const double cpu = threadMs();
+            const auto [v0, i0] = studioSwitches();
             g_studioNav->window()->repaint();
             redraws.push_back(r.nsecsElapsed() / 1e6);
             redrawsCpu.push_back(threadMs() - cpu);
+            const auto [v1, i1] = studioSwitches();
+            waits += v1 - v0;
+            preempted += i1 - i0;
         });
         // Every 50 ms a chat line; every 500 ms a gift.
         int n = 0;
@@ -97,8 +120,10 @@ void BM_OnAirFrames(benchmark::State &state)
         feed.start(50);
         QElapsedTimer all;
         all.start();
+        const double processBefore = studioProcessMs();
         while (all.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double processCores = (studioProcessMs() - processBefore) / double(all.elapsed());
         feed.stop();
         QObject::disconnect(c);
         state.counters["redraw_p50_ms"] = quantile(redraws, 0.5);
@@ -106,6 +131,11 @@ void BM_OnAirFrames(benchmark::State &state)
         state.counters["redraw_cpu_p50_ms"] = quantile(redrawsCpu, 0.5);
         state.counters["redraw_cpu_p95_ms"] = quantile(redrawsCpu, 0.95);
         state.counters["redraws"] = double(redraws.size());
+        // Cores this process kept busy meanwhile (encoder, pipelines, network, GUI).
+        state.counters["process_cores"] = processCores;
+        // Per redraw: how often the GUI thread blocked, and how often it lost its core.
+        state.counters["redraw_waits"] = redraws.empty() ? 0.0 : double(waits) / double(redraws.size());
+        state.counters["redraw_preempted"] = redraws.empty() ? 0.0 : double(preempted) / double(redraws.size());
         state.counters["lines"] = double(studio->state().chat.size());
     }
     studioClose();

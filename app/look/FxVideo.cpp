@@ -128,6 +128,9 @@ void FxVideo::setRenderer(media::VideoRenderer *renderer)
 
 void FxVideo::setState(const LiveFxState &state)
 {
+    // Screens hand their state over on every redraw: only a change refits.
+    if (state == m_state)
+        return;
     m_state = state;
     relayout(true);
     prepare();
@@ -135,6 +138,8 @@ void FxVideo::setState(const LiveFxState &state)
 
 void FxVideo::setMirror(bool mirror)
 {
+    if (mirror == m_mirror)
+        return;
     m_mirror = mirror;
     relayout(false);
     prepare();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/FlowLayout.h"
+
 #include <QPushButton>
 
 namespace tamvo::app {
@@ -19,26 +19,10 @@ private:
     char16_t m_glyph;
 };
 
-// Lays its items out left to right and wraps them onto further lines.
-class PanelFlowLayout : public QLayout {
+// The panel's rows of chips: the app's flow layout, one gap both ways.
+class PanelFlowLayout : public FlowLayout {
 public:
-    explicit PanelFlowLayout(QWidget *parent, int spacing);
-    ~PanelFlowLayout() override;
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override;
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-    QList<QLayoutItem *> m_items;
-    int m_gap;
+    PanelFlowLayout(QWidget *parent, int spacing) : FlowLayout(parent, spacing, spacing) {}
 };
 
 } // namespace tamvo::app

@@ -5,6 +5,7 @@
 #include "core/I18n.h"
 #include "profile/PendingPages.h"
 #include "studio/GoLive.h"
+#include "ui/FlowLayout.h"
 #include "ui/Message.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
@@ -268,8 +269,7 @@ void BlockedWords::redraw()
     if (m_words->isEmpty())
         col->addWidget(toolsText(QStringLiteral("blockedWordsEmpty"), t(QStringLiteral("Nenhuma palavra bloqueada.")), Tokens::textMd,
                                  ColorRole::muted, content));
-    auto *chips = new QVBoxLayout;
-    chips->setSpacing(8);
+    auto *chips = new FlowLayout(nullptr, 8, 8);
     for (const QString &word : std::as_const(*m_words)) {
         auto *chip = new QWidget(content);
         chip->setObjectName(QStringLiteral("blockedWord"));
@@ -284,7 +284,7 @@ void BlockedWords::redraw()
         x->setEnabled(!m_saving);
         connect(x, &QToolButton::clicked, this, [this, word] { remove(word); });
         row->addWidget(x);
-        chips->addWidget(new Panel(chip, content), 0, Qt::AlignLeft);
+        chips->addWidget(new Panel(chip, content));
     }
     col->addLayout(chips);
     col->addStretch(1);

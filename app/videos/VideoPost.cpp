@@ -15,6 +15,7 @@
 #include "videos/VideoPostControls.h"
 #include "videos/VideoState.h"
 #include "videos/ZoomState.h"
+#include "videos/ZoomTouch.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -68,6 +69,10 @@ VideoPost::VideoPost(VideoRef video, bool active, std::function<void()> onRemove
     m_renderer->initialize();
     connect(m_renderer, &media::VideoRenderer::frameChanged, this, qOverload<>(&QWidget::update));
     m_zoom = new ZoomState(this);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    m_touch = std::make_unique<ZoomTouch>(
+        m_zoom, [this](QPointF global) { return surfaceFraction(mapFromGlobal(global)); },
+        [this] { return surfaceRect().size(); });
     m_viewTimer = new QTimer(this);
     m_viewTimer->setSingleShot(true);
     m_viewTimer->setInterval(kViewAfterMs);
@@ -110,6 +115,9 @@ VideoPost::~VideoPost()
 {
     if (currentPost() == this)
         currentPost() = nullptr;
+    // The zoom's hold on the feed goes with the page.
+    if (VideoState::feedLocked()->value() && (m_zoom->zoomed() || m_touch->count() > 0))
+        VideoState::feedLocked()->set(false);
     stop();
 }
 

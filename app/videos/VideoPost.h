@@ -6,10 +6,12 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QKeyEvent;
 class QTimer;
+class QTouchEvent;
 
 namespace tamvo::media {
 class VideoPlayer;
@@ -20,6 +22,7 @@ namespace tamvo::app {
 
 class VideoPostControls;
 class ZoomState;
+class ZoomTouch;
 
 // The page that plays one short video: a page of the feed's pager and of the
 // viewer. Only an active page makes a player and plays; it plays while not
@@ -119,6 +122,10 @@ private:
     void report();
     void onLifecycle();
     QRectF surfaceRect() const;
+    // A point of the page as fractions (0..1) of the video surface.
+    QPointF surfaceFraction(QPointF local) const;
+    bool onTouch(QTouchEvent *event);
+    void releasedAt(QPointF at);
 
     VideoRef m_video;
     bool m_active = false;
@@ -146,6 +153,9 @@ private:
     double m_flashX = 0;
     int m_level = 0;
     std::optional<QPointF> m_panPoint;
+    std::unique_ptr<ZoomTouch> m_touch;
+    // Where a one-finger touch came down, while it may still be a tap.
+    std::optional<QPointF> m_touchTap;
     QImage m_cover;
 };
 

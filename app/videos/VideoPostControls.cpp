@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tamvo::app {
 
@@ -31,6 +32,10 @@ constexpr int kBarTop = 22;
 constexpr int kBarBottom = 8;
 constexpr int kBarSide = 10;
 constexpr int kPopWidth = 220;
+constexpr int kBarFadeMs = 200;
+constexpr int kMetaMoveMs = 250;
+constexpr double kMetaLow = 20;
+constexpr double kMetaHigh = 88;
 const QColor kLikedPink = QColor::fromRgba(0xFFFF2E93);
 const QColor kAccentGold = QColor::fromRgba(0xFFFFC24A);
 
@@ -82,9 +87,18 @@ QSize VideoButton::sizeHint() const
     return {};
 }
 
+void VideoButton::setFade(double opacity)
+{
+    if (m_fade == opacity)
+        return;
+    m_fade = opacity;
+    update();
+}
+
 void VideoButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.setOpacity(m_fade);
     p.setRenderHint(QPainter::Antialiasing);
     const auto drawGlyph = [&](const QRectF &box, int size, const QColor &color, bool shadow) {
         p.save();
@@ -221,9 +235,55 @@ VideoPostControls::VideoPostControls(VideoPost *page) : QObject(page), m_page(pa
     m_back5->setGlyph(VideoIcons::replay5);
     m_fwd5->setGlyph(VideoIcons::forward5);
     m_zoomCtrl->setGlyph(VideoIcons::zoomIn);
+    m_barFade = new QVariantAnimation(this);
+    m_barFade->setDuration(kBarFadeMs);
+    connect(m_barFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_barOpacity = v.toDouble();
+        place();
+        m_page->update();
+    });
+    connect(m_barFade, &QVariantAnimation::finished, this, [this] { place(); });
+    m_metaMove = new QVariantAnimation(this);
+    m_metaMove->setDuration(kMetaMoveMs);
+    m_metaMove->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_metaMove, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_metaLift = v.toDouble();
+        m_page->update();
+    });
     connect(VideoState::muted(), &BoolNotifier::changed, this, &VideoPostControls::refresh);
     connect(page, &VideoPost::stateChanged, this, &VideoPostControls::refresh);
     refresh();
+}
+
+// Starts the fade and the glide when the bar comes or goes; the first state
+// and any change of a hidden page are taken at once.
+void VideoPostControls::follow(bool shown)
+{
+    if (m_barShown == shown)
+        return;
+    const bool first = !m_barShown;
+    m_barShown = shown;
+    if (first || !m_page->isVisible()) {
+        settle();
+        return;
+    }
+    const auto run = [](QVariantAnimation *a, double from, double to) {
+        a->stop();
+        a->setStartValue(from);
+        a->setEndValue(to);
+        a->start();
+    };
+    run(m_barFade, m_barOpacity, shown ? 1.0 : 0.0);
+    run(m_metaMove, m_metaLift, shown ? kMetaHigh : kMetaLow);
+}
+
+void VideoPostControls::settle()
+{
+    m_barFade->stop();
+    m_metaMove->stop();
+    const bool shown = m_barShown.value_or(false);
+    m_barOpacity = shown ? 1.0 : 0.0;
+    m_metaLift = shown ? kMetaHigh : kMetaLow;
 }
 
 VideoButton *VideoPostControls::button(VideoButton::Style style, const QString &name, std::function<void()> tap)
@@ -316,12 +376,16 @@ void VideoPostControls::refresh()
 void VideoPostControls::place()
 {
     syncSeekBar();
+    follow(m_page->wide() && controlsShown());
     for (QWidget *w : std::initializer_list<QWidget *>{m_avatar, m_like, m_comments, m_share, m_mute, m_more, m_hide,
                                                        m_speedChip, m_zoomChip, m_cleanSpeed, m_showAll, m_retry,
                                                        m_playPause, m_back5, m_fwd5, m_speedCtrl, m_zoomCtrl, m_theater})
         w->hide();
-    if (m_seek)
+    if (m_seek) {
         m_seek->hide();
+        m_seek->setFade(1);
+        m_seek->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
     const bool failed = m_page->hasFailed();
     m_retry->setVisible(failed);
     if (failed) {
@@ -439,15 +503,23 @@ void VideoPostControls::placeWide()
         m_speedChip->move(x, int(card.top() + 14));
         m_speedChip->show();
     }
-    if (!m_page->isReady() || !controlsShown())
+    const bool shown = controlsShown();
+    if (!m_page->isReady() || (!shown && m_barOpacity <= 0))
         return;
     const int barBottom = int(card.bottom()) - kBarBottom;
     const int rowTop = barBottom - kCtrlHeight;
     if (m_seek) {
         m_seek->setFixedHeight(26);
         m_seek->setGeometry(int(card.left()) + kBarSide + 4, rowTop - 26, int(card.width()) - 2 * (kBarSide + 4), 26);
+        m_seek->setFade(m_barOpacity);
+        m_seek->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
         m_seek->show();
         m_seek->raise();
+    }
+    // Fading out, the bar takes no input.
+    for (VideoButton *b : {m_playPause, m_back5, m_fwd5, m_theater, m_zoomCtrl, m_speedCtrl}) {
+        b->setFade(m_barOpacity);
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     }
     int left = int(card.left()) + kBarSide;
     for (VideoButton *b : {m_playPause, m_back5, m_fwd5}) {

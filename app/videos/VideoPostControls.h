@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QSlider;
+class QVariantAnimation;
 
 namespace tamvo::app {
 
@@ -60,6 +62,9 @@ public:
     void setAccent(bool on) { m_accent = on; update(); }
     void setOpen(bool on) { m_open = on; update(); }
     void setDarkStage(bool dark) { m_dark = dark; update(); }
+    // The control bar's fade; 1 for every other place.
+    void setFade(double opacity);
+    double fade() const { return m_fade; }
     QString label() const { return m_label; }
     char16_t glyph() const { return m_glyph; }
     bool isAccent() const { return m_accent; }
@@ -77,6 +82,7 @@ private:
     bool m_accent = false;
     bool m_open = false;
     bool m_dark = true;
+    double m_fade = 1;
 };
 
 // The interactive parts over a player page, placed for its layout on every
@@ -93,6 +99,14 @@ public:
     QRectF cardRect() const;
     // Whether the wide card's control bar is shown.
     bool controlsShown() const;
+    // The wide card's control bar fades in and out over 200 ms and the meta
+    // block's bottom glides between 20 and 88 px over 250 ms; both jump to
+    // their end while the page is hidden.
+    double barOpacity() const { return m_barOpacity; }
+    double metaLift() const { return m_metaLift; }
+    QVariantAnimation *barFade() const { return m_barFade; }
+    QVariantAnimation *metaMove() const { return m_metaMove; }
+    void settle();
 
 private:
     VideoButton *button(VideoButton::Style style, const QString &name, std::function<void()> tap);
@@ -101,6 +115,7 @@ private:
     void placeWide();
     void syncSeekBar();
     void buildPop();
+    void follow(bool shown);
 
     VideoPost *m_page;
     QPointer<VideoSeekBar> m_seek;
@@ -112,6 +127,11 @@ private:
     QWidget *m_pop = nullptr;
     QString m_popBuilt;
     QSlider *m_zoomSlider = nullptr;
+    QVariantAnimation *m_barFade = nullptr;
+    QVariantAnimation *m_metaMove = nullptr;
+    std::optional<bool> m_barShown;
+    double m_barOpacity = 0;
+    double m_metaLift = 20;
 };
 
 } // namespace tamvo::app

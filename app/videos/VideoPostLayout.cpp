@@ -15,13 +15,16 @@
 #include "videos/VideoStage.h"
 #include "videos/VideoState.h"
 #include "videos/ZoomState.h"
+#include "videos/ZoomTouch.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 #include <QMouseEvent>
+#include <QLineF>
 #include <QNativeGestureEvent>
+#include <QTouchEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -31,6 +34,8 @@ namespace tamvo::app {
 namespace {
 constexpr double kNarrowShade = 260;
 constexpr double kCardRadius = 18;
+// How far a finger may wander and still tap.
+constexpr double kTouchSlop = 18;
 const QColor kHeartPink = QColor::fromRgba(0xFFFF2E93);
 
 // Lines of `text` wrapped to `width`, at most `maxLines`, the last one
@@ -186,7 +191,7 @@ void VideoPost::paintEvent(QPaintEvent *)
     if (!clean && !(isWide && theater)) {
         const double left = box.left() + (isWide ? 16 : 14);
         const double right = box.right() - (isWide ? 16 : 84);
-        const double bottom = isWide ? box.bottom() - (shown ? 88 : 20) : box.bottom() - 34;
+        const double bottom = isWide ? box.bottom() - m_controls->metaLift() : box.bottom() - 34;
         const double width = std::max(40.0, right - left);
         QFont nameFont = AppTheme::body(Tokens::textButton, QFont::ExtraBold);
         QFont capFont = AppTheme::body(Tokens::textMd);
@@ -237,7 +242,10 @@ void VideoPost::paintEvent(QPaintEvent *)
             p.fillRect(line, QColor(255, 255, 255, 61));
             const TamvoGradient accent{TamvoPalette::brandGradient().stops, {-1, 0}, {1, 0}};
             p.fillRect(QRectF(line.left(), line.top(), line.width() * fraction, 3), accent.over(line));
-        } else {
+        }
+        if (const double fade = m_controls->barOpacity(); fade > 0) {
+            p.save();
+            p.setOpacity(fade);
             const double barH = 22 + 26 + 34 + 8;
             QLinearGradient bar(0, box.bottom() - barH, 0, box.bottom());
             bar.setColorAt(0, QColor(0, 0, 0, 0));
@@ -250,6 +258,7 @@ void VideoPost::paintEvent(QPaintEvent *)
                                  + VideoText::clock(m_player->duration());
             p.drawText(QRectF(box.left() + 10 + 3 * 34 + 6, box.bottom() - 8 - 34, 140, 34),
                        Qt::AlignLeft | Qt::AlignVCenter, time);
+            p.restore();
         }
     }
 
@@ -353,7 +362,13 @@ void VideoPost::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_panPoint.reset();
     VideoState::feedLocked()->set(m_zoom->zoomed());
-    const QPointF at = event->position();
+    releasedAt(event->position());
+}
+
+// A press let go where it came down: the author's name, the caption, or a
+// tap on the video.
+void VideoPost::releasedAt(QPointF at)
+{
     if (property("nameBox").toRectF().contains(at)) {
         openAuthor();
         return;
@@ -386,8 +401,7 @@ void VideoPost::wheelEvent(QWheelEvent *event)
         return;
     }
     event->accept();
-    const QPointF rel(std::clamp((event->position().x() - box.left()) / std::max(1.0, box.width()), 0.0, 1.0),
-                      std::clamp((event->position().y() - box.top()) / std::max(1.0, box.height()), 0.0, 1.0));
+    const QPointF rel = surfaceFraction(event->position());
     if (zoomKey)
         m_zoom->zoomTo(m_zoom->scale() * std::clamp(1 - px.y() * 0.01, 0.5, 1.5), rel);
     else
@@ -399,21 +413,80 @@ bool VideoPost::event(QEvent *event)
 {
     if (event->type() == QEvent::NativeGesture) {
         auto *g = static_cast<QNativeGestureEvent *>(event);
-        const QRectF box = surfaceRect();
-        const QPointF local = mapFromGlobal(g->globalPosition());
-        const QPointF rel(std::clamp((local.x() - box.left()) / std::max(1.0, box.width()), 0.0, 1.0),
-                          std::clamp((local.y() - box.top()) / std::max(1.0, box.height()), 0.0, 1.0));
+        const QPointF rel = surfaceFraction(mapFromGlobal(g->globalPosition()));
         if (g->gestureType() == Qt::ZoomNativeGesture) {
             m_zoom->zoomTo(m_zoom->scale() * (1 + g->value()), rel);
             VideoState::feedLocked()->set(m_zoom->zoomed());
             return true;
         }
     }
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return onTouch(static_cast<QTouchEvent *>(event));
+    default:
+        break;
+    }
+    // A hidden page runs no animations: its bar and meta block wait at their end.
+    if (event->type() == QEvent::Hide && m_controls)
+        m_controls->settle();
     if (event->type() == QEvent::Show && !m_watchingWindow && window()->windowHandle()) {
         m_watchingWindow = true;
         connect(window()->windowHandle(), &QWindow::windowStateChanged, this, &VideoPost::onLifecycle);
     }
     return QWidget::event(event);
+}
+
+QPointF VideoPost::surfaceFraction(QPointF local) const
+{
+    const QRectF box = surfaceRect();
+    return {std::clamp((local.x() - box.left()) / std::max(1.0, box.width()), 0.0, 1.0),
+            std::clamp((local.y() - box.top()) / std::max(1.0, box.height()), 0.0, 1.0)};
+}
+
+// Fingers: two pinch and one drags a zoomed picture (ZoomTouch); one finger
+// that neither moved far nor met a second is a tap, and a second tap soon
+// after is a double tap.
+bool VideoPost::onTouch(QTouchEvent *event)
+{
+    event->accept();
+    if (event->type() == QEvent::TouchCancel) {
+        m_touch->cancel();
+        m_touchTap.reset();
+        VideoState::feedLocked()->set(m_zoom->zoomed());
+        return true;
+    }
+    QList<std::pair<int, QPointF>> moved;
+    for (const QEventPoint &point : event->points()) {
+        if (point.state() == QEventPoint::Pressed)
+            m_touch->down(point.id(), point.globalPosition());
+        else if (point.state() == QEventPoint::Updated)
+            moved.append({point.id(), point.globalPosition()});
+    }
+    if (!moved.isEmpty())
+        m_touch->move(moved);
+    for (const QEventPoint &point : event->points())
+        if (point.state() == QEventPoint::Released)
+            m_touch->up(point.id());
+    const QList<QEventPoint> &points = event->points();
+    if (event->type() == QEvent::TouchBegin)
+        m_touchTap = points.size() == 1 ? std::optional<QPointF>(points.first().position()) : std::nullopt;
+    else if (m_touchTap && (points.size() > 1 || QLineF(*m_touchTap, points.first().position()).length() > kTouchSlop))
+        m_touchTap.reset();
+    VideoState::feedLocked()->set(m_touch->locks());
+    if (event->type() == QEvent::TouchEnd && m_touchTap) {
+        const QPointF at = *m_touchTap;
+        m_touchTap.reset();
+        if (m_tapTimer->isActive() && surfaceRect().contains(at)) {
+            m_tapTimer->stop();
+            doubleTap();
+        } else {
+            releasedAt(at);
+        }
+    }
+    return true;
 }
 
 void VideoPost::enterEvent(QEnterEvent *)

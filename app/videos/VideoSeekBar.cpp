@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <cmath>
 
 namespace tamvo::app {
@@ -23,6 +24,7 @@ constexpr double kCompactTrack = 2.5;
 constexpr double kIdleTrack = 4;
 constexpr double kKnob = 16;
 constexpr double kTimeSlot = 100;
+constexpr int kThicknessMs = 120;
 
 TamvoGradient seekAccent()
 {
@@ -45,8 +47,21 @@ VideoSeekBar::VideoSeekBar(media::VideoPlayer *player, std::function<void(bool)>
         if (m_hold)
             m_hold(false);
         m_shown.reset();
+        refresh();
+    });
+    m_thickness = new QVariantAnimation(this);
+    m_thickness->setDuration(kThicknessMs);
+    connect(m_thickness, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        // Hidden (the page left, the bar faded out), it stops where it was going.
+        if (!isVisible()) {
+            m_thickness->stop();
+            m_thick = m_thickness->endValue().toDouble();
+            return;
+        }
+        m_thick = v.toDouble();
         update();
     });
+    m_thick = targetThickness();
     if (player)
         connect(player, &media::VideoPlayer::changed, this, qOverload<>(&QWidget::update));
 }
@@ -120,7 +135,7 @@ void VideoSeekBar::mousePressEvent(QMouseEvent *event)
     if (m_hold)
         m_hold(true);
     m_shown = m_atPress;
-    update();
+    refresh();
 }
 
 void VideoSeekBar::mouseMoveEvent(QMouseEvent *event)
@@ -128,7 +143,7 @@ void VideoSeekBar::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     if (!m_press) {
         m_hoverFraction = std::clamp(event->position().x() / widthForFractions(), 0.0, 1.0);
-        update();
+        refresh();
         return;
     }
     const double dx = event->globalPosition().x() - m_press->x();
@@ -138,7 +153,7 @@ void VideoSeekBar::mouseMoveEvent(QMouseEvent *event)
     const qint64 target = clampTarget(m_atPress + qint64(double(duration()) * dx / widthForFractions()), duration());
     m_shown = target;
     seek(target);
-    update();
+    refresh();
 }
 
 void VideoSeekBar::mouseReleaseEvent(QMouseEvent *event)
@@ -158,7 +173,7 @@ void VideoSeekBar::endPress()
     if (m_hold)
         m_hold(false);
     m_shown.reset();
-    update();
+    refresh();
 }
 
 void VideoSeekBar::wheelEvent(QWheelEvent *event)
@@ -178,19 +193,50 @@ void VideoSeekBar::wheelEvent(QWheelEvent *event)
     m_shown = target;
     seek(target);
     m_wheelTimer->start();
-    update();
+    refresh();
 }
 
 void VideoSeekBar::enterEvent(QEnterEvent *)
 {
     m_hovered = true;
-    update();
+    refresh();
 }
 
 void VideoSeekBar::leaveEvent(QEvent *)
 {
     m_hovered = false;
     m_hoverFraction.reset();
+    refresh();
+}
+
+double VideoSeekBar::targetThickness() const
+{
+    const bool hot = m_shown.has_value() || m_hovered;
+    return hot ? kHotTrack : (m_compact ? kCompactTrack : kIdleTrack);
+}
+
+// Thickness changes glide; a hidden bar takes the new one at once.
+void VideoSeekBar::refresh()
+{
+    const double target = targetThickness();
+    const bool moving = m_thickness->state() == QAbstractAnimation::Running;
+    if (!isVisible()) {
+        m_thickness->stop();
+        m_thick = target;
+    } else if (moving ? m_thickness->endValue().toDouble() != target : m_thick != target) {
+        m_thickness->stop();
+        m_thickness->setStartValue(m_thick);
+        m_thickness->setEndValue(target);
+        m_thickness->start();
+    }
+    update();
+}
+
+void VideoSeekBar::setFade(double opacity)
+{
+    if (m_fade == opacity)
+        return;
+    m_fade = opacity;
     update();
 }
 
@@ -198,12 +244,13 @@ void VideoSeekBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_fade);
     const bool active = m_shown.has_value();
     const bool hot = active || m_hovered;
     const qint64 durMs = duration() / 1000;
     const qint64 posMs = m_shown.value_or(playerPosition()) / 1000;
     const double fraction = durMs == 0 ? 0.0 : std::clamp(double(posMs) / double(durMs), 0.0, 1.0);
-    const double thick = hot ? kHotTrack : (m_compact ? kCompactTrack : kIdleTrack);
+    const double thick = m_thick;
     const double bottom = height() - (hot ? 8.0 : 0.0);
     const QRectF track(0, bottom - thick, width(), thick);
     p.setPen(Qt::NoPen);

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QTimer;
+class QVariantAnimation;
 
 namespace tamvo::media {
 class VideoPlayer;
@@ -30,6 +31,12 @@ public:
     int seeksSent() const { return m_sent; }
     // Where a target lands: 0 at least, 50 ms before the end at most.
     static qint64 clampTarget(qint64 us, qint64 duration);
+    // The track's drawn thickness, and the 120 ms glide between the idle and
+    // the hot one.
+    double trackThickness() const { return m_thick; }
+    QVariantAnimation *thicknessAnimation() const { return m_thickness; }
+    // The control bar's fade.
+    void setFade(double opacity);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -47,6 +54,8 @@ private:
     void seek(qint64 target);
     void seekNext();
     void endPress();
+    double targetThickness() const;
+    void refresh();
 
     QPointer<media::VideoPlayer> m_player;
     std::function<void(bool)> m_hold;
@@ -63,6 +72,9 @@ private:
     int m_seekGeneration = 0;
     int m_sent = 0;
     QTimer *m_wheelTimer = nullptr;
+    QVariantAnimation *m_thickness = nullptr;
+    double m_thick = 0;
+    double m_fade = 1;
 };
 
 } // namespace tamvo::app

@@ -54,6 +54,11 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
   const guestsOf = (live) => store.guests.payload(live);
   const pushGuests = (live) => store.guests.push(live);
   const addLine = (live, line) => {
+    // A line with one of the streamer's blocked words reaches only its author.
+    if (line.type === 'chat' && store.hidesChat && store.hidesChat(live.streamerId, line.text)) {
+      realtime.emit('live:chat', line, realtime.userRoom(line.user.id));
+      return;
+    }
     const list = st.chat.get(id(live)) || [];
     list.push(line);
     while (list.length > HISTORY) list.shift();

@@ -436,6 +436,56 @@ private slots:
         QVERIFY(studio->state().chat.at(0).isGift());
     }
 
+    // A viewer's line holding one of the streamer's blocked words never
+    // reaches the studio, whatever its case and accents; the others do, and a
+    // word inside a longer one hides nothing.
+    void blockedWordsHideLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("as saved") << "seu bobão" << true;
+        QTest::newRow("capitals and no accent") << "Que BOBAO!" << true;
+        QTest::newRow("expression, spaces between") << "sai  daqui, Rafa" << true;
+        QTest::newRow("whole expression") << "SAI DAQUI rafa" << true;
+        QTest::newRow("inside a word") << "malabares na live" << false;
+        QTest::newRow("clean") << "boa noite" << false;
+    }
+    void blockedWordsHideLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, hidden);
+        int status = 0;
+        service.call("PUT", "/user/me/words", json(R"({"words":["bobão","sai daqui","mala"]})"), &status,
+                     Session::instance()->token().toUtf8());
+        QCOMPARE(status, 200);
+        LiveStudio *studio = openStudio();
+        QVERIFY(studio && goLive(studio));
+        const QString id = studio->liveId();
+        viewer(id, 301, "chat", {{"text", text}});
+        viewer(id, 302, "chat", {{"text", "depois"}});
+        QTRY_VERIFY(!studio->state().chat.isEmpty() && studio->state().chat.last().text == "depois");
+        QCOMPARE(studio->state().chat.size(), hidden ? 1 : 2);
+        if (!hidden)
+            QCOMPARE(studio->state().chat.first().text, text);
+    }
+
+    // Its author still sees a hidden line, once.
+    void blockedWordsAuthorSeesOwnLine()
+    {
+        int status = 0;
+        service.call("PUT", "/user/me/words", json(R"({"words":["bobão"]})"), &status,
+                     Session::instance()->token().toUtf8());
+        LiveStudio *studio = openStudio();
+        QVERIFY(studio && goLive(studio));
+        bool sent = false;
+        studio->sendChat("Bobão é você", [&](bool ok) { sent = ok; });
+        QTRY_VERIFY(sent);
+        viewer(studio->liveId(), 302, "chat", {{"text", "depois"}});
+        QTRY_VERIFY(!studio->state().chat.isEmpty() && studio->state().chat.last().text == "depois");
+        QCOMPARE(studio->state().chat.size(), 2);
+        QCOMPARE(studio->state().chat.first().text, QString("Bobão é você"));
+    }
+
     // Covered by another page the studio is away; back, it says so and beats
     // at once. A minimised window is away too; a battle keeps it present; a
     // closing window says nothing.

@@ -213,6 +213,58 @@ private slots:
         QTRY_VERIFY(qAbs(player->position() - qMax<qint64>(0, base - 8 * 400'000)) < 40'000);
     }
 
+    // The track thickens on hover and thins on leaving through a 120 ms glide;
+    // turning back midway ends where the pointer left it; a hidden bar jumps.
+    void seekBarThickness_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<double>("idle");
+        QTest::newRow("compact") << true << 2.5;
+        QTest::newRow("wide bar") << false << 4.0;
+    }
+    void seekBarThickness()
+    {
+        QFETCH(bool, compact);
+        QFETCH(double, idle);
+        QWidget host;
+        host.resize(300, 40);
+        auto *bar = new VideoSeekBar(nullptr, [](bool) {}, 30, compact, &host);
+        bar->setGeometry(0, 5, 300, 30);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(bar->trackThickness(), idle);
+        QSignalSpy glided(bar->thicknessAnimation(), &QAbstractAnimation::finished);
+        const auto cross = [bar](QEvent::Type type) {
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), bar->mapToGlobal(QPointF(10, 10)));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(bar, type == QEvent::Enter ? static_cast<QEvent *>(&enter) : &leave);
+        };
+        cross(QEvent::Enter);
+        QCOMPARE(bar->thicknessAnimation()->state(), QAbstractAnimation::Running);
+        QVERIFY(glided.wait(2000));
+        QCOMPARE(bar->trackThickness(), 6.0);
+
+        cross(QEvent::Leave);
+        cross(QEvent::Enter);
+        cross(QEvent::Leave);
+        QVERIFY(glided.wait(2000));
+        QCOMPARE(glided.size(), 2);
+        QCOMPARE(bar->trackThickness(), idle);
+
+        // Hidden midway, the glide stops without running out; changes of a
+        // hidden bar land at once.
+        cross(QEvent::Enter);
+        bar->hide();
+        QTRY_COMPARE(bar->thicknessAnimation()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(glided.size(), 2);
+        cross(QEvent::Enter);
+        QCOMPARE(bar->thicknessAnimation()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(bar->trackThickness(), 6.0);
+        cross(QEvent::Leave);
+        QCOMPARE(bar->thicknessAnimation()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(bar->trackThickness(), idle);
+    }
+
     // With no duration the bar takes neither presses nor wheel steps.
     void idleWithoutDuration()
     {

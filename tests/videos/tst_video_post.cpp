@@ -10,11 +10,17 @@
 #include "profile/Report.h"
 #include "videos/VideoCache.h"
 #include "videos/VideoPost.h"
+#include "videos/VideoPostControls.h"
+#include "videos/VideoSeekBar.h"
 #include "videos/VideoState.h"
 #include "videos/VideoViewer.h"
 #include "videos/ZoomState.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointingDevice>
+#include <QSignalSpy>
+#include <QVariantAnimation>
 
 using namespace tamvo::app;
 
@@ -212,6 +218,143 @@ private slots:
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QVERIFY(VideoPost::handleKey(&right));
         QCOMPARE(p->flashText(), QString("+5 s"));
+    }
+
+    // The wide card's control bar fades in with the pointer over the card
+    // while the meta block rises; leaving, the bar takes no input as it fades
+    // and is gone at the end; a page hidden midway stops at an end state.
+    void wideControlsAnimate()
+    {
+        f.nav->resize(1280, 800);
+        auto restore = qScopeGuard([this] { f.nav->resize(600, 900); });
+        VideoPost *p = page(fetchVideo("205"));
+        QTRY_VERIFY_WITH_TIMEOUT(p->isReady() && p->player()->isPlaying(), 10000);
+        QVERIFY(p->wide());
+        auto *controls = p->findChild<VideoPostControls *>();
+        auto *play = p->findChild<VideoButton *>("videoPlayPause");
+        QVERIFY(controls && play);
+        const auto cross = [p](bool in) {
+            QEnterEvent enter(QPointF(300, 300), QPointF(300, 300), p->mapToGlobal(QPointF(300, 300)));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(p, in ? static_cast<QEvent *>(&enter) : &leave);
+        };
+        // The pointer starts elsewhere.
+        cross(false);
+        QTRY_VERIFY(!play->isVisible() && controls->barFade()->state() == QAbstractAnimation::Stopped);
+        QCOMPARE(controls->barOpacity(), 0.0);
+        QTRY_COMPARE(controls->metaLift(), 20.0);
+
+        QSignalSpy faded(controls->barFade(), &QAbstractAnimation::finished);
+        QSignalSpy moved(controls->metaMove(), &QAbstractAnimation::finished);
+        cross(true);
+        QVERIFY(faded.wait(3000));
+        QTRY_COMPARE(moved.size(), 1);
+        QCOMPARE(controls->barOpacity(), 1.0);
+        QCOMPARE(controls->metaLift(), 88.0);
+        QVERIFY(play->isVisible());
+        QCOMPARE(play->fade(), 1.0);
+        QVERIFY(!play->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(!controls->seekBar()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        cross(false);
+        QVERIFY(play->isVisible());
+        QVERIFY(play->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(faded.wait(3000));
+        QTRY_COMPARE(moved.size(), 2);
+        QVERIFY(!play->isVisible());
+        QCOMPARE(controls->barOpacity(), 0.0);
+        QCOMPARE(controls->metaLift(), 20.0);
+
+        cross(true);
+        QCOMPARE(controls->barFade()->state(), QAbstractAnimation::Running);
+        p->hide();
+        QCOMPARE(controls->barFade()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(controls->metaMove()->state(), QAbstractAnimation::Stopped);
+        // Hiding may also take the pointer away: the end is the one for the state now.
+        const bool shown = controls->controlsShown();
+        QCOMPARE(controls->barOpacity(), shown ? 1.0 : 0.0);
+        QCOMPARE(controls->metaLift(), shown ? 88.0 : 20.0);
+    }
+
+    // Two fingers scale by the ratio of their spread about their midpoint,
+    // within 1..4, and hold the feed while down; the zoom keeps it held.
+    void touchPinch_data()
+    {
+        QTest::addColumn<QPointF>("mid");     // fractions of the page
+        QTest::addColumn<double>("from");     // spread at the second finger's touch
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QPointF>("center");
+        QTest::newRow("doubles about the middle") << QPointF(0.5, 0.5) << 100.0 << 200.0 << 2.0 << QPointF(0.5, 0.5);
+        QTest::newRow("doubles about a corner") << QPointF(0.25, 0.25) << 80.0 << 160.0 << 2.0 << QPointF(0.375, 0.375);
+        QTest::newRow("stops at four") << QPointF(0.5, 0.5) << 40.0 << 400.0 << 4.0 << QPointF(0.5, 0.5);
+        QTest::newRow("never below one") << QPointF(0.5, 0.5) << 200.0 << 50.0 << 1.0 << QPointF(0.5, 0.5);
+    }
+    void touchPinch()
+    {
+        QFETCH(QPointF, mid);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(double, scale);
+        QFETCH(QPointF, center);
+        static QPointingDevice *fingers = QTest::createTouchDevice();
+        VideoPost *p = page(std::make_shared<VideoRecord>(QJsonObject{{"id", 999}}));
+        QVERIFY(QTest::qWaitForWindowExposed(p->window()));
+        const QPointF c(mid.x() * p->width(), mid.y() * p->height());
+        const auto at = [&c](double spread, int side) { return (c + QPointF(side * spread / 2, 0)).toPoint(); };
+        QTest::touchEvent(p, fingers).press(0, at(from, -1), p);
+        QVERIFY(!VideoState::feedLocked()->value());
+        QTest::touchEvent(p, fingers).stationary(0).press(1, at(from, 1), p);
+        QVERIFY(VideoState::feedLocked()->value());
+        QTest::touchEvent(p, fingers).move(0, at((from + to) / 2, -1), p).move(1, at((from + to) / 2, 1), p);
+        QTest::touchEvent(p, fingers).move(0, at(to, -1), p).move(1, at(to, 1), p);
+        QCOMPARE(p->zoom()->scale(), scale);
+        QVERIFY(qAbs(p->zoom()->center().x() - center.x()) < 0.01);
+        QVERIFY(qAbs(p->zoom()->center().y() - center.y()) < 0.01);
+        QTest::touchEvent(p, fingers).release(0, at(to, -1), p).release(1, at(to, 1), p);
+        QCOMPARE(VideoState::feedLocked()->value(), p->zoom()->zoomed());
+        QVERIFY(!p->isPaused()); // a pinch is no tap
+    }
+
+    // After a pinch one finger drags the zoomed picture; the finger that
+    // stays down takes over the drag. A still finger taps (pause), unless it
+    // comes right after a move or wanders off.
+    void touchDragAndTap()
+    {
+        static QPointingDevice *fingers = QTest::createTouchDevice();
+        qint64 now = 1'000'000;
+        ZoomState::setClock([&now] { return now; });
+        auto clock = qScopeGuard([] { ZoomState::setClock({}); });
+        VideoPost *p = page(std::make_shared<VideoRecord>(QJsonObject{{"id", 999}}));
+        QVERIFY(QTest::qWaitForWindowExposed(p->window()));
+        const int w = p->width();
+        QTest::touchEvent(p, fingers).press(0, QPoint(200, 400), p).press(1, QPoint(300, 400), p);
+        QTest::touchEvent(p, fingers).move(0, QPoint(150, 400), p).move(1, QPoint(350, 400), p);
+        QCOMPARE(p->zoom()->scale(), 2.0);
+        const double cx = p->zoom()->center().x();
+        QTest::touchEvent(p, fingers).stationary(0).release(1, QPoint(350, 400), p);
+        QTest::touchEvent(p, fingers).move(0, QPoint(250, 400), p);
+        QVERIFY(qAbs(p->zoom()->center().x() - (cx - 100.0 / w / 2)) < 1e-6);
+        QTest::touchEvent(p, fingers).release(0, QPoint(250, 400), p);
+        QVERIFY(VideoState::feedLocked()->value()); // still zoomed
+
+        // Right after the move a tap does nothing; later it pauses.
+        QTest::touchEvent(p, fingers).press(2, QPoint(300, 500), p);
+        QTest::touchEvent(p, fingers).release(2, QPoint(302, 500), p);
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QVERIFY(!p->isPaused());
+        now += 1000;
+        QTest::touchEvent(p, fingers).press(3, QPoint(300, 500), p);
+        QTest::touchEvent(p, fingers).release(3, QPoint(300, 500), p);
+        QTRY_VERIFY(p->isPaused());
+
+        // A finger that wanders past the slop is no tap.
+        QTest::touchEvent(p, fingers).press(4, QPoint(300, 500), p);
+        QTest::touchEvent(p, fingers).move(4, QPoint(300, 540), p);
+        QTest::touchEvent(p, fingers).release(4, QPoint(300, 540), p);
+        now += 1000;
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QVERIFY(p->isPaused());
     }
 
     // The viewer: its own copy of the list, the current page active, the

@@ -48,6 +48,27 @@ function validCpf(cpf) {
   return check(9) === d[9] && check(10) === d[10];
 }
 
+// Case, accents and runs of spaces do not matter: "Bobão" matches "bobao".
+const plain = (text) =>
+  String(text).normalize('NFD').replace(/\p{M}/gu, '').replace(/\s+/gu, ' ').toLowerCase();
+
+// Whether a chat text holds one of the words or expressions as a whole: the
+// match starts and ends at a boundary, so "mala" hides "que mala!" but not
+// "malabares".
+function hidden(words, text) {
+  const t = plain(text);
+  return words.some((w) => {
+    const word = plain(w).trim();
+    if (!word) return false;
+    for (let at = t.indexOf(word); at >= 0; at = t.indexOf(word, at + 1)) {
+      const before = at === 0 ? '' : t[at - 1];
+      const after = t.charAt(at + word.length);
+      if (!/[\p{L}\p{N}]/u.test(before) && !/[\p{L}\p{N}]/u.test(after)) return true;
+    }
+    return false;
+  });
+}
+
 module.exports = function studioRoutes(r, { store, realtime }) {
   let st;
   const fresh = () => {
@@ -94,6 +115,7 @@ module.exports = function studioRoutes(r, { store, realtime }) {
 
   // The other rooms read these.
   store.isModeratorOf = (streamerId, userId) => (st.mods.get(String(streamerId)) || new Set()).has(String(userId));
+  store.hidesChat = (streamerId, text) => hidden(st.words.get(String(streamerId)) || [], text);
 
   const owned = (ctx) => {
     const u = requireUser(ctx);
@@ -352,3 +374,4 @@ module.exports = function studioRoutes(r, { store, realtime }) {
 };
 
 module.exports.validCpf = validCpf;
+module.exports.hidden = hidden;
