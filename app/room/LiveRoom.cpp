@@ -22,6 +22,7 @@
 #include "room/LiveRoomScreen.h"
 #include "live/Member.h"
 #include "media/LiveAudio.h"
+#include "media/LiveMediaPublisher.h"
 #include "media/LiveMediaViewer.h"
 #include "ui/Message.h"
 #include "ui/WindowBackground.h"
@@ -66,7 +67,17 @@ LiveRoom::LiveRoom(Params params, QWidget *parent) : QWidget(parent), m_params(s
     m_s.level = LiveFocus::covers()->value();
     m_s.viewers = m_params.live.value(QStringLiteral("viewers")).toInteger(0);
     m_feeds = new GuestFeeds([this] { redraw(); }, this);
-    m_speaking = new SpeakingWatch(this);
+    m_speaking = new SpeakingWatch(
+        [this] { return m_s.entered && m_s.guests && !m_s.guests->guests.isEmpty(); },
+        stageLevels(m_feeds,
+                    [this] {
+                        QList<StageLevel> own{stageLevelOf(Format::plain(streamer().value(QStringLiteral("id"))),
+                                                           m_viewer.data())};
+                        if (m_guestSelf && m_guestSelf->started())
+                            own.append(stageLevelOf(myId(), m_guestSelf->publisher()));
+                        return own;
+                    }),
+        [this] { redraw(); }, this);
     m_screen = new LiveRoomScreen(this);
 
     QObject::connect(LiveFocus::covers(), &IntNotifier::changed, this, [this] { apply(); });

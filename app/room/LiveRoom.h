@@ -2,7 +2,9 @@
 
 #include "live/GiftImage.h"
 #include "live/LiveEvent.h"
+#include "guests/GuestFeeds.h"
 #include "guests/GuestPending.h"
+#include "guests/GuestSelf.h"
 #include "live/LiveModeration.h"
 #include "look/LiveFx.h"
 

@@ -395,8 +395,17 @@ void LiveRoom::openSelf()
                                      [self](const std::optional<QString> &choice) {
                                          if (!self || !self->shown() || !self->m_guestSelf || !choice)
                                              return;
-                                         if (*choice == QLatin1String("leave"))
+                                         if (*choice == QLatin1String("leave")) {
                                              self->m_guestSelf->leave();
+                                             return;
+                                         }
+                                         const GuestInfo *me = self->m_s.guests ? self->m_s.guests->of(self->myId()) : nullptr;
+                                         if (!me)
+                                             return;
+                                         if (*choice == QLatin1String("mic"))
+                                             self->m_guestSelf->setMic(self, *me, !self->m_guestSelf->micOn());
+                                         else if (*choice == QLatin1String("cam"))
+                                             self->m_guestSelf->setCamera(self, *me, !self->m_guestSelf->cameraOn());
                                      });
 }
 

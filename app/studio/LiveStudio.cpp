@@ -110,7 +110,13 @@ LiveStudio::LiveStudio(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     m_publisher = new LivePublisher(this);
     m_feeds = new GuestFeeds([this] { redraw(); }, this);
-    m_speaking = new SpeakingWatch(this);
+    m_speaking = new SpeakingWatch(
+        [this] { return m_s.guests && !m_s.guests->guests.isEmpty(); },
+        stageLevels(m_feeds,
+                    [this] {
+                        return QList<StageLevel>{stageLevelOf(myId(), m_publisher)};
+                    }),
+        [this] { redraw(); }, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_screen = new LiveStudioScreen(this);

@@ -4,7 +4,9 @@
 #include "live/GiftImage.h"
 #include "live/LiveEvent.h"
 #include "live/LiveModeration.h"
+#include "guests/GuestFeeds.h"
 #include "guests/GuestPending.h"
+#include "guests/GuestSelf.h"
 #include "look/LiveFx.h"
 #include "ui/Navigator.h"
 

@@ -319,8 +319,21 @@ class MediaHub {
     if (feed.publisher) closePeer(feed.publisher.pc);
     feed.publisher = null;
     feed.stopGenerator();
-    feed.generator = new Generator((kind, buf) => feed.forward(kind, buf), { small: true, ...options });
+    // Answered once the picture flows, as a publish is once it connected.
+    let flowing;
+    const first = new Promise((resolve) => {
+      flowing = resolve;
+      setTimeout(resolve, 5000).unref();
+    });
+    feed.generator = new Generator(
+      (kind, buf) => {
+        if (kind === 'video') flowing();
+        feed.forward(kind, buf);
+      },
+      { small: true, ...options },
+    );
     await feed.generator.start();
+    await first;
   }
 
   // Ends one feed's publisher or generator; its watchers stay until they go.

@@ -315,13 +315,10 @@ module.exports = function guestRoutes(r, { store, realtime }) {
     );
   }
 
-  // Only a seated guest publishes as a guest; each publish raises its rev.
+  // Each publish of a seated guest raises its rev (receivers reconnect).
   r.wrap('POST', '/live/:id/guests/publish', (previous) => async (ctx) => {
-    const u = requireUser(ctx);
-    const live = onAir(ctx.params.id);
-    if (!stateOf(live).seats.has(String(u.id))) throw fail(403, MSG_NOT_SEATED);
     const reply = await previous(ctx);
-    ops.published(live, u);
+    ops.published(onAir(ctx.params.id), requireUser(ctx));
     return reply;
   });
 
@@ -331,7 +328,7 @@ module.exports = function guestRoutes(r, { store, realtime }) {
   r.route(
     'POST',
     '/__test/guests/act',
-    (ctx) => {
+    async (ctx) => {
       const b = bodyOf(ctx);
       const live = onAir(b.liveId);
       const u = store.user(b.userId);
@@ -353,7 +350,7 @@ module.exports = function guestRoutes(r, { store, realtime }) {
           const s = g.seats.get(String(u.id)) || seat(live, u, { scripted: true });
           s.scripted = true;
           s.beating = true;
-          hub().generateFeed(id(live), `guest:${u.id}`, { tone: b.tone !== false });
+          await hub().generateFeed(id(live), `guest:${u.id}`, { tone: b.tone !== false });
           ops.published(live, u);
           return payload(live);
         }
@@ -362,7 +359,7 @@ module.exports = function guestRoutes(r, { store, realtime }) {
           if (!s) throw fail(404, MSG_NOT_SEATED);
           s.reconnecting = true;
           push(live);
-          hub().generateFeed(id(live), `guest:${u.id}`, { tone: b.tone !== false });
+          await hub().generateFeed(id(live), `guest:${u.id}`, { tone: b.tone !== false });
           ops.published(live, u);
           return payload(live);
         }
