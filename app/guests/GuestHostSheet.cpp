@@ -15,10 +15,12 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tamvo::app {
@@ -51,6 +53,35 @@ QPushButton *hostSheetFilled(QWidget *parent, const QString &name, const QString
                          .arg(TamvoPalette::brandRed().name(), TamvoTheme::css(QColor(255, 45, 61, 110))));
     return b;
 }
+
+// A small turning arc while an invitation runs.
+class HostSheetSpinner : public QWidget {
+public:
+    explicit HostSheetSpinner(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("guestInviteWait"));
+        setFixedSize(22, 22);
+        auto *turn = new QTimer(this);
+        turn->setInterval(40);
+        connect(turn, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 12) % 360;
+            update();
+        });
+        turn->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(TamvoPalette::brandRed(), 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    int m_angle = 0;
+};
 
 QLabel *hostSheetNote(QWidget *parent, const QString &name, const QString &text)
 {
@@ -402,9 +433,7 @@ void GuestHostSheet::fillViewers(QVBoxLayout *column)
         line->setContentsMargins(0, 0, 16, 0);
         line->addWidget(GuestSheetRows::person(row, v, GuestSheetRows::handle(v)), 1);
         if (m_busy == QStringLiteral("inv") + id) {
-            auto *wait = new QLabel(QStringLiteral("…"), row);
-            wait->setObjectName(QStringLiteral("guestInviteWait"));
-            line->addWidget(wait);
+            line->addWidget(new HostSheetSpinner(row));
         } else {
             QPushButton *b = hostSheetFilled(row, QStringLiteral("guestInviteViewer"), t(QStringLiteral("Convidar")));
             b->setEnabled(!m_busy);

@@ -4,9 +4,12 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "engine/media/VideoView.h"
 #include "guests/GuestDialogs.h"
 #include "guests/GuestStage.h"
+#include "live/Likes.h"
 #include "look/FxVideo.h"
+#include "media/LiveMediaPublisher.h"
 #include "media/LiveMediaViewer.h"
 #include "room/LiveRoom.h"
 
@@ -72,7 +75,21 @@ GuestSeat LiveRoomScreen::guestSeat(const GuestInfo &info, bool compact) const
     const QString id = info.id();
     const bool own = m_room->guestSelf() && id == m_room->myId();
     GuestSeat seat{info.user};
-    if (!own && m_room->m_feeds && info.showsVideo())
+    if (own) {
+        // My own camera, mirrored as the camera is, while it sends video.
+        LivePublisher *pub = m_room->guestSelf()->publisher();
+        if (pub && pub->video && pub->hasVideo()) {
+            media::VideoRenderer *renderer = pub->renderer();
+            seat.videoSource = renderer;
+            seat.makeVideo = [renderer] {
+                auto *view = new media::VideoView;
+                view->setRenderer(renderer);
+                view->setCover(true);
+                view->setMirror(true);
+                return view;
+            };
+        }
+    } else if (m_room->m_feeds && info.showsVideo())
         if (media::VideoRenderer *renderer = m_room->m_feeds->rendererOf(id))
             seat.showReceived(renderer);
     seat.mic = own ? m_room->guestSelf()->micOn() : info.mic;
