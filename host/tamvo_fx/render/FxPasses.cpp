@@ -248,7 +248,9 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
     std::vector<uint64_t> drawn;
     if (!drawMain(u, shapes, meshTex ? &meshPoints : nullptr, W, H, drawn))
         return FxError::setup;
-    warmFor(draw, set, drawn);
+    // The reference draws one variant over everything: it asks for nothing.
+    if (!m_exact)
+        warmFor(draw, set, drawn);
 
     // 13. Stickers.
     if (!draw.stickers.empty())

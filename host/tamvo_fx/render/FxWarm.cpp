@@ -202,10 +202,12 @@ void FxWarmer::run()
         {
             std::unique_lock<std::mutex> lock(m_lock);
             // The first wanted variant a free lane lacks, the lane the frames
-            // last took after the other.
+            // last took after the other. A lane that alone has what the
+            // frames draw now is left to them.
             auto next = [&] {
+                const auto whole = [this](int i) { return countReady(i, m_needed) == int(m_needed); };
                 for (const int i : {1 - m_last, m_last}) {
-                    if (m_busy[size_t(i)])
+                    if (m_busy[size_t(i)] || (whole(i) && !whole(1 - i)))
                         continue;
                     for (FxVariantKey k : m_wanted) {
                         if (!m_failed.count(k) && !m_ready[size_t(i)].count(k)) {
