@@ -71,7 +71,7 @@ public:
     FxProgram *adopt(unsigned stages, std::unique_ptr<FxProgram> program);
     // What to draw `key` with on `lane`: the variant when it is compiled
     // there, or else the closest one compiled there with the same shapes: a
-    // stage with more stages draws the same (each stage tests its amounts),
+    // variant with more stages draws the same (each stage tests its amounts),
     // and a stage it lacks shows once the variant is ready. Null when
     // nothing fits (or `exact` and the variant itself is not compiled): the
     // caller draws it, compiling it, and reports it with compiled().
