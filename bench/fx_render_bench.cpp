@@ -267,6 +267,9 @@ void BM_FullLook(benchmark::State &state)
 
 // The slowest of the first frames after the look changes, over looks that
 // each need program variants of their own; the processor is fresh for each.
+// A frame draws with the variants compiled so far, so the look may show in
+// steps: `ready_ms` is the longest time from a change until every variant
+// the look can reach is compiled.
 void BM_WorstFrameAfterLookChange(benchmark::State &state)
 {
     std::vector<FxSettings> looks;
@@ -281,7 +284,7 @@ void BM_WorstFrameAfterLookChange(benchmark::State &state)
         looks.push_back(s);
     }
     const I420 source(portraitFrame());
-    double worst = 0;
+    double worst = 0, ready = 0;
     for (auto _ : state) {
         for (const FxSettings &next : looks) {
             state.PauseTiming();
@@ -303,16 +306,23 @@ void BM_WorstFrameAfterLookChange(benchmark::State &state)
             }
             state.ResumeTiming();
             rig.look = next;
-            // Frames come at 30 a second: the first 15 after the change.
-            for (int i = 0; i < 15; ++i) {
+            const auto changed = std::chrono::steady_clock::now();
+            // Frames come at 30 a second: the first 15 after the change, then
+            // on until the look is whole.
+            for (int i = 0; i < 15 || (rig.proc->warming() && i < 3000); ++i) {
                 const auto t0 = std::chrono::steady_clock::now();
                 rig.proc->handleFrame(frame.frame);
                 const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                worst = std::max(worst, ms);
+                if (i < 15)
+                    worst = std::max(worst, ms);
                 QThread::msleep(static_cast<unsigned long>(std::max(0.0, 33 - ms)));
             }
+            state.PauseTiming();
+            ready = std::max(ready, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - changed).count());
+            state.ResumeTiming();
         }
     }
+    state.counters["ready_ms"] = ready;
     reportRatio(state, worst);
 }
 

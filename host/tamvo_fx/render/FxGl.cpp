@@ -2,11 +2,23 @@
 
 #include <EGL/eglext.h>
 
+#include <atomic>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Every live context, for the framebuffers of a texture that goes.
+std::mutex g_contextsLock;
+std::set<FxGlContext *> &liveContexts()
+{
+    static std::set<FxGlContext *> contexts;
+    return contexts;
+}
+thread_local FxGlContext *t_current = nullptr;
+std::atomic<uint64_t> g_textureSerial{0};
 
 // One display per process, initialised once and kept: terminating it would
 // pull it from under other processors.
@@ -86,11 +98,21 @@ std::unique_ptr<FxGlContext> FxGlContext::create(QString *error, const FxGlConte
             *error = QStringLiteral("no ES 3 context (EGL error 0x%1)").arg(eglGetError(), 0, 16);
         return nullptr;
     }
-    return std::unique_ptr<FxGlContext>(new FxGlContext(display, context));
+    auto made = std::unique_ptr<FxGlContext>(new FxGlContext(display, context));
+    std::lock_guard<std::mutex> lock(g_contextsLock);
+    liveContexts().insert(made.get());
+    return made;
 }
 
 FxGlContext::~FxGlContext()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_contextsLock);
+        liveContexts().erase(this);
+    }
+    if (t_current == this)
+        t_current = nullptr;
+    // Its framebuffers go with it.
     if (eglGetCurrentContext() == m_context)
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
@@ -98,15 +120,77 @@ FxGlContext::~FxGlContext()
 
 bool FxGlContext::makeCurrent()
 {
-    if (eglGetCurrentContext() == m_context)
-        return true;
-    return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+    if (eglGetCurrentContext() != m_context && !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context))
+        return false;
+    t_current = this;
+    dropForgotten();
+    return true;
 }
 
 void FxGlContext::release()
 {
     if (eglGetCurrentContext() == m_context)
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (t_current == this)
+        t_current = nullptr;
+}
+
+FxGlContext *FxGlContext::current()
+{
+    return t_current;
+}
+
+void FxGlContext::dropForgotten()
+{
+    std::vector<GLuint> names;
+    {
+        std::lock_guard<std::mutex> lock(g_contextsLock);
+        names.swap(m_forgotten);
+    }
+    if (!names.empty())
+        glDeleteFramebuffers(GLsizei(names.size()), names.data());
+}
+
+GLuint FxGlContext::framebuffer(const FxTex &tex)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_contextsLock);
+        if (const auto it = m_framebuffers.find(tex.serial); it != m_framebuffers.end())
+            return it->second;
+    }
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.id, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(g_contextsLock);
+    m_framebuffers[tex.serial] = fbo;
+    return fbo;
+}
+
+void FxGlContext::forget(uint64_t serial)
+{
+    FxGlContext *here = t_current;
+    GLuint mine = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_contextsLock);
+        for (FxGlContext *ctx : liveContexts()) {
+            const auto it = ctx->m_framebuffers.find(serial);
+            if (it == ctx->m_framebuffers.end())
+                continue;
+            if (ctx == here)
+                mine = it->second;
+            else
+                ctx->m_forgotten.push_back(it->second);
+            ctx->m_framebuffers.erase(it);
+        }
+    }
+    if (mine)
+        glDeleteFramebuffers(1, &mine);
 }
 
 std::unique_ptr<FxTex> FxTex::make(int w, int h, GLenum internal)
@@ -117,6 +201,7 @@ std::unique_ptr<FxTex> FxTex::make(int w, int h, GLenum internal)
     t->w = w;
     t->h = h;
     t->internal = internal;
+    t->serial = ++g_textureSerial;
     glGenTextures(1, &t->id);
     glBindTexture(GL_TEXTURE_2D, t->id);
     glTexStorage2D(GL_TEXTURE_2D, 1, internal, w, h);
@@ -131,27 +216,18 @@ std::unique_ptr<FxTex> FxTex::make(int w, int h, GLenum internal)
 
 FxTex::~FxTex()
 {
-    if (fbo)
-        glDeleteFramebuffers(1, &fbo);
+    FxGlContext::forget(serial);
     if (id)
         glDeleteTextures(1, &id);
 }
 
 bool FxTex::bindTarget()
 {
-    if (!fbo) {
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glDeleteFramebuffers(1, &fbo);
-            fbo = 0;
-            return false;
-        }
-    } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    }
+    FxGlContext *ctx = FxGlContext::current();
+    const GLuint fbo = ctx ? ctx->framebuffer(*this) : 0;
+    if (!fbo)
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, w, h);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "FxShaders.h"
 #include "FxStickers.h"
 #include "FxUniforms.h"
+#include "FxWarm.h"
 
 #include <QRegion>
 
@@ -80,11 +81,13 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
     if (!ensureSizes(W, H))
         return FxError::setup;
     m_uprightNow = nullptr;
-    glBindVertexArray(m_vao);
+    FxLane &lane = m_warm->lane(m_lane);
+    if (!lane.vao)
+        glGenVertexArrays(1, &lane.vao);
+    glBindVertexArray(lane.vao);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     const double now = wallClock();
-    warmFor(draw);
 
     // 3. Upright pass.
     if (auto e = uprightPass(in))
@@ -230,12 +233,24 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
     if (!m_texB->bindTarget())
         return FxError::setup;
     const FxTex *bound[7] = {m_texA.get(), blurTex, maskTex, lashTex, meshTex, m_atlas.get(), photo};
+    uint32_t shapes = 0;
+    const FxTex *units[7];
+    // Every stand-in made before any unit is bound: making one binds it.
     for (int i = 0; i < 7; ++i) {
-        fx::bindTexture(i, bound[i], m_empty.get());
-        m_bound[size_t(i)] = bound[i] ? bound[i]->id : m_empty->id;
+        uint32_t &shape = m_unitShape[size_t(i)];
+        if (bound[i])
+            shape = fxTexShape(bound[i]->internal, bound[i]->w, bound[i]->h);
+        units[i] = bound[i] ? bound[i] : standIn(shape);
+        shapes |= shape << (4 * i);
     }
-    if (!drawMain(u, meshTex ? &meshPoints : nullptr, W, H))
+    for (int i = 0; i < 7; ++i)
+        fx::bindTexture(i, units[i], nullptr);
+    std::vector<uint64_t> drawn;
+    if (!drawMain(u, shapes, meshTex ? &meshPoints : nullptr, W, H, drawn))
         return FxError::setup;
+    // The reference draws one variant over everything: it asks for nothing.
+    if (!m_exact)
+        warmFor(draw, set, drawn);
 
     // 13. Stickers.
     if (!draw.stickers.empty())
@@ -260,20 +275,37 @@ std::optional<FxError> FxProcessor::renderFrame(const FxFrame &in, FxFrame &out,
 // eye masks only around the eyes, the rest of the frame without them. On a
 // software rasteriser a stage costs its full price on every pixel, taken
 // branch or not.
-bool FxProcessor::drawMain(const std::vector<float> &u, const FxValues *mesh, int W, int H)
+bool FxProcessor::drawMain(const std::vector<float> &u, uint32_t shapes, const FxValues *mesh, int W, int H,
+                           std::vector<uint64_t> &drawn)
 {
     namespace S = fx::shaders;
     const unsigned parts = S::mainParts(u.data());
     auto draw = [&](unsigned variant, const QRect &r) {
         if (r.isEmpty())
             return true;
-        FxProgram *prog = mainProgram(variant);
-        if (!prog)
-            return false;
+        const FxVariantKey key = fxVariantKey(variant, shapes);
+        if (std::find(drawn.begin(), drawn.end(), key) == drawn.end())
+            drawn.push_back(key);
+        FxProgram *prog = m_warm->compiledOn(m_lane, key, m_exact);
+        const bool compiles = !prog;
+        if (compiles) {
+            // Nothing compiled on this lane fits (the first frames): this
+            // frame compiles it.
+            prog = m_warm->program(variant);
+            if (!prog) {
+                auto built = FxProgram::build(S::vQuad, S::fMain(variant).c_str());
+                if (!built)
+                    return false;
+                fx::bindSamplers(*built);
+                prog = m_warm->adopt(variant, std::move(built));
+            }
+        }
         glUseProgram(prog->id);
         glUniform4fv(prog->loc("U"), S::mu::kVectors, u.data());
         glScissor(r.x(), r.y(), r.width(), r.height());
         fx::drawQuad();
+        if (compiles)
+            m_warm->compiled(m_lane, key);
         return true;
     };
     const QRect frame(0, 0, W, H);
@@ -371,15 +403,23 @@ FxTex *FxProcessor::meshUV(const FxValues &points, int W, int H)
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(uint16_t) * fx::canon::kIndexCount),
                      fx::canon::kTriangles.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &m_meshVbo);
+        if (glGetError() != GL_NO_ERROR) {
+            glDeleteBuffers(1, &m_meshIndex);
+            m_meshIndex = 0;
+        }
+    }
+    // The buffers are shared; their layout is each lane's vertex array's own.
+    FxLane &lane = m_warm->lane(m_lane);
+    if (m_meshIndex && !lane.meshAttribs) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_meshIndex);
         glBindBuffer(GL_ARRAY_BUFFER, m_meshVbo);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void *>(8));
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
-        if (glGetError() != GL_NO_ERROR) {
-            glDeleteBuffers(1, &m_meshIndex);
-            m_meshIndex = 0;
-        }
+        lane.meshAttribs = glGetError() == GL_NO_ERROR;
+        if (!lane.meshAttribs)
+            return nullptr;
     }
     if (!m_uvTex || !m_meshIndex || points.size() < size_t(2 * fx::canon::kVertexCount))
         return nullptr;

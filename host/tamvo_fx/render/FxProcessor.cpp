@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QMetaObject>
 
-#include <bit>
+#include <algorithm>
 #include <cstring>
 
 const char *fxErrorName(FxError error)
@@ -39,17 +39,19 @@ FxProcessor::FxProcessor(FxProcessorEnv env) : m_env(std::move(env))
 std::unique_ptr<FxProcessor> FxProcessor::create(FxProcessorEnv env, QString *error)
 {
     std::unique_ptr<FxProcessor> p(new FxProcessor(std::move(env)));
-    p->m_ctx = FxGlContext::create(error);
-    if (!p->m_ctx || !p->m_ctx->makeCurrent())
+    auto context = FxGlContext::create(error);
+    if (!context)
         return nullptr;
-    const bool ok = p->build(error);
-    p->m_ctx->release();
+    p->m_warm = std::make_unique<FxWarmer>(std::move(context));
+    // What the look can reach is asked for at the first frame, which knows
+    // the textures' shapes.
+    p->m_lane = p->m_warm->acquire();
+    FxGlContext &ctx = *p->m_warm->lane(p->m_lane).ctx;
+    const bool ok = ctx.makeCurrent() && p->build(error);
+    ctx.release();
+    p->m_warm->release(p->m_lane);
     if (!ok)
         return nullptr;
-    // Without a second context every variant is built on first use.
-    p->m_warm = FxWarmer::create(*p->m_ctx);
-    if (p->m_warm && p->m_env.look)
-        p->warmFor(p->m_env.look().settings, true);
     return p;
 }
 
@@ -58,11 +60,12 @@ FxProcessor::~FxProcessor()
     m_closed = true;
     if (m_face)
         m_face->close();
-    m_warm.reset();
-    if (!m_ctx)
+    if (!m_warm)
         return;
-    // GL objects go with the context current on this thread.
-    if (m_ctx->makeCurrent()) {
+    m_warm->stop();
+    // GL objects go with a context current on this thread.
+    FxLane &lane = m_warm->lane(m_warm->acquire());
+    if (lane.ctx->makeCurrent()) {
         m_lumaIn.reset();
         m_chromaIn.reset();
         m_rgbIn.reset();
@@ -81,15 +84,16 @@ FxProcessor::~FxProcessor()
             t.reset();
         m_maskTex.reset();
         m_sprites.clear();
+        m_standIns.clear();
         m_prog.reset();
-        if (m_vao)
-            glDeleteVertexArrays(1, &m_vao);
+        m_warm->dropPrograms();
         if (m_meshVbo)
             glDeleteBuffers(1, &m_meshVbo);
         if (m_meshIndex)
             glDeleteBuffers(1, &m_meshIndex);
-        m_ctx->release();
+        lane.ctx->release();
     }
+    m_warm.reset();
 }
 
 bool FxProcessor::build(QString *error)
@@ -116,77 +120,45 @@ bool FxProcessor::build(QString *error)
         fx::bindSamplers(**item.slot);
     }
     // The main pass with every stage: a source that does not build fails here.
-    if (!mainProgram(~0u, error))
+    auto every = FxProgram::build(S::vQuad, S::fMain(~0u).c_str(), error);
+    if (!every)
         return false;
-    glGenVertexArrays(1, &m_vao);
-    glBindVertexArray(m_vao);
+    fx::bindSamplers(*every);
+    m_warm->adopt(~0u, std::move(every));
     return glGetError() == GL_NO_ERROR;
 }
 
-FxProgram *FxProcessor::mainProgram(unsigned parts, QString *error)
+// Asks for every variant the look can reach, with the textures' shapes:
+// those this frame drew first, then the rest of the look drawn, then of the
+// look as set (held to compare, it comes back).
+void FxProcessor::warmFor(const FxSettings &draw, const FxSettings &set, const std::vector<uint64_t> &drawn)
 {
-    if (const auto it = m_prog->main.find(parts); it != m_prog->main.end())
-        return it->second.get();
-    if (m_warm) {
-        // Not built yet: a program with more stages draws the same, each stage
-        // also testing its amounts. The one with every stage is built with
-        // the processor.
-        FxProgram *best = nullptr;
-        int bestStages = 64;
-        for (const auto &[key, program] : m_prog->main) {
-            if ((key & parts) == parts && std::popcount(key) < bestStages) {
-                best = program.get();
-                bestStages = std::popcount(key);
-            }
+    std::vector<uint64_t> reach = drawn;
+    const uint32_t shapes = drawn.empty() ? 0 : fxShapes(drawn.front());
+    for (const FxSettings *look : {&draw, &set}) {
+        for (unsigned parts : fx::reachableMainParts(*look, m_taps)) {
+            const uint64_t key = fxVariantKey(parts, shapes);
+            if (std::find(reach.begin(), reach.end(), key) == reach.end())
+                reach.push_back(key);
         }
-        if (best)
-            return best;
     }
-    auto &slot = m_prog->main[parts];
-    if (!slot) {
-        slot = FxProgram::build(fx::shaders::vQuad, fx::shaders::fMain(parts).c_str(), error);
-        if (!slot) {
-            m_prog->main.erase(parts);
-            return nullptr;
-        }
-        fx::bindSamplers(*slot);
-    }
-    return slot.get();
-}
-
-// Adopts the variants built since the last frame, and when the look can now
-// reach others, asks for them.
-void FxProcessor::warmFor(const FxSettings &draw, bool attaching)
-{
-    if (!m_warm)
-        return;
-    for (auto &[key, program] : m_warm->take())
-        m_prog->main.try_emplace(key, std::move(program));
-    std::vector<unsigned> reach = fx::reachableMainParts(draw, m_taps);
-    if (reach == m_reach && !attaching)
+    if (reach == m_reach)
         return;
     m_reach = reach;
-    std::vector<unsigned> missing;
-    for (unsigned parts : reach) {
-        if (!m_prog->main.count(parts))
-            missing.push_back(parts);
-    }
-    std::array<GLuint, 7> textures{};
-    std::copy(m_bound.begin(), m_bound.end(), textures.begin());
-    m_warm->want(missing, textures);
+    m_warm->want(reach, drawn.size());
 }
 
 bool FxProcessor::warming() const
 {
-    if (!m_warm)
-        return false;
-    if (!m_warm->idle())
-        return true;
-    for (unsigned parts : m_reach) {
-        if (!m_prog->main.count(parts))
-            return true;
-    }
-    return false;
+    return m_warm->warming();
+}
+
+FxTex *FxProcessor::standIn(uint32_t shape)
+{
+    auto &tex = m_standIns[shape];
+    if (!tex)
+        tex = fxShapeTexture(shape);
+    return tex.get();
 }
 
 void FxProcessor::close()
@@ -213,9 +185,14 @@ bool FxProcessor::handleFrame(const FxFrame &in, FxFrame &out)
         return false;
     if (!isActive(look.settings)) {
         // A look switched off lets its images go too.
-        if ((!m_sprites.empty() || m_atlas) && m_ctx->makeCurrent()) {
-            releaseUnused(look.settings);
-            m_ctx->release();
+        if (!m_sprites.empty() || m_atlas) {
+            m_lane = m_warm->acquire();
+            FxGlContext &ctx = *m_warm->lane(m_lane).ctx;
+            if (ctx.makeCurrent()) {
+                releaseUnused(look.settings);
+                ctx.release();
+            }
+            m_warm->release(m_lane);
         }
         return false;
     }
@@ -227,13 +204,18 @@ bool FxProcessor::handleFrame(const FxFrame &in, FxFrame &out)
     const FxSettings &draw = look.compare ? neutral : look.settings;
 
     std::optional<FxError> error;
-    if (!m_ctx->makeCurrent()) {
+    m_lane = m_warm->acquire();
+    FxGlContext &ctx = *m_warm->lane(m_lane).ctx;
+    if (!ctx.makeCurrent()) {
         error = FxError::setup;
     } else {
         releaseUnused(look.settings);
         error = renderFrame(in, out, draw, look.settings);
-        m_ctx->release();
+        // The other lane may draw the next frame from what this one wrote.
+        glFinish();
+        ctx.release();
     }
+    m_warm->release(m_lane);
     if (!error) {
         const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
         const QString step = m_guard.check(look.settings, ms);
@@ -274,6 +256,17 @@ bool FxProcessor::ensureSizes(int W, int H)
     m_uvTex.reset();
     for (QImage &img : m_upright)
         img = QImage();
+    // The shapes the main pass's units will hold; a mask, an atlas or a photo
+    // keeps the shape of the last one seen (a power of two until then).
+    const uint32_t square = fxTexShape(GL_RGBA8, 2, 2);
+    m_unitShape[0] = fxTexShape(GL_RGBA8, W, H);
+    m_unitShape[1] = fxTexShape(GL_RGBA8, W / 8 > 2 ? W / 8 : 2, H / 8 > 2 ? H / 8 : 2);
+    m_unitShape[3] = fxTexShape(GL_RGBA8, 8, 2);
+    m_unitShape[4] = fxTexShape(GL_RGBA16F, W, H);
+    for (const size_t unit : {size_t(2), size_t(5), size_t(6)}) {
+        if (!m_unitShape[unit])
+            m_unitShape[unit] = square;
+    }
     if (!m_empty) {
         // Read only where lashes are drawn without their pre-pass: red 0.5
         // puts the roots on the eye contour.

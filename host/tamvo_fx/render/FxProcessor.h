@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,8 +93,9 @@ private:
     std::optional<FxError> renderFrame(const FxFrame &in, FxFrame &out, const FxSettings &draw,
                                        const FxSettings &set);
     bool ensureSizes(int W, int H);
-    FxProgram *mainProgram(unsigned parts, QString *error = nullptr);
-    void warmFor(const FxSettings &draw, bool attaching = false);
+    void warmFor(const FxSettings &draw, const FxSettings &set, const std::vector<uint64_t> &drawn);
+    // A stand-in of that shape for a texture unit that holds nothing.
+    FxTex *standIn(uint32_t shape);
     std::optional<FxError> uprightPass(const FxFrame &in);
     const QImage *readUpright();
     void smoothMask(const QImage &mask);
@@ -104,20 +106,27 @@ private:
     FxTex *meshUV(const FxValues &points, int W, int H);
     void drawStickers(const std::optional<FxFaces> &faces, const std::optional<FxLandmarks> &landmarks,
                       const std::vector<FxSticker> &stickers, float faceAlpha, int W, int H);
-    bool drawMain(const std::vector<float> &u, const FxValues *mesh, int W, int H);
+    // `drawn`: the variants the frame wanted, stand-ins or not.
+    bool drawMain(const std::vector<float> &u, uint32_t shapes, const FxValues *mesh, int W, int H,
+                  std::vector<uint64_t> &drawn);
     std::optional<FxError> writeOut(FxFrame &out, int W, int H);
     void reportSlow(const QString &step);
     double wallClock() const;
 
     FxProcessorEnv m_env;
-    std::unique_ptr<FxGlContext> m_ctx;
+    // The contexts frames are drawn on, and the main pass's variants.
+    std::unique_ptr<FxWarmer> m_warm;
+    int m_lane = 0; // the one this frame holds
 
     struct Programs;
     std::unique_ptr<Programs> m_prog;
-    std::unique_ptr<FxWarmer> m_warm;
-    std::vector<unsigned> m_reach;
-    std::array<unsigned, 7> m_bound{};
-    unsigned m_vao = 0, m_meshVbo = 0, m_meshIndex = 0;
+    std::vector<uint64_t> m_reach;
+    // The shape each main-pass texture unit had when it last held a texture:
+    // its stand-in keeps it, so a mask or mesh that comes and goes does not
+    // make the program compile again.
+    std::array<uint32_t, 7> m_unitShape{};
+    std::map<uint32_t, std::unique_ptr<FxTex>> m_standIns;
+    unsigned m_meshVbo = 0, m_meshIndex = 0;
 
     // Camera planes as uploaded.
     std::unique_ptr<FxTex> m_lumaIn, m_chromaIn, m_rgbIn;

@@ -9,8 +9,6 @@
 // The processor's programs, one per pass. Internal to render/.
 struct FxProcessor::Programs {
     std::unique_ptr<FxProgram> uprightNV12, uprightBGRA, down, blur, sprite, y, uv, lash, downBg, maskMix, mesh;
-    // The main pass by the stages it runs, built on first use.
-    std::map<unsigned, std::unique_ptr<FxProgram>> main;
 };
 
 namespace fx {

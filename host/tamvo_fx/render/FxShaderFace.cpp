@@ -9,6 +9,10 @@ const char *const faceCommon = R"(#version 300 es
 precision highp float;
 precision highp int;
 uniform vec4 U[83];
+// Never set, so 0: a loop counted to n + opaque stays a loop, which llvmpipe
+// leaves as soon as no pixel of a group is in it, where a loop of a count
+// the compiler sees is unrolled and paid in full by every pixel.
+uniform int opaque;
 uniform sampler2D t0; // the upright image
 uniform sampler2D t1;
 float lum(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
@@ -49,7 +53,7 @@ vec2 AXIS(int k) { return RIGHT() * (k == 0 ? -1.0 : 1.0); }
 void eyeEdges(vec4 e, int base, vec2 ax, vec2 up, float X, out float xin, out float xout, out float top,
               out float bottom) {
     xin = 1e9; xout = -1e9; top = -1e9; bottom = 1e9;
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < 12 + opaque; i++) {
         vec2 a = pt(base, i) - e.xy, b = pt(base, i + 1) - e.xy;
         float ax0 = dot(a, ax), ay = dot(a, up), bx0 = dot(b, ax), by = dot(b, up);
         xin = min(xin, ax0);

@@ -197,9 +197,11 @@ void main() {
         float k = mix(110.0, 55.0, sa0);
         vec3 sum = c0;
         float ws = 1.0;
+        // A count the compiler cannot see keeps this a loop, which the
+        // rasteriser leaves as soon as no pixel of a group needs it; a fixed
+        // count is unrolled and paid in full by every pixel.
         int n = int(U[15].z);
-        for (int i = 0; i < 16; i++) {
-            if (i >= n) break;
+        for (int i = 0; i < n; i++) {
             vec3 s = img(q + pt(34, i) * rr);
             vec3 dd = s - c0;
             float w = exp(-dot(dd, dd) * k);

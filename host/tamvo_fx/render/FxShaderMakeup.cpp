@@ -22,8 +22,7 @@ float lashD(float tu, int k) { return mix(lashRaw(tu, k), lashRaw(tu, 1 - k), 0.
 float poly(vec2 q, int base, int n) {
     float dist = 1e9;
     bool inside = false;
-    for (int i = 0; i < 16; i++) {
-        if (i >= n) break;
+    for (int i = 0; i < n + opaque; i++) {
         vec2 a = pt(base, i), b = pt(base, i + 1);
         dist = min(dist, segDist(q, a, b));
         if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y + 1e-6) + a.x)

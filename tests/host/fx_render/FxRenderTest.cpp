@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 
+#include "FxGl.h"
 #include "FxGuard.h"
 #include "FxMediaHook.h"
 #include "FxProcessor.h"
@@ -41,6 +42,21 @@ std::array<float, 20> matrix(std::initializer_list<float> rows)
     std::array<float, 20> m{};
     std::copy(rows.begin(), rows.end(), m.begin());
     return m;
+}
+
+// Frames until the programs they draw with are compiled: what changes the
+// variant drawn (a look, a mask, a face) shows once they are.
+bool settle(FxProcessor &proc, const QImage &src)
+{
+    for (int i = 0; i < 2000; ++i) {
+        OwnedFrame f = OwnedFrame::fromImage(src, FxFormat::RGBx);
+        if (!proc.handleFrame(f.frame))
+            return false;
+        if (!proc.warming())
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
 }
 
 // Centre of the pixels that are clearly red.
@@ -217,6 +233,7 @@ private slots:
         QVERIFY(m_proc->handleFrame(f.frame));
         QVERIFY(maxDiff(src, f.toImage(), QRect(0, 0, 32, 24)) <= 1);
         m_look.compare = false;
+        QVERIFY(settle(*m_proc, src));
         QVERIFY(m_proc->handleFrame(f.frame));
         QCOMPARE(qRed(f.toImage().pixel(4, 4)), 255 - 200);
     }
@@ -444,6 +461,7 @@ private slots:
         QVERIFY(proc->handleFrame(first.frame));
         QVERIFY(maxDiff(src, first.toImage(), QRect(0, 0, W, H)) <= 1);
         QTRY_VERIFY(!proc->face().busy() && proc->face().mask().image);
+        QVERIFY(settle(*proc, src));
 
         OwnedFrame f = OwnedFrame::fromImage(src, FxFormat::RGBx);
         QVERIFY(proc->handleFrame(f.frame));
@@ -493,6 +511,7 @@ private slots:
         OwnedFrame first = OwnedFrame::fromImage(photo, FxFormat::RGBx);
         QVERIFY(proc->handleFrame(first.frame));
         QTRY_VERIFY_WITH_TIMEOUT(proc->face().faces().has_value() && !proc->face().busy(), 20000);
+        QVERIFY(settle(*proc, photo));
         const FxLandmarks L = *proc->face().faces()->main;
 
         OwnedFrame f = OwnedFrame::fromImage(photo, FxFormat::RGBx);
@@ -528,6 +547,7 @@ private slots:
         m_sprites[QStringLiteral("makeup")] = png(atlas);
         m_look.settings.lip = {0.1f, 0.2f, 0.95f, 1.f};
         OwnedFrame m = OwnedFrame::fromImage(photo, FxFormat::RGBx);
+        QVERIFY(settle(*proc, photo));
         QVERIFY(proc->handleFrame(m.frame));
         const QImage meshOut = m.toImage();
         // The nose, halfway from the eyes to the mouth, far from the lips.
@@ -540,6 +560,51 @@ private slots:
                  qPrintable(QStringLiteral("nose b-r %1 -> %2").arg(n0[2] - n0[0]).arg(n1[2] - n1[0])));
         QVERIFY(maxDiff(photo, meshOut, QRect(0, 0, 60, 60)) <= 1);
         proc.reset();
+    }
+
+    // Frames are drawn on either of two sharing contexts. A texture drawn
+    // into from both gets each one's drawing, and a texture made after
+    // another is gone (its name free again) is drawn into, never the old one.
+    void targetsFollowTheirTextureInEveryContext()
+    {
+        auto a = FxGlContext::create();
+        QVERIFY(a);
+        auto b = FxGlContext::create(nullptr, a.get());
+        QVERIFY(b);
+        auto fill = [](FxTex &t, float red) {
+            const bool bound = t.bindTarget();
+            glClearColor(red, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glFinish();
+            return bound;
+        };
+        auto redOf = [](FxTex &t) {
+            uint8_t px[4] = {};
+            if (t.bindTarget())
+                glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            return int(px[0]);
+        };
+        QVERIFY(a->makeCurrent());
+        auto first = FxTex::make(4, 4, GL_RGBA8);
+        QVERIFY(first && fill(*first, 1.f));
+        a->release();
+        QVERIFY(b->makeCurrent());
+        QCOMPARE(redOf(*first), 255);
+        QVERIFY(fill(*first, 0.f));
+        b->release();
+        QVERIFY(a->makeCurrent());
+        QCOMPARE(redOf(*first), 0);
+        first.reset();
+        auto second = FxTex::make(4, 4, GL_RGBA8);
+        QVERIFY(second && fill(*second, 0.f));
+        a->release();
+        QVERIFY(b->makeCurrent());
+        QVERIFY(fill(*second, 1.f));
+        b->release();
+        QVERIFY(a->makeCurrent());
+        QCOMPARE(redOf(*second), 255);
+        second.reset();
+        a->release();
     }
 
     void uniformsFollowTheLook()
