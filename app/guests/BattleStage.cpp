@@ -151,6 +151,52 @@ BattleClock BattleStage::clock() const
 
 QStringList BattleStage::others() const { return battleOtherLiveIds(m_in.battle, m_in.myLiveId); }
 
+QList<QWidget *> BattleStage::theirTiles(bool shown, bool compact, bool scoring)
+{
+    const std::optional<GuestsState> theirs = shown ? theirGuests() : std::nullopt;
+    const QList<GuestInfo> guests = theirs ? theirs->guests.mid(0, 3) : QList<GuestInfo>();
+    while (m_theirTiles.size() > guests.size())
+        delete m_theirTiles.takeLast();
+    QList<QWidget *> out;
+    QList<media::VideoRenderer *> quiet;
+    for (int i = 0; i < guests.size(); ++i) {
+        const GuestInfo &g = guests[i];
+        if (i == m_theirTiles.size()) {
+            auto *tile = new GuestTile(this);
+            tile->setObjectName(QStringLiteral("battleTheirGuest"));
+            m_theirTiles.append(tile);
+        }
+        GuestSeat seat(g.user);
+        media::VideoRenderer *renderer = m_theirFeeds ? m_theirFeeds->rendererOf(g.id()) : nullptr;
+        if (renderer && g.showsVideo())
+            seat.showReceived(renderer);
+        else if (renderer)
+            quiet << renderer; // not drawn, still heard
+        seat.mic = g.mic;
+        seat.compact = compact;
+        seat.pending = !g.active();
+        const QJsonObject user = g.user;
+        seat.onTap = [this, user] {
+            if (m_in.onTapAvatar)
+                m_in.onTapAvatar(user);
+        };
+        if (scoring && !compact)
+            seat.teamColor = BattleColors::blue;
+        if (g.away)
+            seat.status = QStringLiteral("away");
+        else if (g.reconnecting || (m_theirFeeds && m_theirFeeds->troubled(g.id())))
+            seat.status = QStringLiteral("trouble");
+        if (compact) {
+            seat.radius = 8;
+            seat.framed = true;
+        }
+        m_theirTiles[i]->set(seat);
+        out << m_theirTiles[i];
+    }
+    HiddenAudio::keep(m_theirHidden, quiet, this);
+    return out;
+}
+
 std::optional<GuestsState> BattleStage::theirGuests() const
 {
     const QStringList ids = others();
@@ -377,6 +423,7 @@ void BattleStage::build()
     const auto theirs = theirGuests();
     const int theirCount = lives == 2 && theirs ? int(std::min<qsizetype>(3, theirs->guests.size())) : 0;
     const int tiles = std::max(int(mine.size()), theirCount);
+    const QList<QWidget *> their = theirTiles(lives == 2, tiles >= 2, scoring);
 
     const int w = width();
     const int maxH = m_in.height > 0 ? m_in.height : height();
@@ -454,7 +501,8 @@ void BattleStage::build()
             }
         };
         place(first, 0, scoring ? std::optional(BattleColors::red) : std::nullopt, mine);
-        place(second, half + kStageGap, scoring ? std::optional(BattleColors::blue) : std::nullopt, {});
+        place(second, half + kStageGap, scoring ? std::optional(BattleColors::blue) : std::nullopt,
+              their);
     } else {
         if (lives == 3 && battleTeams(m_in.battle)) {
             for (const QJsonObject &m : order)

@@ -9,6 +9,7 @@
 #include "guests/Battle.h"
 #include "guests/BattleSeat.h"
 #include "guests/GuestFeeds.h"
+#include "guests/GuestTile.h"
 #include "guests/GuestsState.h"
 
 #include <QDateTime>
@@ -89,6 +90,9 @@ private:
     QColor colorOf(const QJsonObject &member, const std::optional<QJsonObject> &me, const QList<QJsonObject> &order) const;
     BattleSeat *seat(const QJsonObject &member, std::optional<QColor> color, bool showScore, bool withMvps, qreal nameSize);
     QWidget *otherVideo(BattleSeat *seat, const QString &liveId, const QJsonObject &streamer);
+    // The other broadcast's first three guests as tiles; none unless `shown`
+    // (a one-against-one link) and the other side has guests.
+    QList<QWidget *> theirTiles(bool shown, bool compact, bool scoring);
     void build();
 
     Inputs m_in;
@@ -98,6 +102,8 @@ private:
     QHash<QString, BattleSeat *> m_seats;
     QTimer m_timer;
     GuestFeeds *m_theirFeeds = nullptr;
+    QList<GuestTile *> m_theirTiles;
+    QList<HiddenAudio *> m_theirHidden;
     BattleScoreBar *m_bar;
     BattleMultiScoreBar *m_multi;
     BattleMvps *m_mvpLeft;

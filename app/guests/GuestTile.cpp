@@ -474,6 +474,27 @@ void HiddenAudio::keep(QList<HiddenAudio *> &held, const QList<media::VideoRende
     }
 }
 
+QList<QPointer<QWidget>> GuestTile::firstThree(QList<QPointer<GuestTile>> &held, const std::optional<GuestsState> &state,
+                                              const std::function<GuestSeat(const GuestInfo &, bool compact)> &seatOf,
+                                              QWidget *parent)
+{
+    const QList<GuestInfo> guests = state ? state->guests.mid(0, 3) : QList<GuestInfo>();
+    held.removeAll(nullptr);
+    while (held.size() > guests.size())
+        delete held.takeLast().data();
+    QList<QPointer<QWidget>> out;
+    for (int i = 0; i < guests.size(); ++i) {
+        if (i == held.size()) {
+            auto *tile = new GuestTile(parent);
+            tile->setObjectName(QStringLiteral("ownGuestTile"));
+            held.append(tile);
+        }
+        held[i]->set(seatOf(guests[i], state->guests.size() > 1));
+        out.append(held[i].data());
+    }
+    return out;
+}
+
 void GuestSeat::showReceived(media::VideoRenderer *renderer)
 {
     videoSource = renderer;

@@ -5,6 +5,7 @@
 // received stream's sound and the pulsing ring of a speaker. They hold no
 // service state: owners hand in values and get taps back through callbacks.
 
+#include "guests/GuestsState.h"
 #include "live/GiftImage.h"
 
 #include <QColor>
@@ -98,6 +99,11 @@ public:
     qreal radius() const;
     // The avatar's diameter for a tile whose smaller side is `side`.
     static int avatarSize(int side);
+    // An owner's tiles for the first three guests of `state`, compact when it
+    // has more than one, kept in `held` (made under `parent`, reused).
+    static QList<QPointer<QWidget>> firstThree(QList<QPointer<GuestTile>> &held, const std::optional<GuestsState> &state,
+                                               const std::function<GuestSeat(const GuestInfo &, bool compact)> &seatOf,
+                                               QWidget *parent);
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -672,6 +672,8 @@ void LiveRoomScreen::renderBattle(bool failed)
         if (room)
             room->openOtherSide(id);
     };
+    in.myGuestTiles = GuestTile::firstThree(m_battleGuests, s.guests,
+                                            [this](const GuestInfo &g, bool compact) { return guestSeat(g, compact); }, this);
     in.othersGuests = s.otherGuests;
     if (s.guests && s.guests->hostAway)
         in.myStatus = QStringLiteral("away");

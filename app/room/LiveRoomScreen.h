@@ -25,6 +25,7 @@ class GuestGrid;
 struct GuestInfo;
 struct GuestSeat;
 class GuestSide;
+class GuestTile;
 class HiddenAudio;
 class IconView;
 class LikeLayer;
@@ -109,6 +110,7 @@ private:
     FxVideo *m_video = nullptr;
     BattleStage *m_battleStage = nullptr;
     FxVideo *m_battleVideo = nullptr;
+    QList<QPointer<GuestTile>> m_battleGuests;
     QWidget *m_battleAvatar = nullptr;
     QWidget *m_spinner = nullptr;
     LiveShade *m_shade = nullptr;

@@ -511,6 +511,8 @@ void LiveStudioScreen::renderBattle()
         if (studio && battleIdText(user.value(QStringLiteral("id"))) != me)
             studio->openMini(user);
     };
+    in.myGuestTiles = GuestTile::firstThree(m_battleGuests, s.guests,
+                                            [this](const GuestInfo &g, bool compact) { return guestSeat(g, compact); }, this);
     in.othersGuests = s.othersGuests;
     in.height = int(height() * 0.62) - 26;
     m_battleStage->setInputs(in);

@@ -19,6 +19,7 @@ class GuestGrid;
 struct GuestInfo;
 struct GuestSeat;
 class GuestSide;
+class GuestTile;
 class HiddenAudio;
 class IconView;
 class LikesCount;
@@ -77,6 +78,7 @@ private:
     FxVideo *m_video = nullptr;
     BattleStage *m_battleStage = nullptr;
     FxVideo *m_battleVideo = nullptr;
+    QList<QPointer<GuestTile>> m_battleGuests;
     QWidget *m_invitePill = nullptr;
     QWidget *m_waitPill = nullptr;
     StageBackground *m_stage = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/Timers.h"
 #include "guests/BattleStage.h"
+#include "guests/GuestTile.h"
 #include "ui/Theme.h"
 
 #include <QJsonArray>
@@ -166,6 +167,42 @@ private slots:
         QCOMPARE(tile->parentWidget(), stage);
         QVERIFY(tile->y() > stage->seatOf("1")->geometry().bottom());
         QCOMPARE(tile->x(), 0);
+    }
+
+    // The other side's guests float over its seat, compact when two or more,
+    // with their state; a third broadcast takes them off.
+    void theirGuestsOverTheirSeat()
+    {
+        const QJsonObject two = stageRecord("ACTIVE", {stageMember("1", 0, 10), stageMember("2", 1, 20)});
+        QJsonArray guests;
+        guests.append(QJsonObject{{"user", QJsonObject{{"id", 31}, {"nickname", "Bia"}}}, {"status", "ACTIVE"}, {"away", true}});
+        guests.append(QJsonObject{{"user", QJsonObject{{"id", 32}, {"nickname", "Caio"}}}, {"status", "PENDING"}});
+        const std::optional<GuestsState> theirs = GuestsState::from(QJsonObject{{"liveId", "2"}, {"layout", "GRID4"}, {"guests", guests}});
+        QVERIFY(theirs);
+        BattleStage::Inputs in;
+        in.battle = two;
+        in.myLiveId = "1";
+        in.myVideo = new QWidget;
+        in.height = 700;
+        in.othersGuests.insert("2", *theirs);
+        stage->setInputs(in);
+        QList<GuestTile *> tiles;
+        for (GuestTile *t : stage->findChildren<GuestTile *>("battleTheirGuest"))
+            if (t->isVisibleTo(stage))
+                tiles << t;
+        QCOMPARE(tiles.size(), 2);
+        std::sort(tiles.begin(), tiles.end(), [](GuestTile *a, GuestTile *b) { return a->x() < b->x(); });
+        QCOMPARE(tiles[0]->seat().status, QString("away"));
+        QVERIFY(tiles[1]->seat().pending);
+        for (GuestTile *t : tiles) {
+            QVERIFY(t->seat().compact);
+            QVERIFY(stage->seatOf("2")->geometry().contains(t->geometry()));
+        }
+
+        in.battle = stageRecord("ACTIVE", {stageMember("1", 0, 10), stageMember("2", 1, 20), stageMember("3", 1, 5)}, "TEAMS");
+        stage->setInputs(in);
+        for (GuestTile *t : stage->findChildren<GuestTile *>("battleTheirGuest"))
+            QVERIFY(!t->isVisibleTo(stage));
     }
 
     void threeInTeams()
