@@ -203,6 +203,33 @@ private slots:
             qWarning().noquote() << "no translation row:" << line;
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 texts without a translation row").arg(missing.size())));
     }
+
+    // A text written twice with other translations leaves all but one dead:
+    // the table search keeps the first it meets.
+    void noTextHasTwoTranslations()
+    {
+        static const QRegularExpression row(QStringLiteral(
+            "^\\{\"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+        QHash<QString, QString> seen;
+        QStringList clashes;
+        QDirIterator files(QStringLiteral(TAMVO_SOURCE_DIR "/app/core"), {"I18nRows*.inc"}, QDir::Files);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+                const QRegularExpressionMatch m = row.match(line);
+                if (!m.hasMatch())
+                    continue;
+                const QString both = m.captured(2) + u'|' + m.captured(3);
+                const auto it = seen.constFind(m.captured(1));
+                if (it != seen.constEnd() && *it != both)
+                    clashes << m.captured(1);
+                seen.insert(m.captured(1), both);
+            }
+        }
+        QVERIFY(seen.size() > 100);
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral(" / "))));
+    }
 };
 
 TAMVO_TEST_CORE_MAIN(TestCoreI18n)
