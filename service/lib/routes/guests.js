@@ -214,8 +214,9 @@ module.exports = function guestRoutes(r, { store, realtime }) {
       toUser(u.id, 'live:guestInvite', { liveId: id(live), streamer: summary(store.user(live.streamerId)) });
       return { ok: true };
     },
+    // The streamer and the broadcast's moderators take a guest off its seat.
     remove(live, host, uid, away = false) {
-      if (host) hostOnly(live, host);
+      if (host && !(store.isLiveModerator && store.isLiveModerator(live, host))) hostOnly(live, host);
       if (!unseat(live, uid)) throw fail(404, MSG_NO_SEAT);
       toUser(uid, 'live:guestRemoved', { liveId: id(live), away });
       push(live);

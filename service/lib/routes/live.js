@@ -155,6 +155,8 @@ module.exports = function liveRoutes(r, { store, realtime }) {
   const isMod = (live, u) =>
     !!u &&
     ((s.mods.get(String(live.id)) || new Set()).has(Number(u.id)) || (store.isModeratorOf ? store.isModeratorOf(live.streamerId, u.id) : false));
+  // The guest seats let a broadcast's moderators take a guest off its seat.
+  store.isLiveModerator = isMod;
   const isMuted = (live, id) => (s.muted.get(String(live.id)) || new Set()).has(Number(id));
   // The streamer, the broadcast's moderators and administrators moderate.
   const moderator = (ctx, live) => {
