@@ -18,18 +18,6 @@
 
 namespace tamvo::bench {
 
-// Runs the event loop until `done` or `ms` ran out; whether it is done.
-inline bool spinUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
 struct BenchWorld {
     tamvo::test::ServiceFixture &service;
     tamvo::Engine &engine;

@@ -2,6 +2,7 @@
 // broadcast's first decoded frame on the stage (stand-in service on
 // loopback), and one redraw and paint of a four-broadcast stage with its bar
 // and gifter slots.
+#include "BenchStats.h"
 #include "BenchService.h"
 
 #include "core/Api.h"
@@ -20,20 +21,11 @@
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
 
+using namespace tamvo::bench;
+
 namespace {
 
 ServiceFixture *g_battleService = nullptr;
-
-bool battleSpin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 QJsonObject benchRecord(const QStringList &lives, const QString &status)
 {
@@ -71,12 +63,12 @@ void BM_BattleEventToOtherFrame(benchmark::State &state)
         t.start();
         g_battleService->emitEvent(QStringLiteral("live:battle"),
                                    QJsonObject{{"liveId", "900"}, {"battle", benchRecord({"900", "101"}, "LINKED")}});
-        const bool ok = battleSpin([stage] { return stage->feed("101") && stage->feed("101")->hasVideo; }, 20000);
+        const bool ok = spin([stage] { return stage->feed("101") && stage->feed("101")->hasVideo; }, 20000);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         Realtime::instance()->off(sub);
         if (!ok)
             state.SkipWithError("no frame of the other broadcast");
-        battleSpin([] { return false; }, 300);
+        spin([] { return false; }, 300);
     }
 }
 BENCHMARK(BM_BattleEventToOtherFrame)->UseManualTime()->Iterations(1)->Repetitions(10)->ReportAggregatesOnly()
@@ -95,7 +87,7 @@ void BM_FourBroadcastStageFrame(benchmark::State &state)
     in.myVideo = new QWidget;
     stage->setInputs(in);
     window.show();
-    battleSpin([] { return false; }, 600);
+    spin([] { return false; }, 600);
     QImage frame(stage->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         stage->redraw();
@@ -115,8 +107,8 @@ int main(int argc, char **argv)
         const QJsonObject reply = w.service.call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
         bool started = false;
         Session::instance()->start(reply, nullptr, [&](const ApiResult &) { started = true; });
-        battleSpin([&] { return started; }, 10000);
+        spin([&] { return started; }, 10000);
         Realtime::instance()->connect();
-        battleSpin([] { return Realtime::instance()->isConnected(); }, 10000);
+        spin([] { return Realtime::instance()->isConnected(); }, 10000);
     });
 }

@@ -3,6 +3,7 @@
 // viewer. A guest publishing anew (a new rev) to the first decoded frame of
 // its new receiver (the stream already flowing), seat by seat; and the process CPU of all eight feeds.
 #include "BenchService.h"
+#include "BenchStats.h"
 
 #include "core/Api.h"
 #include "core/Realtime.h"
@@ -22,7 +23,7 @@ GuestFeeds *g_guestFeeds = nullptr;
 constexpr int kFirstGuest = 301;
 constexpr int kGuests = 8;
 
-using tamvo::bench::spinUntil;
+using tamvo::bench::spin;
 
 void guestAct(int userId, const QString &act, QJsonObject extra = {})
 {
@@ -59,7 +60,7 @@ void BM_NewRevToFirstFrame(benchmark::State &state)
                 t.start();
         });
         guestAct(id.toInt(), "reconnect");
-        const bool ok = spinUntil([&] { return t.isValid() && guestShowing(id); }, 20000);
+        const bool ok = spin([&] { return t.isValid() && guestShowing(id); }, 20000);
         QObject::disconnect(c);
         state.SetIterationTime(t.isValid() ? t.nsecsElapsed() / 1e9 : 20.0);
         if (!ok)
@@ -74,7 +75,7 @@ void BM_AllFeedsCpu(benchmark::State &state)
         const double cpu = guestProcessMs();
         QElapsedTimer t;
         t.start();
-        spinUntil([] { return false; }, 5000);
+        spin([] { return false; }, 5000);
         const double wall = double(t.elapsed());
         state.counters["cpu_percent_of_one_core"] = 100.0 * (guestProcessMs() - cpu) / wall;
         int showing = 0;
@@ -98,9 +99,9 @@ int main(int argc, char **argv)
                 world.service.call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
             std::optional<bool> ok;
             Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-            spinUntil([&] { return ok.has_value(); }, 10000);
+            spin([&] { return ok.has_value(); }, 10000);
             Realtime::instance()->connect();
-            spinUntil([] { return Realtime::instance()->isConnected(); }, 10000);
+            spin([] { return Realtime::instance()->isConnected(); }, 10000);
             // Left to the process's end, with the application.
             auto *owner = new QObject;
             g_guestFeeds = new GuestFeeds([] {}, owner);
@@ -110,11 +111,11 @@ int main(int argc, char **argv)
             });
             bool joined = false;
             Realtime::instance()->join("101", false, owner, [&](const QJsonObject &) { joined = true; });
-            spinUntil([&] { return joined; }, 10000);
+            spin([&] { return joined; }, 10000);
             guestAct(kFirstGuest, "layout", {{"layout", "GRID9"}});
             for (int i = 0; i < kGuests; ++i)
                 guestAct(kFirstGuest + i, "sit", {{"tone", true}});
-            const bool all = spinUntil(
+            const bool all = spin(
                 [] {
                     for (int i = 0; i < kGuests; ++i)
                         if (!guestShowing(QString::number(kFirstGuest + i)))
