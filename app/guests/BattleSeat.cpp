@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "guests/Battle.h"
+#include "guests/GuestTile.h"
 #include "live/Level.h"
 #include "ui/Theme.h"
 
@@ -312,11 +313,7 @@ void BattleSeat::Marks::paintEvent(QPaintEvent *)
     if (l.color)
         p.fillRect(QRectF(0, r.height() - 3, r.width(), 3), *l.color);
     if (!l.status.isEmpty() && l.outcome.isEmpty()) {
-        p.fillRect(r, QColor(0, 0, 0, 89));
-        const QString text = l.status == QLatin1String("away") ? t(QStringLiteral("Volta logo")) : t(QStringLiteral("Reconectando..."));
-        const QFont f = AppTheme::body(11, QFont::DemiBold);
-        const qreal w = QFontMetricsF(f).horizontalAdvance(text) + 30;
-        battlePill(p, QPointF(r.center().x() - w / 2, r.center().y() - 10), text, f, Qt::white, r.width() - 8, BattleColors::gold);
+        p.fillRect(r, QColor(0, 0, 0, 89)); // the notice itself is a child of the seat
     }
     const QFont nameFont = AppTheme::body(l.nameSize, QFont::DemiBold);
     const qreal h = battlePill(p, QPointF(6, 6), battleNick(l.streamer), nameFont, Qt::white, r.width() - 12);
@@ -357,8 +354,11 @@ void BattleSeat::Marks::paintEvent(QPaintEvent *)
     }
 }
 
-BattleSeat::BattleSeat(QWidget *parent) : QWidget(parent), m_marks(new Marks(this)), m_mvps(new BattleMvps(20, false, this))
+BattleSeat::BattleSeat(QWidget *parent)
+    : QWidget(parent), m_marks(new Marks(this)), m_mvps(new BattleMvps(20, false, this)), m_notice(new PresenceNotice(this))
 {
+    m_notice->setObjectName(QStringLiteral("battleSeatNotice"));
+    m_notice->hide();
     setObjectName(QStringLiteral("battleSeat"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#battleSeat{background:#101018}"));
@@ -434,6 +434,10 @@ void BattleSeat::set(const Look &look, BattleTap onTapAvatar)
             m_mvpAvatar->show();
         }
     }
+    const bool notice = !look.status.isEmpty() && look.outcome.isEmpty();
+    if (notice)
+        m_notice->set(look.status, std::nullopt, true);
+    m_notice->setVisible(notice);
     place();
     m_marks->update();
 }
@@ -455,6 +459,9 @@ void BattleSeat::place()
     m_marks->raise();
     m_mvps->move(6, height() - m_mvps->height() - 8);
     m_mvps->raise();
+    const QSize n = m_notice->sizeHint().boundedTo(QSize(width() - 8, height()));
+    m_notice->setGeometry(QRect(QPoint((width() - n.width()) / 2, (height() - n.height()) / 2), n));
+    m_notice->raise();
     if (m_mvpAvatar) {
         const QSize s = m_mvpAvatar->sizeHint();
         m_mvpAvatar->setGeometry(QRect(QPoint((width() - s.width()) / 2, height() / 2 + 12), s));

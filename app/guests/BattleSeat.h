@@ -18,6 +18,8 @@ class QPainter;
 
 namespace tamvo::app {
 
+class PresenceNotice;
+
 namespace BattleColors {
 inline const QColor red = QColor::fromRgba(0xFFFF2D55);
 inline const QColor blue = QColor::fromRgba(0xFF2D8CFF);
@@ -146,6 +148,7 @@ private:
     QPointer<QWidget> m_videoHome;
     Marks *m_marks;
     BattleMvps *m_mvps;
+    PresenceNotice *m_notice;
     QWidget *m_mvpAvatar = nullptr;
     QString m_mvpKey;
     Look m_look;

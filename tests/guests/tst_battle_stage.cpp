@@ -177,7 +177,8 @@ private slots:
         QJsonArray guests;
         guests.append(QJsonObject{{"user", QJsonObject{{"id", 31}, {"nickname", "Bia"}}}, {"status", "ACTIVE"}, {"away", true}});
         guests.append(QJsonObject{{"user", QJsonObject{{"id", 32}, {"nickname", "Caio"}}}, {"status", "PENDING"}});
-        const std::optional<GuestsState> theirs = GuestsState::from(QJsonObject{{"liveId", "2"}, {"layout", "GRID4"}, {"guests", guests}});
+        const std::optional<GuestsState> theirs = GuestsState::from(
+            QJsonObject{{"liveId", "2"}, {"layout", "GRID4"}, {"host", QJsonObject{{"away", true}}}, {"guests", guests}});
         QVERIFY(theirs);
         BattleStage::Inputs in;
         in.battle = two;
@@ -198,6 +199,10 @@ private slots:
             QVERIFY(t->seat().compact);
             QVERIFY(stage->seatOf("2")->geometry().contains(t->geometry()));
         }
+        // Their streamer is away: a compact notice in the middle of the seat.
+        auto *notice = stage->seatOf("2")->findChild<PresenceNotice *>("battleSeatNotice");
+        QVERIFY(notice && notice->isVisibleTo(stage));
+        QVERIFY(!stage->seatOf("1")->findChild<PresenceNotice *>("battleSeatNotice")->isVisibleTo(stage));
 
         in.battle = stageRecord("ACTIVE", {stageMember("1", 0, 10), stageMember("2", 1, 20), stageMember("3", 1, 5)}, "TEAMS");
         stage->setInputs(in);
