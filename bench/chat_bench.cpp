@@ -3,6 +3,7 @@
 // the merge of a realtime reload (40 messages, half of them held already)
 // into it. Both report p95 next to Google Benchmark's mean.
 
+#include "BenchOffline.h"
 #include "BenchStats.h"
 #include "chat/ChatBubbles.h"
 #include "ui/Theme.h"
@@ -125,14 +126,5 @@ BENCHMARK(BM_ReloadMerge)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::loadFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamvo::bench::runOffline(argc, argv);
 }

@@ -2,6 +2,7 @@
 // cache, scrolled 40 pixels a frame through the whole list at 1280 x 800.
 // Reports the frame time at p95 (goal: under 16 ms) next to the mean.
 
+#include "BenchOffline.h"
 #include "BenchStats.h"
 #include "core/FileCache.h"
 #include "discover/LiveCard.h"
@@ -116,17 +117,5 @@ BENCHMARK(BM_LiveGridScroll)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::loadFonts();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamvo::bench::runOffline(argc, argv);
 }

@@ -4,6 +4,7 @@
 // memory after 200 animations (goal: at most four files held).
 // The files come from the stand-in's set-up (service/make-gift-fx.sh).
 
+#include "BenchOffline.h"
 #include "BenchStats.h"
 #include "core/Timers.h"
 #include "live/GiftFx.h"
@@ -177,19 +178,5 @@ BENCHMARK(BM_GiftMemoryAfter200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::loadFonts();
-    QDir().mkpath(GiftFx::folder());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamvo::bench::runOffline(argc, argv, [] { QDir().mkpath(GiftFx::folder()); });
 }

@@ -2,6 +2,7 @@
 // a speaking frame and a gift badge): GUI-thread time to paint one frame of
 // the whole stage, at a phone's width and across a 1280-wide window.
 // Goal: under 16 ms a frame.
+#include "BenchOffline.h"
 #include "guests/GuestStage.h"
 #include "ui/Theme.h"
 
@@ -102,14 +103,5 @@ BENCHMARK(BM_LargestGridFrame)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    qputenv("XDG_CACHE_HOME", dir.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::loadFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamvo::bench::runOffline(argc, argv);
 }

@@ -3,6 +3,7 @@
 // and gift pictures on), and the like hearts at their caps. Each benchmark
 // reports the frame time at p95 next to Google Benchmark's mean.
 
+#include "BenchOffline.h"
 #include "BenchStats.h"
 #include "live/GiftCatalog.h"
 #include "live/LiveChat.h"
@@ -146,16 +147,5 @@ BENCHMARK(BM_HeartsAtCaps)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::loadFonts();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamvo::bench::runOffline(argc, argv);
 }

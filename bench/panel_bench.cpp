@@ -1,6 +1,7 @@
 // Admin panel and dashboards: the overview rebuilt from a full reply, as its
 // 30-second refresh does (goal: under 16 ms, one frame), and a 90-bar chart
 // painted (goal: under 2 ms).
+#include "BenchOffline.h"
 #include "core/Api.h"
 #include "core/I18n.h"
 #include "panel/Dashboard.h"
@@ -101,18 +102,10 @@ BENCHMARK(BM_BarSeries90Paint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    // No service: the overview's own load fails at once and is not measured.
-    qputenv("TAMVO_API_URL", "https://127.0.0.1:9");
-    QApplication app(argc, argv);
-    Api::init();
-    AppTheme::loadFonts();
-    I18n::instance()->set(QStringLiteral("pt"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamvo::bench::runOffline(argc, argv, [] {
+        // No service: the overview's own load fails at once and is not measured.
+        qputenv("TAMVO_API_URL", "https://127.0.0.1:9");
+        Api::init();
+        I18n::instance()->set(QStringLiteral("pt"));
+    });
 }

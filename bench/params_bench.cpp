@@ -1,6 +1,7 @@
 // Platform parameters: the payments section from its reply to the first
 // painted frame (goal: under 100 ms), and the unsaved-changes check that
 // runs on every keystroke (goal: under 1 ms).
+#include "BenchOffline.h"
 #include "core/Api.h"
 #include "core/I18n.h"
 #include "panel/Params.h"
@@ -83,18 +84,10 @@ BENCHMARK(BM_DirtyCheckPerKeystroke)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    // No service: the page's own load fails at once and is not measured.
-    qputenv("TAMVO_API_URL", "https://127.0.0.1:9");
-    QApplication app(argc, argv);
-    Api::init();
-    AppTheme::loadFonts();
-    I18n::instance()->set(QStringLiteral("pt"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamvo::bench::runOffline(argc, argv, [] {
+        // No service: the page's own load fails at once and is not measured.
+        qputenv("TAMVO_API_URL", "https://127.0.0.1:9");
+        Api::init();
+        I18n::instance()->set(QStringLiteral("pt"));
+    });
 }

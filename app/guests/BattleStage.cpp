@@ -158,7 +158,6 @@ QList<QWidget *> BattleStage::theirTiles(bool shown, bool compact, bool scoring)
     while (m_theirTiles.size() > guests.size())
         delete m_theirTiles.takeLast();
     QList<QWidget *> out;
-    QList<media::VideoRenderer *> quiet;
     for (int i = 0; i < guests.size(); ++i) {
         const GuestInfo &g = guests[i];
         if (i == m_theirTiles.size()) {
@@ -170,8 +169,6 @@ QList<QWidget *> BattleStage::theirTiles(bool shown, bool compact, bool scoring)
         media::VideoRenderer *renderer = m_theirFeeds ? m_theirFeeds->rendererOf(g.id()) : nullptr;
         if (renderer && g.showsVideo())
             seat.showReceived(renderer);
-        else if (renderer)
-            quiet << renderer; // not drawn, still heard
         seat.mic = g.mic;
         seat.compact = compact;
         seat.pending = !g.active();
@@ -193,7 +190,11 @@ QList<QWidget *> BattleStage::theirTiles(bool shown, bool compact, bool scoring)
         m_theirTiles[i]->set(seat);
         out << m_theirTiles[i];
     }
-    HiddenAudio::keep(m_theirHidden, quiet, this);
+    // The tiles' guests whose video is not drawn are still heard.
+    std::optional<GuestsState> tiled = theirs;
+    if (tiled)
+        tiled->guests = guests;
+    HiddenAudio::keep(m_theirHidden, m_theirFeeds ? m_theirFeeds->unseen(tiled) : QList<media::VideoRenderer *>(), this);
     return out;
 }
 

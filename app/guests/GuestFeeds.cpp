@@ -146,6 +146,16 @@ media::VideoRenderer *GuestFeeds::rendererOf(const QString &id) const
     return v ? v->renderer() : nullptr;
 }
 
+QList<media::VideoRenderer *> GuestFeeds::unseen(const std::optional<GuestsState> &state) const
+{
+    QList<media::VideoRenderer *> out;
+    if (state)
+        for (const GuestInfo &g : state->guests)
+            if (media::VideoRenderer *r = rendererOf(g.id()); r && !g.showsVideo())
+                out << r;
+    return out;
+}
+
 void GuestFeeds::levels(std::function<void(const QHash<QString, double> &)> done) const
 {
     if (m_viewers.isEmpty()) {

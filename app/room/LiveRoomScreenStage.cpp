@@ -221,10 +221,8 @@ void LiveRoomScreen::renderStage()
     QList<media::VideoRenderer *> quiet;
     if (m_room->viewer() && s.hasVideo && !hostShows() && !s.battle)
         quiet << m_room->viewer()->renderer();
-    if (s.guests && m_room->m_feeds)
-        for (const GuestInfo &g : s.guests->guests)
-            if (media::VideoRenderer *r = m_room->m_feeds->rendererOf(g.id()); r && !g.showsVideo())
-                quiet << r;
+    if (m_room->m_feeds)
+        quiet << m_room->m_feeds->unseen(s.guests);
     HiddenAudio::keep(m_hidden, quiet, m_roomView);
 }
 

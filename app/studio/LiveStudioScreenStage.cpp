@@ -177,12 +177,8 @@ void LiveStudioScreen::renderStage()
     m_side->setVisible(side);
 
     // Guests whose video is not drawn stay heard.
-    QList<media::VideoRenderer *> quiet;
-    if (s.guests && m_studio->m_feeds)
-        for (const GuestInfo &g : s.guests->guests)
-            if (media::VideoRenderer *r = m_studio->m_feeds->rendererOf(g.id()); r && !g.showsVideo())
-                quiet << r;
-    HiddenAudio::keep(m_hidden, quiet, this);
+    HiddenAudio::keep(m_hidden, m_studio->m_feeds ? m_studio->m_feeds->unseen(s.guests) : QList<media::VideoRenderer *>(),
+                      this);
 }
 
 void LiveStudioScreen::placeStage()
