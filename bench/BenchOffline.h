@@ -13,16 +13,23 @@
 
 namespace tamvo::bench {
 
-// Runs the registered benchmarks; `ready` runs once the application exists.
-inline int runOffline(int argc, char **argv, const std::function<void()> &ready = {})
+// Points the home and the desktop's folders into `home`, and Qt at the
+// offscreen platform unless another is asked for.
+inline void useHome(const QTemporaryDir &home)
 {
-    QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Runs the registered benchmarks; `ready` runs once the application exists.
+inline int runOffline(int argc, char **argv, const std::function<void()> &ready = {})
+{
+    QTemporaryDir home;
+    useHome(home);
     QApplication app(argc, argv);
     tamvo::app::AppTheme::loadFonts();
     if (ready)

@@ -2,6 +2,7 @@
 
 // What the benchmarks that run the app against the stand-in service share:
 // a throw-away home, the offscreen platform, the service and the engine.
+#include "BenchOffline.h"
 #include "support/ServiceFixture.h"
 
 #include "engine/Engine.h"
@@ -31,12 +32,7 @@ inline int runWithService(int argc, char **argv, const char *name, const std::fu
                           const std::function<void(BenchWorld &)> &ready, const std::function<void()> &after = {})
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useHome(home);
     if (beforeApp)
         beforeApp();
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 // frame; and the room under a crowd of 100 chat lines and 50 likes a second,
 // with the gaps of the user-interface thread (a frame can be drawn only
 // between them) and the time of each redraw of the room.
+#include "BenchOffline.h"
 #include "BenchStats.h"
 #include "support/ServiceFixture.h"
 
@@ -122,12 +123,7 @@ BENCHMARK(BM_CrowdFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tamvo::bench::useHome(home);
     QApplication app(argc, argv);
     AppTheme::loadFonts();
     ServiceFixture service;
