@@ -499,6 +499,9 @@ void LiveStudio::onBattleUpdate(const QJsonValue &p)
         }
         m_s.battle->insert(QStringLiteral("request"), QJsonValue());
         redraw();
+        // A request that ended, however, takes its dialog with it: an
+        // answer to it could only fail.
+        closeBattleAsk(id);
         const QString fate = request.toString();
         // Without a name to put in it, a notice says what happened and not who.
         if (fate == QLatin1String("DECLINED") && by != liveId())
@@ -507,8 +510,6 @@ void LiveStudio::onBattleUpdate(const QJsonValue &p)
         else if (fate == QLatin1String("EXPIRED"))
             Message::show(this, name.isEmpty() ? t(QStringLiteral("O pedido de batalha não foi respondido a tempo."))
                                                : t(QStringLiteral("{0} não respondeu ao pedido de batalha."), {name}));
-        else if (fate == QLatin1String("CANCELED"))
-            closeBattleAsk(id);
         return;
     }
     const auto me = battleMe(battle, liveId());

@@ -176,3 +176,27 @@ test('three and four lives: formats that fit, rights, refilling a slot, a freeze
   assert.equal(rest.members[0].frozen, true);
   assert.equal(rest.members.filter((m) => m.status === 'ACCEPTED').length, 3);
 });
+
+test("a linked broadcast's guest seats reach the other linked rooms", async () => {
+  const liveId = await goLive();
+  await svc.call('POST', '/__test/battle/script', { liveId: '101', invite: 'accept', delayMs: 20 });
+  const linked = next(socket, 'live:battle', (p) => p.battle && p.battle.status === 'LINKED');
+  await svc.call('POST', '/live/battle', { LiveId: liveId, mode: 'battle', StreamerId: 3 }, rafa);
+  await linked;
+  const seated = next(socket, 'live:guests', (p) => p.liveId === '101' && p.guests.length === 1);
+  await svc.call('POST', '/__test/guests/act', { liveId: '101', userId: 7, act: 'sit', tone: false });
+  assert.equal((await seated).guests[0].user.id, 7);
+
+  // Once the link is gone, the other broadcast's seats stay in its own room.
+  const ended = next(socket, 'live:battle', (p) => p.battle === null);
+  await act('101', 'leave');
+  await ended;
+  let heard = false;
+  socket.on('live:guests', (p) => (heard = heard || p.liveId === '101'));
+  await svc.call('POST', '/__test/guests/act', { liveId: '101', userId: 8, act: 'sit', tone: false });
+  // The own room's next seat comes after anything sent before it.
+  const own = next(socket, 'live:guests', (p) => p.liveId === liveId);
+  await svc.call('POST', '/__test/guests/act', { liveId, userId: 5, act: 'sit', tone: false });
+  await own;
+  assert.equal(heard, false);
+});

@@ -3,109 +3,43 @@
 // other side's video on the stage, a start request, gifts on the bar, the
 // result line once, leaving; invitations received refused, left to expire,
 // and two at once, the one left accepted; the room of a broadcast in a battle
-// with the other side's preview, a skewed local clock and the result line once.
-#include "live/LiveTestUtil.h"
-#include "support/ServiceFixture.h"
-#include "support/TestEnv.h"
-#include "support/WidgetTestUtil.h"
+// with the other side's preview, a skewed local clock and the result line
+// once, and with the other side's guests over its seat.
+#include "BattleE2eFixture.h"
 
-#include "core/I18n.h"
-#include "core/Realtime.h"
 #include "core/Session.h"
-#include "core/Timers.h"
-#include "guests/BattleSheets.h"
 #include "guests/BattleStage.h"
-#include "live/LiveFocus.h"
+#include "guests/GuestTile.h"
 #include "room/LivePage.h"
 #include "room/LiveRoom.h"
-#include "studio/LiveStudio.h"
-#include "ui/Navigator.h"
 
-#include <QAbstractButton>
-#include <QDialog>
 #include <QLabel>
 #include <QJsonArray>
 #include <QLineEdit>
-#include <memory>
 
 using namespace tamvo::app;
 
-class TestBattleE2e : public QObject {
+class TestBattleE2e : public QObject, BattleE2eFixture {
     Q_OBJECT
-    tamvo::test::ServiceFixture service;
-    std::unique_ptr<Navigator> nav;
 
-    LiveStudio *onAir()
+    // Ana in the room of Luna's broadcast (101), once it shows its battle.
+    LiveRoom *watchLuna()
     {
-        if (!tamvo::test::signInWithNavigator(service, "rafa@tamvo.test", nav, {480, 860}))
+        if (!tamvo::test::signInWithNavigator(service, "ana@tamvo.test", nav, {420, 860}))
             return nullptr;
         Realtime::instance()->connect();
         if (!QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 10000))
             return nullptr;
-        LiveStudio::open(nav.get());
-        LiveStudio *studio = nullptr;
-        if (!QTest::qWaitFor([&] { return (studio = qobject_cast<LiveStudio *>(nav->current())) && studio->state().cameraReady; }, 10000))
+        auto *page = LivePage::open(nav.get(), "101", {}, false);
+        if (!QTest::qWaitFor([&] { return page->room() && page->room()->state().battle; }, 10000))
             return nullptr;
-        studio->findChild<QAbstractButton *>("studioGoLive")->click();
-        if (!QTest::qWaitFor([&] { return studio->onAir() && studio->subscriptionCount() == 19; }, tamvo::test::mediaWaitMs(20000)))
-            return nullptr;
-        return studio;
-    }
-    QJsonObject act(const QString &liveId, const QString &what, QJsonObject extra = {})
-    {
-        extra["liveId"] = liveId;
-        extra["act"] = what;
-        return service.call("POST", "/__test/battle/act", extra);
-    }
-    QString status(const LiveStudio *studio) const
-    {
-        return studio->state().battle ? studio->state().battle->value("status").toString() : QString();
-    }
-    QDialog *inviteDialog(int nth = 0)
-    {
-        QList<QDialog *> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName() == "battleInvite" && d->isVisible())
-                open.append(d);
-        return open.value(nth);
-    }
-    int openInvites()
-    {
-        int n = 0;
-        while (inviteDialog(n))
-            ++n;
-        return n;
-    }
-    void menu(LiveStudio *studio, const QString &row)
-    {
-        studio->openBattle();
-        QWidget *button = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (button = studio->window()->findChild<QWidget *>("battleRow_" + row)) && button->isVisible(); }, 3000));
-        static_cast<QAbstractButton *>(button)->click();
+        return page->room();
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TAMVO_MEDIA_TEST_SOURCES", "1");
-        AppTheme::loadFonts();
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        QVERIFY2(service.start(), qPrintable(service.error()));
-        service.exportEnvironment();
-        Api::init();
-    }
-    void init()
-    {
-        Timers::setScale(100.0); // the heartbeat and dialog timers stay out of the way
-        service.reset();
-        I18n::instance()->set("pt");
-        tamvo::test::ShownTexts::instance()->texts.clear();
-    }
-    void cleanup()
-    {
-        nav.reset();
-        QTRY_COMPARE(LiveFocus::covers()->value(), 0);
-    }
+    void initTestCase() { startService(); }
+    void init() { resetService(); }
+    void cleanup() { closeWindow(); }
 
     void namedInvitationToResult()
     {
@@ -113,10 +47,8 @@ private slots:
         service.call("POST", "/__test/battle/script", {{"liveId", "101"}, {"invite", "accept"}, {"request", "accept"}, {"delayMs", 1500}});
         LiveStudio *studio = onAir();
         QVERIFY(studio);
-        studio->openBattle();
-        BattleInviteSheet *sheet = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (sheet = studio->window()->findChild<BattleInviteSheet *>()); }, 3000));
-        sheet->choose("battle");
+        BattleInviteSheet *sheet = openInviteSheet(studio, "battle");
+        QVERIFY(sheet);
         sheet->invite(QString("3"));
         QVERIFY(QTest::qWaitFor([&] { return studio->state().pendingBattle.has_value(); }, 5000));
         QVERIFY(QTest::qWaitFor([] { return tamvo::test::shown("Esperando Luna aceitar a batalha..."); }, 3000));
@@ -192,12 +124,8 @@ private slots:
         service.set({{"battleSeconds", 4}, {"battleResultMs", 60000}});
         service.call("POST", "/__test/battle/script", {{"liveId", "102"}, {"invite", "accept"}, {"request", "accept"}, {"delayMs", 50}});
         QVERIFY(!act("101", "invite", {{"target", "102"}}).isEmpty());
-        QVERIFY(tamvo::test::signInWithNavigator(service, "ana@tamvo.test", nav, {420, 860}));
-        Realtime::instance()->connect();
-        QVERIFY(QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 10000));
-        auto *page = LivePage::open(nav.get(), "101", {}, false);
-        QVERIFY(QTest::qWaitFor([&] { return page->room() && page->room()->state().battle; }, 10000));
-        LiveRoom *room = page->room();
+        LiveRoom *room = watchLuna();
+        QVERIFY(room);
         BattleStage *stage = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (stage = room->findChild<BattleStage *>()) && stage->isVisible(); }, 5000));
         QVERIFY2(QTest::qWaitFor([&] { return stage->feed("102") && stage->feed("102")->hasVideo; }, tamvo::test::mediaWaitMs(20000)),
@@ -218,16 +146,57 @@ private slots:
         QCOMPARE(lines, 1);
     }
 
+    // The room of a broadcast linked with one other: that side's guests as
+    // tiles over its seat, from the join and from its later seat changes,
+    // and none of its guest lines in this room's chat.
+    void roomShowsTheOtherSidesGuests()
+    {
+        auto sit = [&](int userId) {
+            service.call("POST", "/__test/guests/act", {{"liveId", "102"}, {"userId", userId}, {"act", "sit"}, {"tone", false}});
+        };
+        sit(7); // Duda, seated before the link
+        script("102", "accept", "accept", 50);
+        const QString id = battleIdText(act("101", "invite", {{"target", "102"}}).value("battle").toObject().value("id"));
+        QVERIFY(QTest::qWaitFor([&] { return service.call("GET", "/__test/battle/" + id).value("status").toString() == "LINKED"; }, 5000));
+        LiveRoom *room = watchLuna();
+        QVERIFY(room);
+        BattleStage *stage = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (stage = room->findChild<BattleStage *>()) && stage->isVisible() && stage->seatOf("102"); }, 5000));
+        auto tiles = [&] {
+            QList<GuestTile *> shown;
+            for (GuestTile *t : stage->findChildren<GuestTile *>("battleTheirGuest"))
+                if (t->isVisible())
+                    shown.append(t);
+            return shown;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return tiles().size() == 1; }, 5000));
+        QCOMPARE(tiles().first()->seat().user.value("id").toInt(), 7);
+        QVERIFY2(QTest::qWaitFor([&] { return tiles().first()->videoShown(); }, tamvo::test::mediaWaitMs(20000)),
+                 "the other side's guest never showed its video");
+        // In the other side's half of the stage, clear of my own seat.
+        auto onTheirSide = [&](const GuestTile *t) {
+            const QRect theirs = stage->seatOf("102")->geometry();
+            return t->geometry().left() >= theirs.left() && t->geometry().right() <= theirs.right()
+                   && !stage->seatOf("101")->geometry().intersects(t->geometry());
+        };
+        QVERIFY(onTheirSide(tiles().first()));
+
+        sit(8); // Theo, seated while linked
+        QVERIFY(QTest::qWaitFor([&] { return tiles().size() == 2; }, 5000));
+        for (GuestTile *t : tiles())
+            QVERIFY(onTheirSide(t) && stage->seatOf("102")->geometry().contains(t->geometry()));
+        for (const LiveEvent &e : room->state().chat)
+            QVERIFY2(!e.text.contains("Theo") && !e.text.contains("Duda"), qPrintable(e.text));
+    }
+
     // The invite sheet's picks and sides: what fits a format, what it drops
     // when the format shrinks, and the invitations it sends.
     void inviteSheetPicks()
     {
         LiveStudio *studio = onAir();
         QVERIFY(studio);
-        studio->openBattle();
-        BattleInviteSheet *sheet = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (sheet = studio->window()->findChild<BattleInviteSheet *>()); }, 3000));
-        sheet->choose("battle");
+        BattleInviteSheet *sheet = openInviteSheet(studio, "battle");
+        QVERIFY(sheet);
         QVERIFY(QTest::qWaitFor([&] { return sheet->findChild<QWidget *>("battleOpponent_5"); }, 5000));
         sheet->setFormat({3, "TEAMS"});
         sheet->togglePick("3");

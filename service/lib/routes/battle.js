@@ -525,10 +525,19 @@ module.exports = function battleRoutes(r, { store, realtime }) {
 
   // ---- what other routes hand over --------------------------------------------
 
-  // Gifts in a running battle's rooms count for their broadcast.
+  // Gifts in a running battle's rooms count for their broadcast; a linked
+  // broadcast's guest seats reach the other linked rooms too, which draw them
+  // over its seat.
   const emit = realtime.emit;
   realtime.emit = (event, payload, room) => {
     const out = emit(event, payload, room);
+    if (event === 'live:guests' && isObject(payload) && room === realtime.liveRoom(text(payload.liveId))) {
+      const b = battleOfLive(payload.liveId);
+      const m = b && linked(b) ? memberOf(b, payload.liveId) : null;
+      if (m && m.status === 'ACCEPTED') {
+        for (const x of accepted(b)) if (x !== m) emit(event, payload, realtime.liveRoom(x.liveId));
+      }
+    }
     if (event === 'live:gift' && isObject(payload) && isObject(payload.gift)) {
       const b = battleOfLive(payload.liveId);
       const m = b && b.status === 'ACTIVE' ? memberOf(b, payload.liveId) : null;
