@@ -1,13 +1,15 @@
-// Battles for `./dev shot`: "battle-stage-two", "battle-stage-result",
+// Battles for `./dev shot`: "battle-stage-two", "battle-stage-guests", "battle-stage-result",
 // "battle-stage-teams", "battle-stage-four", "battle-stage-together",
 // "battle-invite", "battle-sheet", "battle-sheet-format", "battle-lobby",
 // "battle-format" and "battle-menu". The other seats receive the stand-in
 // service's demo broadcasts.
 #include "App.h"
 #include "Shots.h"
+#include "core/Api.h"
 #include "guests/BattleDialogs.h"
 #include "guests/BattleSheets.h"
 #include "guests/BattleStage.h"
+#include "guests/GuestTile.h"
 #include "ui/Navigator.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace tamvo::app {
 
@@ -78,7 +81,28 @@ QJsonObject battleShotRecord(const QString &status, const QJsonArray &members, c
             {"winner", status == "RESULT" ? QJsonValue("500") : QJsonValue()}, {"teams", teams}, {"members", members}};
 }
 
-void battleShotStage(const QJsonObject &battle)
+// Seats demo users as guests of a demo broadcast on the stand-in (each with a
+// generated picture) and answers that broadcast's guest state.
+QHash<QString, GuestsState> battleShotSeated(QObject *owner, const QString &liveId, const QList<int> &userIds)
+{
+    auto pending = std::make_shared<qsizetype>(userIds.size());
+    for (int id : userIds)
+        Api::post(QStringLiteral("/__test/guests/act"), {{QStringLiteral("liveId"), liveId}, {QStringLiteral("userId"), id},
+                                                         {QStringLiteral("act"), QStringLiteral("sit")}, {QStringLiteral("tone"), false}})
+            ->then(owner, [pending](const ApiResult &) { --*pending; });
+    shots::settle([pending] { return *pending == 0; }, 8000);
+    auto state = std::make_shared<std::optional<GuestsState>>();
+    auto done = std::make_shared<bool>(false);
+    Api::get(Api::path(QStringLiteral("/live/{}/guests"), {liveId}))->then(owner, [state, done](const ApiResult &r) {
+        if (r.ok())
+            *state = GuestsState::from(r.value());
+        *done = true;
+    });
+    shots::settle([done] { return *done; }, 5000);
+    return *state ? QHash<QString, GuestsState>{{liveId, **state}} : QHash<QString, GuestsState>{};
+}
+
+void battleShotStage(const QJsonObject &battle, const QList<int> &theirGuests = {})
 {
     BattleShotPage *page = battleShotPage();
     if (!page)
@@ -90,16 +114,21 @@ void battleShotStage(const QJsonObject &battle)
     in.myLiveId = QStringLiteral("500");
     in.myVideo = new BattleShotPage;
     in.height = 560;
+    if (!theirGuests.isEmpty())
+        in.othersGuests = battleShotSeated(page, QStringLiteral("101"), theirGuests);
     stage->setInputs(in);
     stage->show();
     shots::settle([stage] {
         for (const QString &id : stage->others())
             if (!stage->feed(id) || !stage->feed(id)->hasVideo)
                 return false;
+        for (const GuestTile *tile : stage->findChildren<GuestTile *>(QStringLiteral("battleTheirGuest")))
+            if (!tile->videoShown())
+                return false;
         return true;
     }, 8000);
     stage->redraw();
-    shots::settle([] { return false; }, 900);
+    shots::settle([] { return false; }, theirGuests.isEmpty() ? 900 : 2000);
 }
 
 } // namespace
@@ -107,6 +136,13 @@ void battleShotStage(const QJsonObject &battle)
 TAMVO_SHOT("battle-stage-two")
 {
     battleShotStage(battleShotRecord("ACTIVE", {battleShotMember("500", 0, 0, 1240, "Rafa"), battleShotMember("101", 1, 1, 860, "Luna")}));
+}
+
+// Luna's three guests as tiles over her seat, received from the stand-in.
+TAMVO_SHOT("battle-stage-guests")
+{
+    battleShotStage(battleShotRecord("ACTIVE", {battleShotMember("500", 0, 0, 1240, "Rafa"), battleShotMember("101", 1, 1, 860, "Luna")}),
+                    {7, 8, 6});
 }
 
 TAMVO_SHOT("battle-stage-result")
