@@ -122,7 +122,7 @@ void MyAgency::leave()
     QPointer<MyAgency> self(this);
     Message::confirm(this, t(QStringLiteral("Sair da agência")),
                      t(QStringLiteral("Sair de {0}? A parte da agência nos seus próximos presentes deixa de ir para ela."), {myAgencyName(current)}),
-                     t(QStringLiteral("Sair")), [self](bool yes) {
+                     t(QStringLiteral("Sair"), {}, "leave"), [self](bool yes) {
                          if (!yes || !self)
                              return;
                          Message::guard(self, Api::del(QStringLiteral("/user/me/agency")), [self](bool ok, const QJsonValue &reply) {

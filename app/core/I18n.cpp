@@ -96,16 +96,24 @@ QString I18n::fromDevice()
     return fromDevice(QLocale::system().uiLanguages());
 }
 
-QString I18n::translate(const QString &text, const QVariantList &args) const
+QString I18n::translate(const QString &text, const QVariantList &args, const QString &context) const
 {
     QString result = text;
     if (m_code != QLatin1String("pt")) {
-        for (const i18n::Group &group : i18n::groups()) {
-            const auto it = group.constFind(text);
-            if (it != group.cend()) {
-                result = m_code == QLatin1String("en") ? it->en : it->es;
-                break;
+        // The row of this use first, then the text's own.
+        const QStringList keys = context.isEmpty() ? QStringList{text} : QStringList{i18n::key(context, text), text};
+        bool found = false;
+        for (const QString &key : keys) {
+            for (const i18n::Group &group : i18n::groups()) {
+                const auto it = group.constFind(key);
+                if (it != group.cend()) {
+                    result = m_code == QLatin1String("en") ? it->en : it->es;
+                    found = true;
+                    break;
+                }
             }
+            if (found)
+                break;
         }
     }
     for (int i = 0; i < args.size(); ++i)
@@ -114,11 +122,15 @@ QString I18n::translate(const QString &text, const QVariantList &args) const
     QHash<QString, Made> &made = m_made[languageIndex(m_code)];
     // Painting asks for the same texts again and again: only new ones cost.
     const auto known = made.constFind(result);
-    if (known != made.cend() && known->text == text && known->args == args)
+    if (known != made.cend() && known->text == text && known->args == args && known->context == context)
+        return result;
+    // Words shared with another use ("Sair" in Portuguese) stay that use's:
+    // the plain text is the one on lasting screens.
+    if (known != made.cend() && !context.isEmpty() && known->context != context)
         return result;
     if (made.size() >= kMadeCap)
         made.clear();
-    made.insert(result, Made{text, args});
+    made.insert(result, Made{text, args, context});
     return result;
 }
 
@@ -132,9 +144,9 @@ std::optional<I18n::Made> I18n::madeFrom(const QString &shown, const QString &co
     return *it;
 }
 
-QString t(const QString &text, const QVariantList &args)
+QString t(const QString &text, const QVariantList &args, const char *context)
 {
-    return I18n::instance()->translate(text, args);
+    return I18n::instance()->translate(text, args, context ? QString::fromUtf8(context) : QString());
 }
 
 } // namespace tamvo::app

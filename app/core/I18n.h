@@ -35,13 +35,16 @@ public:
     static QString fromDevice(const QStringList &uiLanguages);
     static QString fromDevice();
 
-    QString translate(const QString &text, const QVariantList &args = {}) const;
+    // `context` tells apart the uses of one Portuguese text that other
+    // languages word differently ("Sair" as leaving, not signing out).
+    QString translate(const QString &text, const QVariantList &args = {}, const QString &context = {}) const;
 
     // What a text shown in the language `code` was made from by translate(),
     // so an open screen can be put into a new language where it stands.
     struct Made {
         QString text;
         QVariantList args;
+        QString context;
     };
     std::optional<Made> madeFrom(const QString &shown, const QString &code) const;
     // The language before the last change.
@@ -60,7 +63,8 @@ private:
 };
 
 // The translation of a Portuguese text into the current language, with
-// "{0}", "{1}", ... filled from args in order.
-QString t(const QString &text, const QVariantList &args = {});
+// "{0}", "{1}", ... filled from args in order; a `context` picks the row
+// written for that use of the text, when there is one.
+QString t(const QString &text, const QVariantList &args = {}, const char *context = nullptr);
 
 } // namespace tamvo::app

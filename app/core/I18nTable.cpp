@@ -4,10 +4,12 @@ namespace tamvo::app::i18n {
 
 namespace {
 
+// A row with a context is the translation of one use of its text.
 struct TextRow {
     const char *pt;
     const char *en;
     const char *es;
+    const char *context = nullptr;
 };
 
 // Each group keeps its rows in its own file, in the groups' search order.
@@ -82,14 +84,19 @@ template <size_t N> Group build(const TextRow (&rows)[N])
         if (!row.pt)
             continue;
         // A key written twice keeps its first row, as a search in order would.
-        const QString key = QString::fromUtf8(row.pt);
-        if (!group.contains(key))
-            group.insert(key, Translation{QString::fromUtf8(row.en), QString::fromUtf8(row.es)});
+        const QString k = key(QString::fromUtf8(row.context), QString::fromUtf8(row.pt));
+        if (!group.contains(k))
+            group.insert(k, Translation{QString::fromUtf8(row.en), QString::fromUtf8(row.es)});
     }
     return group;
 }
 
 } // namespace
+
+QString key(const QString &context, const QString &text)
+{
+    return context.isEmpty() ? text : context + QChar(0x04) + text;
+}
 
 const QList<Group> &groups()
 {

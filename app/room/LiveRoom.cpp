@@ -539,7 +539,7 @@ void LiveRoom::confirmLeave(std::function<void()> onLeave)
     const QString body = m_guestSelf ? t(QStringLiteral("Você também sai da janelinha."))
                                      : t(QStringLiteral("Você vai parar de assistir esta live."));
     QPointer<LiveRoom> self(this);
-    Message::confirm(this, t(QStringLiteral("Sair da live?")), body, t(QStringLiteral("Sair")),
+    Message::confirm(this, t(QStringLiteral("Sair da live?")), body, t(QStringLiteral("Sair"), {}, "leave"),
                      [self, onLeave](bool ok) {
                          if (ok && self && self->shown())
                              onLeave();

@@ -423,7 +423,7 @@ void LiveStudio::openBattle()
             Message::confirm(self, several ? t(QStringLiteral("Sair da batalha")) : t(QStringLiteral("Desconectar")),
                              several ? t(QStringLiteral("Sua live sai da batalha e as outras continuam."))
                                      : t(QStringLiteral("As duas lives voltam ao normal agora.")),
-                             several ? t(QStringLiteral("Sair")) : t(QStringLiteral("Desconectar")), [self, post](bool yes) {
+                             several ? t(QStringLiteral("Sair"), {}, "leave") : t(QStringLiteral("Desconectar")), [self, post](bool yes) {
                                  if (yes && self && self->shown())
                                      post(QStringLiteral("leave"));
                              }, true);

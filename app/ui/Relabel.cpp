@@ -26,7 +26,7 @@ QString relabelText(const QString &shown, const QString &from, const QString &to
     if (i18n->madeFrom(shown, to))
         return shown;
     const auto made = i18n->madeFrom(shown, from);
-    return made ? i18n->translate(made->text, made->args) : shown;
+    return made ? i18n->translate(made->text, made->args, made->context) : shown;
 }
 
 void retextOne(QWidget *w, const QString &from, const QString &to)

@@ -94,6 +94,45 @@ private slots:
         QCOMPARE(t(text, args), expected);
     }
 
+    // One Portuguese text, two uses: "Sair" leaves a broadcast or signs out.
+    void contextPicksItsRow_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en leave") << "en" << "leave" << "Leave";
+        QTest::newRow("en sign out") << "en" << "" << "Sign out";
+        QTest::newRow("es leave") << "es" << "leave" << "Salir";
+        QTest::newRow("pt leave") << "pt" << "leave" << "Sair";
+        QTest::newRow("en no such use") << "en" << "nowhere" << "Sign out";
+    }
+    void contextPicksItsRow()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, context);
+        QFETCH(QString, expected);
+        I18n::instance()->set(lang);
+        QCOMPARE(t(QStringLiteral("Sair"), {}, context.isEmpty() ? nullptr : qPrintable(context)), expected);
+    }
+
+    // A screen put into a new language keeps each use's words; where both
+    // read the same, the plain use is what a lasting screen shows.
+    void contextSurvivesALanguageChange()
+    {
+        I18n *i18n = I18n::instance();
+        i18n->set("en");
+        const QString leave = t(QStringLiteral("Sair"), {}, "leave");
+        const auto made = i18n->madeFrom(leave, "en");
+        QVERIFY(made);
+        QCOMPARE(i18n->translate(made->text, made->args, made->context), QString("Leave"));
+        i18n->set("pt");
+        QCOMPARE(t(QStringLiteral("Sair")), QString("Sair"));
+        QCOMPARE(t(QStringLiteral("Sair"), {}, "leave"), QString("Sair"));
+        const auto shared = i18n->madeFrom("Sair", "pt");
+        QVERIFY(shared);
+        QVERIFY(shared->context.isEmpty());
+    }
+
     void languageForms_data()
     {
         QTest::addColumn<QString>("lang");
@@ -209,7 +248,8 @@ private slots:
     void noTextHasTwoTranslations()
     {
         static const QRegularExpression row(QStringLiteral(
-            "^\\{\"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+            "^\\{\"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\""
+            "(?:,\\s*\"([^\"]*)\")?"));
         QHash<QString, QString> seen;
         QStringList clashes;
         QDirIterator files(QStringLiteral(TAMVO_SOURCE_DIR "/app/core"), {"I18nRows*.inc"}, QDir::Files);
@@ -221,10 +261,12 @@ private slots:
                 if (!m.hasMatch())
                     continue;
                 const QString both = m.captured(2) + u'|' + m.captured(3);
-                const auto it = seen.constFind(m.captured(1));
+                // A row for one use of a text (its context) is a text of its own.
+                const QString text = i18n::key(m.captured(4), m.captured(1));
+                const auto it = seen.constFind(text);
                 if (it != seen.constEnd() && *it != both)
                     clashes << m.captured(1);
-                seen.insert(m.captured(1), both);
+                seen.insert(text, both);
             }
         }
         QVERIFY(seen.size() > 100);
