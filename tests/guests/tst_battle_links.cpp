@@ -1,18 +1,20 @@
 // The studio's links against the stand-in service with the demo broadcasts
 // as scripted opponents: a random opponent drawn and linked, start requests
-// that run out or are withdrawn, the lobby of three refilling a declined
-// slot, a joint broadcast turned into a battle, and the studio's own video
-// stopping until the service freezes it out.
+// that run out, are withdrawn or are refused in the dialog, the lobby of
+// three refilling a declined slot, a joint broadcast turned into a battle,
+// and the studio's own video stopping until the service freezes it out.
 #include "BattleE2eFixture.h"
 
 #include "core/Session.h"
 #include "engine/media/MediaTrack.h"
+#include "guests/BattleDialogs.h"
 #include "guests/BattleSeat.h"
 #include "guests/BattleStage.h"
 #include "media/LiveMediaPublisher.h"
 #include "ui/UiText.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace tamvo::app;
@@ -106,6 +108,56 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return tamvo::test::shown("O pedido de batalha não foi respondido a tempo."); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return openInvites() == 0; }, 3000));
         QVERIFY(!request(studio).isObject());
+        QCOMPARE(status(studio), QString("LINKED"));
+    }
+
+    // Theirs refused in the dialog: the service ends it as declined by this
+    // live and tells Luna, and the studio stays linked without a notice of
+    // its own answer. Theirs withdrawn by Luna takes its dialog with it. An
+    // invitation received while linked is passed over.
+    void theirStartRequestRefused()
+    {
+        script("101", "accept", "ignore", 100);
+        LiveStudio *studio = onAir();
+        QVERIFY(studio);
+        QVERIFY(linkWithLuna(studio));
+        const QString id = battleIdText(studio->state().battle->value("id"));
+        const auto toldLuna = [&](const QString &fate) {
+            int n = 0;
+            for (const QJsonValue &e : service.call("GET", "/__test/battle/" + id).value("told").toArray())
+                n += e["liveId"] == "101" && e["event"] == "battle:update" && e["request"] == fate && e["by"] == studio->liveId();
+            return n;
+        };
+
+        // An invitation to another battle while linked asks nothing: by the
+        // time Luna's request (sent after it) shows, it has been passed over.
+        const QJsonObject elsewhere{{"id", 77}, {"status", "INVITED"}, {"mode", "BATTLE"}, {"size", 2}, {"host", "103"},
+                                    {"members", QJsonArray{QJsonObject{{"liveId", "103"}, {"slot", 0}, {"status", "ACCEPTED"}},
+                                                           QJsonObject{{"liveId", studio->liveId()}, {"slot", 1}, {"status", "INVITED"}}}}};
+        service.emitEvent("battle:invite", QJsonObject{{"battle", elsewhere}},
+                          "user:" + battleIdText(Session::instance()->user().value("id")));
+        act("101", "request");
+        QVERIFY(QTest::qWaitFor([&] { return inviteDialog(); }, 5000));
+        QCOMPARE(openInvites(), 1);
+        QCOMPARE(openBattleAsks("77"), 0);
+        QCOMPARE(inviteDialog()->findChild<QLabel *>("battleInviteTitle")->text(), QString("Batalha"));
+        inviteDialog()->findChild<QAbstractButton *>("battleInviteRefuse")->click();
+        QVERIFY(QTest::qWaitFor([&] { return toldLuna("DECLINED") == 1; }, 5000));
+        const QJsonObject record = service.call("GET", "/__test/battle/" + id);
+        QVERIFY(record.value("request").isNull());
+        QCOMPARE(record.value("status").toString(), QString("LINKED"));
+        QVERIFY(QTest::qWaitFor([&] { return !request(studio).isObject(); }, 3000));
+        QCOMPARE(openInvites(), 0);
+        QCOMPARE(status(studio), QString("LINKED"));
+        QVERIFY(!tamvo::test::shown("Rafa recusou a batalha."));
+        QVERIFY(!tamvo::test::shown("O pedido de batalha foi recusado."));
+
+        act("101", "request");
+        QVERIFY(QTest::qWaitFor([&] { return inviteDialog(); }, 5000));
+        act("101", "decline"); // her own request: withdrawn
+        QVERIFY(QTest::qWaitFor([&] { return openInvites() == 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !request(studio).isObject(); }, 3000));
+        QVERIFY(!tamvo::test::shown("Luna recusou a batalha."));
         QCOMPARE(status(studio), QString("LINKED"));
     }
 

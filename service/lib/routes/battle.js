@@ -20,6 +20,9 @@
 // /__test/battle/act {liveId, act: "invite" | "request" | "accept" |
 // "decline" | "leave" | "freeze" | "gift", ...}).
 //
+// GET /__test/battle/:id is the record with `told`: what the scripted
+// opponents' streamers were sent ({liveId, event, request?, by?}).
+//
 // Test settings: `battleSeconds` (length of a battle, 300), `battleResultMs`
 // (how long a result stays, 15000), `battleInviteMs` (how long invitations
 // and start requests wait, 30000), `battleFreezeMs` (20000).
@@ -141,6 +144,11 @@ module.exports = function battleRoutes(r, { store, realtime }) {
   const toStreamer = (liveId, event, payload) => {
     const live = store.live(liveId);
     if (live) realtime.emit(event, payload, realtime.userRoom(live.streamerId));
+    // A scripted opponent has no app to hear it: its battle keeps what it was told.
+    const b = isObject(payload.battle) ? st.battles.get(text(payload.battle.id)) : null;
+    if (b && DEMO_LIVES.includes(text(liveId))) {
+      b.told.push({ liveId: text(liveId), event, ...(payload.request ? { request: payload.request, by: text(payload.by) } : {}) });
+    }
   };
   // Every linked room hears the record; a room that left hears the end.
   const pushRooms = (b, extra = []) => {
@@ -249,6 +257,7 @@ module.exports = function battleRoutes(r, { store, realtime }) {
       winner: null,
       request: null,
       timers: new Map(),
+      told: [],
       members: [host, ...lives].map((liveId, slot) => ({
         liveId,
         slot,
@@ -677,6 +686,6 @@ module.exports = function battleRoutes(r, { store, realtime }) {
   r.route('GET', '/__test/battle/:id', (ctx) => {
     const b = st.battles.get(text(ctx.params.id));
     if (!b) throw fail(404, MSG_NOT_FOUND);
-    return record(b);
+    return { ...record(b), told: b.told };
   }, quiet);
 };
