@@ -43,7 +43,7 @@ QMultiHash<QString, QPointer<QDialog>> &battleAskDialogs()
 QChar battleGlyph(const QString &name)
 {
     static const QHash<QString, char16_t> glyphs{
-        {QStringLiteral("bolt"), 0xea0b},   {QStringLiteral("group"), 0xe7ef}, {QStringLiteral("pair"), 0xe7fb},
+        {QStringLiteral("bolt"), 0xea0b},   {QStringLiteral("group"), 0xf233}, {QStringLiteral("pair"), 0xe7fb},
         {QStringLiteral("single"), 0xe7fd}, {QStringLiteral("flag"), 0xe153}, {QStringLiteral("close"), 0xe5cd},
         {QStringLiteral("hide"), 0xe8f5},   {QStringLiteral("unlink"), 0xe16f},
     };
@@ -60,10 +60,14 @@ QLabel *battleIcon(QWidget *parent, const QString &name, const QColor &color, in
 }
 
 QString askNickOf(const QJsonObject &streamer) { return Format::safeText(streamer.value(QStringLiteral("nickname"))); }
-Avatar *battleAvatar(QWidget *parent, const QJsonObject &streamer, int size)
+// `ringed` on the dialog, whose surface is the initials' own disc colour.
+Avatar *battleAvatar(QWidget *parent, const QJsonObject &streamer, int size, bool ringed = false)
 {
     const QJsonValue pic = streamer.value(QStringLiteral("pictureUrl"));
-    return new Avatar({askNickOf(streamer), pic.isString() ? pic.toString() : QString(), size, 0, 0, true}, parent);
+    Avatar::Options o{askNickOf(streamer), pic.isString() ? pic.toString() : QString(), size, 0, 0, true};
+    if (ringed)
+        o = {o.name, o.pictureUrl, size};
+    return new Avatar(o, parent);
 }
 
 // A dark battle sheet with its column of rows; `key` is the row's value.
@@ -195,9 +199,9 @@ void showBattleInvite(QWidget *context, const BattleRecord &battle, const QStrin
     faces->addStretch(1);
     if (ask.size > 2) {
         for (const QJsonObject &face : ask.faces)
-            faces->addWidget(battleAvatar(dialog, face, 40));
+            faces->addWidget(battleAvatar(dialog, face, 40, true));
     } else {
-        faces->addWidget(battleAvatar(dialog, ask.from, 72));
+        faces->addWidget(battleAvatar(dialog, ask.from, 72, true));
     }
     faces->addStretch(1);
     column->addLayout(faces);
