@@ -13,6 +13,10 @@ uniform vec4 U[83];
 // leaves as soon as no pixel of a group is in it, where a loop of a count
 // the compiler sees is unrolled and paid in full by every pixel.
 uniform int opaque;
+// An `if` on a value that differs from pixel to pixel is paid by every pixel
+// of a group, taken or not; run as a loop of at most one turn, the body is
+// skipped when no pixel of the group takes it.
+#define WHEN(c) for (int when_ = 0; when_ < int(c) + opaque; when_++)
 uniform sampler2D t0; // the upright image
 uniform sampler2D t1;
 float lum(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
@@ -48,6 +52,8 @@ float hash2(vec2 p) { return fract(sin(127.1 * p.x + 311.7 * p.y) * 43758.5453);
 vec4 EYE(int k) { return k == 0 ? U[1] : U[2]; }
 int CONTOUR(int k) { return k == 0 ? 42 : 49; }
 vec2 AXIS(int k) { return RIGHT() * (k == 0 ? -1.0 : 1.0); }
+// Inner and outer corner of eye k along its axis (outward).
+vec2 SPAN(int k) { return k == 0 ? U[4].xy : U[4].zw; }
 // Inner and outer corner and the upper and lower contour at column X, in
 // the eye's frame (X outward, Y up). Missing contour: top < -1e8, bottom > 1e8.
 void eyeEdges(vec4 e, int base, vec2 ax, vec2 up, float X, out float xin, out float xout, out float top,

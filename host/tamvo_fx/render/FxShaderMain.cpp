@@ -71,42 +71,33 @@ float eyeNear(vec2 q) {
     }
     return r;
 }
-float eyeArea(vec2 q, inout float under) {
+// The skin under each eye (for the concealer) and the open eye (kept sharp),
+// from one look at the contour in the pixel's column.
+void eyeMasks(vec2 q, out float under, out float open) {
     vec2 up = UP();
+    under = 0.0;
+    open = 0.0;
     for (int k = 0; k < 2; k++) {
         vec4 e = EYE(k);
         float w = max(e.z, 1.0);
         vec2 ax = AXIS(k);
         float X = dot(q - e.xy, ax), Y = dot(q - e.xy, up);
-        if (abs(X) > 0.9 * w || Y > 0.1 * w || Y < -1.1 * w) continue;
-        float xin, xout, t, b, i0, i1, top, bottom;
-        eyeEdges(e, CONTOUR(k), ax, up, 0.0, xin, xout, t, b);
-        eyeEdges(e, CONTOUR(k), ax, up, clamp(X, xin + 0.01 * w, xout - 0.01 * w), i0, i1, top, bottom);
-        if (bottom > 1e8) continue;
-        float m = ss(xin - 0.12 * w, xin + 0.04 * w, X) * (1.0 - ss(xout - 0.08 * w, xout + 0.1 * w, X))
-                * ss(bottom - 0.95 * w, bottom - 0.55 * w, Y) * (1.0 - ss(bottom - 0.17 * w, bottom - 0.09 * w, Y));
-        under = max(under, m * m * (3.0 - 2.0 * m));
+        WHEN(!(abs(X) > 1.2 * w || Y > 0.7 * w || Y < -1.1 * w)) {
+            vec2 span = SPAN(k);
+            float xin = span.x, xout = span.y, i0, i1, top, bottom;
+            eyeEdges(e, CONTOUR(k), ax, up, clamp(X, xin + 0.01 * w, xout - 0.01 * w), i0, i1, top, bottom);
+            if (bottom > 1e8) continue;
+            if (!(abs(X) > 0.9 * w || Y > 0.1 * w)) {
+                float m = ss(xin - 0.12 * w, xin + 0.04 * w, X) * (1.0 - ss(xout - 0.08 * w, xout + 0.1 * w, X))
+                        * ss(bottom - 0.95 * w, bottom - 0.55 * w, Y) * (1.0 - ss(bottom - 0.17 * w, bottom - 0.09 * w, Y));
+                under = max(under, m * m * (3.0 - 2.0 * m));
+            }
+            if (top < -1e8 || abs(Y) > 0.7 * w) continue;
+            float m = ss(xin - 0.05 * w, xin - 0.02 * w, X) * (1.0 - ss(xout + 0.02 * w, xout + 0.05 * w, X))
+                    * ss(bottom - 0.04 * w, bottom - 0.01 * w, Y) * (1.0 - ss(top + 0.03 * w, top + 0.07 * w, Y));
+            open = max(open, m);
+        }
     }
-    return under;
-}
-float eyeOpen(vec2 q) {
-    vec2 up = UP();
-    float r = 0.0;
-    for (int k = 0; k < 2; k++) {
-        vec4 e = EYE(k);
-        float w = max(e.z, 1.0);
-        vec2 ax = AXIS(k);
-        float X = dot(q - e.xy, ax), Y = dot(q - e.xy, up);
-        if (abs(X) > 1.2 * w || abs(Y) > 0.7 * w) continue;
-        float xin, xout, t, b, i0, i1, top, bottom;
-        eyeEdges(e, CONTOUR(k), ax, up, 0.0, xin, xout, t, b);
-        eyeEdges(e, CONTOUR(k), ax, up, clamp(X, xin + 0.01 * w, xout - 0.01 * w), i0, i1, top, bottom);
-        if (bottom > 1e8 || top < -1e8) continue;
-        float m = ss(xin - 0.05 * w, xin - 0.02 * w, X) * (1.0 - ss(xout + 0.02 * w, xout + 0.05 * w, X))
-                * ss(bottom - 0.04 * w, bottom - 0.01 * w, Y) * (1.0 - ss(top + 0.03 * w, top + 0.07 * w, Y));
-        r = max(r, m);
-    }
-    return r;
 }
 float lashKeep(vec2 q, vec3 c0) {
     float z = -1.0, w = 1.0;
@@ -119,11 +110,13 @@ float lashKeep(vec2 q, vec3 c0) {
         float zz = 1.0 - ss(0.7, 1.0, x * x + y * y);
         if (zz > z) { z = zz; w = ww; }
     }
-    if (z <= 0.0) return 0.0;
-    float r = max(0.06 * w, 1.5);
-    float m = 0.25 * (lum(img(q + vec2(r, 0.0))) + lum(img(q - vec2(r, 0.0))) + lum(img(q + vec2(0.0, r)))
-                      + lum(img(q - vec2(0.0, r))));
-    return z * (1.0 - ss(0.7, 0.9, lum(c0) / max(m, 0.02)));
+    WHEN(!(z <= 0.0)) {
+        float r = max(0.06 * w, 1.5);
+        float m = 0.25 * (lum(img(q + vec2(r, 0.0))) + lum(img(q - vec2(r, 0.0))) + lum(img(q + vec2(0.0, r)))
+                          + lum(img(q - vec2(0.0, r))));
+        return z * (1.0 - ss(0.7, 0.9, lum(c0) / max(m, 0.02)));
+    }
+    return 0.0;
 }
 vec3 conceal(vec3 c, vec2 q, float amount) {
     vec2 up = UP();
@@ -133,13 +126,14 @@ vec3 conceal(vec3 c, vec2 q, float amount) {
         float w = max(e.z, 1.0);
         vec2 ax = AXIS(k);
         float X = dot(q - e.xy, ax), Y = dot(q - e.xy, up);
-        if (abs(X) > 1.05 * w || Y > 0.1 * w || Y < -1.05 * w) continue;
-        vec2 cheek = e.xy + ax * clamp(X, -0.5 * w, 0.7 * w) - up * 1.15 * w;
-        vec3 ref = 0.25 * (img(cheek) + img(cheek + ax * 0.15 * w) + img(cheek - ax * 0.15 * w) + img(cheek - up * 0.1 * w));
-        float r = 0.07 * w;
-        vec3 loc = 0.2 * (img(q + vec2(r, 0.0)) + img(q - vec2(r, 0.0)) + img(q + vec2(0.0, r)) + img(q - vec2(0.0, r)) + c);
-        vec3 lift = clamp(ref - loc, 0.0, 0.22);
-        res = mix(res, c + lift, amount);
+        WHEN(!(abs(X) > 1.05 * w || Y > 0.1 * w || Y < -1.05 * w)) {
+            vec2 cheek = e.xy + ax * clamp(X, -0.5 * w, 0.7 * w) - up * 1.15 * w;
+            vec3 ref = 0.25 * (img(cheek) + img(cheek + ax * 0.15 * w) + img(cheek - ax * 0.15 * w) + img(cheek - up * 0.1 * w));
+            float r = 0.07 * w;
+            vec3 loc = 0.2 * (img(q + vec2(r, 0.0)) + img(q - vec2(r, 0.0)) + img(q + vec2(0.0, r)) + img(q - vec2(0.0, r)) + c);
+            vec3 lift = clamp(ref - loc, 0.0, 0.22);
+            res = mix(res, c + lift, amount);
+        }
     }
     return res;
 }
@@ -180,9 +174,11 @@ void main() {
 #endif
         sk = max(sk, skinLoose(c0) * faceIn(q, mid, de) * face);
 #if FX_EYEDETAIL
-        float ea = eyeArea(q, under) * ss(0.08, 0.18, lum(c0)) * face;
+        float openEye;
+        eyeMasks(q, under, openEye);
+        float ea = under * ss(0.08, 0.18, lum(c0)) * face;
         sk = max(sk, ea);
-        float open = max(eyeOpen(q), lashKeep(q, c0)) * face;
+        float open = max(openEye, lashKeep(q, c0)) * face;
         sk *= 1.0 - open;
         keep = open;
         under = under * face * (1.0 - open);
@@ -212,7 +208,7 @@ void main() {
     }
 #endif
 #if FX_EYES && FX_EYEDETAIL && (FX_SMOOTH || FX_WHITEN)
-    if (under > 0.0) c = conceal(c, q, under * clamp(1.4 * max(whiten, 0.6 * sa0), 0.0, 0.8));
+    WHEN(under > 0.0) c = conceal(c, q, under * clamp(1.4 * max(whiten, 0.6 * sa0), 0.0, 0.8));
 #endif
 #if FX_WHITEN
     if (whiten > 0.0) {

@@ -74,52 +74,53 @@ vec3 irisLens(vec3 c, vec3 c0, vec2 q, float a) {
         vec2 ax = AXIS(k);
         int base = CONTOUR(k);
         float X = dot(q - e.xy, ax), Y = dot(q - e.xy, up);
-        if (w < 8.0 || abs(X) > 0.6 * w || abs(Y) > 0.35 * w) continue;
-        float xin, xout, tt, bb;
-        eyeEdges(e, base, ax, up, 0.0, xin, xout, tt, bb);
-        float span = xout - xin;
-        if (span < 6.0) continue;
-        float xs[11], ls[11];
-        float lmax = 0.02;
-        for (int j = 0; j < 11; j++) {
-            float xj = mix(xin, xout, (float(j) + 0.5) / 11.0);
+        WHEN(!(w < 8.0 || abs(X) > 0.6 * w || abs(Y) > 0.35 * w)) {
+            vec2 eyeSpan = SPAN(k);
+            float xin = eyeSpan.x, xout = eyeSpan.y;
+            float span = xout - xin;
+            if (span < 6.0) continue;
+            float xs[11], ls[11];
+            float lmax = 0.02;
+            for (int j = 0; j < 11; j++) {
+                float xj = mix(xin, xout, (float(j) + 0.5) / 11.0);
+                float i0, i1, t, b;
+                eyeEdges(e, base, ax, up, xj, i0, i1, t, b);
+                float yj = (t > -1e8 && b < 1e8) ? 0.5 * (t + b) : 0.0;
+                xs[j] = xj;
+                ls[j] = lum(img(e.xy + ax * xj + up * yj));
+                lmax = max(lmax, ls[j]);
+            }
+            float sw = 0.0, sx = 0.0;
+            for (int j = 0; j < 11; j++) {
+                float wj = pow(max(1.0 - ls[j] / lmax, 0.0), 3.0);
+                sw += wj;
+                sx += wj * xs[j];
+            }
+            float xc = clamp(sx / (1e-4 + sw), xin + 0.2 * span, xout - 0.2 * span);
             float i0, i1, t, b;
-            eyeEdges(e, base, ax, up, xj, i0, i1, t, b);
-            float yj = (t > -1e8 && b < 1e8) ? 0.5 * (t + b) : 0.0;
-            xs[j] = xj;
-            ls[j] = lum(img(e.xy + ax * xj + up * yj));
-            lmax = max(lmax, ls[j]);
+            eyeEdges(e, base, ax, up, xc, i0, i1, t, b);
+            float yc = (t > -1e8 && b < 1e8) ? 0.5 * (t + b) : 0.0;
+            float ri = 0.21 * span;
+            vec4 iris = k == 0 ? U[81] : U[82];
+            if (iris.z > 0.0) {
+                xc = dot(iris.xy - e.xy, ax);
+                yc = dot(iris.xy - e.xy, up);
+                ri = iris.z;
+            }
+            float yt, yb;
+            eyeEdges(e, base, ax, up, X, i0, i1, yt, yb);
+            if (yt < -1e8 || yb > 1e8) continue;
+            float inside = ss(yb + 0.005 * w, yb + 0.025 * w, Y) * (1.0 - ss(yt - 0.03 * w, yt - 0.008 * w, Y));
+            vec2 dv = vec2(X - xc, Y - yc);
+            float R = length(dv) / max(ri, 1e-3);
+            float m = (1.0 - ss(0.9, 1.05, R)) * inside;
+            if (m <= 0.0) continue;
+            float pupil = 1.0 - ss(0.3, 0.45, R);
+            float gloss = ss(0.5, 0.75, lum(c0));
+            float fib = 0.93 + 0.14 * hash1(floor(9.0 * atan(dv.y, dv.x)) + 31.0 * float(k));
+            vec3 col = U[72].rgb * (0.25 + 1.4 * lum(c)) * mix(1.0, 0.55, ss(0.72, 1.0, R)) * fib;
+            res = mix(res, col, m * (1.0 - pupil) * (1.0 - gloss) * a * 0.85);
         }
-        float sw = 0.0, sx = 0.0;
-        for (int j = 0; j < 11; j++) {
-            float wj = pow(max(1.0 - ls[j] / lmax, 0.0), 3.0);
-            sw += wj;
-            sx += wj * xs[j];
-        }
-        float xc = clamp(sx / (1e-4 + sw), xin + 0.2 * span, xout - 0.2 * span);
-        float i0, i1, t, b;
-        eyeEdges(e, base, ax, up, xc, i0, i1, t, b);
-        float yc = (t > -1e8 && b < 1e8) ? 0.5 * (t + b) : 0.0;
-        float ri = 0.21 * span;
-        vec4 iris = k == 0 ? U[81] : U[82];
-        if (iris.z > 0.0) {
-            xc = dot(iris.xy - e.xy, ax);
-            yc = dot(iris.xy - e.xy, up);
-            ri = iris.z;
-        }
-        float yt, yb;
-        eyeEdges(e, base, ax, up, X, i0, i1, yt, yb);
-        if (yt < -1e8 || yb > 1e8) continue;
-        float inside = ss(yb + 0.005 * w, yb + 0.025 * w, Y) * (1.0 - ss(yt - 0.03 * w, yt - 0.008 * w, Y));
-        vec2 dv = vec2(X - xc, Y - yc);
-        float R = length(dv) / max(ri, 1e-3);
-        float m = (1.0 - ss(0.9, 1.05, R)) * inside;
-        if (m <= 0.0) continue;
-        float pupil = 1.0 - ss(0.3, 0.45, R);
-        float gloss = ss(0.5, 0.75, lum(c0));
-        float fib = 0.93 + 0.14 * hash1(floor(9.0 * atan(dv.y, dv.x)) + 31.0 * float(k));
-        vec3 col = U[72].rgb * (0.25 + 1.4 * lum(c)) * mix(1.0, 0.55, ss(0.72, 1.0, R)) * fib;
-        res = mix(res, col, m * (1.0 - pupil) * (1.0 - gloss) * a * 0.85);
     }
     return res;
 }
@@ -171,55 +172,56 @@ vec3 proceduralLashes(vec3 c, vec2 q, float face) {
         float w = e.z;
         vec2 ax = AXIS(k);
         float X = dot(q - e.xy, ax), Y = dot(q - e.xy, up);
-        if (w < 4.0 || X < -0.75 * w || X > w || Y < -0.4 * w || Y > 0.45 * w) continue;
-        float xin, xout, tt, bb;
-        eyeEdges(e, CONTOUR(k), ax, up, 0.0, xin, xout, tt, bb);
-        vec2 cs = lashCols(xin, xout, w);
-        float Xc = clamp(X, cs.x, cs.y);
-        float i0, i1, top, bottom;
-        eyeEdges(e, CONTOUR(k), ax, up, clamp(X, xin + 0.005 * w, xout - 0.005 * w), i0, i1, top, bottom);
-        if (top < -1e8) continue;
-        float tu = (clamp((Xc - cs.x) / max(cs.y - cs.x, 1.0), 0.0, 1.0) * 7.0 + 0.5) / 8.0;
-        float lash = top + lashD(tu, k) * w;
-        vec3 cc = clamp(c, 0.0, 1.0);
-        float l = max(lum(cc), 0.02);
-        if (a > 0.0) {
-            float t = ss(xin, xout, X);
-            float fx = ss(xin + 0.10 * w, xin + 0.26 * w, X) * (1.0 - ss(xout - 0.02 * w, xout + 0.06 * w, X));
-            float len = w * mix(0.04, 0.085, t) * (0.6 + 0.35 * a);
-            float hy = (Y - lash) / len;
-            float m = 0.0;
-            if (hy > -0.4 && hy < 1.1 && fx > 0.0) {
-                float period = max(0.022 * w, 1.6);
-                float xs = X - hy * hy * len * 0.5 * (1.5 * t - 0.25);
-                float id = floor(xs / period);
-                float r = hash1(id + 91.0 * float(k));
-                float r2 = hash1(1.7 * id + 13.0 + 91.0 * float(k));
-                float fs = fract(xs / period) - 0.5 - 0.5 * (r - 0.5);
-                float strand = 1.0 - ss(0.14, 0.42, abs(fs));
-                float reach = 0.55 + 0.45 * r2;
-                float tip = strand * (1.0 - ss(0.35 * reach, reach, hy)) * 0.5;
-                float root = (1.0 - ss(0.08, 0.38, hy)) * ss(-0.4, -0.1, hy);
-                m = max(0.85 * root, tip) * fx;
+        WHEN(!(w < 4.0 || X < -0.75 * w || X > w || Y < -0.4 * w || Y > 0.45 * w)) {
+            vec2 eyeSpan = SPAN(k);
+            float xin = eyeSpan.x, xout = eyeSpan.y;
+            vec2 cs = lashCols(xin, xout, w);
+            float Xc = clamp(X, cs.x, cs.y);
+            float i0, i1, top, bottom;
+            eyeEdges(e, CONTOUR(k), ax, up, clamp(X, xin + 0.005 * w, xout - 0.005 * w), i0, i1, top, bottom);
+            if (top < -1e8) continue;
+            float tu = (clamp((Xc - cs.x) / max(cs.y - cs.x, 1.0), 0.0, 1.0) * 7.0 + 0.5) / 8.0;
+            float lash = top + lashD(tu, k) * w;
+            vec3 cc = clamp(c, 0.0, 1.0);
+            float l = max(lum(cc), 0.02);
+            if (a > 0.0) {
+                float t = ss(xin, xout, X);
+                float fx = ss(xin + 0.10 * w, xin + 0.26 * w, X) * (1.0 - ss(xout - 0.02 * w, xout + 0.06 * w, X));
+                float len = w * mix(0.04, 0.085, t) * (0.6 + 0.35 * a);
+                float hy = (Y - lash) / len;
+                float m = 0.0;
+                if (hy > -0.4 && hy < 1.1 && fx > 0.0) {
+                    float period = max(0.022 * w, 1.6);
+                    float xs = X - hy * hy * len * 0.5 * (1.5 * t - 0.25);
+                    float id = floor(xs / period);
+                    float r = hash1(id + 91.0 * float(k));
+                    float r2 = hash1(1.7 * id + 13.0 + 91.0 * float(k));
+                    float fs = fract(xs / period) - 0.5 - 0.5 * (r - 0.5);
+                    float strand = 1.0 - ss(0.14, 0.42, abs(fs));
+                    float reach = 0.55 + 0.45 * r2;
+                    float tip = strand * (1.0 - ss(0.35 * reach, reach, hy)) * 0.5;
+                    float root = (1.0 - ss(0.08, 0.38, hy)) * ss(-0.4, -0.1, hy);
+                    m = max(0.85 * root, tip) * fx;
+                }
+                float nearRoot = (1.0 - ss(0.0, 0.1 * w, abs(Y - lash - 0.02 * w))) * fx;
+                float lid = max(lum(img(e.xy + ax * Xc + up * (lash + 0.2 * w))), 0.05);
+                float hair = ss(0.85, 0.55, l / lid) * nearRoot;
+                vec3 ink = U[68].rgb * (0.35 + 0.4 * l);
+                c = mix(c, ink, max(0.7 * m, 0.6 * hair) * a * face);
+                if (bottom < 1e8) {
+                    float lowLid = max(lum(img(e.xy + ax * Xc + up * (bottom - 0.1 * w))), 0.05);
+                    float hb = (bottom - Y) / (0.05 * w);
+                    float fl = ss(xin + 0.3 * (xout - xin), xin + 0.6 * (xout - xin), X) * (1.0 - ss(xout - 0.06 * w, xout, X));
+                    float hairB = ss(0.85, 0.6, l / lowLid) * (1.0 - ss(0.6, 1.0, 1.4 * abs(hb - 0.3))) * fl;
+                    c = mix(c, ink, 0.4 * hairB * a * face);
+                }
             }
-            float nearRoot = (1.0 - ss(0.0, 0.1 * w, abs(Y - lash - 0.02 * w))) * fx;
-            float lid = max(lum(img(e.xy + ax * Xc + up * (lash + 0.2 * w))), 0.05);
-            float hair = ss(0.85, 0.55, l / lid) * nearRoot;
-            vec3 ink = U[68].rgb * (0.35 + 0.4 * l);
-            c = mix(c, ink, max(0.7 * m, 0.6 * hair) * a * face);
-            if (bottom < 1e8) {
-                float lowLid = max(lum(img(e.xy + ax * Xc + up * (bottom - 0.1 * w))), 0.05);
-                float hb = (bottom - Y) / (0.05 * w);
-                float fl = ss(xin + 0.3 * (xout - xin), xin + 0.6 * (xout - xin), X) * (1.0 - ss(xout - 0.06 * w, xout, X));
-                float hairB = ss(0.85, 0.6, l / lowLid) * (1.0 - ss(0.6, 1.0, 1.4 * abs(hb - 0.3))) * fl;
-                c = mix(c, ink, 0.4 * hairB * a * face);
+            if (la > 0.0) {
+                float sz = mix(0.66, 1.21, clamp(la / 0.8, 0.0, 1.0));
+                float lm = linerMask(X, Y, lash, bottom, xin, xout, w, sz, k, e, ax, up, cs);
+                vec3 ink = U[64].rgb * (0.92 + 0.12 * l);
+                c = mix(c, ink, lm * ss(0.0, 0.45, la) * face);
             }
-        }
-        if (la > 0.0) {
-            float sz = mix(0.66, 1.21, clamp(la / 0.8, 0.0, 1.0));
-            float lm = linerMask(X, Y, lash, bottom, xin, xout, w, sz, k, e, ax, up, cs);
-            vec3 ink = U[64].rgb * (0.92 + 0.12 * l);
-            c = mix(c, ink, lm * ss(0.0, 0.45, la) * face);
         }
     }
     return c;

@@ -49,7 +49,7 @@ unsigned mainParts(const float *u);
 
 // Index of each field of the main uniform block (vectors of four floats).
 namespace mu {
-inline constexpr int a = 0, eyeL = 1, eyeR = 2, b = 3, slim = 4, geo = 5, c = 6, lipsBox = 7, d = 8, lip = 9,
+inline constexpr int a = 0, eyeL = 1, eyeR = 2, b = 3, eyeSpan = 4, geo = 5, c = 6, lipsBox = 7, d = 8, lip = 9,
                      blush = 10, shadow = 11, f0 = 12, f1 = 13, f2 = 14, e = 15, bgA = 16, bgB = 17, lipsO = 18,
                      lipsI = 27, taps = 34, eyePL = 42, eyePR = 49, browL = 56, browR = 59, mk0 = 62, noseG = 63,
                      liner = 64, brow = 65, contour = 66, highlight = 67, lash = 68, nose = 69, flush = 70,

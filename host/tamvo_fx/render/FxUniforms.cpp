@@ -204,7 +204,7 @@ std::vector<float> mainUniforms(const FxSettings &s, const std::optional<FxLandm
     u.insert(u.end(), eyeL.begin(), eyeL.end());
     u.insert(u.end(), eyeR.begin(), eyeR.end());
     u.insert(u.end(), b.begin(), b.end());
-    put4(u, 0, 0, 0, 0); // slim, reserved
+    put4(u, 0, 0, 0, 0); // the eyes' spans, filled last
     u.insert(u.end(), geo.begin(), geo.end());
     u.insert(u.end(), c.begin(), c.end());
     u.insert(u.end(), lipsBox.begin(), lipsBox.end());
@@ -250,6 +250,22 @@ std::vector<float> mainUniforms(const FxSettings &s, const std::optional<FxLandm
     u.insert(u.end(), browOL.begin(), browOL.end());
     u.insert(u.end(), browOR.begin(), browOR.end());
     u.resize(shaders::mu::kFloats, 0.f); // mesh, irisL, irisR
+    // Each eye's inner and outer corner along its own axis (outward), which
+    // every eye mask needs and no pixel should work out again.
+    const float rx = b[0], ry = b[1];
+    for (int k = 0; k < 2; ++k) {
+        const float *e = &u[4 * (k == 0 ? shaders::mu::eyeL : shaders::mu::eyeR)];
+        const float *pts = &u[4 * (k == 0 ? shaders::mu::eyePL : shaders::mu::eyePR)];
+        const float ax = k == 0 ? -rx : rx, ay = k == 0 ? -ry : ry;
+        float xin = 1e9f, xout = -1e9f;
+        for (int i = 0; i < 12; ++i) {
+            const float x = (pts[2 * i] - e[0]) * ax + (pts[2 * i + 1] - e[1]) * ay;
+            xin = std::min(xin, x);
+            xout = std::max(xout, x);
+        }
+        u[4 * shaders::mu::eyeSpan + 2 * k] = xin;
+        u[4 * shaders::mu::eyeSpan + 2 * k + 1] = xout;
+    }
     return u;
 }
 
@@ -303,12 +319,23 @@ FxMainRegions mainRegions(const float *u, int W, int H, const FxValues *mesh)
         }
         r.face |= QRectF(QPointF(x0 * W, y0 * H), QPointF(x1 * W, y1 * H)).toAlignedRect().adjusted(-4, -4, 4, 4);
     }
-    // Every eye mask lies within 1.5 eye widths of its eye; the warps move
-    // the sampling point by at most a tenth of an eye width and 0.15 eye
-    // distances.
+    // Every eye mask lies within 1.2 eye widths of its eye along the eye's
+    // axis, 0.9 above and 1.1 below; the warps move the sampling point by at
+    // most a tenth of an eye width and 0.16 eye distances.
+    const float rx = v(mu::b, 0), ry = v(mu::b, 1); // right; up is (ry, -rx)
     for (int e : {mu::eyeL, mu::eyeR}) {
         const float w = std::max(v(e, 2), 1.f);
-        r.eyes |= disc(v(e, 0), v(e, 1), 1.65f * w + 0.16f * de + 3);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (float X : {-1.2f * w, 1.2f * w})
+            for (float Y : {-1.1f * w, 0.9f * w}) {
+                const float x = v(e, 0) + X * rx + Y * ry, y = v(e, 1) + X * ry - Y * rx;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        const float margin = 0.1f * w + 0.16f * de + 3;
+        r.eyes |= QRectF(QPointF(x0, y0), QPointF(x1, y1)).adjusted(-margin, -margin, margin, margin).toAlignedRect();
     }
     r.face &= frame;
     r.eyes &= r.face;
