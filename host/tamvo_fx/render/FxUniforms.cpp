@@ -295,21 +295,56 @@ std::vector<float> meshVertices(const FxValues &points)
 FxMainRegions mainRegions(const float *u, int W, int H, const FxValues *mesh)
 {
     namespace mu = shaders::mu;
+    namespace part = shaders::part;
     FxMainRegions r;
     auto v = [u](int vec, int comp) { return u[4 * vec + comp]; };
     if (!(v(mu::a, 2) > 0))
         return r;
+    const unsigned parts = shaders::mainParts(u);
+    const bool meshUsed = mesh && mesh->size() >= 2 && v(mu::mesh, 0) > 0.5f;
     const QRect frame(0, 0, W, H);
     const float de = std::max(v(mu::geo, 2), 1.f), l = std::max(v(mu::geo, 3), 0.5f * de);
     const float mx = 0.5f * (v(mu::eyeL, 0) + v(mu::eyeR, 0)), my = 0.5f * (v(mu::eyeL, 1) + v(mu::eyeR, 1));
-    auto disc = [](float x, float y, float radius) {
-        return QRectF(x - radius, y - radius, 2 * radius, 2 * radius).toAlignedRect();
+    const float rx = v(mu::b, 0), ry = v(mu::b, 1); // right; up is (ry, -rx)
+    // The bounding box of a rectangle on the face's axes: X along right, Y up.
+    auto box = [rx, ry](float cx, float cy, float x0, float x1, float y0, float y1, float margin) {
+        float bx0 = 1e9f, by0 = 1e9f, bx1 = -1e9f, by1 = -1e9f;
+        for (float X : {x0, x1})
+            for (float Y : {y0, y1}) {
+                const float x = cx + X * rx + Y * ry, y = cy + X * ry - Y * rx;
+                bx0 = std::min(bx0, x);
+                bx1 = std::max(bx1, x);
+                by0 = std::min(by0, y);
+                by1 = std::max(by1, y);
+            }
+        return QRectF(QPointF(bx0, by0), QPointF(bx1, by1)).adjusted(-margin, -margin, margin, margin).toAlignedRect();
     };
+    // The warps move the sampling point by at most a tenth of an eye width
+    // and 0.16 eye distances.
+    const float warp = (parts & part::shape) ? 0.16f * de + 3 : 3;
+    // Every eye mask lies within 1.2 eye widths of its eye along the eye's
+    // axis, 0.9 above and 1.1 below.
+    for (int e : {mu::eyeL, mu::eyeR}) {
+        const float w = std::max(v(e, 2), 1.f);
+        r.eyes |= box(v(e, 0), v(e, 1), -1.2f * w, 1.2f * w, -1.1f * w, 0.9f * w,
+                      (parts & part::shape) ? 0.1f * w + warp : warp);
+    }
     // The slimming reaches 2.5 eye-to-mouth lengths below the eyes and 2.1
-    // eye distances aside; the face's skin, the makeup layers' soft masks
-    // and the other warps stay well inside.
-    r.face = disc(mx, my, std::max(2.5f * l, 2.1f * de) + 0.7f * de + 4);
-    if (mesh && mesh->size() >= 2) {
+    // eye distances aside; the makeup layers drawn from the landmarks stay
+    // well inside.
+    if ((parts & part::shape) || ((parts & shaders::mainMakeupParts) && !meshUsed)) {
+        const float radius = std::max(2.5f * l, 2.1f * de) + 0.7f * de + 4;
+        r.face |= QRectF(mx - radius, my - radius, 2 * radius, 2 * radius).toAlignedRect();
+    }
+    // The face's own skin: an ellipse half an eye distance below the eyes.
+    if (parts & part::eyes)
+        r.face |= box(mx - 0.5f * de * ry, my + 0.5f * de * rx, -1.05f * de, 1.05f * de, -1.45f * de, 1.45f * de,
+                      warp) | r.eyes;
+    // The lens draws inside the eyes whether the mesh is there or not.
+    if (parts & part::iris)
+        r.face |= r.eyes;
+    // Makeup through the mesh changes only what the mesh covers.
+    if (meshUsed) {
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (size_t i = 0; i + 1 < mesh->size(); i += 2) {
             x0 = std::min(x0, (*mesh)[i]);
@@ -318,24 +353,6 @@ FxMainRegions mainRegions(const float *u, int W, int H, const FxValues *mesh)
             y1 = std::max(y1, (*mesh)[i + 1]);
         }
         r.face |= QRectF(QPointF(x0 * W, y0 * H), QPointF(x1 * W, y1 * H)).toAlignedRect().adjusted(-4, -4, 4, 4);
-    }
-    // Every eye mask lies within 1.2 eye widths of its eye along the eye's
-    // axis, 0.9 above and 1.1 below; the warps move the sampling point by at
-    // most a tenth of an eye width and 0.16 eye distances.
-    const float rx = v(mu::b, 0), ry = v(mu::b, 1); // right; up is (ry, -rx)
-    for (int e : {mu::eyeL, mu::eyeR}) {
-        const float w = std::max(v(e, 2), 1.f);
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (float X : {-1.2f * w, 1.2f * w})
-            for (float Y : {-1.1f * w, 0.9f * w}) {
-                const float x = v(e, 0) + X * rx + Y * ry, y = v(e, 1) + X * ry - Y * rx;
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-        const float margin = 0.1f * w + 0.16f * de + 3;
-        r.eyes |= QRectF(QPointF(x0, y0), QPointF(x1, y1)).adjusted(-margin, -margin, margin, margin).toAlignedRect();
     }
     r.face &= frame;
     r.eyes &= r.face;
