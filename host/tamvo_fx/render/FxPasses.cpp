@@ -396,6 +396,7 @@ FxTex *FxProcessor::meshUV(const FxValues &points, int W, int H)
         // Without half-float targets the coordinates are kept at 8 bits.
         if (m_uvTex && !m_uvTex->bindTarget())
             m_uvTex = FxTex::make(W, H, GL_RGBA8);
+        m_uvDirty = QRect(0, 0, W, H);
     }
     if (!m_meshIndex) {
         glGenBuffers(1, &m_meshIndex);
@@ -425,8 +426,28 @@ FxTex *FxProcessor::meshUV(const FxValues &points, int W, int H)
         return nullptr;
     if (!m_uvTex->bindTarget())
         return nullptr;
+    // Only what the last mesh covered needs clearing: on a software
+    // rasteriser a full-frame clear of a float target is not free.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(m_uvDirty.x(), m_uvDirty.y(), m_uvDirty.width(), m_uvDirty.height());
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int j = 0; j < fx::canon::kVertexCount; ++j) {
+        x0 = std::min(x0, points[size_t(2 * j)]);
+        x1 = std::max(x1, points[size_t(2 * j)]);
+        y0 = std::min(y0, points[size_t(2 * j + 1)]);
+        y1 = std::max(y1, points[size_t(2 * j + 1)]);
+    }
+    const QRect frame(0, 0, W, H);
+    const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
+    m_uvDirty = finite ? QRectF(QPointF(double(std::clamp(x0, -1.f, 2.f)) * W, double(std::clamp(y0, -1.f, 2.f)) * H),
+                                QPointF(double(std::clamp(x1, -1.f, 2.f)) * W, double(std::clamp(y1, -1.f, 2.f)) * H))
+                             .toAlignedRect()
+                             .adjusted(-2, -2, 2, 2)
+                             .intersected(frame)
+                       : frame;
     const std::vector<float> vertices = fx::meshVertices(points);
     glBindBuffer(GL_ARRAY_BUFFER, m_meshVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STREAM_DRAW);

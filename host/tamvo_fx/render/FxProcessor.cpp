@@ -142,9 +142,11 @@ void FxProcessor::warmFor(const FxSettings &draw, const FxSettings &set, const s
                 reach.push_back(key);
         }
     }
-    if (reach == m_reach)
+    // The same variants with more of them drawn now (a face found) is news too.
+    if (reach == m_reach && drawn.size() == m_reachDrawn)
         return;
     m_reach = reach;
+    m_reachDrawn = drawn.size();
     m_warm->want(reach, drawn.size());
 }
 

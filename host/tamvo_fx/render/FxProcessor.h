@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -121,6 +122,7 @@ private:
     struct Programs;
     std::unique_ptr<Programs> m_prog;
     std::vector<uint64_t> m_reach;
+    size_t m_reachDrawn = 0;
     // The shape each main-pass texture unit had when it last held a texture:
     // its stand-in keeps it, so a mask or mesh that comes and goes does not
     // make the program compile again.
@@ -136,6 +138,9 @@ private:
     int m_poolW = 0, m_poolH = 0;
     std::unique_ptr<FxTex> m_texA, m_texB, m_blur1, m_blur2, m_quarter, m_uvTex, m_yuvOut;
     std::vector<uint8_t> m_yuvBytes, m_rgbaBytes;
+    // Where the mesh texture may still hold the last mesh drawn; the rest of
+    // it is clear.
+    QRect m_uvDirty;
     // The upright image on the CPU for the trackers and the face worker; a
     // buffer still held by the worker is not written again.
     std::array<QImage, 3> m_upright;

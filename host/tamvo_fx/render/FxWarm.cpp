@@ -177,11 +177,12 @@ bool FxWarmer::warming() const
     if (lanes() < 2)
         return false;
     std::lock_guard<std::mutex> lock(m_lock);
+    // A frame takes whichever lane is free, so one whole lane is not enough.
     for (int i = 0; i < lanes(); ++i) {
-        if (countReady(i, m_needed) == int(m_needed))
-            return false;
+        if (countReady(i, m_needed) != int(m_needed))
+            return true;
     }
-    return true;
+    return false;
 }
 
 void FxWarmer::dropPrograms()

@@ -82,7 +82,7 @@ public:
     // of those asked for before; the first `needed` are what the frames draw
     // now.
     void want(const std::vector<FxVariantKey> &keys, size_t needed);
-    // No lane has every needed variant compiled yet: frames draw with stand-ins.
+    // Some lane lacks a needed variant: a frame drawn there uses a stand-in.
     bool warming() const;
 
     // Programs let go of (a lane current on the calling thread).
