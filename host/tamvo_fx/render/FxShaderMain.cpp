@@ -196,11 +196,18 @@ void main() {
         // A count the compiler cannot see keeps this a loop, which the
         // rasteriser leaves as soon as no pixel of a group needs it; a fixed
         // count is unrolled and paid in full by every pixel.
-        int n = int(U[15].z);
+        // Two taps a turn: each uniform vector holds a pair of offsets.
+        int n = int(U[15].z) / 2;
         for (int i = 0; i < n; i++) {
-            vec3 s = img(q + pt(34, i) * rr);
+            vec4 pair = U[34 + i];
+            vec3 s = img(q + pair.xy * rr);
             vec3 dd = s - c0;
             float w = exp(-dot(dd, dd) * k);
+            sum += s * w;
+            ws += w;
+            s = img(q + pair.zw * rr);
+            dd = s - c0;
+            w = exp(-dot(dd, dd) * k);
             sum += s * w;
             ws += w;
         }
