@@ -56,18 +56,24 @@ vec2 AXIS(int k) { return RIGHT() * (k == 0 ? -1.0 : 1.0); }
 vec2 SPAN(int k) { return k == 0 ? U[4].xy : U[4].zw; }
 // Inner and outer corner and the upper and lower contour at column X, in
 // the eye's frame (X outward, Y up). Missing contour: top < -1e8, bottom > 1e8.
+void eyeEdge(vec2 a, vec2 b, vec2 ax, vec2 up, float X, inout float xin, inout float xout, inout float top,
+             inout float bottom) {
+    float ax0 = dot(a, ax), ay = dot(a, up), bx0 = dot(b, ax), by = dot(b, up);
+    xin = min(xin, ax0);
+    xout = max(xout, ax0);
+    if (X >= min(ax0, bx0) && X <= max(ax0, bx0) && abs(bx0 - ax0) >= 0.001) {
+        float Y = ay + (by - ay) * (X - ax0) / (bx0 - ax0);
+        if (ay + by > 0.0) top = max(top, Y); else bottom = min(bottom, Y);
+    }
+}
 void eyeEdges(vec4 e, int base, vec2 ax, vec2 up, float X, out float xin, out float xout, out float top,
               out float bottom) {
     xin = 1e9; xout = -1e9; top = -1e9; bottom = 1e9;
-    for (int i = 0; i < 12 + opaque; i++) {
-        vec2 a = pt(base, i) - e.xy, b = pt(base, i + 1) - e.xy;
-        float ax0 = dot(a, ax), ay = dot(a, up), bx0 = dot(b, ax), by = dot(b, up);
-        xin = min(xin, ax0);
-        xout = max(xout, ax0);
-        if (X >= min(ax0, bx0) && X <= max(ax0, bx0) && abs(bx0 - ax0) >= 0.001) {
-            float Y = ay + (by - ay) * (X - ax0) / (bx0 - ax0);
-            if (ay + by > 0.0) top = max(top, Y); else bottom = min(bottom, Y);
-        }
+    // Two points to a uniform vector: a turn takes two edges from two reads.
+    for (int i = 0; i < 6 + opaque; i++) {
+        vec4 v = U[base + i] - e.xyxy, w = U[base + i + 1] - e.xyxy;
+        eyeEdge(v.xy, v.zw, ax, up, X, xin, xout, top, bottom);
+        eyeEdge(v.zw, w.xy, ax, up, X, xin, xout, top, bottom);
     }
 }
 vec2 lashCols(float xin, float xout, float w) { return vec2(xin + 0.04 * w, xout - 0.04 * w); }

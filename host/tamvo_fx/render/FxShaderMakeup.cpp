@@ -18,15 +18,19 @@ float lashRaw(float tu, int k) {
     return (v.r + v.g / 255.0 - 0.5) * 0.5;
 }
 float lashD(float tu, int k) { return mix(lashRaw(tu, k), lashRaw(tu, 1 - k), 0.4); }
-// Signed distance to a closed outline of n segments: positive inside.
+void polyEdge(vec2 q, vec2 a, vec2 b, inout float dist, inout bool inside) {
+    dist = min(dist, segDist(q, a, b));
+    if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y + 1e-6) + a.x)
+        inside = !inside;
+}
+// Signed distance to a closed outline of n segments (n even): positive inside.
 float poly(vec2 q, int base, int n) {
     float dist = 1e9;
     bool inside = false;
-    for (int i = 0; i < n + opaque; i++) {
-        vec2 a = pt(base, i), b = pt(base, i + 1);
-        dist = min(dist, segDist(q, a, b));
-        if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y + 1e-6) + a.x)
-            inside = !inside;
+    for (int i = 0; i < n / 2 + opaque; i++) {
+        vec4 v = U[base + i], w = U[base + i + 1];
+        polyEdge(q, v.xy, v.zw, dist, inside);
+        polyEdge(q, v.zw, w.xy, dist, inside);
     }
     return inside ? dist : -dist;
 }
