@@ -169,7 +169,8 @@ private slots:
         script("103", "accept", "accept", 200);
         LiveStudio *studio = onAir();
         QVERIFY(studio);
-        BattleInviteSheet *sheet = openInviteSheet(studio, "battle");
+        // Watched: once closed and deleted, a new sheet may take its address.
+        QPointer<BattleInviteSheet> sheet = openInviteSheet(studio, "battle");
         QVERIFY(sheet);
         QVERIFY(QTest::qWaitFor([&] { return sheet->findChild<QWidget *>("battleOpponent_4"); }, 5000));
         sheet->setFormat({3, "SOLO"});
@@ -186,7 +187,7 @@ private slots:
         QCOMPARE(studio->window()->findChildren<QPushButton *>("battleLobbyRefill").size(), 1);
         row->findChild<QPushButton *>("battleLobbyRefill")->click();
         BattleInviteSheet *pick = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (pick = inviteSheet(studio)) && pick != sheet && pick->findChild<QWidget *>("battleOpponent_5"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return (pick = inviteSheet(studio)) && pick != sheet.data() && pick->findChild<QWidget *>("battleOpponent_5"); }, 5000));
         pick->invite(QString("5"));
 
         QVERIFY(QTest::qWaitFor([&] { return status(studio) == "LINKED"; }, 5000));
