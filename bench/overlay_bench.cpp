@@ -1,12 +1,13 @@
 // The viewers' overlay: GUI-thread CPU time per 1280 x 720 video frame drawn
 // with a colour filter (fitted to cover, mirrored, filtered, painted).
+#include "BenchOffline.h"
 #include "BenchStats.h"
 #include "look/FxVideo.h"
 #include "look/LiveFx.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
@@ -64,13 +65,4 @@ BENCHMARK(BM_OverlayFilteredFrameGuiThread)->Unit(benchmark::kMillisecond)->MinT
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return tamvo::bench::runOffline(argc, argv); }

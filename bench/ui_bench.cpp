@@ -2,6 +2,7 @@
 // off the GUI thread, then found in memory; and the safe-text rewrite and
 // span split of a 10 KB user text.
 
+#include "BenchOffline.h"
 #include "core/FileCache.h"
 #include "core/Format.h"
 #include "ui/SafeText.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -117,16 +117,4 @@ BENCHMARK(BM_SafeTextSpans);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    // A private cache folder for the run.
-    QTemporaryDir home;
-    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return tamvo::bench::runOffline(argc, argv); }

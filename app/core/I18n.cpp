@@ -100,21 +100,20 @@ QString I18n::translate(const QString &text, const QVariantList &args, const QSt
 {
     QString result = text;
     if (m_code != QLatin1String("pt")) {
-        // The row of this use first, then the text's own.
-        const QStringList keys = context.isEmpty() ? QStringList{text} : QStringList{i18n::key(context, text), text};
-        bool found = false;
-        for (const QString &key : keys) {
+        auto find = [](const QString &key) -> const i18n::Translation * {
             for (const i18n::Group &group : i18n::groups()) {
                 const auto it = group.constFind(key);
-                if (it != group.cend()) {
-                    result = m_code == QLatin1String("en") ? it->en : it->es;
-                    found = true;
-                    break;
-                }
+                if (it != group.cend())
+                    return &*it;
             }
-            if (found)
-                break;
-        }
+            return nullptr;
+        };
+        // The row of this use first, then the text's own.
+        const i18n::Translation *row = context.isEmpty() ? nullptr : find(i18n::key(context, text));
+        if (!row)
+            row = find(text);
+        if (row)
+            result = m_code == QLatin1String("en") ? row->en : row->es;
     }
     for (int i = 0; i < args.size(); ++i)
         result.replace(QStringLiteral("{%1}").arg(i), args.at(i).toString());

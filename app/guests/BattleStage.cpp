@@ -191,10 +191,7 @@ QList<QWidget *> BattleStage::theirTiles(bool shown, bool compact, bool scoring)
         out << m_theirTiles[i];
     }
     // The tiles' guests whose video is not drawn are still heard.
-    std::optional<GuestsState> tiled = theirs;
-    if (tiled)
-        tiled->guests = guests;
-    HiddenAudio::keep(m_theirHidden, m_theirFeeds ? m_theirFeeds->unseen(tiled) : QList<media::VideoRenderer *>(), this);
+    HiddenAudio::keep(m_theirHidden, m_theirFeeds ? m_theirFeeds->unseen(guests) : QList<media::VideoRenderer *>(), this);
     return out;
 }
 

@@ -146,13 +146,12 @@ media::VideoRenderer *GuestFeeds::rendererOf(const QString &id) const
     return v ? v->renderer() : nullptr;
 }
 
-QList<media::VideoRenderer *> GuestFeeds::unseen(const std::optional<GuestsState> &state) const
+QList<media::VideoRenderer *> GuestFeeds::unseen(const QList<GuestInfo> &guests) const
 {
     QList<media::VideoRenderer *> out;
-    if (state)
-        for (const GuestInfo &g : state->guests)
-            if (media::VideoRenderer *r = rendererOf(g.id()); r && !g.showsVideo())
-                out << r;
+    for (const GuestInfo &g : guests)
+        if (media::VideoRenderer *r = rendererOf(g.id()); r && !g.showsVideo())
+            out << r;
     return out;
 }
 

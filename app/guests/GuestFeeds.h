@@ -39,9 +39,9 @@ public:
     bool videoShown() const { return m_video; }
     // The guest's video once it arrived, else none (the seat shows the avatar).
     media::VideoRenderer *rendererOf(const QString &id) const;
-    // The receivers of `state`'s guests whose video is not shown: their
-    // owners keep them heard through HiddenAudio.
-    QList<media::VideoRenderer *> unseen(const std::optional<GuestsState> &state) const;
+    // The receivers of these guests whose video is not shown: their owners
+    // keep them heard through HiddenAudio.
+    QList<media::VideoRenderer *> unseen(const QList<GuestInfo> &guests) const;
     bool troubled(const QString &id) const { return m_troubled.contains(id); }
     bool ready(const QString &id) const { return m_ready.contains(id); }
     // The received sound level of every guest whose level can be read.

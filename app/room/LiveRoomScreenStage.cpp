@@ -221,8 +221,8 @@ void LiveRoomScreen::renderStage()
     QList<media::VideoRenderer *> quiet;
     if (m_room->viewer() && s.hasVideo && !hostShows() && !s.battle)
         quiet << m_room->viewer()->renderer();
-    if (m_room->m_feeds)
-        quiet << m_room->m_feeds->unseen(s.guests);
+    if (m_room->m_feeds && s.guests)
+        quiet << m_room->m_feeds->unseen(s.guests->guests);
     HiddenAudio::keep(m_hidden, quiet, m_roomView);
 }
 

@@ -177,7 +177,8 @@ void LiveStudioScreen::renderStage()
     m_side->setVisible(side);
 
     // Guests whose video is not drawn stay heard.
-    HiddenAudio::keep(m_hidden, m_studio->m_feeds ? m_studio->m_feeds->unseen(s.guests) : QList<media::VideoRenderer *>(),
+    HiddenAudio::keep(m_hidden, m_studio->m_feeds && s.guests ? m_studio->m_feeds->unseen(s.guests->guests)
+                                                              : QList<media::VideoRenderer *>(),
                       this);
 }
 

@@ -433,21 +433,7 @@ FxTex *FxProcessor::meshUV(const FxValues &points, int W, int H)
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (int j = 0; j < fx::canon::kVertexCount; ++j) {
-        x0 = std::min(x0, points[size_t(2 * j)]);
-        x1 = std::max(x1, points[size_t(2 * j)]);
-        y0 = std::min(y0, points[size_t(2 * j + 1)]);
-        y1 = std::max(y1, points[size_t(2 * j + 1)]);
-    }
-    const QRect frame(0, 0, W, H);
-    const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
-    m_uvDirty = finite ? QRectF(QPointF(double(std::clamp(x0, -1.f, 2.f)) * W, double(std::clamp(y0, -1.f, 2.f)) * H),
-                                QPointF(double(std::clamp(x1, -1.f, 2.f)) * W, double(std::clamp(y1, -1.f, 2.f)) * H))
-                             .toAlignedRect()
-                             .adjusted(-2, -2, 2, 2)
-                             .intersected(frame)
-                       : frame;
+    m_uvDirty = fx::meshBounds(points, W, H).adjusted(-2, -2, 2, 2).intersected(QRect(0, 0, W, H));
     const std::vector<float> vertices = fx::meshVertices(points);
     glBindBuffer(GL_ARRAY_BUFFER, m_meshVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STREAM_DRAW);

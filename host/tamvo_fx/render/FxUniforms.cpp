@@ -292,6 +292,22 @@ std::vector<float> meshVertices(const FxValues &points)
     return v;
 }
 
+QRect meshBounds(const FxValues &points, int W, int H)
+{
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+        x0 = std::min(x0, points[i]);
+        x1 = std::max(x1, points[i]);
+        y0 = std::min(y0, points[i + 1]);
+        y1 = std::max(y1, points[i + 1]);
+    }
+    const QRect frame(0, 0, W, H);
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
+        return frame;
+    auto px = [](float v, int size) { return double(std::clamp(v, -1.f, 2.f)) * size; };
+    return QRectF(QPointF(px(x0, W), px(y0, H)), QPointF(px(x1, W), px(y1, H))).toAlignedRect();
+}
+
 FxMainRegions mainRegions(const float *u, int W, int H, const FxValues *mesh)
 {
     namespace mu = shaders::mu;
@@ -344,16 +360,8 @@ FxMainRegions mainRegions(const float *u, int W, int H, const FxValues *mesh)
     if (parts & part::iris)
         r.face |= r.eyes;
     // Makeup through the mesh changes only what the mesh covers.
-    if (meshUsed) {
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (size_t i = 0; i + 1 < mesh->size(); i += 2) {
-            x0 = std::min(x0, (*mesh)[i]);
-            x1 = std::max(x1, (*mesh)[i]);
-            y0 = std::min(y0, (*mesh)[i + 1]);
-            y1 = std::max(y1, (*mesh)[i + 1]);
-        }
-        r.face |= QRectF(QPointF(x0 * W, y0 * H), QPointF(x1 * W, y1 * H)).toAlignedRect().adjusted(-4, -4, 4, 4);
-    }
+    if (meshUsed)
+        r.face |= meshBounds(*mesh, W, H).adjusted(-4, -4, 4, 4);
     r.face &= frame;
     r.eyes &= r.face;
     return r;

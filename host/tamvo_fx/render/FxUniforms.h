@@ -38,6 +38,10 @@ std::array<float, 4> irisCircle(int start, const FxValues &points, float W, floa
 // The 468 mesh vertices (x, y in frame fractions, then the atlas u, v).
 std::vector<float> meshVertices(const FxValues &points);
 
+// The pixels of a W x H frame that the face mesh's points (frame fractions)
+// span; the whole frame when a point is not a number.
+QRect meshBounds(const FxValues &points, int W, int H);
+
 // Where the main pass's face stages can change a pixel of a W x H frame, in
 // pixels from the top-left: the face (shaping, the face's skin, makeup) and,
 // inside it, the eyes (their masks and the concealer). Both are empty when
