@@ -16,11 +16,13 @@ const {
   RTCRtpCodecParameters,
   MediaStream,
   MediaStreamTrack,
+  RtcpPayloadSpecificFeedback,
 } = require('werift');
 
 const HOST = '127.0.0.1';
 const GATHER_TIMEOUT_MS = 5000;
 const MAX_SDP = 64 * 1024;
+const FIR_COUNT = 4; // the feedback message type of a full intra request (RFC 5104)
 
 const codecs = () => ({
   video: [
@@ -203,6 +205,50 @@ class Generator {
   }
 }
 
+// ---- key frames a watcher did not ask for ----------------------------------
+
+// Whether a VP8 RTP packet starts a frame, and whether that frame is a key
+// frame: null when it starts none.
+function vp8FrameStart(buf) {
+  if (buf.length < 13) return null;
+  const csrc = buf[0] & 0x0f;
+  let at = 12 + 4 * csrc;
+  if (buf[0] & 0x10) {
+    if (buf.length < at + 4) return null;
+    at += 4 + 4 * buf.readUInt16BE(at + 2);
+  }
+  if (buf.length <= at) return null;
+  const d = buf[at];
+  if (!(d & 0x10) || (d & 0x07) !== 0) return null;
+  let hdr = 1;
+  if (d & 0x80) {
+    const x = buf[at + 1];
+    hdr++;
+    if (x & 0x80) hdr += buf[at + 2] & 0x80 ? 2 : 1;
+    if (x & 0x40) hdr++;
+    if (x & 0x30) hdr++;
+  }
+  if (buf.length <= at + hdr) return null;
+  return (buf[at + hdr] & 0x01) === 0;
+}
+
+// A watcher's link that loses every key frame sent before the watcher asked
+// for one (the `keyFramesOnRequest` test setting): its picture then appears
+// only once it requests a key frame, as a real viewer's must after a loss.
+class KeyFrameGate {
+  constructor() {
+    this.asked = false;
+    this.dropping = false;
+  }
+
+  pass(buf) {
+    if (this.asked) return true;
+    const key = vp8FrameStart(buf);
+    if (key !== null) this.dropping = key;
+    return !this.dropping;
+  }
+}
+
 // ---- feeds -----------------------------------------------------------------
 
 // One feed of a broadcast: the streamer's ("host") or a seated guest's. Its
@@ -219,6 +265,7 @@ class Feed {
   forward(kind, rtp) {
     const buf = Buffer.isBuffer(rtp) ? rtp : rtp.serialize();
     for (const track of this.sinks[kind]) {
+      if (track.keyGate && !track.keyGate.pass(buf)) continue;
       try {
         track.writeRtp(buf);
       } catch {
@@ -246,8 +293,10 @@ class Feed {
 }
 
 class MediaHub {
-  constructor({ generate = true } = {}) {
+  // `settings` returns the service's test settings.
+  constructor({ generate = true, settings = () => ({}) } = {}) {
     this.generate = generate;
+    this.settings = settings;
     this.feeds = new Map(); // `${liveId}/${key}` -> Feed
     this.watchers = new Map(); // watcher id -> { pc, feed, tracks }
     this.stun = null;
@@ -355,7 +404,19 @@ class MediaHub {
     const audio = new MediaStreamTrack({ kind: 'audio' });
     const tv = pc.addTransceiver(video, { direction: 'sendonly', streams: [stream] });
     pc.addTransceiver(audio, { direction: 'sendonly', streams: [stream] });
-    tv.sender.onPictureLossIndication.subscribe(() => feed.requestKeyFrame());
+    if (this.settings().keyFramesOnRequest) video.keyGate = new KeyFrameGate();
+    // A watcher asks for a key frame with a PLI or, as webrtcbin does when
+    // the offer allows it, a FIR; either goes on to the publisher.
+    const askKeyFrame = () => {
+      if (video.keyGate) video.keyGate.asked = true;
+      feed.requestKeyFrame();
+    };
+    tv.sender.onPictureLossIndication.subscribe(askKeyFrame);
+    // werift routes a FIR to no sender (it names no media source), so it is
+    // heard on the connection's transport.
+    tv.sender.dtlsTransport.onRtcp.subscribe((rtcp) => {
+      if (rtcp.type === RtcpPayloadSpecificFeedback.type && rtcp.feedback && rtcp.feedback.count === FIR_COUNT) askKeyFrame();
+    });
     pc.connectionStateChange.subscribe((state) => {
       if (state === 'connected') feed.requestKeyFrame();
       if (state === 'failed' || state === 'closed') this.drop(id);

@@ -84,6 +84,9 @@ private slots:
         QVERIFY(describe(pub, false, "answer", published.value("answer").toString()).isNull());
         QTRY_COMPARE_WITH_TIMEOUT(pub->connectionState(), QString("connected"), tamvo::test::mediaWaitMs(10000));
 
+        // The watcher's link loses every key frame it did not ask for: its
+        // picture comes only because it asks, as after a real loss.
+        service.set({{"keyFramesOnRequest", true}});
         const QJsonObject watch = service.call("POST", "/live/101/watch", {}, &status, viewer);
         QCOMPARE(status, 200);
         PeerConnection *sub = engine->createPeerConnection(rtcConfig(watch.value("iceServers").toArray()), &err, this);

@@ -18,7 +18,7 @@ const bodyOf = (ctx) => (isObject(ctx.body) ? ctx.body : {});
 const token = () => crypto.randomBytes(16).toString('hex');
 
 module.exports = function liveMediaRoutes(r, { store }) {
-  const hub = new MediaHub();
+  const hub = new MediaHub({ settings: () => store.settings });
   // The studio's routes end broadcasts' media and watch them in tests.
   store.mediaHub = hub;
   // watcher tokens: preview and guest tokens -> { liveId, userId, watcherId, kind }
