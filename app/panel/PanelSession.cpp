@@ -9,7 +9,6 @@
 #include "ui/Navigator.h"
 
 #include <QJsonObject>
-#include <QPointer>
 #include <cmath>
 
 namespace tamvo::app {
@@ -49,19 +48,19 @@ void refreshPendingAgencies(std::function<void()> done)
 
 void logoutFlow(QWidget *context, std::function<void()> done)
 {
-    QPointer<QWidget> screen(context);
+    // The asking widget may be rebuilt while the question is open (the rail
+    // refreshes on its own), so nothing after the question depends on it.
     Message::confirm(context, t(QStringLiteral("Sair da conta")), t(QStringLiteral("Deseja sair deste aparelho?")),
-                     t(QStringLiteral("Sair")), [screen, done](bool yes) {
+                     t(QStringLiteral("Sair")), [done](bool yes) {
                          if (!yes) {
                              if (done)
                                  done();
                              return;
                          }
-                         Session::instance()->logout(nullptr, [screen, done] {
+                         Session::instance()->logout(nullptr, [done] {
                              // Nothing stays below the sign-in screen.
-                             if (screen)
-                                 if (Navigator *nav = App::navigator())
-                                     nav->replaceAll(new Login);
+                             if (Navigator *nav = App::navigator())
+                                 nav->replaceAll(new Login);
                              if (done)
                                  done();
                          });

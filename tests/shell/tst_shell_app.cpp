@@ -298,6 +298,37 @@ private slots:
         QCOMPARE(railLives().size(), after);
     }
 
+    // The rail refreshes (and rebuilds its footer) while the sign-out
+    // question is open; confirming still ends on the sign-in page alone.
+    void signOutSurvivesRailRefresh()
+    {
+        Home *home = openHome({1300, 800});
+        QVERIFY(home);
+        QTRY_VERIFY(home->rail());
+        // Off the feed, so no refused request after the sign-out leads to the
+        // sign-in page by another road.
+        home->select(1);
+        QPointer<QWidget> logout = home->rail()->findChild<QWidget *>("menuLogout");
+        QVERIFY(logout);
+        QTest::mouseClick(logout, Qt::LeftButton, {}, logout->rect().center());
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = nav->findChild<QDialog *>("confirmDialog")) && dialog->isVisible());
+        const int before = service.requests("GET", "/live").size();
+        // The rail's refresh comes due once under the dialog.
+        auto *refresh = home->rail()->findChild<QTimer *>("railRefresh");
+        refresh->start(0);
+        QTRY_VERIFY(service.requests("GET", "/live").size() > before);
+        refresh->stop();
+        QTRY_VERIFY(!logout);
+        auto *accept = dialog->findChild<QPushButton *>("confirmAccept");
+        QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
+        QTRY_COMPARE(top(), QString("login"));
+        QCOMPARE(nav->count(), 1);
+        QVERIFY(!Session::instance()->hasUser());
+        QVERIFY(storedToken().isEmpty());
+        QCOMPARE(service.requests("POST", "/user/logout").size(), 1);
+    }
+
     // A server that ignores the limit: the rail keeps to the 12 it asked for.
     // A tap on the rail watches that broadcast: the page joins it and draws
     // its snapshot; closing it leaves.
