@@ -387,7 +387,12 @@ Contained::Contained(QWidget *child, int maxWidth, QWidget *parent)
 {
     setObjectName(QStringLiteral("contained"));
     child->setParent(this);
-    setSizePolicy(QSizePolicy::Expanding, child->sizePolicy().verticalPolicy());
+    QSizePolicy policy(QSizePolicy::Expanding, child->sizePolicy().verticalPolicy());
+    // A scroll area asks the height for its width only when the policy says
+    // so; without it, wrapped text is counted as one line and the content
+    // below is squashed.
+    policy.setHeightForWidth(child->hasHeightForWidth());
+    setSizePolicy(policy);
 }
 
 QSize Contained::sizeHint() const

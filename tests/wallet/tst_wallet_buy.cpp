@@ -206,6 +206,22 @@ private slots:
                  (QJsonObject{{"coins", 100}, {"method", "PIX"}}));
     }
 
+    // On a wide, short window the page scrolls and the intro wraps: the
+    // amount field keeps its full height, so the typed number stays readable.
+    void customFieldKeepsItsHeight()
+    {
+        f.nav->resize(1280, 600);
+        BuyCoins *shop = openShop();
+        QVERIFY(shop);
+        auto *box = f.find<QWidget>("customField")->findChild<QWidget *>("fieldBox");
+        QTRY_VERIFY(box->width() > 400);
+        QVERIFY(f.find<TextView>("buyIntro")->visibleLines() >= 2);
+        QCOMPARE(box->height(), box->sizeHint().height());
+        auto *editor = f.find<QLineEdit>("customAmount");
+        QVERIFY(editor->height() >= editor->sizeHint().height());
+        QVERIFY(box->rect().contains(box->findChild<QWidget *>("fieldPrefix")->geometry()));
+    }
+
     void sheetDismissedStartsNothing()
     {
         BuyCoins *shop = openShop();
