@@ -1,12 +1,14 @@
 // What the program costs while nobody touches it, against the stand-in
 // service: its CPU over 10 s (every thread, as a share of one core) and its
-// resident memory, on the wide sign-in screen, on Home signed in, and on
-// Home with the window minimised. Each state is one "iteration" whose time
+// resident memory, on the wide sign-in screen, on Home signed in (its feed
+// playing), on Home with the window minimised, and on Home covered by a
+// conversation. Each state is one "iteration" whose time
 // is the measured CPU time; the counters carry the figures.
 #include "BenchStats.h"
 #include "BenchService.h"
 
 #include "App.h"
+#include "chat/ChatPage.h"
 #include "core/TokenStore.h"
 #include "shell/Splash.h"
 #include "ui/Navigator.h"
@@ -135,6 +137,22 @@ void BM_IdleHomeMinimised(benchmark::State &state)
     g_root->showNormal();
 }
 BENCHMARK(BM_IdleHomeMinimised)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_IdleHomeCovered(benchmark::State &state)
+{
+    if (!g_root || screenName() != QLatin1String("home")) {
+        state.SkipWithError("Home is not open");
+        return;
+    }
+    openChat(App::navigator()->currentWidget(), QStringLiteral("c1"));
+    if (!spin([] { return screenName() == QLatin1String("chatPage"); }, 10000, 50)) {
+        state.SkipWithError("the conversation did not open");
+        return;
+    }
+    measure(state);
+    App::navigator()->pop();
+}
+BENCHMARK(BM_IdleHomeCovered)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -64,7 +64,7 @@ LiveRoom::LiveRoom(Params params, QWidget *parent) : QWidget(parent), m_params(s
     setObjectName(QStringLiteral("liveRoom"));
     setAttribute(Qt::WA_StyledBackground, false);
     m_s.entered = !m_params.inFeed;
-    m_s.level = LiveFocus::covers()->value();
+    m_s.level = m_params.level.value_or(LiveFocus::covers()->value());
     m_s.viewers = m_params.live.value(QStringLiteral("viewers")).toInteger(0);
     m_feeds = new GuestFeeds([this] { redraw(); }, this);
     m_speaking = new SpeakingWatch(

@@ -80,6 +80,8 @@ public:
         std::function<void()> onGone;
         std::function<void()> onTap;
         bool ghost = false;
+        // The cover level of the screen that holds the room; the count now when unset.
+        std::optional<int> level;
     };
     // The room's events, in the order they are subscribed and removed.
     static const QStringList &events();

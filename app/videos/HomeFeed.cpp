@@ -34,13 +34,6 @@ constexpr int kFeedSideGap = 14;
 constexpr int kFeedSideFromWidth = 1240;
 constexpr int kFeedStageCorner = 22;
 constexpr int kFeedTopBarHeight = 56;
-// Wheel travel below this does not turn a page; trackpad travel below the
-// other waits for more.
-constexpr double kFeedWheelMin = 12;
-constexpr double kFeedPanMin = 50;
-// Dragging starts past this and turns a page past this share of the height.
-constexpr double kFeedDragStart = 10;
-constexpr double kFeedDragTurn = 0.2;
 // Pulling the first page down this far reloads.
 constexpr double kFeedPullReload = 90;
 const QColor kFeedStageDark = QColor::fromRgba(0xFF050409);
@@ -71,7 +64,8 @@ HomeFeed::HomeFeed(bool active, std::function<void()> onSearch, QWidget *parent)
     setObjectName(QStringLiteral("homeFeed"));
     setFocusPolicy(Qt::StrongFocus);
     m_stage->setObjectName(QStringLiteral("feedStage"));
-    m_clock.start();
+    // Home is on top while it builds its feed: every page plays at this level.
+    m_level = LiveFocus::covers()->value();
     m_turn->setDuration(kTurnMs);
     m_turn->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -215,6 +209,7 @@ QWidget *HomeFeed::makePage(const FeedItemRef &item)
         params.active = false;
         params.inFeed = true;
         params.onGone = remove;
+        params.level = m_level;
         const bool isWide = wide();
         if (isWide) {
             const QJsonObject live = item->live;
@@ -228,7 +223,9 @@ QWidget *HomeFeed::makePage(const FeedItemRef &item)
         if (!isWide)
             room->setParent(m_stage);
     } else {
-        page = new VideoPost(item->video, false, remove, false, {}, m_stage);
+        auto *post = new VideoPost(item->video, false, remove, false, {}, m_stage);
+        post->setLevel(m_level);
+        page = post;
     }
     page->installEventFilter(this);
     page->show();
@@ -269,7 +266,7 @@ void HomeFeed::syncPages()
         p->deleteLater();
     }
     m_pages = kept;
-    if (!isTurning() && !m_dragging)
+    if (!isTurning() && !m_steps.dragging())
         m_offset = m_state->index();
     placePages();
 
@@ -464,50 +461,15 @@ void HomeFeed::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
-bool HomeFeed::stepAllowed()
-{
-    const qint64 now = m_clock.elapsed();
-    if (now < m_nextStepAt)
-        return false;
-    m_nextStepAt = now + kStepGapMs;
-    return true;
-}
-
-void HomeFeed::wheelStep(double dy)
-{
-    if (m_clock.elapsed() < m_nextStepAt || std::abs(dy) < kFeedWheelMin || !stepAllowed())
-        return;
-    go(m_state->index() + (dy > 0 ? 1 : -1));
-}
-
-void HomeFeed::panStep(double dy)
-{
-    // Fingers on a zoomed picture move the picture.
-    if (VideoPost::zoomedNow())
-        return;
-    m_panDy += dy;
-    if (std::abs(m_panDy) < kFeedPanMin || !stepAllowed())
-        return;
-    go(m_state->index() + (m_panDy >= 0 ? -1 : 1));
-    m_panDy = 0;
-}
-
 void HomeFeed::wheelEvent(QWheelEvent *event)
 {
     event->accept();
     const auto &items = m_state->items();
     if (!items || items->isEmpty())
         return;
-    // Trackpads scroll in phases or by pixels: their travel follows the pan
-    // rule (fingers down go back); wheel notches turn by the wheel rule.
-    if (event->phase() != Qt::NoScrollPhase || !event->pixelDelta().isNull()) {
-        if (event->phase() == Qt::ScrollBegin)
-            m_panDy = 0;
-        else if (event->phase() != Qt::ScrollEnd)
-            panStep(event->pixelDelta().y());
-        return;
-    }
-    wheelStep(wheelPixels(event).y());
+    // Fingers on a zoomed picture move the picture.
+    if (const int step = m_steps.wheel(event, VideoPost::zoomedNow()))
+        go(m_state->index() + step);
 }
 
 void HomeFeed::mousePressEvent(QMouseEvent *event)
@@ -532,8 +494,7 @@ bool HomeFeed::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::LeftButton)
-            m_pressAt = me->globalPosition();
-        m_dragging = false;
+            m_steps.press(me->globalPosition());
         if (wide() && !hasFocus() && !static_cast<QWidget *>(watched)->hasFocus())
             setFocus();
         return false;
@@ -541,38 +502,34 @@ bool HomeFeed::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove: {
         auto *me = static_cast<QMouseEvent *>(event);
         const auto &items = m_state->items();
-        if (!m_pressAt || wide() || !items || items->isEmpty())
+        if (!m_steps.pressed() || wide() || !items || items->isEmpty())
             return false;
-        m_dragDy = me->globalPosition().y() - m_pressAt->y();
-        if (!m_dragging) {
-            if (std::abs(m_dragDy) < kFeedDragStart || VideoState::feedLocked()->value())
-                return false;
-            m_dragging = true;
+        const bool started = !m_steps.dragging();
+        if (!m_steps.move(me->globalPosition(), VideoState::feedLocked()->value()))
+            return false;
+        if (started)
             m_turn->stop();
-        }
+        const double dragDy = m_steps.dragDy();
         const double h = std::max(1, m_stage->height());
-        m_offset = std::clamp(m_state->index() - m_dragDy / h, 0.0, double(items->size() - 1));
-        if (m_state->index() == 0 && m_dragDy > 0)
-            m_offset = -std::min(m_dragDy, kFeedPullReload * 1.5) / h; // the pull to reload shows
+        m_offset = std::clamp(m_state->index() - dragDy / h, 0.0, double(items->size() - 1));
+        if (m_state->index() == 0 && dragDy > 0)
+            m_offset = -std::min(dragDy, kFeedPullReload * 1.5) / h; // the pull to reload shows
         syncPages();
         return true;
     }
     case QEvent::MouseButtonRelease: {
-        m_pressAt.reset();
-        if (!m_dragging)
+        const bool dragged = m_steps.dragging();
+        const double dragDy = m_steps.dragDy();
+        const int step = m_steps.release(std::max(1, m_stage->height()));
+        if (!dragged)
             return false;
-        m_dragging = false;
-        const double h = std::max(1, m_stage->height());
         int target = m_state->index();
-        if (target == 0 && m_dragDy >= kFeedPullReload) {
+        if (target == 0 && dragDy >= kFeedPullReload) {
             m_offset = 0;
             m_state->load();
             return true;
         }
-        if (m_dragDy <= -h * kFeedDragTurn)
-            ++target;
-        else if (m_dragDy >= h * kFeedDragTurn)
-            --target;
+        target += step;
         go(std::clamp(target, 0, int(m_state->items()->size()) - 1));
         return true;
     }

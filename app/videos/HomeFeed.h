@@ -2,6 +2,7 @@
 
 #include "videos/HomeFeedParts.h"
 #include "videos/HomeFeedState.h"
+#include "videos/PageSteps.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -41,7 +42,7 @@ public:
     void enterLive(const QJsonObject &live);
 
     // The wait between two wheel or trackpad steps.
-    static constexpr int kStepGapMs = 650;
+    static constexpr int kStepGapMs = PageSteps::kStepGapMs;
     static constexpr int kTurnMs = 380;
 
 protected:
@@ -60,9 +61,6 @@ private:
     void placeChrome();
     void afterBuild();
     void removeAuthor(const QString &userId);
-    void wheelStep(double dy);
-    void panStep(double dy);
-    bool stepAllowed();
     QWidget *makePage(const FeedItemRef &item);
     QString pageKey(const FeedItemRef &item) const;
     QWidget *emptyView();
@@ -76,14 +74,10 @@ private:
     QHash<QString, QPointer<QWidget>> m_pages;
     QVariantAnimation *m_turn;
     double m_offset = 0; // the page at the top of the stage, as a real
-    // Narrow dragging.
-    std::optional<QPointF> m_pressAt;
-    bool m_dragging = false;
-    double m_dragDy = 0;
-    // Wheel and trackpad steps.
-    QElapsedTimer m_clock;
-    qint64 m_nextStepAt = 0;
-    double m_panDy = 0;
+    // Wheel, trackpad and narrow-drag paging.
+    PageSteps m_steps;
+    // The cover level Home had on top, handed to every page.
+    int m_level = 0;
     // Chrome.
     QWidget *m_topBar = nullptr;
     FeedTopTab *m_following = nullptr;

@@ -67,7 +67,8 @@ VideoPost::VideoPost(VideoRef video, bool active, std::function<void()> onRemove
     setFocusPolicy(Qt::ClickFocus);
     m_renderer = new media::VideoRenderer(this);
     m_renderer->initialize();
-    connect(m_renderer, &media::VideoRenderer::frameChanged, this, qOverload<>(&QWidget::update));
+    // A new frame repaints the picture's box, not the stage around it.
+    connect(m_renderer, &media::VideoRenderer::frameChanged, this, &VideoPost::updatePicture);
     m_zoom = new ZoomState(this);
     setAttribute(Qt::WA_AcceptTouchEvents);
     m_touch = std::make_unique<ZoomTouch>(
@@ -86,7 +87,13 @@ VideoPost::VideoPost(VideoRef video, bool active, std::function<void()> onRemove
     // One source: the application state (another app focused is inactive),
     // with a minimised window counting as hidden.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &VideoPost::onLifecycle);
-    connect(LiveFocus::covers(), &IntNotifier::changed, this, &VideoPost::sync);
+    connect(LiveFocus::covers(), &IntNotifier::changed, this, [this] {
+        // The screen over this page's own closed: it is the one the keys
+        // reach again.
+        if (LiveFocus::covers()->value() == m_level)
+            claimCurrent();
+        sync();
+    });
     connect(VideoState::muted(), &BoolNotifier::changed, this, &VideoPost::applyVolume);
     connect(VideoState::speed(), &DoubleNotifier::changed, this, &VideoPost::applySpeed);
     connect(VideoState::theater(), &BoolNotifier::changed, this, &VideoPost::redraw);
@@ -181,7 +188,7 @@ void VideoPost::start()
                                                 : media::VideoPlayer::file(file, this);
     m_player = player;
     m_renderer->setSource(player->stream());
-    connect(player, &media::VideoPlayer::changed, this, &VideoPost::stateChanged);
+    connect(player, &media::VideoPlayer::changed, this, &VideoPost::onPlayerChanged);
     QPointer<VideoPost> self(this);
     QPointer<media::VideoPlayer> guard(player);
     player->initialize([self, guard, generation](const media::MediaError &error) {
@@ -223,6 +230,18 @@ void VideoPost::retry()
 {
     stop();
     start();
+}
+
+void VideoPost::claimCurrent()
+{
+    if (m_active && LiveFocus::covers()->value() <= m_level)
+        currentPost() = this;
+}
+
+void VideoPost::setLevel(int level)
+{
+    m_level = level;
+    sync();
 }
 
 bool VideoPost::shouldPlay() const
@@ -413,6 +432,24 @@ void VideoPost::applySpeed()
     if (m_player)
         m_player->setPlaybackSpeed(VideoState::speed()->value());
     redraw();
+}
+
+// The player's clock ticks repaint the time and progress only; the controls
+// are placed again when what they show changed.
+void VideoPost::onPlayerChanged()
+{
+    const PlayerLook look{isReady(), m_player && m_player->isPlaying(), m_player ? m_player->size() : QSize()};
+    if (look == m_playerLook) {
+        updatePicture();
+        return;
+    }
+    m_playerLook = look;
+    redraw();
+}
+
+void VideoPost::updatePicture()
+{
+    update(surfaceRect().toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void VideoPost::redraw()

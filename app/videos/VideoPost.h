@@ -81,6 +81,9 @@ public:
     bool hovered() const { return m_hovered; }
     ZoomState *zoom() const { return m_zoom; }
     int level() const { return m_level; }
+    // The cover level of the screen that holds the page (the count at
+    // construction until told): it plays while no screen covers it.
+    void setLevel(int level);
     bool shouldPlay() const;
     // The wide card's picture proportions and the surface's fit.
     double aspect() const;
@@ -114,6 +117,11 @@ private:
     void sync();
     void markViewed();
     void redraw();
+    void onPlayerChanged();
+    void updatePicture();
+    // An active page nothing covers becomes the one the keys reach.
+    void claimCurrent();
+    void setHovered(bool on);
     void applyVolume();
     void applySpeed();
     void editCaption();
@@ -157,6 +165,13 @@ private:
     // Where a one-finger touch came down, while it may still be a tap.
     std::optional<QPointF> m_touchTap;
     QImage m_cover;
+    struct PlayerLook {
+        bool ready = false;
+        bool playing = false;
+        QSize size;
+        bool operator==(const PlayerLook &) const = default;
+    };
+    PlayerLook m_playerLook;
 };
 
 } // namespace tamvo::app

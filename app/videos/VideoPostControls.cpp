@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -281,7 +282,9 @@ void VideoPostControls::settle()
 {
     m_barFade->stop();
     m_metaMove->stop();
-    const bool shown = m_barShown.value_or(false);
+    // The end for the state now: a hover change may still wait to be placed.
+    const bool shown = m_page->wide() && controlsShown();
+    m_barShown = shown;
     m_barOpacity = shown ? 1.0 : 0.0;
     m_metaLift = shown ? kMetaHigh : kMetaLow;
 }
@@ -373,24 +376,54 @@ void VideoPostControls::refresh()
     place();
 }
 
+// Placing never hides a control it then shows again: a control under the
+// pointer that blinks sends the page synthetic enter and leave events.
 void VideoPostControls::place()
 {
+    if (m_placing) {
+        m_placeAgain = true;
+        return;
+    }
+    m_placing = true;
+    do {
+        m_placeAgain = false;
+        placeOnce();
+    } while (m_placeAgain);
+    m_placing = false;
+}
+
+void VideoPostControls::hoverChanged()
+{
+    // Off the enter/leave event: placing may show or hide what the pointer is over.
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placeQueued = false;
+        place();
+    });
+}
+
+void VideoPostControls::reveal(QWidget *w)
+{
+    m_revealed.insert(w);
+}
+
+void VideoPostControls::placeOnce()
+{
+    ++m_placements;
     syncSeekBar();
     follow(m_page->wide() && controlsShown());
-    for (QWidget *w : std::initializer_list<QWidget *>{m_avatar, m_like, m_comments, m_share, m_mute, m_more, m_hide,
-                                                       m_speedChip, m_zoomChip, m_cleanSpeed, m_showAll, m_retry,
-                                                       m_playPause, m_back5, m_fwd5, m_speedCtrl, m_zoomCtrl, m_theater})
-        w->hide();
+    m_revealed.clear();
     if (m_seek) {
-        m_seek->hide();
         m_seek->setFade(1);
         m_seek->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
     const bool failed = m_page->hasFailed();
-    m_retry->setVisible(failed);
     if (failed) {
         m_retry->resize(m_retry->sizeHint() + QSize(16, 10));
         m_retry->move((m_page->width() - m_retry->width()) / 2, (m_page->height() - m_retry->height()) / 2);
+        reveal(m_retry);
     }
     if (m_page->wide())
         placeWide();
@@ -398,6 +431,12 @@ void VideoPostControls::place()
         placeClean();
     else
         placeNarrow();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_avatar, m_like, m_comments, m_share, m_mute, m_more, m_hide,
+                                                       m_speedChip, m_zoomChip, m_cleanSpeed, m_showAll, m_retry,
+                                                       m_playPause, m_back5, m_fwd5, m_speedCtrl, m_zoomCtrl, m_theater})
+        w->setVisible(m_revealed.contains(w));
+    if (m_seek)
+        m_seek->setVisible(m_revealed.contains(m_seek));
     buildPop();
     if (failed)
         m_retry->raise();
@@ -418,7 +457,7 @@ void VideoPostControls::placeNarrow()
         const QSize s = w == m_avatar ? QSize(46, 46) : w->sizeHint();
         y -= s.height() + (w == m_avatar ? 14 : 0);
         w->setGeometry(W - 8 - kSideWidth + (kSideWidth - s.width()) / 2, y, s.width(), s.height());
-        w->show();
+        reveal(w);
     }
     m_like->setColor(m_page->video()->liked() ? kLikedPink : QColor(Qt::white));
     // Chips: 60 below the top, 12 from the right.
@@ -427,19 +466,19 @@ void VideoPostControls::placeNarrow()
         m_zoomChip->resize(m_zoomChip->sizeHint());
         x -= m_zoomChip->width();
         m_zoomChip->move(x, 60);
-        m_zoomChip->show();
+        reveal(m_zoomChip);
         x -= 6;
     }
     if (VideoState::speed()->value() != 1.0) {
         m_speedChip->resize(m_speedChip->sizeHint());
         x -= m_speedChip->width();
         m_speedChip->move(x, 60);
-        m_speedChip->show();
+        reveal(m_speedChip);
     }
     if (m_seek && m_page->isReady()) {
         m_seek->setFixedHeight(30);
         m_seek->setGeometry(0, H - 30, W, 30);
-        m_seek->show();
+        reveal(m_seek);
     }
 }
 
@@ -449,15 +488,15 @@ void VideoPostControls::placeClean()
     const int H = m_page->height();
     const QSize chip = m_cleanSpeed->sizeHint();
     m_cleanSpeed->setGeometry(10, H - 6 - chip.height(), chip.width(), chip.height());
-    m_cleanSpeed->show();
+    reveal(m_cleanSpeed);
     const QSize eye(44, 44);
     m_showAll->setGeometry(W - 2 - eye.width(), H - eye.height(), eye.width(), eye.height());
-    m_showAll->show();
+    reveal(m_showAll);
     if (m_seek && m_page->isReady()) {
         const int left = m_cleanSpeed->geometry().right() + 8;
         m_seek->setFixedHeight(34);
         m_seek->setGeometry(left, H - 34, std::max(0, m_showAll->x() - 8 - left), 34);
-        m_seek->show();
+        reveal(m_seek);
     }
 }
 
@@ -483,10 +522,10 @@ void VideoPostControls::placeWide()
             b->setGeometry(int(card.right() + 16), y, kRoundWidth, b->sizeHint().height());
             b->setDarkStage(dark);
             b->setColor(b == m_like && m_page->video()->liked() ? kLikedPink : QColor());
-            b->show();
+            reveal(b);
         }
         m_avatar->setGeometry(int(card.right() + 16 + (kRoundWidth - 48) / 2), y - 16 - 48, 48, 48);
-        m_avatar->show();
+        reveal(m_avatar);
     }
     // Chips at the card's top right.
     int x = int(card.right() - 14);
@@ -494,14 +533,14 @@ void VideoPostControls::placeWide()
         m_zoomChip->resize(m_zoomChip->sizeHint());
         x -= m_zoomChip->width();
         m_zoomChip->move(x, int(card.top() + 14));
-        m_zoomChip->show();
+        reveal(m_zoomChip);
         x -= 6;
     }
     if (VideoState::speed()->value() != 1.0) {
         m_speedChip->resize(m_speedChip->sizeHint());
         x -= m_speedChip->width();
         m_speedChip->move(x, int(card.top() + 14));
-        m_speedChip->show();
+        reveal(m_speedChip);
     }
     const bool shown = controlsShown();
     if (!m_page->isReady() || (!shown && m_barOpacity <= 0))
@@ -513,7 +552,7 @@ void VideoPostControls::placeWide()
         m_seek->setGeometry(int(card.left()) + kBarSide + 4, rowTop - 26, int(card.width()) - 2 * (kBarSide + 4), 26);
         m_seek->setFade(m_barOpacity);
         m_seek->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
-        m_seek->show();
+        reveal(m_seek);
         m_seek->raise();
     }
     // Fading out, the bar takes no input.
@@ -524,7 +563,7 @@ void VideoPostControls::placeWide()
     int left = int(card.left()) + kBarSide;
     for (VideoButton *b : {m_playPause, m_back5, m_fwd5}) {
         b->setGeometry(left, rowTop, kCtrlHeight, kCtrlHeight);
-        b->show();
+        reveal(b);
         b->raise();
         left += kCtrlHeight;
     }
@@ -533,7 +572,7 @@ void VideoPostControls::placeWide()
         const int w = b->sizeHint().width();
         right -= w;
         b->setGeometry(right, rowTop, w, kCtrlHeight);
-        b->show();
+        reveal(b);
         b->raise();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -94,6 +95,10 @@ public:
     explicit VideoPostControls(VideoPost *page);
     void place();
     void refresh();
+    // The pointer came or went: the bar follows after the event.
+    void hoverChanged();
+    // How many times the controls were laid out (tests).
+    int placements() const { return m_placements; }
     VideoSeekBar *seekBar() const { return m_seek; }
     // The wide card's box in the page.
     QRectF cardRect() const;
@@ -110,6 +115,8 @@ public:
 
 private:
     VideoButton *button(VideoButton::Style style, const QString &name, std::function<void()> tap);
+    void placeOnce();
+    void reveal(QWidget *w);
     void placeNarrow();
     void placeClean();
     void placeWide();
@@ -132,6 +139,11 @@ private:
     std::optional<bool> m_barShown;
     double m_barOpacity = 0;
     double m_metaLift = 20;
+    QSet<QWidget *> m_revealed;
+    bool m_placing = false;
+    bool m_placeAgain = false;
+    bool m_placeQueued = false;
+    int m_placements = 0;
 };
 
 } // namespace tamvo::app

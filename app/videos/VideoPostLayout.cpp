@@ -294,8 +294,10 @@ void VideoPost::paintEvent(QPaintEvent *)
     if (!isReady() && !m_failed && m_active) {
         p.setPen(QPen(QColor(255, 255, 255, 179), 3, Qt::SolidLine, Qt::RoundCap));
         const int angle = int((flashClock().elapsed() / 4) % 360);
-        p.drawArc(QRectF(mid.x() - 16, mid.y() - 16, 32, 32), -angle * 16, 270 * 16);
-        QTimer::singleShot(50, this, qOverload<>(&QWidget::update));
+        const QRectF ring(mid.x() - 16, mid.y() - 16, 32, 32);
+        p.drawArc(ring, -angle * 16, 270 * 16);
+        const QRect dirty = ring.toAlignedRect().adjusted(-3, -3, 3, 3);
+        QTimer::singleShot(50, this, [this, dirty] { update(dirty); });
     }
     if (m_paused && isReady() && !m_held) {
         p.setFont(AppTheme::icon(90));
@@ -432,6 +434,8 @@ bool VideoPost::event(QEvent *event)
     // A hidden page runs no animations: its bar and meta block wait at their end.
     if (event->type() == QEvent::Hide && m_controls)
         m_controls->settle();
+    if (event->type() == QEvent::Show)
+        claimCurrent();
     if (event->type() == QEvent::Show && !m_watchingWindow && window()->windowHandle()) {
         m_watchingWindow = true;
         connect(window()->windowHandle(), &QWindow::windowStateChanged, this, &VideoPost::onLifecycle);
@@ -489,16 +493,28 @@ bool VideoPost::onTouch(QTouchEvent *event)
     return true;
 }
 
+// Hovering only repaints; the bar it brings is placed after the event.
 void VideoPost::enterEvent(QEnterEvent *)
 {
-    m_hovered = true;
-    redraw();
+    setHovered(true);
 }
 
 void VideoPost::leaveEvent(QEvent *)
 {
-    m_hovered = false;
-    redraw();
+    setHovered(false);
+}
+
+void VideoPost::setHovered(bool on)
+{
+    if (m_hovered == on)
+        return;
+    m_hovered = on;
+    // A hidden page takes the end state at once (nothing is placed here).
+    if (!isVisible())
+        m_controls->settle();
+    if (wide())
+        m_controls->hoverChanged();
+    update();
 }
 
 } // namespace tamvo::app

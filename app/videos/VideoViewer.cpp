@@ -14,14 +14,13 @@
 #include "videos/VideoStage.h"
 #include "videos/VideoState.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 namespace tamvo::app {
 
 namespace {
-// Logical pixels of wheel travel that turn one page.
-constexpr double kViewerTurnPixels = 20;
 const QColor kViewerInk = QColor::fromRgba(0xFF17121F);
 } // namespace
 
@@ -90,6 +89,7 @@ void VideoViewer::showPage(int i)
                 if (self)
                     self->remove(raw);
             }, m_openComments && first && k == i, first ? m_commentId : QString(), this);
+            p->installEventFilter(this);
         }
         p->setActive(k == i);
     }
@@ -106,10 +106,13 @@ void VideoViewer::preload(int i)
 
 void VideoViewer::placePages()
 {
+    // A drag shows the neighbour it pulls in.
+    const int dy = m_steps.dragging() ? int(m_steps.dragDy()) : 0;
     for (int k = 0; k < count(); ++k) {
         if (VideoPost *p = page(k)) {
-            p->setGeometry(0, (k - m_current) * height(), width(), height());
-            p->setVisible(k == m_current);
+            const int y = (k - m_current) * height() + dy;
+            p->setGeometry(0, y, width(), height());
+            p->setVisible(std::abs(y) < height() && (k == m_current || dy != 0));
         }
     }
     m_back->raise();
@@ -169,15 +172,47 @@ void VideoViewer::resizeEvent(QResizeEvent *)
 
 void VideoViewer::wheelEvent(QWheelEvent *event)
 {
-    // What a page leaves (not zoomed) turns the pager.
-    m_wheel += wheelPixels(event).y();
-    if (std::abs(m_wheel) >= kViewerTurnPixels) {
-        const int next = m_current + (m_wheel > 0 ? 1 : -1);
-        m_wheel = 0;
-        if (next >= 0 && next < count())
-            showPage(next);
-    }
+    // What a page leaves (not zoomed) turns the pager, by the feed's rules.
     event->accept();
+    if (const int step = m_steps.wheel(event, VideoPost::zoomedNow()))
+        turn(step);
+}
+
+void VideoViewer::turn(int step)
+{
+    const int next = m_current + step;
+    if (next >= 0 && next < count())
+        showPage(next);
+    else
+        placePages();
+}
+
+// A narrow viewer drags from page to page as the feed does.
+bool VideoViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!qobject_cast<VideoPost *>(watched) || isWideLayout(this))
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_steps.press(static_cast<QMouseEvent *>(event)->globalPosition());
+        return false;
+    case QEvent::MouseMove:
+        if (!m_steps.move(static_cast<QMouseEvent *>(event)->globalPosition(), VideoState::feedLocked()->value()))
+            return false;
+        placePages();
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const bool dragged = m_steps.dragging();
+        const int step = m_steps.release(std::max(1, height()));
+        if (!dragged)
+            return false;
+        turn(step);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void VideoViewer::paintEvent(QPaintEvent *)

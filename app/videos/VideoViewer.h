@@ -1,5 +1,6 @@
 #pragma once
 
+#include "videos/PageSteps.h"
 #include "videos/VideoRecord.h"
 
 #include <QHash>
@@ -35,12 +36,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override;
     void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
     void preload(int i);
     void placePages();
     void refreshBack();
+    void turn(int step);
 
     QList<VideoRef> m_list;
     int m_index;
@@ -49,7 +52,7 @@ private:
     QString m_commentId;
     QHash<QString, QPointer<VideoPost>> m_pages;
     VideoButton *m_back = nullptr;
-    double m_wheel = 0;
+    PageSteps m_steps;
     bool m_closed = false;
 };
 

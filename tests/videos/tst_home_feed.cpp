@@ -10,6 +10,8 @@
 #include "videos/HomeFeedParts.h"
 #include "videos/VideoPost.h"
 #include "videos/VideoState.h"
+#include "videos/VideoViewer.h"
+#include "live/LiveFocus.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -336,6 +338,72 @@ private slots:
         QVERIFY(page);
         f.nav->pop();
         QTRY_VERIFY(!home->state()->entering());
+    }
+
+    // A screen raised before the feed's first reply: the page built under it
+    // keeps Home's level, so it waits silent until the screen goes.
+    void pageBuiltUnderACoverWaits()
+    {
+        f.service.set({{"delayMs", QJsonObject{{"/video/feed", 400}}}});
+        auto *home = feed();
+        LiveFocus::cover();
+        bool covered = true;
+        auto uncover = qScopeGuard([&covered] {
+            if (covered)
+                LiveFocus::uncover();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VideoPost *>(home->page(0))
+                                     && qobject_cast<VideoPost *>(home->page(0))->isReady(),
+                                 10000);
+        auto *first = qobject_cast<VideoPost *>(home->page(0));
+        QVERIFY(first->isActive());
+        QVERIFY(!first->player()->isPlaying());
+        LiveFocus::uncover();
+        covered = false;
+        QVERIFY(first->player()->isPlaying());
+    }
+
+    // A viewer opened over the wide feed and closed with its back button:
+    // the feed's page takes the player keys again.
+    void keysAfterAViewer()
+    {
+        auto *home = feed({1300, 800});
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VideoPost *>(home->page(0))
+                                     && qobject_cast<VideoPost *>(home->page(0))->isReady(),
+                                 10000);
+        auto *first = qobject_cast<VideoPost *>(home->page(0));
+        QTRY_VERIFY(first->player()->isPlaying());
+        // As the keyboard gives them: to the window's focus.
+        const auto press = [this](char key) {
+            QWidget *focused = f.nav->focusWidget();
+            QVERIFY(focused);
+            QTest::keyClick(focused, key);
+        };
+        press(' ');
+        QVERIFY(first->isPaused());
+        press(' ');
+        QVERIFY(!first->isPaused());
+
+        auto *viewer = new VideoViewer({first->video()}, 0);
+        f.push(viewer);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page(0)->isReady(), 10000);
+        QVERIFY(!first->player()->isPlaying());
+        social::tap(viewer->findChild<QWidget *>("videoViewerBack"));
+        QTRY_VERIFY(home->isVisible());
+        QTRY_VERIFY(first->player()->isPlaying());
+
+        press(' ');
+        QVERIFY(first->isPaused());
+        press(' ');
+        QVERIFY(!first->isPaused());
+        const bool muted = VideoState::muted()->value();
+        press('m');
+        QCOMPARE(VideoState::muted()->value(), !muted);
+        VideoState::muted()->set(muted);
+        press('f');
+        QVERIFY(VideoState::theater()->value());
+        press('f');
+        QVERIFY(!VideoState::theater()->value());
     }
 
     void wideLiveFrame_data()

@@ -200,16 +200,21 @@ private slots:
         // go out one seek at a time and hold the page until the burst ends.
         holds.clear();
         const qint64 base = player->position();
+        const int sent = bar->seeksSent();
         sendControlsWheel(bar, QPoint(0, -120));
         QCOMPARE(bar->shownPosition(), std::optional<qint64>(base + 400'000));
         for (int i = 0; i < 9; ++i)
             sendControlsWheel(bar, QPoint(0, 120));
         QCOMPARE(bar->shownPosition(), std::optional<qint64>(qMax<qint64>(0, base - 8 * 400'000)));
-        QVERIFY(bar->seeksSent() < 10 + 3 + 2); // collapsed into the newest target
+        // One seek in flight; the nine later notches wait as one target.
+        QCOMPARE(bar->seeksSent(), sent + 1);
+        QVERIFY(bar->isSeeking());
         QCOMPARE(holds, QList<bool>{true});
         QTRY_COMPARE(holds, (QList<bool>{true, false}));
         QVERIFY(!bar->shownPosition());
         QTRY_VERIFY(!bar->isSeeking());
+        // The newest target went out once the first had landed, and no other.
+        QCOMPARE(bar->seeksSent(), sent + 2);
         QTRY_VERIFY(qAbs(player->position() - qMax<qint64>(0, base - 8 * 400'000)) < 40'000);
     }
 

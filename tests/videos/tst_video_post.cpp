@@ -17,10 +17,12 @@
 #include "videos/ZoomState.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 using namespace tamvo::app;
 
@@ -258,7 +260,7 @@ private slots:
 
         cross(false);
         QVERIFY(play->isVisible());
-        QVERIFY(play->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY(play->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(faded.wait(3000));
         QTRY_COMPARE(moved.size(), 2);
         QVERIFY(!play->isVisible());
@@ -266,7 +268,7 @@ private slots:
         QCOMPARE(controls->metaLift(), 20.0);
 
         cross(true);
-        QCOMPARE(controls->barFade()->state(), QAbstractAnimation::Running);
+        QTRY_COMPARE(controls->barFade()->state(), QAbstractAnimation::Running);
         p->hide();
         QCOMPARE(controls->barFade()->state(), QAbstractAnimation::Stopped);
         QCOMPARE(controls->metaMove()->state(), QAbstractAnimation::Stopped);
@@ -274,6 +276,53 @@ private slots:
         const bool shown = controls->controlsShown();
         QCOMPARE(controls->barOpacity(), shown ? 1.0 : 0.0);
         QCOMPARE(controls->metaLift(), shown ? 88.0 : 20.0);
+    }
+
+    // With the pointer resting on the wide card, showing, hiding, resizing
+    // and hovering it over and over never lays it out from inside an enter
+    // or leave event (that looped until the stack ran out), and the
+    // placements stop once the bar has settled.
+    void wideHoverStorm()
+    {
+        f.nav->resize(1280, 800);
+        auto restore = qScopeGuard([this] { f.nav->resize(600, 900); });
+        VideoPost *p = page(fetchVideo("205"));
+        QTRY_VERIFY_WITH_TIMEOUT(p->isReady() && p->player()->isPlaying(), 10000);
+        QVERIFY(p->wide());
+        auto *controls = p->findChild<VideoPostControls *>();
+        auto *play = p->findChild<VideoButton *>("videoPlayPause");
+        QVERIFY(controls && play);
+        const QPoint inside = p->mapTo(p->window(), controls->cardRect().center().toPoint());
+        QCursor::setPos(p->window()->mapToGlobal(inside));
+        QTest::mouseMove(p->window(), inside);
+        QTRY_VERIFY(play->isVisible());
+        for (int i = 0; i < 60; ++i) {
+            // Onto the play button and back onto the card.
+            const QPoint onPlay = play->mapTo(p->window(), play->rect().center());
+            QCursor::setPos(p->window()->mapToGlobal(onPlay));
+            QTest::mouseMove(p->window(), onPlay);
+            QCursor::setPos(p->window()->mapToGlobal(inside));
+            QTest::mouseMove(p->window(), inside);
+            p->hide();
+            p->show();
+            f.nav->resize(i % 2 ? 1280 : 1300, i % 2 ? 800 : 820);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(p, &leave);
+            const bool before = play->isVisible();
+            const QPointF local = p->mapFrom(p->window(), inside);
+            QEnterEvent enter{local, local, p->mapToGlobal(local)};
+            QCoreApplication::sendEvent(p, &enter);
+            QCOMPARE(play->isVisible(), before); // placed after the event, not inside it
+            if (i % 3 == 0)
+                QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(play->isVisible() && controls->barFade()->state() == QAbstractAnimation::Stopped);
+        QCOMPARE(controls->barOpacity(), 1.0);
+        // No placement asks for another: the count settles.
+        const int placed = controls->placements();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(controls->placements() - placed <= 1);
     }
 
     // Two fingers scale by the ratio of their spread about their midpoint,
@@ -406,6 +455,40 @@ private slots:
             viewer->remove(list[i].get());
         QCOMPARE(LiveFocus::covers()->value(), covers);
         QTRY_VERIFY(f.nav->currentWidget() != viewer);
+    }
+
+    // The viewer pages by the feed's rules: a 200 px trackpad flick turns
+    // one page, however many updates carry it; a drag past a fifth of the
+    // height turns one more.
+    void viewerFlickTurnsOnePage()
+    {
+        QList<VideoRef> list;
+        for (const char *id : {"201", "202", "203", "204", "205", "206"})
+            list << fetchVideo(id);
+        auto *viewer = new VideoViewer(list, 0);
+        f.push(viewer);
+        QCOMPARE(viewer->current(), 0);
+        // What the page under the pointer leaves (not zoomed) reaches the viewer.
+        const auto pan = [viewer](Qt::ScrollPhase phase, int dy) {
+            const QPointF at(viewer->width() / 2.0, viewer->height() / 2.0);
+            QWheelEvent e(at, viewer->mapToGlobal(at), QPoint(0, dy), QPoint(0, dy * 3), Qt::NoButton, Qt::NoModifier,
+                          phase, false);
+            QCoreApplication::sendEvent(viewer, &e);
+        };
+        pan(Qt::ScrollBegin, 0);
+        for (int i = 0; i < 10; ++i)
+            pan(Qt::ScrollUpdate, -20);
+        pan(Qt::ScrollEnd, 0);
+        QCOMPARE(viewer->current(), 1);
+
+        // Dragged up by a third of the height: the next page.
+        QWidget *page = viewer->page(1);
+        const QPoint from(page->width() / 2, page->height() * 2 / 3);
+        QTest::mousePress(page, Qt::LeftButton, {}, from);
+        for (int dy = 20; dy <= page->height() / 3; dy += 40)
+            QTest::mouseMove(page, from - QPoint(0, dy));
+        QTest::mouseRelease(page, Qt::LeftButton, {}, from - QPoint(0, page->height() / 3));
+        QCOMPARE(viewer->current(), 2);
     }
 
     // Opening by id: one video, its comments asked for with the comment.
