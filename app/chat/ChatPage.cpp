@@ -46,7 +46,6 @@ constexpr qint64 kTypingEveryMs = 2500;
 constexpr int kChatColumn = 760;
 constexpr int kFieldMax = 1000;
 constexpr char16_t chatMoreGlyph = 0xe5d4;  // more_vert
-constexpr char16_t chatSendGlyph = 0xe163;  // send
 constexpr char16_t chatCopyGlyph = 0xe14d;  // content_copy
 constexpr char16_t chatFlagGlyph = 0xe153;  // flag
 constexpr char16_t chatBinGlyph = 0xe872;   // delete
@@ -647,37 +646,34 @@ void ChatPage::rebuildBottom()
     const bool needsAnswer = chatTrue(c.value(QStringLiteral("needsAnswer")));
     const QString nick = Format::safeText(other().value(QStringLiteral("nickname")));
     const QString shape = QStringLiteral("%1|%2|%3").arg(state).arg(needsAnswer).arg(c.value(QStringLiteral("left")).toDouble(0));
-    if (shape == m_bottomShape) {
-        // Same notes and panels: only the send button follows `sending`.
-        if (m_sendButton)
-            m_sendButton->setVisible(!m_sending);
-        if (m_sendSpinner)
-            m_sendSpinner->setVisible(m_sending);
+    QWidget *host = m_bottom->parentWidget();
+    if (!m_composer) {
+        // Built once: only the notes and panels above it change.
+        m_notes = new QVBoxLayout;
+        m_notes->setContentsMargins(0, 0, 0, 0);
+        m_bottom->addLayout(m_notes);
+        m_composer = new ChatComposer({QStringLiteral("chat"), 5, kFieldMax, true}, host);
+        m_composer->setPlaceholder(t(QStringLiteral("Mensagem…")));
+        m_field = m_composer->field();
+        connect(m_composer, &ChatComposer::sendRequested, this, &ChatPage::send);
+        connect(m_composer, &ChatComposer::edited, this, &ChatPage::typed);
+        m_bottom->addWidget(m_composer);
+    }
+    m_composer->setSending(m_sending);
+    if (shape == m_bottomShape)
         return;
-    }
     m_bottomShape = shape;
-    QString kept;
-    if (m_field)
-        kept = m_field->toPlainText();
-    for (QWidget *w : {static_cast<QWidget *>(m_field), static_cast<QWidget *>(m_sendButton), m_sendSpinner}) {
-        if (w) {
-            w->hide();
-            w->deleteLater();
-        }
-    }
-    m_field = nullptr;
-    while (QLayoutItem *item = m_bottom->takeAt(0)) {
+    while (QLayoutItem *item = m_notes->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
         delete item;
     }
-    m_sendButton = nullptr;
-    m_sendSpinner = nullptr;
-    QWidget *host = m_bottom->parentWidget();
+    const bool canWrite = state != QLatin1String("blocked") && state != QLatin1String("waiting");
+    m_composer->setVisible(canWrite);
     if (state == QLatin1String("blocked")) {
-        m_bottom->addWidget(chatNote(host, QStringLiteral("chatBlockedNote"), t(QStringLiteral("Não é possível conversar com esta pessoa."))));
+        m_notes->addWidget(chatNote(host, QStringLiteral("chatBlockedNote"), t(QStringLiteral("Não é possível conversar com esta pessoa."))));
         return;
     }
     if (needsAnswer) {
@@ -702,10 +698,10 @@ void ChatPage::rebuildBottom()
         buttons->addWidget(refuse, 1);
         buttons->addWidget(take, 1);
         col->addLayout(buttons);
-        m_bottom->addWidget(panel);
+        m_notes->addWidget(panel);
     }
     if (state == QLatin1String("waiting")) {
-        m_bottom->addWidget(chatNote(host, QStringLiteral("chatWaitingNote"),
+        m_notes->addWidget(chatNote(host, QStringLiteral("chatWaitingNote"),
                                      t(QStringLiteral("Espere {0} aceitar suas mensagens. Se vocês se seguirem, a conversa fica liberada."), {nick})));
         return;
     }
@@ -715,50 +711,8 @@ void ChatPage::rebuildBottom()
             left == 1 ? t(QStringLiteral("Vocês não se seguem: você pode mandar mais 1 mensagem até {0} aceitar."), {nick})
                       : t(QStringLiteral("Vocês não se seguem: você pode mandar mais {0} mensagens até {1} aceitar."),
                           {QString::number(left), nick});
-        m_bottom->addWidget(chatNote(host, QStringLiteral("chatLimitedNote"), note));
+        m_notes->addWidget(chatNote(host, QStringLiteral("chatLimitedNote"), note));
     }
-    auto *line = new QHBoxLayout;
-    m_field = new SafeTextEdit(5, host);
-    m_field->setObjectName(QStringLiteral("chatField"));
-    m_field->setPlaceholderText(t(QStringLiteral("Mensagem…")));
-    m_field->setFont(AppTheme::body(Tokens::textMd + 1));
-    m_field->setPlainText(kept);
-    m_field->moveCursor(QTextCursor::End);
-    const int lineHeight = QFontMetrics(m_field->font()).lineSpacing();
-    auto fit = [this, lineHeight] {
-        if (!m_field)
-            return;
-        const int lines = qBound(1, int(m_field->document()->size().height()), 5);
-        m_field->setFixedHeight(lines * lineHeight + 14);
-    };
-    connect(m_field, &QPlainTextEdit::textChanged, this, [this, fit] {
-        // At most 1000 characters; the rest of a paste is dropped.
-        const QString text = m_field->toPlainText();
-        if (text.size() > kFieldMax) {
-            QTextCursor cursor = m_field->textCursor();
-            m_field->setPlainText(text.left(kFieldMax));
-            cursor.setPosition(kFieldMax);
-            m_field->setTextCursor(cursor);
-        }
-        fit();
-        typed();
-    });
-    fit();
-    line->addWidget(m_field, 1);
-    m_sendSpinner = chatSpinner(host, 44);
-    m_sendSpinner->setVisible(m_sending);
-    line->addWidget(m_sendSpinner, 0, Qt::AlignBottom);
-    {
-        m_sendButton = chatIconButton(host, QStringLiteral("chatSend"), chatSendGlyph);
-        m_sendButton->setFixedSize(44, 44);
-        m_sendButton->setStyleSheet(QStringLiteral("QToolButton { color: white; border-radius: 22px; "
-                                                   "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #FF2E93, "
-                                                   "stop:0.5 #FF2D3D, stop:1 #FF7A1A); }"));
-        connect(m_sendButton, &QToolButton::clicked, this, &ChatPage::send);
-        m_sendButton->setVisible(!m_sending);
-        line->addWidget(m_sendButton, 0, Qt::AlignBottom);
-    }
-    m_bottom->addLayout(line);
 }
 
 } // namespace tamvo::app

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace tamvo::app {
 
+class ChatComposer;
 class ChatMessageList;
 class ChatMessageModel;
 class GradientButton;
@@ -98,8 +99,8 @@ private:
     TextView *m_errorText = nullptr;
     QVBoxLayout *m_bottom = nullptr;
     QPlainTextEdit *m_field = nullptr;
-    QToolButton *m_sendButton = nullptr;
-    QWidget *m_sendSpinner = nullptr;
+    QVBoxLayout *m_notes = nullptr;
+    ChatComposer *m_composer = nullptr;
     QString m_bottomShape;
 };
 

@@ -1,6 +1,7 @@
 #include "chat/ChatParts.h"
 
 #include "ui/BottomSheet.h"
+#include "ui/SafeText.h"
 #include "ui/Theme.h"
 #include "ui/UnreadBadge.h"
 
@@ -8,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -206,6 +209,102 @@ QToolButton *chatIconButton(QWidget *parent, const QString &name, char16_t glyph
     button->setText(QString(QChar(glyph)));
     button->setToolTip(tip);
     return button;
+}
+
+// ---- the reply field ----------------------------------------------------------------------
+namespace {
+constexpr int kComposerSendSize = 44;
+const char16_t kComposerSendGlyph = 0xe163;
+} // namespace
+
+ChatComposer::ChatComposer(const Options &options, QWidget *parent) : QWidget(parent), m_options(options)
+{
+    setObjectName(options.prefix + QStringLiteral("Composer"));
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    m_field = options.safeText ? new SafeTextEdit(options.maxLines, this) : new QPlainTextEdit(this);
+    m_field->setObjectName(options.prefix + QStringLiteral("Field"));
+    m_field->setFont(AppTheme::body(Tokens::textMd + 1));
+    m_field->setTabChangesFocus(true);
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_field->installEventFilter(this);
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        // A paste past the limit keeps its start.
+        const QString text = m_field->toPlainText();
+        if (text.size() > m_options.maxChars) {
+            QTextCursor cursor = m_field->textCursor();
+            m_field->setPlainText(text.left(m_options.maxChars));
+            cursor.setPosition(m_options.maxChars);
+            m_field->setTextCursor(cursor);
+        }
+        fit();
+        emit edited();
+    });
+    // Wrapped lines are known once laid out.
+    connect(m_field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ChatComposer::fit);
+    line->addWidget(m_field, 1);
+    m_spinner = chatSpinner(this, kComposerSendSize);
+    m_spinner->hide();
+    line->addWidget(m_spinner, 0, Qt::AlignBottom);
+    m_send = chatIconButton(this, options.prefix + QStringLiteral("Send"), kComposerSendGlyph);
+    m_send->setFixedSize(kComposerSendSize, kComposerSendSize);
+    m_send->setStyleSheet(QStringLiteral("QToolButton { color: white; border-radius: 22px; "
+                                         "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #FF2E93, "
+                                         "stop:0.5 #FF2D3D, stop:1 #FF7A1A); }"));
+    connect(m_send, &QToolButton::clicked, this, &ChatComposer::sendRequested);
+    line->addWidget(m_send, 0, Qt::AlignBottom);
+    fit();
+}
+
+QString ChatComposer::text() const
+{
+    return m_field->toPlainText();
+}
+
+void ChatComposer::clear()
+{
+    m_field->clear();
+}
+
+void ChatComposer::setPlaceholder(const QString &text)
+{
+    m_field->setPlaceholderText(text);
+}
+
+void ChatComposer::setSending(bool sending)
+{
+    m_send->setVisible(!sending);
+    m_spinner->setVisible(sending);
+}
+
+// From one line to the limit; past it the field scrolls with the caret.
+void ChatComposer::fit()
+{
+    const int lines = std::clamp(int(m_field->document()->size().height()), 1, m_options.maxLines);
+    const QMargins margins = m_field->contentsMargins();
+    const int chrome = int(2 * m_field->document()->documentMargin()) + margins.top() + margins.bottom();
+    const int height = lines * QFontMetrics(m_field->font()).lineSpacing() + chrome;
+    if (m_field->height() != height || m_field->minimumHeight() != height)
+        m_field->setFixedHeight(height);
+    m_field->setVerticalScrollBarPolicy(lines < int(m_field->document()->size().height()) ? Qt::ScrollBarAsNeeded
+                                                                                          : Qt::ScrollBarAlwaysOff);
+    m_field->ensureCursorVisible();
+}
+
+bool ChatComposer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier)
+                m_field->textCursor().insertText(QStringLiteral("\n"));
+            else
+                emit sendRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tamvo::app

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QPlainTextEdit;
 class QToolButton;
 class QWidget;
 
@@ -61,5 +62,44 @@ QWidget *chatSpinner(QWidget *parent, int size = 28, bool white = false);
 // The danger red of the messaging screens.
 inline constexpr unsigned kChatRed = 0xFFFF2D3D;
 inline constexpr unsigned kChatPink = 0xFFFF2E93;
+
+// A conversation's reply field with its send button, built once per page:
+// Enter sends and Shift+Enter starts a new line, the field grows from one
+// line to `maxLines` keeping the caret in view, and text past `maxChars` is
+// dropped. While sending a spinner stands in for the button.
+class ChatComposer : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString prefix; // object names: <prefix>Field, <prefix>Send
+        int maxLines = 5;
+        int maxChars = 1000;
+        bool safeText = false; // the field draws the safe-text marks
+    };
+    explicit ChatComposer(const Options &options, QWidget *parent = nullptr);
+
+    QPlainTextEdit *field() const { return m_field; }
+    QString text() const;
+    void clear();
+    void setPlaceholder(const QString &text);
+    void setSending(bool sending);
+
+signals:
+    void sendRequested();
+    // The user changed the text.
+    void edited();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fit();
+
+    Options m_options;
+    QPlainTextEdit *m_field = nullptr;
+    QToolButton *m_send = nullptr;
+    QWidget *m_spinner = nullptr;
+};
+
 
 } // namespace tamvo::app

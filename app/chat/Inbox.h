@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace tamvo::app {
 
+class ChatComposer;
 class Field;
 class TextView;
 
@@ -96,7 +97,7 @@ signals:
 
 private:
     void redraw();
-    QWidget *composer();
+    void syncComposer();
 
     QString m_id;
     std::optional<QJsonObject> m_conversation;
@@ -111,6 +112,9 @@ private:
     TextView *m_account;
     QVBoxLayout *m_column;
     QWidget *m_body = nullptr;
+    TextView *m_closed = nullptr;
+    TextView *m_window = nullptr;
+    ChatComposer *m_composer = nullptr;
     QPlainTextEdit *m_field = nullptr;
     int m_fromBottom = 0;
 };

@@ -33,8 +33,12 @@ namespace tamvo::app {
 namespace {
 constexpr int kInboxChatReloadMs = 300;
 constexpr int kInboxFieldMax = 4000;
-constexpr char16_t inboxChatSendGlyph = 0xe163;   // send
 constexpr char16_t inboxChatPersonGlyph = 0xf106; // person_search
+constexpr char16_t kInboxSentGlyph = 0xe876;      // done
+constexpr char16_t kInboxDeliveredGlyph = 0xe877; // done_all
+constexpr char16_t kInboxFailedGlyph = 0xe001;    // error
+constexpr unsigned kInboxReadBlue = 0xFF7FD8FF;
+constexpr unsigned kInboxOrange = 0xFFFF7A1A;
 
 // One message: side, look, subject, text or attachment note, failure and footer.
 class InboxBubble : public QWidget {
@@ -76,21 +80,31 @@ public:
             footer = Format::safeText(m.value(QStringLiteral("sender")).toObject().value(QStringLiteral("nickname")))
                      + QStringLiteral(" · ");
         footer += chatTime(m.value(QStringLiteral("createdAt")), true);
-        if (m_out && !email) {
-            if (status == QLatin1String("READ"))
-                footer += QStringLiteral(" ✓✓");
-            else if (status == QLatin1String("DELIVERED"))
-                footer += QStringLiteral(" ✓✓");
-            else if (status == QLatin1String("FAILED"))
-                footer += QStringLiteral(" ⚠");
-            else
-                footer += QStringLiteral(" ✓");
-        }
-        QColor footInk = m_out && status == QLatin1String("READ") ? QColor(0x7F, 0xD8, 0xFF) : ink;
+        QColor footInk = ink;
         footInk.setAlphaF(m_out ? 0.8 : 0.5);
+        auto *footRow = new QHBoxLayout;
+        footRow->setSpacing(3);
+        footRow->addStretch(1);
         auto *foot = inboxLabel(this, QStringLiteral("inboxFooter"), footer, AppTheme::body(Tokens::textXs), ColorRole::custom, footInk);
-        foot->setAlignment(Qt::AlignRight);
-        col->addWidget(foot);
+        footRow->addWidget(foot);
+        if (m_out && !email) {
+            // The status mark: blue double tick once read, else white.
+            char16_t glyph = kInboxSentGlyph;
+            QColor mark = TamvoPalette::white();
+            mark.setAlphaF(0.8);
+            if (status == QLatin1String("READ")) {
+                glyph = kInboxDeliveredGlyph;
+                mark = QColor::fromRgba(kInboxReadBlue);
+            } else if (status == QLatin1String("DELIVERED")) {
+                glyph = kInboxDeliveredGlyph;
+            } else if (status == QLatin1String("FAILED")) {
+                glyph = kInboxFailedGlyph;
+            }
+            auto *tick = inboxLabel(this, QStringLiteral("inboxStatus"), QString(QChar(glyph)), AppTheme::icon(14),
+                                    ColorRole::custom, mark);
+            footRow->addWidget(tick);
+        }
+        col->addLayout(footRow);
         m_hold.setSingleShot(true);
         m_hold.setInterval(500);
         QObject::connect(&m_hold, &QTimer::timeout, this, [this] {
@@ -126,7 +140,11 @@ protected:
             p.setPen(QPen(edge, 1));
             p.drawPath(path);
         } else if (m_out) {
-            p.fillPath(path, TamvoPalette::brandGradient().over(r));
+            QLinearGradient fill(r.topLeft(), r.topRight());
+            fill.setColorAt(0, QColor::fromRgba(kChatPink));
+            fill.setColorAt(0.5, QColor::fromRgba(kChatRed));
+            fill.setColorAt(1, QColor::fromRgba(kInboxOrange));
+            p.fillPath(path, fill);
         } else {
             p.fillPath(path, palette.surface2);
             p.setPen(QPen(palette.border, 1));
@@ -291,63 +309,48 @@ void InboxChat::send()
         });
 }
 
-QWidget *InboxChat::composer()
+// The answer field is built once; a reload or a send changes only the
+// notes around it, so focus and caret stay where the user left them.
+void InboxChat::syncComposer()
 {
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("inboxComposer"));
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(12, 8, 12, 12);
+    if (!m_body) {
+        m_body = new QWidget(this);
+        m_body->setObjectName(QStringLiteral("inboxBottom"));
+        auto *col = new QVBoxLayout(m_body);
+        col->setContentsMargins(12, 8, 12, 12);
+        m_closed = new TextView(t(QStringLiteral("Já passaram 24 horas desde a última mensagem desta pessoa. Pelo WhatsApp e pelo Instagram, só ela pode retomar a conversa.")),
+                                m_body);
+        m_closed->setObjectName(QStringLiteral("inboxClosed"));
+        m_closed->setRole(ColorRole::muted);
+        m_closed->setTextFont(AppTheme::body(Tokens::textSm));
+        m_closed->setAlignment(Qt::AlignHCenter);
+        m_closed->setWrap(true);
+        col->addWidget(m_closed);
+        m_window = new TextView(QString(), m_body);
+        m_window->setObjectName(QStringLiteral("inboxWindow"));
+        m_window->setRole(ColorRole::yellow);
+        m_window->setTextFont(AppTheme::body(Tokens::textSm, QFont::Bold));
+        col->addWidget(m_window);
+        m_composer = new ChatComposer({QStringLiteral("inbox"), 6, kInboxFieldMax, false}, m_body);
+        m_field = m_composer->field();
+        connect(m_composer, &ChatComposer::sendRequested, this, &InboxChat::send);
+        col->addWidget(m_composer);
+        m_column->addWidget(m_body);
+        m_body->show();
+    }
     const QJsonObject &c = *m_conversation;
-    if (c.value(QStringLiteral("canReply")) != QJsonValue(true)) {
-        auto *note = new TextView(t(QStringLiteral("Já passaram 24 horas desde a última mensagem desta pessoa. Pelo WhatsApp e pelo Instagram, só ela pode retomar a conversa.")),
-                                  box);
-        note->setObjectName(QStringLiteral("inboxClosed"));
-        note->setRole(ColorRole::muted);
-        note->setTextFont(AppTheme::body(Tokens::textSm));
-        note->setAlignment(Qt::AlignHCenter);
-        note->setWrap(true);
-        col->addWidget(note);
-        return box;
-    }
+    const bool canReply = c.value(QStringLiteral("canReply")) == QJsonValue(true);
+    m_closed->setVisible(!canReply);
+    m_composer->setVisible(canReply);
     const std::optional<QDateTime> until = Format::parseDate(c.value(QStringLiteral("replyUntil")));
-    if (until && QDateTime::currentDateTime().secsTo(*until) / 3600 < 6) {
-        auto *window = new TextView(t(QStringLiteral("Dá para responder até {0}"), {Format::skeleton(*until, QStringLiteral("Hm"))}), box);
-        window->setObjectName(QStringLiteral("inboxWindow"));
-        window->setRole(ColorRole::yellow);
-        window->setTextFont(AppTheme::body(Tokens::textSm, QFont::Bold));
-        col->addWidget(window);
-    }
-    const QString kept = m_field ? m_field->toPlainText() : QString();
-    auto *line = new QHBoxLayout;
-    m_field = new QPlainTextEdit(box);
-    m_field->setObjectName(QStringLiteral("inboxField"));
-    m_field->setPlaceholderText(c.value(QStringLiteral("channel")).toString() == QLatin1String("EMAIL")
-                                    ? t(QStringLiteral("Resposta por e-mail…"))
-                                    : t(QStringLiteral("Mensagem…")));
-    m_field->setFont(AppTheme::body(Tokens::textMd + 1));
-    m_field->setPlainText(kept);
-    m_field->setFixedHeight(QFontMetrics(m_field->font()).lineSpacing() * 2 + 14);
-    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_field->toPlainText();
-        if (text.size() > kInboxFieldMax) {
-            m_field->setPlainText(text.left(kInboxFieldMax));
-            m_field->moveCursor(QTextCursor::End);
-        }
-    });
-    line->addWidget(m_field, 1);
-    if (m_sending) {
-        line->addWidget(chatSpinner(box, 44), 0, Qt::AlignBottom);
-    } else {
-        auto *button = chatIconButton(box, QStringLiteral("inboxSend"), inboxChatSendGlyph);
-        button->setFixedSize(44, 44);
-        button->setStyleSheet(QStringLiteral("QToolButton { color: white; border-radius: 22px; "
-                                             "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #FF2E93, "
-                                             "stop:0.5 #FF2D3D, stop:1 #FF7A1A); }"));
-        connect(button, &QToolButton::clicked, this, &InboxChat::send);
-        line->addWidget(button, 0, Qt::AlignBottom);
-    }
-    col->addLayout(line);
-    return box;
+    const bool closing = canReply && until && QDateTime::currentDateTime().secsTo(*until) / 3600 < 6;
+    if (closing)
+        m_window->setText(t(QStringLiteral("Dá para responder até {0}"), {Format::skeleton(*until, QStringLiteral("Hm"))}));
+    m_window->setVisible(closing);
+    m_composer->setPlaceholder(c.value(QStringLiteral("channel")).toString() == QLatin1String("EMAIL")
+                                   ? t(QStringLiteral("Resposta por e-mail…"))
+                                   : t(QStringLiteral("Mensagem…")));
+    m_composer->setSending(m_sending);
 }
 
 void InboxChat::redraw()
@@ -375,10 +378,20 @@ void InboxChat::redraw()
         name->setMaxLines(1);
         titles->addWidget(name);
         const QString external = Format::plain(c.value(QStringLiteral("externalId")));
-        auto *sub = inboxLabel(m_header, QStringLiteral("inboxChatChannel"),
+        // A long press (or a right click) on the subtitle copies the address.
+        const QString channelLabel = look.label;
+        auto *subRow = new ChatTapRow({}, [this, external, channelLabel] {
+            QGuiApplication::clipboard()->setText(external);
+            Message::show(this, t(QStringLiteral("{0} copiado"), {channelLabel}));
+        }, m_header);
+        subRow->setObjectName(QStringLiteral("inboxChatChannelRow"));
+        auto *subLine = new QVBoxLayout(subRow);
+        subLine->setContentsMargins(0, 0, 0, 0);
+        auto *sub = inboxLabel(subRow, QStringLiteral("inboxChatChannel"),
                                look.label + QStringLiteral(" · ") + (channel == QLatin1String("WHATSAPP") ? QStringLiteral("+") : QString()) + external,
                                AppTheme::body(Tokens::textSm), ColorRole::custom, look.color);
-        titles->addWidget(sub);
+        subLine->addWidget(sub);
+        titles->addWidget(subRow);
         head->addLayout(titles, 1);
         if (c.value(QStringLiteral("user")).isObject()) {
             const QString username = c.value(QStringLiteral("user")).toObject().value(QStringLiteral("username")).toString();
@@ -395,11 +408,6 @@ void InboxChat::redraw()
     }
 
     // The body.
-    if (m_body) {
-        m_column->removeWidget(m_body);
-        m_body->deleteLater();
-        m_body = nullptr;
-    }
     const int scrolled = m_fromBottom;
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
@@ -440,10 +448,6 @@ void InboxChat::redraw()
     if (old)
         old->deleteLater();
     m_fromBottom = scrolled;
-    m_body = new QWidget(this);
-    auto *bodyCol = new QVBoxLayout(m_body);
-    bodyCol->setContentsMargins(0, 0, 0, 0);
-    bodyCol->setSpacing(0);
     const QJsonValue user = m_conversation ? m_conversation->value(QStringLiteral("user")) : QJsonValue();
     m_account->parentWidget()->setVisible(user.isObject());
     if (user.isObject()) {
@@ -451,10 +455,8 @@ void InboxChat::redraw()
         m_account->setText(t(QStringLiteral("Conta no Tamvo: {0} (@{1})"),
                              {Format::safeText(u.value(QStringLiteral("nickname"))), Format::safeText(u.value(QStringLiteral("username")))}));
     }
-    if (m_conversation) {
-        bodyCol->addWidget(composer());
-    }
-    m_column->addWidget(m_body);
+    if (m_conversation)
+        syncComposer();
 }
 
 } // namespace tamvo::app

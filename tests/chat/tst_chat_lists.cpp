@@ -246,8 +246,45 @@ private slots:
         auto *closed = new InboxChat("i2");
         f.nav->push(closed);
         QTRY_VERIFY(closed->conversation().has_value());
-        QVERIFY(!closed->field());
-        QVERIFY(closed->findChild<QWidget *>("inboxClosed"));
+        QVERIFY(!closed->field() || !closed->field()->isVisible());
+        QVERIFY(closed->findChild<QWidget *>("inboxClosed")->isVisible());
+    }
+
+    // The answer field is built once: a realtime reload and a send keep the
+    // focus and the caret where the user left them; Enter sends.
+    void inboxFieldSurvivesReloads()
+    {
+        QVERIFY(f.begin("admin@tamvo.test"));
+        auto *chat = new InboxChat("i1");
+        f.nav->push(chat);
+        QTRY_VERIFY(chat->conversation().has_value());
+        QPlainTextEdit *field = chat->field();
+        QVERIFY(field && field->isVisible());
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+        QCOMPARE(field->window()->focusWidget(), field);
+        QTest::keyClicks(field, "Bom dia");
+        QTest::keyClick(field, Qt::Key_Left);
+        QTest::keyClick(field, Qt::Key_Left);
+        const int caret = field->textCursor().position();
+        QCOMPARE(caret, 5);
+
+        const int shown = int(chat->messages().size());
+        f.service.call("POST", "/__test/inbox", {{"conversationId", "i1"}, {"text", "alguém aí?"}});
+        QTRY_COMPARE(chat->messages().size(), shown + 1);
+        QCOMPARE(chat->field(), field);
+        QCOMPARE(field->window()->focusWidget(), field);
+        QCOMPARE(field->toPlainText(), QString("Bom dia"));
+        QCOMPARE(field->textCursor().position(), caret);
+
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(chat->isSending());
+        QTRY_VERIFY(!chat->isSending());
+        QCOMPARE(f.service.requests("POST", "/inbox/i1/messages").last().toObject().value("body").toObject(),
+                 QJsonObject({{"text", "Bom dia"}}));
+        QCOMPARE(chat->field(), field);
+        QCOMPARE(field->window()->focusWidget(), field);
+        QVERIFY(field->toPlainText().isEmpty());
     }
 
     void inboxOlderPagesKeepOnReload()

@@ -94,6 +94,50 @@ private slots:
         QTRY_COMPARE(receiptOf(page), QString("Visto"));
     }
 
+    // Typed with the keys: Shift+Enter breaks the line, Enter sends; the
+    // limited conversation's note changes after the send while the same
+    // field keeps the focus. The field grows to five lines and then scrolls
+    // with the caret in view; the placeholder shows while it is empty.
+    void composerKeysAndFocus()
+    {
+        ChatPage *page = open({}, {{"id", 102}, {"nickname", "Fã 02"}, {"username", "fa02"}});
+        QVERIFY(page && page->conversation());
+        auto *field = page->findChild<QPlainTextEdit *>("chatField");
+        QVERIFY(field && field->isVisible());
+        QCOMPARE(field->placeholderText(), QString("Mensagem…"));
+        QVERIFY(field->palette().color(QPalette::PlaceholderText) != field->palette().color(QPalette::Base));
+        const int oneLine = field->height();
+        QVERIFY(oneLine >= field->fontMetrics().lineSpacing());
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+        QCOMPARE(field->window()->focusWidget(), field);
+        QTest::keyClicks(field, "oi");
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(field, "tudo bem?");
+        QCOMPARE(field->toPlainText(), QString("oi\ntudo bem?"));
+        QVERIFY(field->height() > oneLine);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(page->isSending());
+        QTRY_VERIFY(!page->isSending());
+        QCOMPARE(f.service.requests("POST", "/chat/" + page->id() + "/messages").last().toObject().value("body").toObject(),
+                 QJsonObject({{"text", "oi\ntudo bem?"}}));
+        QTRY_VERIFY(Fixture::shows("Vocês não se seguem: você pode mandar mais 2 mensagens até Fã 02 aceitar."));
+        QCOMPARE(page->findChild<QPlainTextEdit *>("chatField"), field);
+        QCOMPARE(field->window()->focusWidget(), field);
+        QVERIFY(field->toPlainText().isEmpty());
+        QCOMPARE(field->height(), oneLine);
+
+        // Eight lines: the field stops at five and the caret stays in view.
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClicks(field, "linha");
+            QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        }
+        const int five = field->height();
+        QVERIFY(five >= 4 * field->fontMetrics().lineSpacing());
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(field->height(), five);
+        QVERIFY(field->viewport()->rect().contains(field->cursorRect()));
+    }
+
     void readReceiptsFollowTheLifecycle()
     {
         ChatPage *page = open("c1");
@@ -175,7 +219,8 @@ private slots:
         ChatPage *page = open(id);
         QVERIFY(page);
         QTRY_VERIFY(page->findChild<QWidget *>(shown) && page->findChild<QWidget *>(shown)->isVisible());
-        QCOMPARE(page->findChild<QPlainTextEdit *>("chatField") != nullptr, field);
+        auto *input = page->findChild<QPlainTextEdit *>("chatField");
+        QCOMPARE(input && input->isVisible(), field);
     }
 
     void acceptAndDecline()
