@@ -322,7 +322,9 @@ void LiveMock::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QTransform m = designTransform();
     const QRectF pitchBox(0, 0, 450, design.height());
-    drawLayer(p, m_pitchLayer, I18n::instance()->code(), m, pitchBox, {},
+    // The headline takes the page's text colour, so the layer follows the theme too.
+    const TamvoPalette &pal = TamvoPalette::of(this);
+    drawLayer(p, m_pitchLayer, I18n::instance()->code() + pal.text.name(), m, pitchBox, {},
               [&](QPainter &lp) { paintPitch(lp, pitchBox); });
     p.setTransform(m);
     p.setPen(Qt::NoPen);
@@ -361,7 +363,7 @@ void LiveMock::paintPitch(QPainter &p, const QRectF &box)
     y += 34 + 22;
 
     p.setFont(head);
-    p.setPen(Qt::white);
+    p.setPen(TamvoPalette::of(this).text);
     p.drawText(QRectF(box.left(), y, box.width() + 200, hm.height()), Qt::AlignLeft | Qt::AlignVCenter, line1);
     y += hm.height();
     // Gradient text over the text's own box.

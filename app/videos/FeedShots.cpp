@@ -48,8 +48,10 @@ TAMVO_SHOT("feed-wide")
     HomeFeed *feed = feedShotHome({1440, 880});
     if (!feed)
         return;
-    shots::settle([feed] { return feed->sidePanel() && !feed->sidePanel()->findChild<VideoComments *>()->isLoading(); },
-                  8000);
+    shots::settle([feed] {
+        const VideoComments *comments = feed->sidePanel() ? feed->sidePanel()->findChild<VideoComments *>() : nullptr;
+        return comments && !comments->isLoading();
+    }, 8000);
     shots::settle([] { return false; }, 500);
 }
 
