@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include "core/Platform.h"
+#include "ui/DialogScrim.h"
 #include "ui/Relabel.h"
 
 #include "engine/platform/Preferences.h"
@@ -402,7 +403,7 @@ QString TamvoTheme::styleSheet(const TamvoPalette &p)
              "QMenu::item { padding: 0 18px 0 14px; min-height: 48px; font-family: '%4'; font-size: 14px; }"
              "QMenu::item:selected { background: %5; }"
              "QToolTip { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px 8px; }"
-             "QDialog { background: %1; color: %2; }")
+             "QDialog { background: %1; color: %2; border: 1px solid %3; }")
              .arg(css(p.bg2), css(p.text), css(p.border2), AppTheme::bodyFamily(), css(p.surface2));
     // Tabs, check boxes as switches, scroll areas.
     s += QStringLiteral(
@@ -443,6 +444,7 @@ void TamvoTheme::install()
     installed = true;
     QObject::connect(AppTheme::instance(), &AppTheme::changed, app, apply);
     Relabel::install();
+    DialogScrim::install();
 }
 
 } // namespace tamvo::app

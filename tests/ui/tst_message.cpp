@@ -4,6 +4,7 @@
 
 #include "core/I18n.h"
 #include "core/Timers.h"
+#include "ui/DialogScrim.h"
 #include "ui/Message.h"
 #include "ui/Notice.h"
 #include "ui/SwipeAway.h"
@@ -262,10 +263,14 @@ private slots:
         QFETCH(bool, danger);
         QFETCH(bool, expected);
         std::optional<bool> answer;
+        DialogScrim::install();
         Message::confirm(window.get(), "Sair da conta", "Deseja sair deste aparelho?", "Sair",
                          [&](bool yes) { answer = yes; }, danger);
         auto *dialog = window->findChild<QDialog *>("confirmDialog");
         QVERIFY(dialog);
+        // The page behind is dimmed while the question is open, whatever ends it.
+        QTRY_VERIFY(DialogScrim::of(window.get()));
+        QCOMPARE(DialogScrim::of(window.get())->geometry(), window->rect());
         QCOMPARE(dialog->findChild<QPushButton *>("confirmAccept")->property("danger").toBool(), danger);
         QCOMPARE(dialog->findChild<QPushButton *>("confirmCancel")->text(), QString("Cancelar"));
         if (press.isEmpty())
@@ -274,6 +279,8 @@ private slots:
             QTest::mouseClick(dialog->findChild<QPushButton *>(press), Qt::LeftButton);
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, expected);
+        QTRY_VERIFY(!DialogScrim::of(window.get()));
+        QTRY_VERIFY(!window->findChild<QWidget *>("dialogScrim"));
     }
 };
 
