@@ -165,28 +165,12 @@ QList<QWidget *> BattleStage::theirTiles(bool shown, bool compact, bool scoring)
             tile->setObjectName(QStringLiteral("battleTheirGuest"));
             m_theirTiles.append(tile);
         }
-        GuestSeat seat(g.user);
-        media::VideoRenderer *renderer = m_theirFeeds ? m_theirFeeds->rendererOf(g.id()) : nullptr;
-        if (renderer && g.showsVideo())
-            seat.showReceived(renderer);
-        seat.mic = g.mic;
-        seat.compact = compact;
-        seat.pending = !g.active();
+        GuestSeat seat = guestSeatOf(g, m_theirFeeds, {compact, true, scoring, BattleColors::blue});
         const QJsonObject user = g.user;
         seat.onTap = [this, user] {
             if (m_in.onTapAvatar)
                 m_in.onTapAvatar(user);
         };
-        if (scoring && !compact)
-            seat.teamColor = BattleColors::blue;
-        if (g.away)
-            seat.status = QStringLiteral("away");
-        else if (g.reconnecting || (m_theirFeeds && m_theirFeeds->troubled(g.id())))
-            seat.status = QStringLiteral("trouble");
-        if (compact) {
-            seat.radius = 8;
-            seat.framed = true;
-        }
         m_theirTiles[i]->set(seat);
         out << m_theirTiles[i];
     }

@@ -42,7 +42,8 @@ GuestSelf::GuestSelf(const QString &liveId, std::function<void()> onChange,
       m_liveId(liveId),
       m_onChange(std::move(onChange)),
       m_onEnd(std::move(onEnd)),
-      m_publisher(new LivePublisher(this))
+      m_publisher(new LivePublisher(this)),
+      m_flags(new MediaFlags(this))
 {
 }
 
@@ -270,14 +271,13 @@ void GuestSelf::setCamera(QWidget *context, const GuestInfo &me, bool cam)
         // Sent only while the asking screen is still there.
         if (!asking)
             return finish();
-        Api::put(Api::path(QStringLiteral("/live/{}/guests/media"), {self->m_liveId}), {{QStringLiteral("cam"), cam}})
-            ->then(self, [self, asking, finish](const ApiResult &r) {
-                if (r.ok())
-                    self->confirmed(r.value());
-                else if (asking)
-                    Message::error(asking, r.error());
-                finish();
-            });
+        self->tell({{QStringLiteral("cam"), cam}}, [self, asking, finish](const ApiResult &r) {
+            if (r.ok())
+                self->confirmed(r.value());
+            else if (asking)
+                Message::error(asking, r.error());
+            finish();
+        });
     };
     if (!cam || m_publisher->hasVideo()) {
         switchAndTell();
@@ -312,15 +312,14 @@ void GuestSelf::setMic(QWidget *context, const GuestInfo &me, bool mic)
         m_onChange();
     QPointer<GuestSelf> self(this);
     QPointer<QWidget> asking(context);
-    Api::put(Api::path(QStringLiteral("/live/{}/guests/media"), {m_liveId}), {{QStringLiteral("mic"), mic}})
-        ->then(this, [self, asking](const ApiResult &r) {
-            if (r.ok())
-                self->confirmed(r.value());
-            else if (asking)
-                Message::error(asking, r.error());
-            --self->m_micChanges;
-            self->settled();
-        });
+    tell({{QStringLiteral("mic"), mic}}, [self, asking](const ApiResult &r) {
+        if (r.ok())
+            self->confirmed(r.value());
+        else if (asking)
+            Message::error(asking, r.error());
+        --self->m_micChanges;
+        self->settled();
+    });
 }
 
 void GuestSelf::confirmed(const QJsonValue &reply)
@@ -348,9 +347,9 @@ void GuestSelf::setAway(bool away)
         heartbeat();
 }
 
-void GuestSelf::tell(const QJsonObject &body)
+void GuestSelf::tell(const QJsonObject &body, MediaFlags::Done done)
 {
-    Api::put(Api::path(QStringLiteral("/live/{}/guests/media"), {m_liveId}), body);
+    m_flags->send(Api::path(QStringLiteral("/live/{}/guests/media"), {m_liveId}), body, std::move(done));
 }
 
 void GuestSelf::leave()

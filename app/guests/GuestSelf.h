@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guests/GuestsState.h"
+#include "guests/MediaFlags.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -65,7 +66,8 @@ private:
     void heartbeat();
     void republish();
     void republishTry(int attempt);
-    void tell(const QJsonObject &body);
+    // My flags to the service, in the order they changed.
+    void tell(const QJsonObject &body, MediaFlags::Done done = {});
     void confirmed(const QJsonValue &reply);
     void settled();
     int fullKbps(const KbpsMap &kbps) const;
@@ -80,6 +82,7 @@ private:
     std::function<void()> m_onChange;
     std::function<void(const std::optional<QString> &)> m_onEnd;
     LivePublisher *m_publisher;
+    MediaFlags *m_flags;
     QTimer *m_beat = nullptr;
     QJsonValue m_iceServers;
     std::optional<GuestsState> m_last;

@@ -54,6 +54,12 @@ void GuestStageArea::resizeEvent(QResizeEvent *)
         onResize();
 }
 
+void GuestStageArea::moveEvent(QMoveEvent *)
+{
+    if (onResize)
+        onResize();
+}
+
 // ---- GuestGrid
 
 GuestGrid::GuestGrid(QWidget *parent) : QWidget(parent), m_host(new GuestTile(this))
@@ -344,14 +350,15 @@ TalkSeat::TalkSeat(QWidget *parent) : QWidget(parent), m_plus(new GiftPlusBadge(
 void TalkSeat::set(const Look &look)
 {
     m_look = look;
+    const bool bare = look.free || look.more > 0;
     const QString name = look.user.value(QStringLiteral("nickname")).toString();
     const QString picture = look.user.value(QStringLiteral("pictureUrl")).toString();
-    const QString key = look.free ? QString() : name + QChar(0) + picture + QChar(0) + QString::number(look.avatar);
-    if (key != m_avatarKey || (!look.free && !m_ring)) {
+    const QString key = bare ? QString() : name + QChar(0) + picture + QChar(0) + QString::number(look.avatar);
+    if (key != m_avatarKey || (!bare && !m_ring)) {
         delete m_ring;
         m_ring = nullptr;
         m_avatarKey = key;
-        if (!look.free) {
+        if (!bare) {
             auto *avatar = new Avatar({name, picture, look.avatar, 2.5, 0, true});
             avatar->setObjectName(QStringLiteral("talkSeatAvatar"));
             avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -369,7 +376,7 @@ void TalkSeat::set(const Look &look)
     }
     if (look.plus)
         m_plus->setPlus(*look.plus);
-    m_plus->setVisible(look.plus.has_value() && !look.free);
+    m_plus->setVisible(look.plus.has_value() && !bare);
     setCursor(look.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     place();
     update();
@@ -423,6 +430,15 @@ void TalkSeat::paintEvent(QPaintEvent *)
     const QFont f = AppTheme::body(11.5, QFont::DemiBold);
     const QFontMetricsF fm(f);
     p.setFont(f);
+    if (m_look.more > 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 40));
+        p.drawEllipse(avatar.adjusted(1, 1, -1, -1));
+        p.setFont(AppTheme::body(std::max(11.0, a * 0.3), QFont::Bold));
+        p.setPen(Qt::white);
+        p.drawText(avatar, Qt::AlignCenter, QStringLiteral("+%1").arg(m_look.more));
+        return;
+    }
     if (m_look.free) {
         p.setPen(QPen(QColor(255, 255, 255, 70), 1.2, Qt::DashLine));
         p.setBrush(QColor(255, 255, 255, 12));
@@ -481,16 +497,37 @@ TalkStage::TalkStage(QWidget *parent) : QWidget(parent), m_host(new TalkSeat(thi
 
 int TalkStage::seatCount(const GuestsState &state) { return std::max(state.seats, int(state.guests.size())); }
 
-int TalkStage::seatsThatFit(int seats, qreal width, qreal room)
+TalkStage::Fit TalkStage::fit(int seats, int guests, qreal width, qreal room)
 {
-    if (seats <= 0 || width <= 0 || room <= 0)
-        return 0;
-    const qreal cellH = width / perRow / (dense(seats) ? 1.05 : 0.92);
-    const int rows = int(std::floor(room / cellH));
-    return std::min({seats, std::max(1, rows) * perRow, kTalkSeatsAtMost});
+    Fit f;
+    guests = std::max(0, guests);
+    const int wanted = std::max(guests, std::min(seats, kTalkSeatsAtMost));
+    const bool isDense = dense(std::max(seats, guests));
+    f.avatar = isDense ? 44 : 54;
+    if (wanted <= 0 || width <= 0)
+        return f;
+    const int rows = (wanted + perRow - 1) / perRow;
+    const qreal natural = width / perRow / (isDense ? 1.05 : 0.92);
+    f.drawn = wanted;
+    f.cellHeight = natural;
+    if (rows * natural <= room)
+        return f;
+    // Lower rows, then smaller avatars.
+    f.cellHeight = std::max<qreal>(0, room) / rows;
+    const int avatar = int(std::floor(f.cellHeight)) - TalkSeat::extraHeight;
+    if (avatar >= smallestAvatar) {
+        f.avatar = std::min(f.avatar, avatar);
+        return f;
+    }
+    // The smallest seats: as many rows as fit, at least one.
+    f.avatar = smallestAvatar;
+    f.cellHeight = smallestAvatar + TalkSeat::extraHeight;
+    const int capacity = std::max(1, int(std::floor(std::max<qreal>(0, room) / f.cellHeight))) * perRow;
+    f.drawn = std::min(wanted, capacity);
+    if (guests > capacity)
+        f.more = guests - (capacity - 1);
+    return f;
 }
-
-int TalkStage::seatsDrawn() const { return m_drawn; }
 
 void TalkStage::set(const GuestsState &state, const Inputs &in)
 {
@@ -524,19 +561,22 @@ void TalkStage::build()
                                                                       .height()))) + 8;
     const QSize hostSize = m_host->sizeHint();
     const qreal room = height() - m_titleHeight - hostSize.height() - 12;
-    m_drawn = seatsThatFit(seats, width(), room);
-    while (m_seats.size() > m_drawn)
+    m_fit = fit(seats, int(m_state.guests.size()), width(), room);
+    while (m_seats.size() > m_fit.drawn)
         delete m_seats.takeLast();
-    while (m_seats.size() < m_drawn) {
+    while (m_seats.size() < m_fit.drawn) {
         auto *seat = new TalkSeat(this);
         seat->show();
         m_seats << seat;
     }
-    for (int i = 0; i < m_drawn; ++i) {
+    for (int i = 0; i < m_fit.drawn; ++i) {
         TalkSeat::Look look;
-        look.avatar = isDense ? 44 : 54;
+        look.avatar = m_fit.avatar;
         look.emptyLabel = m_in.emptyLabel;
-        if (i < m_state.guests.size()) {
+        if (m_fit.more > 0 && i == m_fit.drawn - 1) {
+            look.more = m_fit.more;
+            m_seats[i]->setObjectName(QStringLiteral("talkMoreSeat"));
+        } else if (i < m_state.guests.size()) {
             const GuestInfo g = m_state.guests[i];
             const QString id = g.id();
             look.user = g.user;
@@ -565,7 +605,7 @@ void TalkStage::place()
                         std::max(hostSize.width(), 120), hostSize.height());
     const qreal top = m_titleHeight + hostSize.height() + 12;
     const qreal cellW = qreal(width()) / perRow;
-    const qreal cellH = cellW / (dense(seatCount(m_state)) ? 1.05 : 0.92);
+    const qreal cellH = m_fit.cellHeight;
     for (int i = 0; i < m_seats.size(); ++i)
         m_seats[i]->setGeometry(QRectF((i % perRow) * cellW, top + (i / perRow) * cellH, cellW, cellH).toRect());
 }

@@ -23,10 +23,12 @@ class GuestStageArea : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+    // Called when the area moves or changes size.
     std::function<void()> onResize;
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    void moveEvent(QMoveEvent *) override;
 };
 
 // The guest seats of a grid: the streamer, the guests on screen, free seats.
@@ -124,13 +126,25 @@ public:
     explicit TalkStage(QWidget *parent = nullptr);
     void set(const GuestsState &state, const Inputs &inputs);
 
-    // Seats the state asks for (never fewer than its guests), whether they
-    // are drawn dense, and how many fit in a grid of `room` height and
-    // `width` (whole rows, four a row).
+    // How the seats sit in a grid of `room` height and `width`, four a row:
+    // every guest's seat, free seats up to the number asked for; on a short
+    // stage the rows get lower and the avatars smaller before a free seat is
+    // left out, and guests that still find no room are counted on the last
+    // seat ("+N"), never dropped unseen.
+    struct Fit {
+        int drawn = 0;
+        int avatar = 54;
+        qreal cellHeight = 0;
+        int more = 0; // guests counted on the last seat
+    };
+    static constexpr int smallestAvatar = 28;
+    // Seats the state asks for (never fewer than its guests), and whether
+    // they are drawn dense.
     static int seatCount(const GuestsState &state);
     static bool dense(int seats) { return seats > 8; }
-    static int seatsThatFit(int seats, qreal width, qreal room);
-    int seatsDrawn() const;
+    static Fit fit(int seats, int guests, qreal width, qreal room);
+    int seatsDrawn() const { return m_fit.drawn; }
+    const Fit &fitted() const { return m_fit; }
     QList<TalkSeat *> seatWidgets() const { return m_seats; }
     TalkSeat *hostSeat() const { return m_host; }
 
@@ -145,7 +159,7 @@ private:
     Inputs m_in;
     TalkSeat *m_host;
     QList<TalkSeat *> m_seats;
-    int m_drawn = 0;
+    Fit m_fit;
     int m_titleHeight = 0;
 };
 
@@ -165,7 +179,10 @@ public:
         QString emptyLabel;
         std::function<void()> onTap;
         bool speaking = false;
+        int more = 0; // the overflow sign: guests without a seat of their own
     };
+    // A seat's height beyond its avatar: the ring's room and two lines.
+    static constexpr int extraHeight = 55;
     explicit TalkSeat(QWidget *parent = nullptr);
     ~TalkSeat() override;
     void set(const Look &look);

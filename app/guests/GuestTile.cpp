@@ -1,5 +1,7 @@
 #include "guests/GuestTile.h"
 
+#include "guests/GuestFeeds.h"
+
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "engine/media/VideoRenderer.h"
@@ -493,6 +495,31 @@ QList<QPointer<QWidget>> GuestTile::firstThree(QList<QPointer<GuestTile>> &held,
         out.append(held[i].data());
     }
     return out;
+}
+
+GuestSeat guestSeatOf(const GuestInfo &info, const GuestFeeds *feeds, const GuestSeatPlace &place)
+{
+    const QString id = info.id();
+    GuestSeat seat{info.user};
+    if (feeds && info.showsVideo())
+        if (media::VideoRenderer *renderer = feeds->rendererOf(id))
+            seat.showReceived(renderer);
+    seat.mic = info.mic;
+    if (!place.battle)
+        seat.coins = info.coins;
+    seat.compact = place.compact;
+    seat.pending = !info.active();
+    if (info.away)
+        seat.status = QStringLiteral("away");
+    else if (info.reconnecting || (feeds && feeds->troubled(id)))
+        seat.status = QStringLiteral("trouble");
+    if (place.scoring && !place.compact)
+        seat.teamColor = place.side;
+    if (place.compact) {
+        seat.radius = place.battle ? 8 : 12;
+        seat.framed = place.battle;
+    }
+    return seat;
 }
 
 void GuestSeat::showReceived(media::VideoRenderer *renderer)

@@ -61,6 +61,24 @@ struct GuestSeat {
     void showReceived(media::VideoRenderer *renderer);
 };
 
+class GuestFeeds;
+
+// Where a guest's seat sits, for its look: compact seats are rounded (8 and
+// framed in a battle, 12 outside one); a full seat of a scoring battle carries
+// its side's colour.
+struct GuestSeatPlace {
+    bool compact = false;
+    bool battle = false; // a battle or a link runs
+    bool scoring = false;
+    QColor side = GuestColors::ownSide();
+};
+
+// A guest's seat as the studio, the room and the battle stage draw it: the
+// received video from `feeds` while the guest shows it, the microphone, the
+// connecting spinner, "away" / "trouble", coins only outside a battle, and the
+// look of `place`. Owners add the tap, gift badge and speaking.
+GuestSeat guestSeatOf(const GuestInfo &info, const GuestFeeds *feeds, const GuestSeatPlace &place);
+
 // "away" (left the app a moment) or any other status (bad connection), as a
 // dark pill with an icon and one or two lines.
 class PresenceNotice : public QWidget {

@@ -81,6 +81,7 @@ public:
     // A new look for a button whose state changed (the seat button's three).
     void setLook(char16_t glyph, const QString &label, std::optional<TamvoGradient> gradient);
     char16_t glyph() const { return m_glyph; }
+    bool highlighted() const { return m_gradient.has_value(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;

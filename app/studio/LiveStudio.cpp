@@ -109,6 +109,7 @@ LiveStudio::LiveStudio(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("liveStudio"));
     setFocusPolicy(Qt::StrongFocus);
     m_publisher = new LivePublisher(this);
+    m_flags = new MediaFlags(this);
     m_feeds = new GuestFeeds([this] { redraw(); }, this);
     m_speaking = new SpeakingWatch(
         [this] { return m_s.guests && !m_s.guests->guests.isEmpty(); },
@@ -478,7 +479,7 @@ void LiveStudio::tell(const QJsonObject &flags)
 {
     if (!onAir() || m_s.done)
         return;
-    Api::put(Api::path(QStringLiteral("/live/{}/guests/media"), {liveId()}), flags);
+    m_flags->send(Api::path(QStringLiteral("/live/{}/guests/media"), {liveId()}), flags);
 }
 
 void LiveStudio::setMedia(std::optional<bool> cam, std::optional<bool> mic)
@@ -495,7 +496,7 @@ void LiveStudio::setMedia(std::optional<bool> cam, std::optional<bool> mic)
         body.insert(QStringLiteral("mic"), *mic);
     if (cam)
         body.insert(QStringLiteral("cam"), *cam);
-    Api::put(Api::path(QStringLiteral("/live/{}/guests/media"), {liveId()}), body);
+    m_flags->send(Api::path(QStringLiteral("/live/{}/guests/media"), {liveId()}), body);
 }
 
 void LiveStudio::switchCamera()

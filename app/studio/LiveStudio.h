@@ -216,6 +216,8 @@ private:
     EntryQueue *m_entries = nullptr;
     FaceTracker *m_tracker = nullptr;
     GuestFeeds *m_feeds = nullptr;
+    // The studio's own flags, sent in order.
+    MediaFlags *m_flags = nullptr;
     SpeakingWatch *m_speaking = nullptr;
     QTimer *m_beatTimer = nullptr;
     QTimer *m_clockTimer = nullptr;

@@ -249,7 +249,7 @@ void LiveStudio::onBlockedNow()
 void LiveStudio::applyTier()
 {
     if (m_s.guests)
-        m_publisher->setQuality(m_s.guests->hostTier, m_publisher->kbps);
+        m_publisher->setQuality(m_s.guests->hostTier, m_s.guests->kbps);
 }
 
 void LiveStudio::loadModerators()

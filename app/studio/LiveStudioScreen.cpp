@@ -4,6 +4,7 @@
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "guests/BattleStage.h"
+#include "guests/GuestTile.h"
 #include "live/Entry.h"
 #include "live/GiftImage.h"
 #include "room/GiftQueue.h"
@@ -32,6 +33,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tamvo::app {
@@ -41,6 +44,7 @@ namespace {
 namespace StudioGlyphs {
 constexpr char16_t groups = 0xe7ef;
 constexpr char16_t bolt = 0xea0b;
+constexpr char16_t linked = 0xf223; // connect_without_contact
 constexpr char16_t flagGoal = 0xe153;
 constexpr char16_t heart = 0xe87d;
 constexpr char16_t cameraSwitch = 0xe41e; // flip_camera_ios
@@ -63,18 +67,29 @@ TextView *studioLabel(const QString &text, qreal size, int weight, QWidget *pare
     return view;
 }
 
-// A fully rounded black pill behind a line of text.
+// A fully rounded black pill behind a line of text, after an icon if any.
 class StudioPill : public QWidget {
 public:
-    StudioPill(const QString &text, QWidget *parent) : QWidget(parent)
+    StudioPill(const QString &text, QWidget *parent, std::optional<char16_t> glyph = std::nullopt) : QWidget(parent)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 12, 6);
+        row->setSpacing(6);
+        if (glyph) {
+            auto *icon = new IconView(*glyph, 16, ColorRole::custom, this);
+            icon->setObjectName(QStringLiteral("studioPillIcon"));
+            icon->setRole(ColorRole::custom, GuestColors::gold());
+            row->addWidget(icon);
+        }
         m_label = studioLabel(text, 12.5, QFont::DemiBold, this);
         m_label->setMaxLines(1);
         row->addWidget(m_label);
     }
-    void setText(const QString &text) { m_label->setText(text); }
+    void setText(const QString &text)
+    {
+        m_label->setText(text);
+        setAccessibleName(text);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -89,6 +104,62 @@ protected:
 private:
     TextView *m_label;
 };
+
+// The red count of pending guest requests at a button's top right.
+class StudioCount : public QWidget {
+public:
+    explicit StudioCount(LiveRoundButton *button) : QWidget(button), m_button(button)
+    {
+        setObjectName(QStringLiteral("studioGuestsCount"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFont(AppTheme::body(10.5, QFont::Bold));
+        hide();
+    }
+    void setCount(qsizetype count)
+    {
+        m_text = count > 99 ? QStringLiteral("99+") : QString::number(count);
+        setAccessibleName(count > 0 ? m_text : QString());
+        setVisible(count > 0);
+        const QFontMetrics fm(font());
+        const int w = std::max(18, fm.horizontalAdvance(m_text) + 10);
+        setGeometry(m_button->diameter() - w, 0, w, 18);
+        raise();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(TamvoPalette::brandRed());
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    LiveRoundButton *m_button;
+    QString m_text;
+};
+
+// The battle button's icon and label: the bolt unless a link that does not
+// score, the label by what the broadcast is in.
+std::pair<char16_t, QString> studioBattleLook(const LiveStudioState &st)
+{
+    if (st.battle) {
+        const bool scoring = battleScoring(st.battle);
+        return {scoring ? StudioGlyphs::bolt : StudioGlyphs::linked,
+                scoring ? t(QStringLiteral("Batalha")) : t(QStringLiteral("Conectados"))};
+    }
+    if (st.pendingBattle) {
+        const QJsonValue size = st.pendingBattle->value(QStringLiteral("size"));
+        const bool two = !size.isDouble() || size.toDouble() <= 2;
+        return {StudioGlyphs::bolt, two ? t(QStringLiteral("Cancelar convite")) : t(QStringLiteral("Convites"))};
+    }
+    return {StudioGlyphs::bolt, t(QStringLiteral("Batalha ou live juntos"))};
+}
 
 // The column of round control buttons; the on-air one has four more.
 class StudioControls : public QWidget {
@@ -112,6 +183,7 @@ public:
         if (onAir) {
             m_guests = add(QStringLiteral("studioGuests"), StudioGlyphs::groups, t(QStringLiteral("Convidados")),
                            [s] { LiveStudioScreen::openGuests(s); });
+            m_requests = new StudioCount(m_guests);
             m_battle = add(QStringLiteral("studioBattle"), StudioGlyphs::bolt, t(QStringLiteral("Batalha ou live juntos")),
                            [s] { s->openBattle(); });
             m_goals = add(QStringLiteral("studioGoals"), StudioGlyphs::flagGoal, t(QStringLiteral("Metas de presentes")),
@@ -143,8 +215,9 @@ public:
         if (m_guests) {
             const bool anyGuest = st.guests && !st.guests->guests.isEmpty();
             m_guests->setLook(StudioGlyphs::groups, t(QStringLiteral("Convidados")), lit(!st.requests.isEmpty() || anyGuest));
-            m_battle->setLook(StudioGlyphs::bolt, st.battle ? t(QStringLiteral("Batalha")) : t(QStringLiteral("Batalha ou live juntos")),
-                              lit(st.battle || st.pendingBattle));
+            m_requests->setCount(st.requests.size());
+            const auto [glyph, label] = studioBattleLook(st);
+            m_battle->setLook(glyph, label, lit(st.battle || st.pendingBattle));
             m_goals->setLook(StudioGlyphs::flagGoal, t(QStringLiteral("Metas de presentes")), lit(!st.goals.isEmpty()));
         }
         m_effects->setLook(LiveIcons::sparkles, t(QStringLiteral("Efeitos")), lit(LiveLook::instance()->any()));
@@ -157,12 +230,31 @@ public:
 private:
     LiveStudio *m_studio;
     LiveRoundButton *m_guests = nullptr;
+    StudioCount *m_requests = nullptr;
     LiveRoundButton *m_battle = nullptr;
     LiveRoundButton *m_goals = nullptr;
     LiveRoundButton *m_effects = nullptr;
     LiveRoundButton *m_mic = nullptr;
     LiveRoundButton *m_cam = nullptr;
 };
+
+// The control column's scroll view: no wider than the column, showing its
+// bottom first, so a short window keeps the lowest buttons at hand.
+QScrollArea *studioControlsScroll(QWidget *controls, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("studioControlsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    controls->setAutoFillBackground(false);
+    scroll->setWidget(controls);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, scroll, [bar](int, int max) { bar->setValue(max); });
+    return scroll;
+}
 
 // The page on the navigator that holds a widget, if any.
 QWidget *studioRouteOf(QWidget *w)
@@ -327,12 +419,15 @@ void LiveStudioScreen::buildOnAir()
     m_reconnecting = new StudioPill(t(QStringLiteral("Reconectando o vídeo...")), m_onAir);
     m_reconnecting->setObjectName(QStringLiteral("studioReconnecting"));
     column->addWidget(m_reconnecting, 0, Qt::AlignLeft);
-    m_invitePill = new StudioPill(QString(), m_onAir);
+    // The battle pills leave with the overlay; the reconnecting one stays.
+    m_invitePill = new StudioPill(QString(), nullptr, StudioGlyphs::bolt);
     m_invitePill->setObjectName(QStringLiteral("studioBattleInvitePill"));
-    column->addWidget(m_invitePill, 0, Qt::AlignLeft);
-    m_waitPill = new StudioPill(QString(), m_onAir);
+    m_inviteHide = new LiveHide(m_invitePill);
+    column->addWidget(m_inviteHide, 0, Qt::AlignLeft);
+    m_waitPill = new StudioPill(QString(), nullptr, StudioGlyphs::bolt);
     m_waitPill->setObjectName(QStringLiteral("studioBattleWaitPill"));
-    column->addWidget(m_waitPill, 0, Qt::AlignLeft);
+    m_waitHide = new LiveHide(m_waitPill);
+    column->addWidget(m_waitHide, 0, Qt::AlignLeft);
 
     m_goals = new GoalsPanel({}, {});
     m_goals->setObjectName(QStringLiteral("studioGoalsPanel"));
@@ -370,7 +465,8 @@ void LiveStudioScreen::buildOnAir()
     left->addWidget(m_chat);
     row->addLayout(left, 1);
     m_airControls = new StudioControls(studio, true, lower);
-    row->addWidget(m_airControls, 0, Qt::AlignBottom);
+    m_airScroll = studioControlsScroll(m_airControls, lower);
+    row->addWidget(m_airScroll, 0, Qt::AlignBottom);
     lowerColumn->addLayout(row);
     LiveChatInput::Options io;
     io.onSend = [studio](const QString &text, std::function<void(bool)> done) { studio->sendChat(text, std::move(done)); };
@@ -455,7 +551,7 @@ void LiveStudioScreen::renderOnAir()
     m_reconnecting->setVisible(s.reconnecting);
     if (s.pendingBattle)
         static_cast<StudioPill *>(m_invitePill)->setText(m_studio->inviteText(*s.pendingBattle));
-    m_invitePill->setVisible(s.pendingBattle.has_value());
+    m_inviteHide->setVisible(s.pendingBattle.has_value());
     const QString request = battleRequest(s.battle, m_studio->liveId());
     const bool waiting = request == QLatin1String("mine") || request == QLatin1String("accepted");
     if (waiting) {
@@ -464,7 +560,7 @@ void LiveStudioScreen::renderOnAir()
         static_cast<StudioPill *>(m_waitPill)->setText(names.isEmpty() ? t(QStringLiteral("Esperando mais lives..."))
                                                                        : t(QStringLiteral("Esperando {0} aceitar a batalha..."), {joinNames(names)}));
     }
-    m_waitPill->setVisible(waiting);
+    m_waitHide->setVisible(waiting);
     renderBattle();
     const bool fullHost = !s.battle && (!s.guests || s.guests->fullScreenHost());
     m_goals->setGoals(s.goals);
@@ -483,11 +579,15 @@ void LiveStudioScreen::renderOnAir()
         });
     }
     const qreal share = s.battle ? 0.18 : (fullHost ? 0.3 : 0.2);
-    m_chat->setFixedHeight(int(height() * share));
+    const int chatHeight = int(height() * share);
+    m_chat->setFixedHeight(chatHeight);
+    // The column scrolls within the chat box's height rather than taking the stage's.
+    const QSize controls = m_airControls->sizeHint();
+    m_airScroll->setFixedSize(controls.width(), std::min(controls.height(), chatHeight));
     m_chat->setEvents(s.chat);
     renderStage();
     m_swipe->setLevel(s.clear);
-    for (LiveHide *hide : {m_topHide, m_goalsHide, m_lowerHide, m_heartsHide})
+    for (LiveHide *hide : {m_topHide, m_inviteHide, m_waitHide, m_goalsHide, m_lowerHide, m_heartsHide})
         hide->setLevel(s.clear);
 }
 
@@ -514,7 +614,7 @@ void LiveStudioScreen::renderBattle()
     in.myGuestTiles = GuestTile::firstThree(m_battleGuests, s.guests,
                                             [this](const GuestInfo &g, bool compact) { return guestSeat(g, compact); }, this);
     in.othersGuests = s.othersGuests;
-    in.height = int(height() * 0.62) - 26;
+    in.height = battleHeight();
     m_battleStage->setInputs(in);
 }
 
@@ -523,7 +623,6 @@ void LiveStudioScreen::placeLayers()
     const QRect r = rect();
     m_stage->setGeometry(r);
     m_video->setGeometry(r);
-    m_battleStage->setGeometry(0, 96, r.width(), std::max(140, int(r.height() * 0.62) - 96));
     m_cameraOff->setGeometry(r);
     m_shade->setGeometry(r);
     m_waiting->move(r.center() - QPoint(18, 18));

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QLineEdit;
+class QScrollArea;
 
 namespace tamvo::app {
 
@@ -71,6 +72,8 @@ private:
     void buildStage();
     void renderStage();
     void placeStage();
+    // The battle stage's height: the stage limit above its footer.
+    int battleHeight() const;
     GuestSeat hostSeat() const;
     GuestSeat guestSeat(const GuestInfo &info, bool compact) const;
 
@@ -81,6 +84,8 @@ private:
     QList<QPointer<GuestTile>> m_battleGuests;
     QWidget *m_invitePill = nullptr;
     QWidget *m_waitPill = nullptr;
+    LiveHide *m_inviteHide = nullptr;
+    LiveHide *m_waitHide = nullptr;
     StageBackground *m_stage = nullptr;
     QWidget *m_cameraOff = nullptr;
     LiveShade *m_shade = nullptr;
@@ -110,6 +115,7 @@ private:
     PinnedBar *m_pinned = nullptr;
     LiveChatList *m_chat = nullptr;
     QWidget *m_airControls = nullptr;
+    QScrollArea *m_airScroll = nullptr;
     LiveChatInput *m_input = nullptr;
     LiveHide *m_heartsHide = nullptr;
     FloatingHearts *m_hearts = nullptr;

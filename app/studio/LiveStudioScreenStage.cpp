@@ -10,6 +10,7 @@
 #include "guests/GuestDialogs.h"
 #include "guests/GuestHostSheet.h"
 #include "guests/GuestStage.h"
+#include "live/LiveOverlay.h"
 #include "look/FxVideo.h"
 #include "media/LiveMediaPublisher.h"
 #include "studio/LiveStudio.h"
@@ -100,25 +101,14 @@ GuestSeat LiveStudioScreen::guestSeat(const GuestInfo &info, bool compact) const
 {
     const LiveStudioState &s = m_studio->state();
     const QString id = info.id();
-    GuestSeat seat{info.user};
-    if (m_studio->m_feeds && info.showsVideo())
-        if (media::VideoRenderer *renderer = m_studio->m_feeds->rendererOf(id))
-            seat.showReceived(renderer);
-    seat.mic = info.mic;
-    if (!s.battle)
-        seat.coins = info.coins;
-    seat.compact = compact;
-    seat.pending = !info.active();
+    GuestSeat seat = guestSeatOf(info, m_studio->m_feeds, {compact, s.battle.has_value(), battleScoring(s.battle)});
     if (s.plus.contains(id))
         seat.plus = s.plus.value(id);
     seat.onTap = [studio = QPointer<LiveStudio>(m_studio), info] {
         if (studio)
             tapGuest(studio, info);
     };
-    seat.status = guestStatus(m_studio, id);
     seat.speaking = m_studio->m_speaking && m_studio->m_speaking->has(id);
-    if (compact)
-        seat.radius = 12;
     return seat;
 }
 
@@ -171,6 +161,8 @@ void LiveStudioScreen::renderStage()
     if (m_talk)
         m_talk->setVisible(talk);
     m_stageArea->setAttribute(Qt::WA_TransparentForMouseEvents, !grid && !talk);
+    // The battle stage lies over this area: the column keeps its height free.
+    m_stageArea->setMinimumHeight(s.battle ? battleHeight() : 0);
     if (side)
         m_side->set(*s.guests, {[this](const GuestInfo &g) { return guestSeat(g, true); },
                                 EmptySeatLook{t(QStringLiteral("Vaga livre")), true, openSheet}, openSheet});
@@ -182,11 +174,14 @@ void LiveStudioScreen::renderStage()
                       this);
 }
 
+int LiveStudioScreen::battleHeight() const { return int(stageMaxHeight(this, 26)); }
+
 void LiveStudioScreen::placeStage()
 {
     if (!m_stageArea)
         return;
     const QRect area = m_stageArea->rect();
+    m_battleStage->setGeometry(0, m_stageArea->mapTo(this, QPoint()).y(), width(), battleHeight());
     if (m_grid)
         m_grid->fit(area, size());
     if (m_talk)

@@ -1,5 +1,7 @@
 // The studio for `./dev shot`: "studio-preview", "studio-camera-off", "studio-starting",
-// "studio-on-air" (scripted viewers chat, like, gift and enter),
+// "studio-on-air" (scripted viewers chat, like, gift and enter), "studio-guests"
+// (four seated guests in a grid of six), "studio-talk" (six guests talking),
+// "studio-battle" (a scoring battle with a gift), each also "-wide",
 // "studio-summary", "golive-form", "golive-ready", "moderators" and
 // "blocked-words". They sign in as a demo streamer.
 #include "App.h"
@@ -7,6 +9,7 @@
 #include "core/Api.h"
 #include "core/Realtime.h"
 #include "engine/media/MediaEngine.h"
+#include "guests/Battle.h"
 #include "media/LiveMedia.h"
 #include "media/LiveMediaPublisher.h"
 #include "studio/GoLive.h"
@@ -21,12 +24,12 @@ namespace tamvo::app {
 
 namespace {
 
-Navigator *studioShotSignIn(const char *login)
+Navigator *studioShotSignIn(const char *login, QSize size = {480, 860})
 {
     Navigator *nav = App::navigator();
     if (!nav)
         return nullptr;
-    nav->window()->resize(480, 860);
+    nav->window()->resize(size);
     qputenv("TAMVO_SHOT_LOGIN", login);
     return shots::signInDemo() ? nav : nullptr;
 }
@@ -114,6 +117,68 @@ TAMVO_SHOT("studio-on-air")
     studio->publisher()->onFailed = nullptr;
     shots::settle([] { return false; }, 700);
 }
+
+namespace {
+
+// Guests seated on the stand-in in `layout`, a chat line under them.
+void studioShotGuests(QSize size, const QString &layout, int guests)
+{
+    Navigator *nav = studioShotSignIn("rafa@tamvo.test", size);
+    LiveStudio *studio = nav ? studioShotOnAir(nav) : nullptr;
+    if (!studio)
+        return;
+    const QString id = studio->liveId();
+    auto act = [id](int userId, const QString &what, QJsonObject extra = {}) {
+        extra.insert(QStringLiteral("liveId"), id);
+        extra.insert(QStringLiteral("userId"), userId);
+        extra.insert(QStringLiteral("act"), what);
+        Api::post(QStringLiteral("/__test/guests/act"), extra);
+    };
+    act(301, QStringLiteral("layout"), {{QStringLiteral("layout"), layout}});
+    for (int i = 0; i < guests; ++i)
+        act(301 + i, QStringLiteral("sit"), {{QStringLiteral("tone"), i == 0}});
+    studioShotViewer(id, 312, QStringLiteral("chat"), {{QStringLiteral("text"), QStringLiteral("Que time!")}});
+    shots::settle([studio, guests] { return studio->state().guests && studio->state().guests->guests.size() == guests; }, 8000);
+    studio->publisher()->onFailed = nullptr;
+    shots::settle([] { return false; }, 1500);
+}
+
+// A battle with Luna's broadcast, started and given a gift.
+void studioShotBattle(QSize size)
+{
+    Navigator *nav = studioShotSignIn("rafa@tamvo.test", size);
+    LiveStudio *studio = nav ? studioShotOnAir(nav) : nullptr;
+    if (!studio)
+        return;
+    const QString id = studio->liveId();
+    Api::post(QStringLiteral("/__test/battle/script"), {{QStringLiteral("liveId"), QStringLiteral("101")},
+                                                        {QStringLiteral("invite"), QStringLiteral("accept")},
+                                                        {QStringLiteral("request"), QStringLiteral("accept")},
+                                                        {QStringLiteral("delayMs"), 0}});
+    Api::post(QStringLiteral("/live/battle"), {{QStringLiteral("LiveId"), id}, {QStringLiteral("mode"), QStringLiteral("battle")},
+                                               {QStringLiteral("StreamerId"), 3}});
+    shots::settle([studio] { return studio->state().battle.has_value(); }, 6000);
+    if (!studio->state().battle)
+        return;
+    const QString battle = battleIdText(studio->state().battle->value(QStringLiteral("id")));
+    Api::post(Api::path(QStringLiteral("/live/battle/{}/start"), {battle}), QJsonObject());
+    shots::settle([studio] { return battleScoring(studio->state().battle); }, 6000);
+    Api::post(QStringLiteral("/__test/battle/act"), {{QStringLiteral("liveId"), QStringLiteral("101")}, {QStringLiteral("act"), QStringLiteral("gift")},
+                                                     {QStringLiteral("to"), id}, {QStringLiteral("userId"), 312}});
+    studio->publisher()->onFailed = nullptr;
+    shots::settle([] { return false; }, 2500);
+}
+
+constexpr QSize kStudioWide(1280, 800);
+
+} // namespace
+
+TAMVO_SHOT("studio-guests") { studioShotGuests({480, 860}, QStringLiteral("GRID6"), 4); }
+TAMVO_SHOT("studio-guests-wide") { studioShotGuests(kStudioWide, QStringLiteral("GRID6"), 4); }
+TAMVO_SHOT("studio-talk") { studioShotGuests({480, 860}, QStringLiteral("TALK"), 6); }
+TAMVO_SHOT("studio-talk-wide") { studioShotGuests(kStudioWide, QStringLiteral("TALK"), 6); }
+TAMVO_SHOT("studio-battle") { studioShotBattle({480, 860}); }
+TAMVO_SHOT("studio-battle-wide") { studioShotBattle(kStudioWide); }
 
 TAMVO_SHOT("studio-summary")
 {

@@ -399,7 +399,10 @@ function createRouter({ name, log, settings, authenticate }) {
 
       if (!quiet) {
         const s = settings();
-        const delay = Number(settingFor(s.delayMs, ctx));
+        // A list of delays is taken one per request, then none.
+        let delay = settingFor(s.delayMs, ctx);
+        if (Array.isArray(delay)) delay = delay.length ? delay.shift() : 0;
+        delay = Number(delay);
         if (delay > 0) await sleep(delay);
         const forced = forcedFailure(settingFor(s.fail, ctx));
         if (forced) {

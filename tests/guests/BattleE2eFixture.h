@@ -52,10 +52,10 @@ protected:
         QTRY_COMPARE(tamvo::app::LiveFocus::covers()->value(), 0);
     }
 
-    tamvo::app::LiveStudio *onAir()
+    tamvo::app::LiveStudio *onAir(QSize window = {480, 860})
     {
         using namespace tamvo::app;
-        if (!tamvo::test::signInWithNavigator(service, "rafa@tamvo.test", nav, {480, 860}))
+        if (!tamvo::test::signInWithNavigator(service, "rafa@tamvo.test", nav, window))
             return nullptr;
         Realtime::instance()->connect();
         if (!QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 10000))

@@ -250,23 +250,58 @@ private slots:
         QCOMPARE(stage.hostSeat()->look().avatar, dense ? 64 : 76);
     }
 
-    void talkDrawsOnlyWhatFits_data()
+    void talkFits_data()
     {
         QTest::addColumn<int>("seats");
+        QTest::addColumn<int>("guests");
         QTest::addColumn<qreal>("room");
         QTest::addColumn<int>("drawn");
-        // 400 wide: a cell is 100 x 108.7 (sparse) or 100 x 95.2 (dense).
-        QTest::newRow("all fit") << 8 << 300.0 << 8;
-        QTest::newRow("two rows of many") << 1000 << 200.0 << 8;
-        QTest::newRow("a tall stage still stops") << 1000000 << 1e6 << 64;
-        QTest::newRow("no room: one row") << 12 << 10.0 << 4;
+        QTest::addColumn<int>("avatar");
+        QTest::addColumn<int>("more");
+        // 400 wide: a cell is 100 x 108.7 (sparse) or 100 x 95.2 (dense);
+        // the smallest seat is 28 + 55 high.
+        QTest::newRow("all fit") << 8 << 3 << 300.0 << 8 << 54 << 0;
+        QTest::newRow("lower rows, smaller avatars") << 8 << 6 << 180.0 << 8 << 35 << 0;
+        QTest::newRow("a tall stage still stops free seats") << 1000000 << 0 << 1e6 << 64 << 44 << 0;
+        QTest::newRow("short: free seats left out first") << 12 << 3 << 100.0 << 4 << 28 << 0;
+        QTest::newRow("short: guests counted on the last seat") << 8 << 7 << 100.0 << 4 << 28 << 4;
+        QTest::newRow("more guests than seats, all drawn") << 4 << 12 << 400.0 << 12 << 44 << 0;
     }
-    void talkDrawsOnlyWhatFits()
+    void talkFits()
     {
         QFETCH(int, seats);
+        QFETCH(int, guests);
         QFETCH(qreal, room);
         QFETCH(int, drawn);
-        QCOMPARE(TalkStage::seatsThatFit(seats, 400, room), drawn);
+        QFETCH(int, avatar);
+        QFETCH(int, more);
+        const TalkStage::Fit f = TalkStage::fit(seats, guests, 400, room);
+        QCOMPARE(f.drawn, drawn);
+        QCOMPARE(f.avatar, avatar);
+        QCOMPARE(f.more, more);
+        const int rows = (drawn + TalkStage::perRow - 1) / TalkStage::perRow;
+        QVERIFY(rows == 1 || rows * f.cellHeight <= room + 0.01);
+    }
+
+    // A stage too short for its seats draws every guest smaller, and counts
+    // those it cannot draw on the last seat.
+    void talkShortStageKeepsGuests()
+    {
+        TalkStage stage;
+        const GuestsState state = stageState("TALK", 6, 0, 8);
+        const TalkStage::Inputs in{QJsonObject{{"id", "host"}, {"nickname", "Host"}}, {}, {}, "Vaga livre", {}, {}, {}, {}};
+        stage.resize(400, 330);
+        stage.set(state, in);
+        QCOMPARE(stage.findChildren<TalkSeat *>(QStringLiteral("talkGuestSeat")).size(), 6);
+        for (TalkSeat *seat : stage.seatWidgets())
+            QVERIFY(stage.rect().contains(seat->geometry()));
+        QVERIFY(stage.fitted().avatar < 54);
+        stage.resize(400, 250);
+        stage.set(state, in);
+        QCOMPARE(stage.findChildren<TalkSeat *>(QStringLiteral("talkGuestSeat")).size(), 3);
+        const auto more = stage.findChildren<TalkSeat *>(QStringLiteral("talkMoreSeat"));
+        QCOMPARE(more.size(), 1);
+        QCOMPARE(more.first()->look().more, 3);
     }
 
     void talkTaps()

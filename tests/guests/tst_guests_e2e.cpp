@@ -268,6 +268,26 @@ private slots:
         QVERIFY(!s->ended);
     }
 
+    // Away and back at once while the first answer is slow: the second flag
+    // waits for it, so the service ends with me back on the seat.
+    void awayAndBackInOrder()
+    {
+        auto seat = sit();
+        QVERIFY(seat);
+        QList<bool> away;
+        Realtime::instance()->on("live:guests", screen.get(), [&](const QJsonValue &p) {
+            if (auto s = GuestsState::from(p); s && s->liveId == kLive)
+                if (const GuestInfo *me = s->of("1"))
+                    away.append(me->away);
+        });
+        service.set({{"delayMs", QJsonObject{{"/live/:id/guests/media", QJsonArray{400}}}}});
+        seat->self->setAway(true);
+        seat->self->setAway(false);
+        QTRY_COMPARE(away.size(), 2);
+        QCOMPARE(away, QList<bool>({true, false}));
+        QCOMPARE(service.requests("PUT", "/live/101/guests/media").size(), 2);
+    }
+
     // The service stops seating me: the heartbeat hears LEFT and the seat
     // ends without a notice. Heartbeats that stop cost the seat, as away.
     void heartbeatLeftAndAwayRemoval()

@@ -136,9 +136,9 @@ private slots:
         QCOMPARE(tamvo::test::bodyOf(service.requests("POST", "/live").at(0)).value("title").toString(), QString("Minha live"));
         const QString id = studio->liveId();
         QCOMPARE(id, QString("500"));
-        // The reply's rates: 900 full, its own half.
-        QCOMPARE(studio->publisher()->kbps.value("full"), 900);
-        QCOMPARE(studio->publisher()->kbps.value("half"), 450);
+        // The rates of the guest state the join brought, not the start reply's (900, 450).
+        QCOMPARE(studio->publisher()->kbps.value("full"), 1500);
+        QCOMPARE(studio->publisher()->kbps.value("half"), 500);
         QVERIFY(studio->findChild<QWidget *>("studioOnAir")->isVisible());
 
         call("/__test/studio/watch", {{"liveId", id}});
