@@ -118,6 +118,37 @@ void BM_CrowdFrames(benchmark::State &state)
 }
 BENCHMARK(BM_CrowdFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// 10,000 `live:likes` of six likes of others each, in one go: the longest the
+// user-interface thread is busy while they arrive and their hearts float.
+void BM_LikesFlood(benchmark::State &state)
+{
+    auto *page = LivePage::open(g_roomNav, QStringLiteral("101"), {}, false);
+    spin([&] { return page->room() && page->room()->state().likes > 0; }, 20000);
+    LiveRoom *room = page->room();
+    for (auto _ : state) {
+        const qint64 from = room->state().likes;
+        double longest = 0;
+        QElapsedTimer all, last;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, last.nsecsElapsed() / 1e6);
+            last.restart();
+        });
+        all.start();
+        last.start();
+        tick.start(1);
+        g_roomService->emitEvent(QStringLiteral("live:likes"),
+                                 QJsonObject{{"liveId", "101"}, {"added", 6}, {"likes", double(from + 60000)}},
+                                 QStringLiteral("live:101"), 10000);
+        // Long enough for the flood to arrive and its hearts to float away.
+        while (room->state().likes < from + 60000 || all.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.counters["stall_ms"] = longest;
+    }
+    g_roomNav->pop();
+}
+BENCHMARK(BM_LikesFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -64,6 +64,10 @@ sio::SocketIoClient *Realtime::socket()
                      [this] { emit connectedChanged(false); });
     for (const auto &[event, handler] : m_always)
         m_socket->on(event, nullptr, handler);
+    // The screens' handlers follow to the new connection.
+    m_subscriptions.removeIf([](const Subscription &sub) { return sub.hasContext && !sub.context; });
+    for (Subscription &sub : m_subscriptions)
+        sub.socketId = m_socket->on(sub.event, sub.context, sub.handler);
     m_socket->connectToServer();
     return m_socket;
 }
@@ -104,13 +108,23 @@ void Realtime::connect()
 
 int Realtime::on(const QString &event, QObject *context, Handler handler)
 {
-    return socket()->on(event, context, std::move(handler));
+    sio::SocketIoClient *s = socket();
+    m_subscriptions.removeIf([](const Subscription &sub) { return sub.hasContext && !sub.context; });
+    Subscription sub{m_nextSubscription++, event, context, context != nullptr, std::move(handler), 0};
+    sub.socketId = s->on(event, context, sub.handler);
+    m_subscriptions.append(sub);
+    return sub.id;
 }
 
 void Realtime::off(int subscription)
 {
-    if (m_socket)
-        m_socket->off(subscription);
+    for (qsizetype i = 0; i < m_subscriptions.size(); ++i)
+        if (m_subscriptions.at(i).id == subscription) {
+            if (m_socket)
+                m_socket->off(m_subscriptions.at(i).socketId);
+            m_subscriptions.removeAt(i);
+            return;
+        }
 }
 
 void Realtime::always(const QString &event, Handler handler)

@@ -26,8 +26,8 @@ public:
 
     // Builds the connection when there is none or the token changed.
     void connect();
-    // A handler for the current connection, living until off(), until
-    // `context` is destroyed, or until the connection is rebuilt.
+    // A handler living until off() or until `context` is destroyed; it moves
+    // to every later connection (a new token, signing in again).
     int on(const QString &event, QObject *context, Handler handler);
     void off(int subscription);
     // A permanent handler: attached now and to every later connection.
@@ -53,7 +53,7 @@ public:
     void chatOpen(const QString &conversationId);
 
     // Forgets joins, previews and the open conversation and drops the link;
-    // permanent handlers stay.
+    // handlers stay.
     void close();
 
     bool isConnected() const;
@@ -81,6 +81,16 @@ private:
     QStringList m_peeks;
     QString m_conversation;
     QList<std::pair<QString, Handler>> m_always;
+    struct Subscription {
+        int id;
+        QString event;
+        QPointer<QObject> context;
+        bool hasContext;
+        Handler handler;
+        int socketId;
+    };
+    QList<Subscription> m_subscriptions;
+    int m_nextSubscription = 1;
 };
 
 } // namespace tamvo::app

@@ -242,6 +242,8 @@ AnnounceBar::AnnounceBar(QWidget *window, const QJsonObject &payload, int top, s
 {
     setObjectName(QStringLiteral("announceBar"));
     setCursor(m_onOpen ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // The gift's picture usually arrives after the bar shows.
+    connect(GiftPictures::instance(), &GiftPictures::changed, this, qOverload<>(&QWidget::update));
     setToolTip(sentence());
     m_slide->setDuration(int(Timers::scaled(std::chrono::milliseconds(slideMs)).count()));
     m_slide->setStartValue(-kAnnounceSlideWidths);

@@ -52,17 +52,21 @@ void GiftCatalog::load(QObject *context, std::function<void(const ApiResult &)> 
         return;
     }
     // The list is tagged with the language its request was sent in, so a
-    // switch while it is under way does not pass it off as the new one.
-    Api::get(QStringLiteral("/wallet/gifts"))->then(context ? context : I18n::instance(), [done, language](const ApiResult &r) {
+    // switch while it is under way does not pass it off as the new one. It is
+    // kept even when the screen that asked has gone meanwhile.
+    QPointer<QObject> alive(context);
+    auto reply = [alive, hadContext = context != nullptr, done](const ApiResult &r) {
+        if ((!hadContext || alive) && done)
+            done(r);
+    };
+    Api::get(QStringLiteral("/wallet/gifts"))->then(I18n::instance(), [done = std::move(reply), language](const ApiResult &r) {
         if (!r.ok()) {
-            if (done)
-                done(r);
+            done(r);
             return;
         }
         if (!r.value().isArray()) {
-            if (done)
-                done(ApiResult::failure(
-                    ApiException(t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")), QStringLiteral("#MSG"), 0)));
+            done(ApiResult::failure(
+                ApiException(t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")), QStringLiteral("#MSG"), 0)));
             return;
         }
         QJsonArray list;
@@ -70,8 +74,7 @@ void GiftCatalog::load(QObject *context, std::function<void(const ApiResult &)> 
             list.append(row.toObject());
         s_catalog = list;
         s_catalogLanguage = language;
-        if (done)
-            done(ApiResult::success(list));
+        done(ApiResult::success(list));
     });
 }
 

@@ -270,19 +270,27 @@ void GiftSheet::load()
             self->m_balance = coins.isDouble() ? qint64(std::trunc(coins.toDouble())) : 0;
             self->redraw();
             Api::get(QStringLiteral("/wallet/gifts/mine"))->then(self, [self](const ApiResult &r) {
-                if (!r.ok() || !self || self->isClosed())
+                if (!self || self->isClosed())
                     return;
-                auto texts = [](const QJsonValue &list) {
-                    QStringList out;
-                    for (const QJsonValue &id : list.toArray())
-                        out << giftIdText(id);
-                    return out;
-                };
-                const QJsonObject mine = r.value().toObject();
-                self->m_favourites = texts(mine.value(QStringLiteral("favorites")));
-                self->m_acceptedFavourites = self->m_favourites;
-                self->m_recent = texts(mine.value(QStringLiteral("recent")));
+                self->m_mineKnown = true;
+                const QStringList toggles = std::exchange(self->m_earlyToggles, {});
+                if (r.ok()) {
+                    auto texts = [](const QJsonValue &list) {
+                        QStringList out;
+                        for (const QJsonValue &id : list.toArray())
+                            out << giftIdText(id);
+                        return out;
+                    };
+                    const QJsonObject mine = r.value().toObject();
+                    self->m_favourites = texts(mine.value(QStringLiteral("favorites")));
+                    self->m_acceptedFavourites = self->m_favourites;
+                    self->m_recent = texts(mine.value(QStringLiteral("recent")));
+                    for (const QString &id : toggles)
+                        flipFavourite(self->m_favourites, id);
+                }
                 self->redraw();
+                if (!toggles.isEmpty())
+                    self->pushFavourites();
             });
         });
 }
@@ -328,18 +336,29 @@ void GiftSheet::choose(const QString &recipientId)
     redraw();
 }
 
+bool GiftSheet::flipFavourite(QStringList &favourites, const QString &id)
+{
+    if (favourites.contains(id))
+        favourites.removeAll(id);
+    else if (favourites.size() >= maxFavourites)
+        return false;
+    else
+        favourites << id;
+    return true;
+}
+
 void GiftSheet::toggleFavourite(const QString &id)
 {
-    if (m_favourites.contains(id)) {
-        m_favourites.removeAll(id);
-    } else if (m_favourites.size() >= maxFavourites) {
+    if (!flipFavourite(m_favourites, id)) {
         Message::show(this, t(QStringLiteral("Você já tem 4 favoritos. Tire um para colocar outro.")), true);
         return;
-    } else {
-        m_favourites << id;
     }
     redraw();
-    pushFavourites();
+    // Sent once the service's list is known, laid over it.
+    if (!m_mineKnown)
+        m_earlyToggles << id;
+    else
+        pushFavourites();
 }
 
 // One PUT at a time, each with the latest whole list; a failure goes back to

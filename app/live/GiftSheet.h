@@ -41,10 +41,13 @@ public:
     QString to() const { return m_to; }
     bool sending() const { return m_sending; }
     bool favouritesInFlight() const { return m_favouritesInFlight; }
+    bool favouritesKnown() const { return m_mineKnown; }
     qint64 balance() const { return m_balance; }
 
     void setOrder(const QString &order);
     void toggleFavourite(const QString &id);
+    // Adds or removes an id; false when the list is full.
+    static bool flipFavourite(QStringList &favourites, const QString &id);
     void send(const QJsonObject &gift);
     void choose(const QString &recipientId);
 
@@ -74,6 +77,10 @@ private:
     QStringList m_acceptedFavourites;
     bool m_favouritesInFlight = false;
     bool m_favouritesWaiting = false;
+    // Until the service's favourites are known, toggles are kept to be laid
+    // over them.
+    bool m_mineKnown = false;
+    QStringList m_earlyToggles;
 
     TextView *m_balanceText = nullptr;
     QWidget *m_recipientRow = nullptr;

@@ -307,15 +307,21 @@ void GoalsEditor::remove(int row)
     redraw();
 }
 
+namespace {
+int goalsTargetOf(const QLineEdit *field)
+{
+    bool ok = false;
+    const int target = field->text().trimmed().toInt(&ok);
+    return ok ? target : 1;
+}
+} // namespace
+
 QJsonArray GoalsEditor::goalsToSend() const
 {
     QJsonArray goals;
-    for (const Row &row : m_rows) {
-        bool ok = false;
-        const int target = row.field->text().trimmed().toInt(&ok);
+    for (const Row &row : m_rows)
         goals.append(QJsonObject{{QStringLiteral("GiftId"), row.gift.value(QStringLiteral("id"))},
-                                 {QStringLiteral("target"), ok ? target : 1}});
-    }
+                                 {QStringLiteral("target"), goalsTargetOf(row.field)}});
     return goals;
 }
 
@@ -323,6 +329,16 @@ void GoalsEditor::save()
 {
     if (m_busy)
         return;
+    // A goal of no gifts would show as reached at once.
+    bool refused = false;
+    for (Row &row : m_rows) {
+        row.refused = goalsTargetOf(row.field) < 1;
+        refused = refused || row.refused;
+    }
+    if (refused) {
+        redraw();
+        return;
+    }
     m_busy = true;
     m_save->setBusy(true);
     const QJsonArray goals = goalsToSend();
@@ -373,7 +389,8 @@ void GoalsEditor::redraw()
         field->setInputMethodHints(Qt::ImhDigitsOnly);
         field->setFixedWidth(86);
         field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255,255,255,14); border: 1px "
-                                            "solid rgba(255,255,255,30); border-radius: 10px; padding: 6px; }"));
+                                            "solid %1; border-radius: 10px; padding: 6px; }")
+                                 .arg(row.refused ? TamvoPalette::brandRed().name() : QStringLiteral("rgba(255,255,255,30)")));
         if (field->actions().isEmpty()) {
             // The "x" before the number, drawn as the field's leading icon.
             QPixmap mark(16, 16);
@@ -404,6 +421,15 @@ void GoalsEditor::redraw()
         layout->addWidget(remove);
         rows->addWidget(line);
         line->show();
+        if (row.refused) {
+            auto *message = new TextView(t(QStringLiteral("Mínimo {0}"), {1}), m_rowsBox);
+            message->setObjectName(QStringLiteral("goalsTargetError"));
+            message->setTextFont(AppTheme::body(12, QFont::DemiBold));
+            message->setRole(ColorRole::custom, TamvoPalette::brandRed());
+            message->setAlignment(Qt::AlignRight);
+            rows->addWidget(message);
+            message->show();
+        }
     }
     if (m_rows.size() < maxGoals && !m_picking) {
         auto *add = new QPushButton(QString(QChar(kGoalsAdd)) + QStringLiteral("  ") + t(QStringLiteral("Adicionar meta")),

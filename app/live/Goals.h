@@ -78,6 +78,7 @@ private:
     struct Row {
         QJsonObject gift;
         QLineEdit *field;
+        bool refused = false; // its target is below 1
     };
     QString m_liveId;
     std::optional<QJsonArray> m_catalogue;

@@ -90,12 +90,14 @@ FloatingHearts::FloatingHearts(QWidget *parent) : QWidget(parent), m_frame(frame
 void FloatingHearts::burst(int n)
 {
     n = std::clamp(n, 0, maxBurst);
-    for (int i = 0; i < n; ++i) {
-        if (i == 0)
-            addOne();
-        else
-            QTimer::singleShot(i * stepMs, this, [this] { addOne(); });
-    }
+    if (n == 0)
+        return;
+    addOne();
+    const qint64 now = m_clock.elapsed();
+    for (int i = 1; i < n; ++i)
+        ++m_due[now + i * stepMs];
+    if (!m_due.isEmpty() && !m_frame->isActive())
+        m_frame->start();
 }
 
 void FloatingHearts::addOne()
@@ -124,7 +126,16 @@ qreal FloatingHearts::sizeAt(qreal t, qreal scale) { return (0.5 + 0.5 * std::mi
 
 void FloatingHearts::tick()
 {
-    expireSprites(m_hearts, m_clock.elapsed(), lifeMs, m_frame);
+    const qint64 now = m_clock.elapsed();
+    // Each due heart is added while there is room; the others are skipped.
+    while (!m_due.isEmpty() && m_due.firstKey() <= now) {
+        const int count = m_due.take(m_due.firstKey());
+        for (int i = 0; i < count && isVisible() && m_hearts.size() < maxHearts; ++i)
+            addOne();
+    }
+    expireSprites(m_hearts, now, lifeMs, m_frame);
+    if (!m_due.isEmpty() && !m_frame->isActive())
+        m_frame->start();
     update();
 }
 
@@ -182,12 +193,17 @@ void LikeLayer::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    tap(event->position());
+}
+
+void LikeLayer::tap(const QPointF &at)
+{
     if (m_onLike)
         m_onLike();
     if (m_hearts.size() < maxHearts) {
         HeartSprite h;
         h.bornMs = m_clock.elapsed();
-        h.at = event->position();
+        h.at = at;
         h.tilt = (m_random.generateDouble() - 0.5) * 0.6;
         m_hearts.insert(m_nextId++, h);
         if (!m_frame->isActive())

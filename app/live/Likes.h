@@ -71,6 +71,9 @@ private:
     void addOne();
     void tick();
     QMap<int, HeartSprite> m_hearts;
+    // Hearts of bursts still to come, by the time they are due: one count
+    // per frame, however many bursts asked (a crowd's likes come in floods).
+    QMap<qint64, int> m_due;
     int m_nextId = 0;
     QRandomGenerator m_random{QRandomGenerator::securelySeeded()};
     QElapsedTimer m_clock;
@@ -85,6 +88,9 @@ public:
     static constexpr int lifeMs = 750;
     explicit LikeLayer(std::function<void()> onLike, QWidget *parent = nullptr);
     int count() const { return int(m_hearts.size()); }
+    // A tap at a point of the layer, from the layer itself or from an
+    // overlay above it that let the press go.
+    void tap(const QPointF &at);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -223,6 +224,60 @@ LiveClearSwipe::LiveClearSwipe(int level, std::function<void(int)> onClear, QWid
     setObjectName(QStringLiteral("liveClearSwipe"));
     m_clock.start();
     qApp->installEventFilter(this);
+    m_tapDown = new QTimer(this);
+    m_tapDown->setSingleShot(true);
+    m_tapDown->setInterval(tapDownMs);
+    connect(m_tapDown, &QTimer::timeout, this, [this] { tapNow(); });
+}
+
+// Only presses that no child took arrive here. They are left unaccepted so
+// the screens around (a feed's drag) still see them.
+void LiveClearSwipe::mousePressEvent(QMouseEvent *event)
+{
+    event->ignore();
+    m_tapAt.reset();
+    m_tapDown->stop();
+    if (!m_onTap || event->button() != Qt::LeftButton || !bare(childAt(event->position().toPoint())))
+        return;
+    m_tapAt = event->globalPosition().toPoint();
+    m_tapDown->start();
+}
+
+void LiveClearSwipe::mouseMoveEvent(QMouseEvent *event)
+{
+    event->ignore();
+    if (m_tapAt && (event->globalPosition().toPoint() - *m_tapAt).manhattanLength() > tapSlop) {
+        m_tapAt.reset();
+        m_tapDown->stop();
+    }
+}
+
+void LiveClearSwipe::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->ignore();
+    if (m_tapAt && event->button() == Qt::LeftButton)
+        tapNow();
+}
+
+// A control that acts on release lets its press go too: only the overlay's
+// containers (and what says it falls through) count as empty space.
+bool LiveClearSwipe::bare(QWidget *hit) const
+{
+    for (QWidget *w = hit; w && w != this; w = w->parentWidget())
+        if (w->metaObject() != &QWidget::staticMetaObject && !w->property(tapThrough).toBool())
+            return false;
+    return true;
+}
+
+void LiveClearSwipe::tapNow()
+{
+    m_tapDown->stop();
+    if (!m_tapAt)
+        return;
+    const QPoint at = *m_tapAt;
+    m_tapAt.reset();
+    if (m_onTap)
+        m_onTap(at);
 }
 
 void LiveClearSwipe::setChild(QWidget *child)
@@ -289,6 +344,7 @@ void LiveClearSwipe::release(qreal velocity)
 LiveHide::LiveHide(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child), m_anim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("liveHide"));
+    setProperty(LiveClearSwipe::tapThrough, true);
     child->setParent(this);
     // The child is placed by hand, not by a layout: its size requests are
     // passed on so the layout around this one follows it.

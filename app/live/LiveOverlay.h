@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
 class QVariantAnimation;
 class QGraphicsOpacityEffect;
 
@@ -104,21 +105,40 @@ protected:
 };
 
 // Horizontal drags anywhere over the overlay clear it away or bring it
-// back; clicks and other gestures still reach the children.
+// back; clicks and other gestures still reach the children. A tap on the
+// overlay's empty space (no control took it) goes to `onTap`, in global
+// coordinates, so the layer under the overlay can answer it.
 class LiveClearSwipe : public QWidget {
     Q_OBJECT
 public:
+    // Further than this from the press, a press is a drag, not a tap.
+    static constexpr int tapSlop = 18;
+    // Held this long without moving, a press is a tap already.
+    static constexpr int tapDownMs = 100;
+    // The property a container sets when a press it lets go (ignores) falls
+    // through to the video; plain containers need none.
+    static constexpr const char *tapThrough = "tamvoTapThrough";
+
     LiveClearSwipe(int level, std::function<void(int)> onClear, QWidget *parent = nullptr);
     void setLevel(int level) { m_level = level; }
     int level() const { return m_level; }
     void setChild(QWidget *child);
+    void setOnTap(std::function<void(QPoint)> onTap) { m_onTap = std::move(onTap); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void release(qreal velocity);
+    bool bare(QWidget *hit) const;
+    void tapNow();
+    std::function<void(QPoint)> m_onTap;
+    std::optional<QPoint> m_tapAt;
+    QTimer *m_tapDown = nullptr;
     int m_level;
     std::function<void(int)> m_onClear;
     QPointer<QWidget> m_child;

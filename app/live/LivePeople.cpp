@@ -14,6 +14,7 @@
 #include "ui/SafeText.h"
 #include "ui/Ui.h"
 #include "ui/UiText.h"
+#include "wallet/WalletUi.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -161,6 +162,13 @@ void fitList(QWidget *scroll, int rows, const QWidget *context)
     scroll->setFixedHeight(std::clamp(rows * kPeopleRowHeight + 4, 80, std::max(80, cap)));
 }
 
+QWidget *peopleSpinner(const QString &name, QWidget *parent)
+{
+    auto *spinner = new Spinner(24, parent);
+    spinner->setObjectName(name);
+    return spinner;
+}
+
 TextView *centreText(const QString &name, const QString &text, const QColor &color, QWidget *parent)
 {
     auto *v = new TextView(text, parent);
@@ -299,7 +307,7 @@ void ViewersSheet::redraw()
     clearLayout(m_listLayout);
     QWidget *list = m_listLayout->parentWidget();
     if (!m_rows) {
-        m_listLayout->addWidget(centreText(QStringLiteral("viewersLoading"), QStringLiteral("…"), kPeopleGrey, list));
+        m_listLayout->addWidget(peopleSpinner(QStringLiteral("viewersLoading"), list), 0, Qt::AlignHCenter);
         fitList(m_list, 1, this);
     } else if (m_rows->isEmpty()) {
         m_listLayout->addWidget(
@@ -394,7 +402,7 @@ void GiftersSheet::redraw()
     QWidget *list = m_listLayout->parentWidget();
     const QColor muted = TamvoPalette::of(this).muted;
     if (!m_rows) {
-        m_listLayout->addWidget(centreText(QStringLiteral("giftersLoading"), QStringLiteral("…"), muted, list));
+        m_listLayout->addWidget(peopleSpinner(QStringLiteral("giftersLoading"), list), 0, Qt::AlignHCenter);
         fitList(m_list, 1, this);
     } else if (m_rows->isEmpty()) {
         m_listLayout->addWidget(centreText(QStringLiteral("giftersEmpty"),

@@ -32,7 +32,10 @@ struct LiveRoomLinks {
     std::function<void(QWidget *context, const QString &name, const QString &userId, const QString &liveId,
                        const std::optional<QString> &message, std::function<void(bool)> done)>
         showSafety;
-    std::function<void(QWidget *context, const QString &copied, const QString &text, const QString &link)> share;
+    // `onShared` runs each time the link went somewhere.
+    std::function<void(QWidget *context, const QString &copied, const QString &text, const QString &link,
+                       std::function<void()> onShared)>
+        share;
     std::function<void(QWidget *context, const QString &username)> openProfile;
     // The users blocked during this run, newest last, and a watch on its
     // changes that lives as long as `context`.

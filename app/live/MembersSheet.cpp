@@ -194,17 +194,19 @@ QString MembersSheet::perkText(const QJsonObject &step, int entryLevel)
     return text;
 }
 
-void MembersSheet::load()
+void MembersSheet::load(std::function<void()> done)
 {
     QPointer<MembersSheet> self(this);
     Message::guard(this, Api::get(Api::path(QStringLiteral("/member/{}"), {streamerId()})),
-                   [self](bool ok, const QJsonValue &value) {
-                       if (!ok || !self || self->isClosed() || !value.isObject())
-                           return;
-                       self->m_record = value.toObject();
-                       self->redraw();
-                       if (self->m_record->value(QStringLiteral("mine")) == QJsonValue(true))
-                           self->loadList(true);
+                   [self, done = std::move(done)](bool ok, const QJsonValue &value) {
+                       if (ok && self && !self->isClosed() && value.isObject()) {
+                           self->m_record = value.toObject();
+                           self->redraw();
+                           if (self->m_record->value(QStringLiteral("mine")) == QJsonValue(true))
+                               self->loadList(true);
+                       }
+                       if (done)
+                           done();
                    });
 }
 
@@ -266,7 +268,13 @@ void MembersSheet::sendHeart()
             if (member.toObject().value(QStringLiteral("joined")) == QJsonValue(true))
                 Message::show(self, t(QStringLiteral("Agora você é membro de {0}!"),
                                       {Format::safeText(self->m_streamer.value(QStringLiteral("nickname")))}));
-            self->load();
+            // Busy until the club is read again: its buttons still show the
+            // state before this gift.
+            self->load([self] {
+                if (self)
+                    self->idle();
+            });
+            return;
         } else if (r.error().message() == t(QStringLiteral("Moedas insuficientes"))) {
             Message::show(self, t(QStringLiteral("Moedas insuficientes. Recarregue para enviar.")), true);
             if (self->m_onBuyCoins)
@@ -274,9 +282,16 @@ void MembersSheet::sendHeart()
         } else {
             Message::show(self, r.error().message(), true);
         }
-        self->m_busy = false;
-        self->redraw();
+        self->idle();
     });
+}
+
+void MembersSheet::idle()
+{
+    if (isClosed())
+        return;
+    m_busy = false;
+    redraw();
 }
 
 void MembersSheet::rename()

@@ -36,7 +36,8 @@ public:
     bool more() const { return m_more; }
     bool busy() const { return m_busy; }
 
-    void load();
+    // Reads the club again; `done` runs once the answer (or failure) is in.
+    void load(std::function<void()> done = {});
     void loadList(bool reset = false);
     void sendHeart();
     void rename();
@@ -45,6 +46,7 @@ private:
     MembersSheet(QWidget *context, const std::optional<QString> &liveId, std::function<void()> onBuyCoins,
                  const QJsonObject &streamer, Changed onChanged);
     void redraw();
+    void idle();
     void header(QVBoxLayout *column, const QJsonObject &club);
     void viewer(QVBoxLayout *column, const QJsonObject &club);
     void owner(QVBoxLayout *column, const QJsonObject &club);

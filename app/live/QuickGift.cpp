@@ -10,6 +10,7 @@
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,9 +52,17 @@ QuickGiftButton::QuickGiftButton(const QString &toId, const QString &liveId, std
                                  QWidget *parent)
     : QWidget(parent), m_toId(toId), m_liveId(liveId), m_onBuyCoins(std::move(onBuyCoins)),
       m_ring(quickAnimation(this, comboMs)), m_bump(quickAnimation(this, bumpMs)),
-      m_countPop(quickAnimation(this, kQuickCountPopMs))
+      m_countPop(quickAnimation(this, kQuickCountPopMs)), m_glow(new QGraphicsDropShadowEffect(this))
 {
     setObjectName(QStringLiteral("quickGift"));
+    // The combo's pink glow spreads past the button, as a shadow does.
+    QColor glow = kQuickPink;
+    glow.setAlphaF(0.55);
+    m_glow->setColor(glow);
+    m_glow->setBlurRadius(18);
+    m_glow->setOffset(0);
+    m_glow->setEnabled(false);
+    setGraphicsEffect(m_glow);
     setCursor(Qt::PointingHandCursor);
     for (auto *animation : {m_ring, m_bump, m_countPop})
         connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -109,6 +118,7 @@ qreal QuickGiftButton::timeLeft() const
 void QuickGiftButton::changed()
 {
     const auto now = combo();
+    m_glow->setEnabled(now.has_value());
     if (!now) {
         m_ring->stop();
         m_ring->setCurrentTime(0);
@@ -198,11 +208,6 @@ void QuickGiftButton::paintEvent(QPaintEvent *)
     const qreal face = (running ? kQuickFaceCombo : kQuickFace) * (m_bump->state() == QAbstractAnimation::Running ? bump : 1.0);
     const QRectF box(centre.x() - face / 2, centre.y() - face / 2, face, face);
     if (running) {
-        QColor glow = kQuickPink;
-        glow.setAlphaF(0.25);
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(box.adjusted(-4, -4, 4, 4));
         p.setBrush(TamvoPalette::brandGradient().over(box));
         p.setPen(QPen(QColor(255, 255, 255, 200), 2));
     } else {
@@ -217,10 +222,11 @@ void QuickGiftButton::paintEvent(QPaintEvent *)
         const qreal scale = m_countPop->state() == QAbstractAnimation::Running ? pop : 1.0;
         QFont font = TamvoTheme::display(17);
         const QString label = QStringLiteral("x") + QString::number(running->count);
-        const qreal labelWidth = QFontMetricsF(font).horizontalAdvance(label);
+        const QFontMetricsF metrics(font);
+        const qreal labelWidth = metrics.horizontalAdvance(label);
         p.save();
-        // On the face's top-right corner, kept inside the element.
-        p.translate(std::min(box.right() - 8, width() - labelWidth - 1), box.top() + 12);
+        // Over the face's top-right corner, its top inside the element.
+        p.translate(std::min(box.right() - 8, width() - labelWidth - 1), std::max(box.top(), 0.0) + metrics.ascent() * 0.8);
         p.scale(scale, scale);
         QPainterPath text;
         text.addText(0, 0, font, label);

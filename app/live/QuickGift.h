@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsDropShadowEffect;
 class QVariantAnimation;
 
 namespace tamvo::app {
@@ -48,6 +49,7 @@ private:
     QVariantAnimation *m_ring;
     QVariantAnimation *m_bump;
     QVariantAnimation *m_countPop;
+    QGraphicsDropShadowEffect *m_glow;
     int m_lastCount = 0;
 };
 

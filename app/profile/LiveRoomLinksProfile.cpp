@@ -32,9 +32,8 @@ void installLiveRoomLinks()
             where.message = *message;
         Report::showSafety(context, name, userId, where, std::move(done));
     };
-    links.share = [](QWidget *context, const QString &copied, const QString &text, const QString &link) {
-        showShareSheet(context, copied, text, link);
-    };
+    links.share = [](QWidget *context, const QString &copied, const QString &text, const QString &link,
+                     std::function<void()> onShared) { showShareSheet(context, copied, text, link, std::move(onShared)); };
     links.openProfile = [](QWidget *context, const QString &username) {
         openPage(context, new UserProfile(username));
     };

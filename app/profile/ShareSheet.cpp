@@ -323,40 +323,48 @@ void ShareSheet::send(const QJsonObject &person)
         [self, id](bool ok, const QJsonValue &) {
             if (!self)
                 return;
-            if (ok)
+            if (ok) {
                 self->m_marks.insert(id, true);
-            else
+                if (self->m_onShared)
+                    self->m_onShared();
+            } else
                 self->m_marks.remove(id);
             self->rebuildPeople();
         });
 }
 
-void showShareSheet(QWidget *context, const QString &copied, const QString &text, const QString &link)
+void showShareSheet(QWidget *context, const QString &copied, const QString &text, const QString &link,
+                    std::function<void()> onShared)
 {
     if (link.isEmpty())
         return;
     QPointer<QWidget> screen(context);
     auto *sheet = new ShareSheet(context, text, link);
-    sheet->present([screen, copied, text, link](const QVariant &choice) {
+    sheet->setOnShared(onShared);
+    sheet->present([screen, copied, text, link, onShared](const QVariant &choice) {
         const QString c = choice.toString();
         if (c.isEmpty() || !screen)
             return;
         const QString shared = text + QLatin1Char('\n') + link;
-        if (c == QLatin1String("copy"))
-            return copyLink(screen, copied, link);
-        if (c == QLatin1String("whatsapp")) {
+        bool went = true;
+        if (c == QLatin1String("copy")) {
+            copyLink(screen, copied, link);
+        } else if (c == QLatin1String("whatsapp")) {
             const QUrl url = QUrl::fromEncoded("https://wa.me/?text=" + QUrl::toPercentEncoding(shared));
-            bool opened = false;
             if (auto *urls = Platform::urls())
-                opened = urls->open(url);
-            if (!opened && screen)
+                went = urls->open(url);
+            else
+                went = false;
+            if (!went && screen)
                 Message::show(screen, t(QStringLiteral("Não foi possível abrir o WhatsApp")), true);
-            return;
-        }
-        if (c == QLatin1String("more")) {
+        } else if (c == QLatin1String("more")) {
             if (systemShare(shared, text) == ShareResult::unavailable)
                 copyLink(screen, copied, link);
+        } else {
+            went = false;
         }
+        if (went && onShared)
+            onShared();
     });
 }
 

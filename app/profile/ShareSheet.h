@@ -13,8 +13,9 @@ namespace tamvo::app {
 // Shares a link (a broadcast, a video, a profile): as a direct message to
 // people the user talks to or follows, by WhatsApp, by the system share
 // service, or copied. `copied` is the notice shown after copying. An empty
-// link opens nothing.
-void showShareSheet(QWidget *context, const QString &copied, const QString &text, const QString &link);
+// link opens nothing. `onShared` runs each time the link went somewhere.
+void showShareSheet(QWidget *context, const QString &copied, const QString &text, const QString &link,
+                    std::function<void()> onShared = {});
 
 // The sheet itself; closes with "whatsapp", "more", "copy" or nothing.
 class ShareSheet : public BottomSheet {
@@ -27,6 +28,7 @@ public:
     // No value: sending; true: sent.
     std::optional<std::optional<bool>> mark(const QString &id) const;
     void send(const QJsonObject &person);
+    void setOnShared(std::function<void()> onShared) { m_onShared = std::move(onShared); }
 
 signals:
     void loaded();
@@ -36,6 +38,7 @@ private:
     void rebuildPeople();
     QString m_text;
     QString m_link;
+    std::function<void()> m_onShared;
     QList<QJsonObject> m_people;
     bool m_loading = true;
     QHash<QString, std::optional<bool>> m_marks;

@@ -44,10 +44,14 @@ void LiveRoom::share()
         who = Format::plain(s.value(QStringLiteral("username")));
     const QString text = Format::safeText(t(QStringLiteral("{0} está ao vivo no Tamvo"), {who}));
     const QString url = Format::plain(m_params.live.value(QStringLiteral("shareUrl")));
-    if (LiveRoomLinks::instance().share)
-        LiveRoomLinks::instance().share(this, t(QStringLiteral("Link da live copiado!")), text, url);
-    if (m_s.entered)
-        Realtime::instance()->shared(liveId());
+    // The service counts shares: only a link that went somewhere is one.
+    if (url.isEmpty() || !LiveRoomLinks::instance().share)
+        return;
+    QPointer<LiveRoom> self(this);
+    LiveRoomLinks::instance().share(this, t(QStringLiteral("Link da live copiado!")), text, url, [self] {
+        if (self && self->m_s.entered)
+            Realtime::instance()->shared(self->liveId());
+    });
 }
 
 void LiveRoom::follow()
@@ -411,7 +415,8 @@ void LiveRoom::openSelf()
 
 void LiveRoom::tapGuest(const GuestInfo &info)
 {
-    if (info.id() == myId() && m_guestSelf) {
+    // The own tile is the own seat's; without a seat it has nothing to offer.
+    if (info.id() == myId()) {
         openSelf();
         return;
     }

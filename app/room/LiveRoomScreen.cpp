@@ -21,8 +21,12 @@
 #include "live/Likes.h"
 #include "live/Member.h"
 #include "live/QuickGift.h"
+#include "live/StageBackground.h"
 #include "look/FxVideo.h"
+#include "guests/GuestSelf.h"
+#include "media/AudioSettings.h"
 #include "media/LiveAudio.h"
+#include "media/LiveMediaPublisher.h"
 #include "media/LiveMediaViewer.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
@@ -54,6 +58,7 @@ constexpr char16_t mic = 0xe029;
 constexpr char16_t micOff = 0xe02b;
 constexpr char16_t touch = 0xe913; // touch_app
 constexpr char16_t visibilityOff = 0xe8f5;
+constexpr char16_t equalizer = 0xe01d;
 } // namespace RoomGlyphs
 
 const QColor kRoomOrange = QColor::fromRgba(0xFFFF9F43);
@@ -183,7 +188,9 @@ void LiveRoomScreen::buildPreview()
     chipRow->addWidget(new Avatar(ao, chip));
     auto *name = roomText(Format::safeText(s.value(QStringLiteral("nickname"))), 15, QFont::Bold, chip);
     name->setMaxLines(1);
+    name->setObjectName(QStringLiteral("previewStreamerName"));
     chipRow->addWidget(name, 0, Qt::AlignVCenter);
+    m_previewName = name;
     m_previewChip = chip;
     column->addWidget(chip, 0, Qt::AlignLeft);
 
@@ -225,6 +232,10 @@ void LiveRoomScreen::buildRoom()
     ao.ringWidth = 0;
     m_backdrop = new Avatar(ao, m_roomView);
     m_backdrop->setObjectName(QStringLiteral("roomBackdrop"));
+    m_stageBg = new StageBackground(false, m_roomView);
+    m_stageBg->setObjectName(QStringLiteral("roomStageBackground"));
+    m_stageBg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_stageBg->hide();
     m_spinner = new LiveSpinner(m_roomView);
     m_spinner->setObjectName(QStringLiteral("roomSpinner"));
     m_shade = new LiveShade(m_roomView);
@@ -238,6 +249,11 @@ void LiveRoomScreen::buildRoom()
         m_room->m_s.clear = level;
         m_room->redraw();
     }, m_roomView);
+    // The overlay covers the like layer: taps on its empty space are likes.
+    m_swipe->setOnTap([this](QPoint global) {
+        if (m_likeLayer->isVisible())
+            m_likeLayer->tap(m_likeLayer->mapFromGlobal(global));
+    });
     m_front = new QWidget;
     m_front->setObjectName(QStringLiteral("roomFront"));
     m_swipe->setChild(m_front);
@@ -265,7 +281,7 @@ void LiveRoomScreen::buildRoom()
     m_name->setMaxLines(1);
     m_name->setMaximumWidth(150);
     names->addWidget(m_name);
-    m_likes = new LikesCount(0, 11, chip);
+    m_likes = new LikesCount(0, 11.5, chip);
     m_likes->setObjectName(QStringLiteral("roomLikes"));
     names->addWidget(m_likes);
     m_chipRow->addLayout(names);
@@ -303,6 +319,17 @@ void LiveRoomScreen::buildRoom()
     }, top);
     m_viewers->setObjectName(QStringLiteral("roomViewers"));
     topRow->addWidget(m_viewers);
+    // A seated guest picks the microphone and the speaker here.
+    m_audio = new LiveRoundButton(RoomGlyphs::equalizer, t(QStringLiteral("Som da live")), [room = m_room] {
+        QPointer<LiveRoom> self(room);
+        showAudioSettings(room, [self](std::function<void()> done) {
+            if (self && self->guestSelf() && self->guestSelf()->publisher())
+                self->guestSelf()->publisher()->changeInput();
+            done();
+        });
+    }, std::nullopt, top);
+    m_audio->setObjectName(QStringLiteral("roomAudio"));
+    topRow->addWidget(m_audio);
     m_report = new LiveRoundButton(LiveIcons::flag, t(QStringLiteral("Bloquear ou denunciar")), [room = m_room] { room->reportLive(); },
                                    std::nullopt, top);
     m_report->setObjectName(QStringLiteral("roomReport"));
@@ -367,14 +394,19 @@ void LiveRoomScreen::buildRoom()
     m_chat = new LiveChatList(callbacks, Format::plain(s.value(QStringLiteral("id"))), Format::plain(s.value(QStringLiteral("nickname"))),
                               chatArea);
     m_chat->setObjectName(QStringLiteral("roomChat"));
+    m_chat->setProperty(LiveClearSwipe::tapThrough, true); // its empty space and system lines
     chatRow->addWidget(m_chat, 1);
     m_hearts = new FloatingHearts(chatArea);
     m_hearts->setObjectName(QStringLiteral("roomHearts"));
     chatRow->addWidget(m_hearts, 0, Qt::AlignBottom);
-    chatRow->addWidget(m_side, 0, Qt::AlignBottom);
     chatColumn->addLayout(chatRow);
     m_chatHide = new LiveHide(chatArea);
-    column->addWidget(m_chatHide);
+    // The guests' side column stays when the chat slides away.
+    auto *lowerRow = new QHBoxLayout;
+    lowerRow->setSpacing(6);
+    lowerRow->addWidget(m_chatHide, 1);
+    lowerRow->addWidget(m_side, 0, Qt::AlignBottom);
+    column->addLayout(lowerRow);
 
     // Bottom: the ended or failed panel, the ghost bar, or the actions.
     auto *panel = new RoomPill(QColor(0, 0, 0, 140), 16, m_front);
@@ -478,6 +510,7 @@ void LiveRoomScreen::renderPreview()
     const LiveRoomState &s = m_room->state();
     const bool failed = s.ended || s.error;
     m_previewChip->setVisible(!failed);
+    m_previewName->setMaximumWidth(std::max(0, int(width() * 0.6)));
     m_previewPanel->setVisible(failed);
     m_previewTap->setVisible(!failed);
     m_previewText->setText(s.ended ? t(QStringLiteral("Esta live terminou")) : s.error.value_or(QString()));
@@ -525,6 +558,9 @@ void LiveRoomScreen::renderRoom()
     if (m_video)
         m_video->setVisible(showVideo);
     m_spinner->setVisible(!s.hasVideo && s.running && !failed && !s.battle && fullHost);
+    const bool talk = !s.battle && s.guests && s.guests->talk();
+    m_stageBg->setVisible(s.battle || (s.guests && (s.guests->talk() || s.guests->grid())));
+    m_stageBg->setTalk(talk);
     renderBattle(failed);
     m_likeLayer->setVisible(!failed && !isMe && !ghost);
     const auto hostPlus = s.plus.constFind(Format::plain(m_room->streamer().value(QStringLiteral("id"))));
@@ -622,6 +658,7 @@ void LiveRoomScreen::renderBars()
     }
     m_top->setRows(s.top);
     m_viewers->setViewers(s.viewers);
+    m_audio->setVisible(m_room->guestSelf() != nullptr);
     m_report->setVisible(!isMe);
     m_close->setVisible(bool(m_room->leaveAction()));
     m_title->setVisible(!m_title->text().isEmpty() && !s.battle && !(s.guests && s.guests->talk()));
@@ -640,7 +677,8 @@ void LiveRoomScreen::renderBattle(bool failed)
     if (!m_battleStage) {
         if (!shown)
             return;
-        m_battleStage = new BattleStage(m_roomView);
+        // In the overlay, so its seats take taps and a swipe over it clears.
+        m_battleStage = new BattleStage(m_front);
         m_battleVideo = new FxVideo(m_room->viewer()->renderer(), s.fx, false, m_roomView);
         m_battleVideo->setObjectName(QStringLiteral("roomBattleVideo"));
         m_battleVideo->hide();
@@ -693,6 +731,7 @@ void LiveRoomScreen::placeLayers()
     m_roomView->setGeometry(r);
     const QRect inner = m_roomView->rect();
     m_backdrop->move(inner.center() - QPoint(55, 55));
+    m_stageBg->setGeometry(inner);
     if (m_video)
         m_video->setGeometry(inner);
     if (m_battleStage)
@@ -714,9 +753,10 @@ void LiveRoomScreen::placeLayers()
         if (m_video)
             m_video->stackUnder(m_shade);
         m_spinner->stackUnder(m_shade);
+        m_stageBg->stackUnder(m_video ? static_cast<QWidget *>(m_video) : m_spinner);
         m_shade->raise();
         if (m_battleStage)
-            m_battleStage->raise();
+            m_battleStage->lower(); // under the overlay's rows
         m_likeLayer->raise();
         m_hostPlus->raise();
         m_swipe->raise();

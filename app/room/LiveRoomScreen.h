@@ -39,6 +39,7 @@ class LiveRoundButton;
 class LiveShade;
 class PinnedBar;
 class PresenceNotice;
+class StageBackground;
 class TalkStage;
 class TextView;
 class TopGifters;
@@ -100,6 +101,7 @@ private:
     QWidget *m_preview = nullptr;
     LiveShade *m_previewShade = nullptr;
     QWidget *m_previewChip = nullptr;
+    TextView *m_previewName = nullptr;
     QWidget *m_previewTap = nullptr;
     QWidget *m_previewPanel = nullptr;
     TextView *m_previewText = nullptr;
@@ -107,6 +109,7 @@ private:
     // Entered room.
     QWidget *m_roomView = nullptr;
     Avatar *m_backdrop = nullptr;
+    StageBackground *m_stageBg = nullptr;
     FxVideo *m_video = nullptr;
     BattleStage *m_battleStage = nullptr;
     FxVideo *m_battleVideo = nullptr;
@@ -133,6 +136,7 @@ private:
     TopGifters *m_top = nullptr;
     ViewersPill *m_viewers = nullptr;
     LiveRoundButton *m_report = nullptr;
+    LiveRoundButton *m_audio = nullptr;
     LiveRoundButton *m_close = nullptr;
     TextView *m_title = nullptr;
     GiftBanner *m_banner = nullptr;

@@ -5,9 +5,11 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "engine/media/VideoView.h"
+#include "guests/Battle.h"
 #include "guests/GuestDialogs.h"
 #include "guests/GuestStage.h"
 #include "live/Likes.h"
+#include "live/LiveOverlay.h"
 #include "look/FxVideo.h"
 #include "media/LiveMediaPublisher.h"
 #include "media/LiveMediaViewer.h"
@@ -25,6 +27,7 @@ void LiveRoomScreen::buildStage()
 {
     auto *area = new GuestStageArea;
     area->setObjectName(QStringLiteral("roomStageArea"));
+    area->setProperty(LiveClearSwipe::tapThrough, true);
     area->onResize = [this] { placeStage(); };
     m_stageArea = area;
     m_side = new GuestSide;
@@ -108,8 +111,16 @@ GuestSeat LiveRoomScreen::guestSeat(const GuestInfo &info, bool compact) const
     if (!own)
         seat.status = guestStatus(info);
     seat.speaking = m_room->m_speaking && m_room->m_speaking->has(id);
-    if (compact)
+    // In a battle the own side's tiles take the battle's look: small and
+    // framed when compact, the side's red while the score runs otherwise.
+    if (s.battle && compact) {
+        seat.radius = 8;
+        seat.framed = true;
+    } else if (compact) {
         seat.radius = 12;
+    } else if (battleScoring(s.battle)) {
+        seat.teamColor = GuestColors::ownSide();
+    }
     return seat;
 }
 
@@ -208,7 +219,7 @@ void LiveRoomScreen::renderStage()
                                     }, *room->state().guests);
                                 }});
     }
-    m_side->setVisible(side);
+    m_side->setVisible(side && !failed);
 
     const QString notice = hostNotice();
     const bool fullHost = !s.guests || s.guests->fullScreenHost();

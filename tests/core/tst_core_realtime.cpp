@@ -11,6 +11,7 @@
 #include "core/Timers.h"
 
 #include <QJsonArray>
+#include <memory>
 #include <stdexcept>
 
 using namespace tamvo::app;
@@ -233,20 +234,36 @@ private slots:
         QCOMPARE(events("live:fx").at(0)["payload"].toObject(), QJsonObject({{"liveId", "101"}, {"filter", "rose"}}));
     }
 
-    void newTokenRebuildsKeepingPermanentHandlers()
+    // A new token rebuilds the connection; screens' handlers follow it, and
+    // through a sign-out and sign-in too, until off() or their context goes.
+    void newTokenRebuildsKeepingHandlers()
     {
         QVERIFY(signIn("ana@tamvo.test"));
         QVERIFY(connected());
         int screen = 0;
+        int gone = 0;
         int &permanent = permanentPings;
-        rt()->on("live:ping", this, [&](const QJsonValue &) { ++screen; });
+        const int id = rt()->on("live:ping", this, [&](const QJsonValue &) { ++screen; });
+        auto context = std::make_unique<QObject>();
+        rt()->on("live:ping", context.get(), [&](const QJsonValue &) { ++gone; });
         rt()->always("live:ping", [this](const QJsonValue &) { ++permanentPings; });
         QVERIFY(signIn("caio@tamvo.test"));
         QVERIFY(connected());
         QCOMPARE(service.log()["connections"].toArray().size(), 2);
+        context.reset();
         service.emitEvent("live:ping", QJsonObject{});
-        QVERIFY(QTest::qWaitFor([&] { return permanent >= 1; }, 5000));
-        QCOMPARE(screen, 0);
+        QVERIFY(QTest::qWaitFor([&] { return permanent >= 1 && screen == 1; }, 5000));
+
+        rt()->close();
+        QVERIFY(signIn("ana@tamvo.test"));
+        QVERIFY(connected());
+        service.emitEvent("live:ping", QJsonObject{});
+        QVERIFY(QTest::qWaitFor([&] { return permanent >= 2 && screen == 2; }, 5000));
+        rt()->off(id);
+        service.emitEvent("live:ping", QJsonObject{});
+        QVERIFY(QTest::qWaitFor([&] { return permanent >= 3; }, 5000));
+        QCOMPARE(screen, 2);
+        QCOMPARE(gone, 0);
     }
 };
 

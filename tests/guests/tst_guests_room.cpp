@@ -77,6 +77,11 @@ private slots:
     {
         LiveRoom *room = openRoom();
         QVERIFY(room);
+        auto *audio = room->findChild<QWidget *>("roomAudio");
+        QVERIFY(audio && !audio->isVisible());
+        // My own tile without a seat offers nothing, not a card for myself.
+        room->tapGuest(GuestInfo::from(QJsonObject{{"user", QJsonObject{{"id", 1}, {"nickname", "Ana"}}}, {"status", "PENDING"}}));
+        QVERIFY(!nav->window()->findChild<QWidget *>("guestCard"));
         room->guestButton();
         QTRY_COMPARE(room->state().guestRequest.value_or(""), QString("REQUESTED"));
         act(1, "accept");
@@ -84,6 +89,12 @@ private slots:
         QTRY_VERIFY(tamvo::test::shown("Você entrou na janelinha."));
         QTRY_VERIFY(room->state().guests->of("1") && room->state().guests->of("1")->active());
         QVERIFY(room->guestSelf()->micOn());
+        // Seated, "Som da live" in the top bar opens the audio settings.
+        QTRY_VERIFY(audio->isVisible());
+        tamvo::test::clickThrough(audio, audio->rect().center());
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = nav->window()->findChild<QWidget *>("audioSettingsSheet")));
+        delete sheet;
         // My own seat is never received back.
         QVERIFY(!room->feeds()->watched().contains("1"));
 
@@ -94,6 +105,7 @@ private slots:
 
         act(1, "remove");
         QTRY_VERIFY(!room->guestSelf());
+        QTRY_VERIFY(!audio->isVisible());
         QVERIFY(tamvo::test::shown("O streamer tirou você da janelinha."));
         QVERIFY(!room->state().guestRequest);
     }

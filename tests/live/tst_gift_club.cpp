@@ -234,6 +234,15 @@ private slots:
         QCOMPARE(editor->goalsToSend().at(2).toObject().value("target").toInt(), 1);
         QCOMPARE(editor->goalsToSend().at(3).toObject().value("target").toInt(), 12);
         editor->remove(2);
+        // Targets below 1 stay in the editor with the field's message.
+        for (const char *low : {"0", "-3"}) {
+            fields[1]->setText(low);
+            tamvo::test::press(editor->findChild<QAbstractButton *>("goalsSave"));
+            QVERIFY(editor->findChild<QWidget *>("goalsTargetError"));
+            QVERIFY(!editor->isClosed());
+        }
+        QVERIFY(service.requests("PUT", "/live/101/goals").isEmpty());
+        fields[1]->setText("10");
         editor->findChild<QAbstractButton *>("goalsSave")->click();
         QTRY_VERIFY_WITH_TIMEOUT(editor.isNull() || editor->isClosed(), 10000);
         QVERIFY(ShownTexts::instance()->texts.contains("Metas salvas!"));
@@ -243,6 +252,12 @@ private slots:
         QCOMPARE(pushed.size(), 3);
         GoalsPanel panel(pushed);
         QCOMPARE(panel.goalCount(), 3);
+
+        // The service refuses them too.
+        int status = 0;
+        service.call("PUT", "/live/101/goals", {{"goals", QJsonArray{QJsonObject{{"GiftId", 1}, {"target", 0}}}}}, &status,
+                     Session::instance()->token().toUtf8());
+        QCOMPARE(status, 400);
 
         // Removing every goal.
         gotGoals = false;
@@ -322,6 +337,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bought, 1, 10000);
         QVERIFY(ShownTexts::instance()->texts.contains("Moedas insuficientes. Recarregue para enviar."));
         QVERIFY(!sheet->busy());
+        sheet->dismiss();
+    }
+
+    // The join button clicked twice while the club is read again after the
+    // gift: still busy, one gift charged.
+    void heartBusyUntilReloaded()
+    {
+        QVERIFY(begin());
+        int changes = 0;
+        QPointer<MembersSheet> sheet = MembersSheet::open(page, QString("102"), [] {}, QJsonObject{{"id", 4}, {"nickname", "Rafa"}},
+                                                          [&](const std::optional<QJsonObject> &) { ++changes; });
+        QAbstractButton *join = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((join = sheet->findChild<QAbstractButton *>("clubJoin")), 10000);
+        service.set({{"delayMs", QJsonObject{{"/member/4", 1500}}}});
+        tamvo::test::clickThrough(join, join->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 10000);
+        QVERIFY(sheet->busy());
+        join = sheet->findChild<QAbstractButton *>("clubJoin");
+        QVERIFY(join);
+        tamvo::test::clickThrough(join, join->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget *>("clubProgressPanel"), 10000);
+        QVERIFY(!sheet->busy());
+        QCOMPARE(service.requests("POST", "/wallet/gift").size(), 1);
         sheet->dismiss();
     }
 

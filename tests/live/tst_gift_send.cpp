@@ -278,7 +278,7 @@ private slots:
         QVERIFY(begin());
         service.set({{"delayMs", QJsonObject{{"/wallet/gifts/favorites", 300}}}});
         GiftSheet *sheet = openSheet();
-        QTRY_COMPARE(service.requests("GET", "/wallet/gifts/mine").size(), 1);
+        QTRY_VERIFY(sheet->favouritesKnown());
         sheet->toggleFavourite("1");
         sheet->toggleFavourite("2");
         sheet->toggleFavourite("3");
@@ -308,6 +308,36 @@ private slots:
         QCOMPARE(full->favourites().size(), 4);
         QVERIFY(ShownTexts::instance()->texts.contains("Você já tem 4 favoritos. Tire um para colocar outro."));
         full->dismiss();
+
+        // A toggle before the service's list arrives is laid over that list.
+        service.call("PUT", "/wallet/gifts/favorites", {{"favorites", QJsonArray{"5"}}}, nullptr,
+                     Session::instance()->token().toUtf8());
+        service.set({{"delayMs", QJsonObject{{"/wallet/gifts/mine", 800}}}});
+        const int puts = int(service.requests("PUT", "/wallet/gifts/favorites").size());
+        GiftSheet *early = openSheet();
+        early->toggleFavourite("1");
+        QVERIFY(!early->favouritesKnown());
+        QTRY_VERIFY_WITH_TIMEOUT(early->favouritesKnown(), 5000);
+        QCOMPARE(early->favourites(), (QStringList{"5", "1"}));
+        QTRY_COMPARE(service.requests("PUT", "/wallet/gifts/favorites").size(), puts + 1);
+        QCOMPARE(favouritesSent(service.requests("PUT", "/wallet/gifts/favorites")).last(), QString("5,1"));
+        early->dismiss();
+    }
+
+    // The catalogue is kept when the screen that asked for it is gone
+    // before the answer; that screen hears nothing.
+    void catalogueKeptAfterItsScreenWent()
+    {
+        QVERIFY(begin());
+        GiftCatalog::forget();
+        service.set({{"delayMs", QJsonObject{{"/wallet/gifts", 300}}}});
+        auto screen = std::make_unique<QObject>();
+        bool heard = false;
+        GiftCatalog::load(screen.get(), [&](const ApiResult &) { heard = true; });
+        screen.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(GiftCatalog::held().has_value(), 5000);
+        QVERIFY(GiftCatalog::byId(1));
+        QVERIFY(!heard);
     }
 
     void quickGiftCombos()

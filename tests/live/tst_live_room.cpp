@@ -16,6 +16,7 @@
 #include "live/GiftSheet.h"
 #include "live/Goals.h"
 #include "live/LiveFocus.h"
+#include "live/Likes.h"
 #include "room/LivePage.h"
 #include "live/LiveOverlay.h"
 #include "room/LiveRoom.h"
@@ -28,6 +29,7 @@
 #include "ui/UiText.h"
 #include "wallet/BuyCoins.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +81,16 @@ class TestLiveRoom : public QObject {
         QStringList out;
         for (const QJsonValue &e : service.events())
             out << e["event"].toString();
+        return out;
+    }
+
+    // The counts of the like batches the service received.
+    QList<int> likesSent()
+    {
+        QList<int> out;
+        for (const QJsonValue &e : service.events())
+            if (e["event"].toString() == "live:like")
+                out << e["payload"]["count"].toInt();
         return out;
     }
 
@@ -374,6 +386,36 @@ private slots:
         QVERIFY(!*sent);
     }
 
+    // Clicks on the video through the window: a heart where each landed and
+    // one batch at the service; a click on a control or a swipe is no like.
+    void tapsOnTheVideo()
+    {
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        auto *screen = room->findChild<QWidget *>("liveRoomScreen");
+        auto *layer = room->findChild<LikeLayer *>("roomLikeLayer");
+        QVERIFY(screen && layer);
+        QTRY_VERIFY(layer->isVisible());
+        const QPoint middle = screen->rect().center();
+        for (int i = 0; i < 4; ++i)
+            tamvo::test::clickThrough(screen, middle + QPoint(i * 10, i * 6));
+        QCOMPARE(layer->count(), 4);
+        QTRY_COMPARE(likesSent(), QList<int>{4});
+
+        // The viewers pill opens its sheet and likes nothing.
+        auto *viewers = room->findChild<QWidget *>("roomViewers");
+        tamvo::test::clickThrough(viewers, viewers->rect().center());
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = nav->window()->findChild<QWidget *>("viewersSheet")));
+        delete sheet;
+        // A swipe over the video clears the overlay without a like.
+        tamvo::test::dragThrough(screen, middle - QPoint(80, 0), middle + QPoint(80, 0));
+        QTRY_COMPARE(room->state().clear, 1);
+        // Neither was a like: the next tap is a batch of its own.
+        tamvo::test::clickThrough(screen, middle);
+        QTRY_COMPARE(likesSent(), (QList<int>{4, 1}));
+    }
+
     // A moderator's mute and kick, and the menu on a chat line.
     void moderatorActions()
     {
@@ -492,6 +534,9 @@ private slots:
         QTRY_COMPARE(service.requests("POST", "/live/101/enter").size(), 1);
         QCOMPARE(service.requests("POST", "/live/101/watch").size(), 1);
         QVERIFY(eventNames().contains("live:unpeek"));
+        // Entered in the feed, a click on the video is a like.
+        tamvo::test::clickThrough(room->findChild<QWidget *>("liveRoomScreen"), QPoint(200, 400));
+        QTRY_COMPARE(likesSent(), QList<int>{1});
 
         // Back to the preview after confirming: leave, then peek again.
         room->findChild<QAbstractButton *>("roomClose")->click();
@@ -557,17 +602,24 @@ private slots:
         Report::blockedNow()->clear();
     }
 
-    // Share tells the service once the sheet opens; the mini profile of the
-    // streamer offers no moderation, a moderator's of a viewer does.
+    // Share tells the service only once the link was copied, never for a
+    // sheet closed with nothing done, nor without a link; the mini profile
+    // of the streamer offers no moderation.
     void shareAndMiniProfile()
     {
         LiveRoom *room = openRoom();
         QVERIFY(room);
-        room->share();
-        QTRY_VERIFY(eventNames().contains("live:share"));
+        auto *share = room->findChild<QAbstractButton *>("roomShare");
+        tamvo::test::clickThrough(share, share->rect().center());
         QWidget *sheet = nullptr;
         QTRY_VERIFY((sheet = nav->window()->findChild<QWidget *>("shareSheet")));
         delete sheet;
+        tamvo::test::clickThrough(share, share->rect().center());
+        QTRY_VERIFY((sheet = nav->window()->findChild<QWidget *>("shareSheet")));
+        auto *copy = sheet->findChild<QWidget *>("shareCopy");
+        tamvo::test::clickThrough(copy, copy->rect().center());
+        QTRY_COMPARE(eventNames().count("live:share"), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), room->params().live.value("shareUrl").toString());
         room->openMini(room->streamer());
         MiniProfile *mini = nullptr;
         QTRY_VERIFY((mini = nav->window()->findChild<MiniProfile *>()));
@@ -632,6 +684,11 @@ private slots:
         QTRY_VERIFY(room->state().plus.contains("3"));
         QTRY_VERIFY(room->state().bannerGift.has_value());
         QTRY_VERIFY(sheet.isNull() || sheet->isClosed());
+        // The service ranks the gift in: the top gifters keep their people.
+        QTRY_COMPARE(room->state().topCount, 6);
+        QVERIFY(!room->state().top.isEmpty());
+        for (const QJsonObject &row : room->state().top)
+            QVERIFY(!row.value("user").toObject().value("nickname").toString().isEmpty());
 
         service.call("POST", "/__test/wallet/set", {{"userId", 1}, {"coins", 10}});
         const int covered = LiveFocus::covers()->value();
@@ -744,6 +801,33 @@ private slots:
         QTRY_COMPARE(room->state().viewers, qint64(343));
         emitTo("live:viewers", json(R"({"liveId":"101","viewers":4242})"));
         QTRY_COMPARE(room->state().viewers, qint64(4242));
+    }
+
+    // A new token rebuilds the connection and a sign-out and sign-in drops
+    // it: the room still hears every one of its events afterwards.
+    void hearsAfterNewSession()
+    {
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        int status = 0;
+        const QJsonObject login = service.call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}}, &status);
+        QCOMPARE(status, 200);
+        std::optional<bool> started;
+        Session::instance()->start(login, nullptr, [&](const ApiResult &r) { started = r.ok(); });
+        QTRY_VERIFY(started.value_or(false));
+        Realtime::instance()->connect();
+        QTRY_COMPARE_WITH_TIMEOUT(joinedEvents("101"), 2, 10000);
+        emitTo("live:viewers", json(R"({"liveId":"101","viewers":4242})"));
+        QTRY_COMPARE(room->state().viewers, qint64(4242));
+
+        QVERIFY(tamvo::test::signInAs(service, "ana@tamvo.test"));
+        Realtime::instance()->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(Realtime::instance()->isConnected(), 10000);
+        QCOMPARE(room->subscriptionCount(), 24);
+        emitTo("live:viewers", json(R"({"liveId":"101","viewers":77})"), {});
+        QTRY_COMPARE(room->state().viewers, qint64(77));
+        emitTo("live:likes", json(R"({"liveId":"101","added":1,"likes":777777})"), {});
+        QTRY_COMPARE(room->state().likes, qint64(777777));
     }
 };
 

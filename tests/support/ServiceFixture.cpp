@@ -175,11 +175,13 @@ void ServiceFixture::set(const QJsonObject &settings)
     control("POST", "set", settings);
 }
 
-void ServiceFixture::emitEvent(const QString &event, const QJsonValue &payload, const QString &room)
+void ServiceFixture::emitEvent(const QString &event, const QJsonValue &payload, const QString &room, int times)
 {
     QJsonObject body{{"event", event}, {"payload", payload}};
     if (!room.isEmpty())
         body.insert("room", room);
+    if (times != 1)
+        body.insert("times", times);
     control("POST", "emit", body);
 }
 

@@ -37,7 +37,8 @@ public:
     QJsonArray requests(const QString &method, const QString &path);
     void reset();
     void set(const QJsonObject &settings);
-    void emitEvent(const QString &event, const QJsonValue &payload, const QString &room = {});
+    // `times` sends the same push that many times in one go.
+    void emitEvent(const QString &event, const QJsonValue &payload, const QString &room = {}, int times = 1);
     void disconnectSockets();
 
     // A blocking call to the API host with the test CA trusted.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QString>
+#include <QWindow>
 #include <QtTest>
 
 namespace tamvo::test {
@@ -113,6 +114,25 @@ inline void press(QWidget *w)
         b->click();
     else
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// A click at a point of a widget sent through its window, so whatever lies
+// on top there takes it, as with a user's click.
+inline void clickThrough(QWidget *w, QPoint at)
+{
+    QWidget *top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, at));
+}
+
+// A drag with the left button through the window, in a few steps.
+inline void dragThrough(QWidget *w, QPoint from, QPoint to, int steps = 6)
+{
+    QWidget *top = w->window();
+    QWindow *window = top->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, w->mapTo(top, from));
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(window, w->mapTo(top, from + (to - from) * i / steps));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, w->mapTo(top, to));
 }
 
 // Types text into an editor key by key, as a user would.

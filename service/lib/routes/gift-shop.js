@@ -58,7 +58,7 @@ function freshState() {
     luna.members.set(String(id), { points: pointsFor(level) + 5 * i, litDay: lit ? today() : null, at: i });
   });
   clubs.set('3', luna);
-  return { mine: new Map(), clubs, spent: new Map(), top: new Map() };
+  return { mine: new Map(), clubs, spent: new Map() };
 }
 
 module.exports = function giftShopRoutes(r, { store, realtime }) {
@@ -205,12 +205,6 @@ module.exports = function giftShopRoutes(r, { store, realtime }) {
 
   // ---- sending --------------------------------------------------------------
 
-  const topOf = (liveId) => {
-    const id = String(liveId);
-    if (!s.top.has(id)) s.top.set(id, new Map());
-    return s.top.get(id);
-  };
-
   // Everything a gift does in its broadcast: the line, the top gifters,
   // the goals, a member line on joining, an announcement when dear.
   const pushGift = (live, sender, to, gift, quantity, joined, levelBefore) => {
@@ -228,18 +222,8 @@ module.exports = function giftShopRoutes(r, { store, realtime }) {
     realtime.emit('live:gift', line, room);
 
     const coins = (Number(gift.coins) || 0) * quantity;
-    const top = topOf(liveId);
-    top.set(String(sender.id), (top.get(String(sender.id)) || 0) + coins);
-    const ranked = [...top.entries()].sort((a, b) => b[1] - a[1]);
-    realtime.emit(
-      'live:top',
-      {
-        liveId,
-        top: ranked.slice(0, TOP_ROWS).map(([id, c]) => ({ ...summary(store.user(id), live.streamerId), coins: c })),
-        count: ranked.length,
-      },
-      room,
-    );
+    const ranked = store.addGifter(live, sender.id, coins);
+    realtime.emit('live:top', { liveId, top: ranked.slice(0, TOP_ROWS), count: ranked.length }, room);
 
     if (Array.isArray(live.goals) && live.goals.some((g) => String(g.gift.id) === String(gift.id))) {
       live.goals = live.goals.map((g) => (String(g.gift.id) === String(gift.id) ? { ...g, count: g.count + quantity } : g));
@@ -327,7 +311,7 @@ module.exports = function giftShopRoutes(r, { store, realtime }) {
     const goals = [];
     for (const entry of list) {
       const gift = isObject(entry) ? gifts.find((g) => String(g.id) === String(entry.GiftId)) : null;
-      if (!gift || !Number.isInteger(entry.target)) throw fail(400, MSG_GOALS);
+      if (!gift || !Number.isInteger(entry.target) || entry.target < 1) throw fail(400, MSG_GOALS);
       const before = (live.goals || []).find((g) => String(g.gift.id) === String(gift.id));
       goals.push({ gift, count: before ? before.count : 0, target: entry.target });
     }

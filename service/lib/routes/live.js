@@ -174,6 +174,17 @@ module.exports = function liveRoutes(r, { store, realtime }) {
   const rooms = room({ r, store, realtime, isMod, isMuted, memberOf, viewerRow, top: (live) => topOf(live), liveOf });
   const topOf = (live) =>
     (s.gifters.get(String(live.id)) || []).map(([id, coins]) => ({ user: viewerRow(live, store.user(id)), coins }));
+  // A gift moves its sender up the broadcast's gifters; the rows as the
+  // join reply gives them.
+  store.addGifter = (live, userId, coins) => {
+    const rows = s.gifters.get(String(live.id)) || [];
+    const at = rows.findIndex(([id]) => String(id) === String(userId));
+    if (at >= 0) rows[at] = [rows[at][0], rows[at][1] + coins];
+    else rows.push([Number(userId), coins]);
+    rows.sort((a, b) => b[1] - a[1]);
+    s.gifters.set(String(live.id), rows);
+    return topOf(live);
+  };
 
   r.route('POST', '/live/:id/kick', (ctx) => {
     const live = liveOf(ctx.params.id);

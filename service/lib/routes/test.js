@@ -38,7 +38,10 @@ module.exports = function testRoutes(r, { store, log, realtime }) {
       const b = ctx.body;
       if (!isObject(b) || typeof b.event !== 'string' || !b.event) throw fail(400, 'Informe o evento.');
       if (b.room !== undefined && b.room !== null && typeof b.room !== 'string') throw fail(400, 'Sala inválida.');
-      const sockets = realtime.emit(b.event, b.payload === undefined ? null : b.payload, b.room || null);
+      // `times` sends the same push that many times in one go (a flood).
+      const times = Number.isInteger(b.times) ? Math.min(Math.max(b.times, 1), 100000) : 1;
+      let sockets = 0;
+      for (let i = 0; i < times; i++) sockets = realtime.emit(b.event, b.payload === undefined ? null : b.payload, b.room || null);
       return { ok: true, sockets };
     },
     quiet,
