@@ -11,6 +11,10 @@
 #include "panel/Panels.h"
 #include "shell/HomeRail.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
 using namespace paneltest;
 
 class TestPanelPanels : public QObject {
@@ -198,7 +202,9 @@ private slots:
             f.service.set({{"fail", QJsonObject{{"/agency/pending/count", status}}}});
         refreshed();
         QCOMPARE(pendingAgencies()->value(), count);
-        QVERIFY(ShownTexts::instance()->texts.isEmpty() || !f.shown("notice"));
+        // The count is asked in the background: a failure is never told.
+        for (const char *error : {"Opa, deu um erro inesperado. Tente de novo em instantes.", "Opa, deu um erro inesperado. Tente de novo."})
+            QVERIFY2(!tamvo::test::shown(error), error);
     }
 
     void pendingCountNotAskedForOthers()
@@ -281,6 +287,19 @@ private slots:
         // The sign-out stays at the end, outside the scrolling row.
         QCOMPARE(logout->mapTo(&footer, QPoint()).x() + logout->width(), footer.width());
         QVERIFY(!footer.findChild<QWidget *>("menuActions")->isAncestorOf(logout));
+        // An up-and-down wheel over the row moves it sideways, and back.
+        auto *row = footer.findChild<QScrollArea *>("menuActions");
+        QWidget *first = row->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).value(0);
+        QVERIFY(row->horizontalScrollBar()->maximum() > 0);
+        auto turn = [&](int angle) {
+            const QPointF at(first->rect().center());
+            QWheelEvent e(at, first->mapToGlobal(at), {}, QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(first, &e);
+        };
+        turn(-120);
+        QVERIFY(row->horizontalScrollBar()->value() > 0);
+        turn(120);
+        QCOMPARE(row->horizontalScrollBar()->value(), 0);
     }
 
     void signOut()
