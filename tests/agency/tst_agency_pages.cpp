@@ -243,7 +243,17 @@ private slots:
         QVERIFY(d);
         QVERIFY(tamvo::test::shown("Ganhos agora: " + Format::money(800000)));
         d->findChild<QPushButton *>("adjustRemove")->click();
+        // A sign is no amount: the chip says which way it goes.
         d->findChild<Field *>("adjustAmount")->setText("-10,50");
+        d->findChild<Field *>("adjustReason")->setText("Correção");
+        QVERIFY(answerForm("adjustDialog", true));
+        QTRY_VERIFY(tamvo::test::shown("Informe o valor"));
+        QCOMPARE(f.service.requests("POST", "/wallet/admin/adjustment").size(), 0);
+        press(f.shown("detailAdjust"));
+        d = formDialog("adjustDialog");
+        QVERIFY(d);
+        d->findChild<QPushButton *>("adjustRemove")->click();
+        d->findChild<Field *>("adjustAmount")->setText("10,50");
         d->findChild<Field *>("adjustReason")->setText("  Correção  ");
         QVERIFY(answerForm("adjustDialog", true));
         QTRY_VERIFY(tamvo::test::shown("Ajuste feito. Ganhos agora: " + Format::money(798950) + "."));

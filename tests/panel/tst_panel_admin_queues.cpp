@@ -39,7 +39,8 @@ class TestPanelAdminQueues : public QObject {
     // button that is off) takes it.
     static void tap(QWidget *w)
     {
-        QVERIFY(w && w->isVisible());
+        QVERIFY(w);
+        QTRY_VERIFY(w->isVisible());
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     static QJsonObject rowOf(const QJsonArray &rows, const QString &id)

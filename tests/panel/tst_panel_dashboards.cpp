@@ -34,9 +34,9 @@ QStringList tileTexts(QWidget *root)
 // The value a stat tile shows under its label ("?" without such a tile).
 QString tileValue(QWidget *root, const QString &label)
 {
-    for (QWidget *tile : root->findChildren<QWidget *>("statTile"))
-        if (auto *l = tile->findChild<TextView *>("statTileLabel"); l && l->text() == label)
-            if (auto *v = tile->findChild<TextView *>("statTileValue"))
+    for (auto *l : root->findChildren<TextView *>("statTileLabel"))
+        if (l->text() == label)
+            if (auto *v = l->parentWidget()->findChild<TextView *>("statTileValue"))
                 return v->text();
     return QStringLiteral("?");
 }

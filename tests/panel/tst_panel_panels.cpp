@@ -291,10 +291,13 @@ private slots:
         auto *row = footer.findChild<QScrollArea *>("menuActions");
         QWidget *first = row->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).value(0);
         QVERIFY(row->horizontalScrollBar()->maximum() > 0);
+        // A made-up wheel event is not passed up from the button, so it goes
+        // where a real one ends: the row's viewport under the first button.
         auto turn = [&](int angle) {
-            const QPointF at(first->rect().center());
-            QWheelEvent e(at, first->mapToGlobal(at), {}, QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(first, &e);
+            const QPointF at(first->geometry().center());
+            QWheelEvent e(at, row->viewport()->mapToGlobal(at), {}, QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(row->viewport(), &e);
         };
         turn(-120);
         QVERIFY(row->horizontalScrollBar()->value() > 0);

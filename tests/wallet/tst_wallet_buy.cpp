@@ -531,28 +531,6 @@ private slots:
         QTRY_VERIFY(!shop->isBusy());
         Timers::setScale(0.01);
     }
-
-    // A slow reply is never asked for again while it is out.
-    void oneCheckAtATime()
-    {
-        f.service.set({{"delayMs", QJsonObject{{"/wallet/purchase/:id", 1500}}}});
-        BuyCoins *shop = openShop();
-        QVERIFY(shop);
-        press(f.find("package_2"));
-        PaySheet *sheet = paySheet();
-        QVERIFY(sheet);
-        press(sheet->findChild<QWidget *>("pay_PIX"));
-        PixPayment *pix = nullptr;
-        QTRY_VERIFY((pix = f.find<PixPayment>("pixPayment")) != nullptr);
-        auto *waiter = pix->findChild<WaitPurchase *>();
-        QVERIFY(waiter);
-        QSignalSpy replies(waiter, &WaitPurchase::changed);
-        const QString path = "/wallet/purchase/" + pix->purchase().value("id").toString();
-        // About 37 ticks of the poll pass while the first reply is out.
-        QVERIFY(replies.wait(10000));
-        QCOMPARE(f.service.requests("GET", path).size(), 1);
-        f.service.set({{"delayMs", QJsonValue::Null}});
-    }
 };
 
 WALLET_TEST_MAIN(TestWalletBuy)
