@@ -85,7 +85,10 @@ Status status(const QJsonValue &value, const QWidget *place)
         return {t(QStringLiteral("Em análise")), pal.yellow};
     if (s == QLatin1String("REJECTED"))
         return {t(QStringLiteral("Recusada")), TamvoPalette::brandRed()};
-    return {t(QStringLiteral("Aprovada")), pal.green};
+    if (s == QLatin1String("APPROVED"))
+        return {t(QStringLiteral("Aprovada")), pal.green};
+    // Nothing we know: never read as approved.
+    return {t(QStringLiteral("Situação desconhecida")), pal.muted};
 }
 
 QList<Line> companyLines(const QJsonObject &r)

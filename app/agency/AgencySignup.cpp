@@ -362,14 +362,16 @@ void AgencySignup::upload(const QString &kind, const QByteArray &bytes, const QS
         return;
     m_uploading = kind;
     redraw();
-    QString path = Api::path(QStringLiteral("/agency/{}/document/{}"), {*m_id, kind});
+    const QString path = Api::path(QStringLiteral("/agency/{}/document/{}"), {*m_id, kind});
+    // "live=1" goes as the query: a path with "?" in it is refused before it is sent.
+    ApiOptions options;
     if (live)
-        path += QStringLiteral("?live=1");
+        options.query = {{QStringLiteral("live"), 1}};
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
     QPointer<AgencySignup> self(this);
-    Message::guard(this, Api::uploadStream(path, std::move(buffer), bytes.size(), contentType),
+    Message::guard(this, Api::uploadStream(path, std::move(buffer), bytes.size(), contentType, options),
                    [self](bool ok, const QJsonValue &reply) {
                        if (!self)
                            return;

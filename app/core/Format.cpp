@@ -252,10 +252,18 @@ std::optional<qint64> Format::centavosOf(const QString &text)
     // quietly read as 15 reais.
     const QChar group = english() ? QLatin1Char(',') : QLatin1Char('.');
     const QChar decimal = english() ? QLatin1Char('.') : QLatin1Char(',');
+    // Only digits, the two marks, spaces and a leading "R$": a sign, an
+    // exponent or a letter makes it no amount rather than another one.
+    QString rest = text.trimmed();
+    if (rest.startsWith(QLatin1String("R$")))
+        rest.remove(0, 2);
     QString kept;
-    for (const QChar c : text)
+    for (const QChar c : rest) {
         if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('.'))
             kept += c;
+        else if (!c.isSpace())
+            return std::nullopt;
+    }
     const qsizetype point = kept.indexOf(decimal);
     if (point >= 0 && kept.indexOf(decimal, point + 1) >= 0)
         return std::nullopt;

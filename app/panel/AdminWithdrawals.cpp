@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace tamvo::app {
@@ -21,6 +22,19 @@ namespace {
 constexpr char16_t kWithdrawalsInboxGlyph = 0xe156;
 constexpr char16_t kWithdrawalsShieldGlyph = 0xe8e8; // verified_user
 const char *const kWithdrawalIdProperty = "withdrawalId";
+
+// The withdrawal ids with an authorisation or mark on its way, and the
+// pages that show cards; both outlive any one page (and the program's end).
+QSet<QString> &callsOut()
+{
+    static auto *ids = new QSet<QString>;
+    return *ids;
+}
+QList<AdminWithdrawals *> &livePages()
+{
+    static auto *pages = new QList<AdminWithdrawals *>;
+    return *pages;
+}
 
 QString pixLine(const QJsonObject &row)
 {
@@ -58,7 +72,46 @@ AdminWithdrawals::AdminWithdrawals(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
+    livePages().append(this);
     load();
+}
+
+AdminWithdrawals::~AdminWithdrawals()
+{
+    livePages().removeOne(this);
+}
+
+bool AdminWithdrawals::inFlight(const QString &id)
+{
+    return callsOut().contains(id);
+}
+
+void AdminWithdrawals::send(const QString &id, const QString &path, const QJsonObject &body,
+                            std::function<void(const QJsonValue &reply)> done)
+{
+    if (inFlight(id))
+        return;
+    callsOut().insert(id);
+    for (AdminWithdrawals *page : livePages())
+        page->setCardBusy(id, true);
+    ApiCall *call = Api::put(path, body);
+    // Connected first, so the id is free again before the page hears back.
+    call->then(call, [id](const ApiResult &r) { settle(id, r.ok()); });
+    Message::guard(this, call, [done = std::move(done)](bool ok, const QJsonValue &reply) {
+        if (ok && done)
+            done(reply);
+    });
+}
+
+void AdminWithdrawals::settle(const QString &id, bool ok)
+{
+    callsOut().remove(id);
+    for (AdminWithdrawals *page : livePages()) {
+        if (ok)
+            page->load();
+        else
+            page->setCardBusy(id, false);
+    }
 }
 
 bool AdminWithdrawals::isLoading() const
@@ -149,6 +202,9 @@ QWidget *AdminWithdrawals::card(const QJsonObject &row)
         buttons->addWidget(paid);
         column->addLayout(buttons);
     }
+    if (inFlight(AdminList::field(row, "id")))
+        for (PillButton *button : content->findChildren<PillButton *>())
+            button->setEnabled(false);
     auto *panel = new Panel(content);
     panel->setObjectName(QStringLiteral("withdrawalCard"));
     panel->setProperty(kWithdrawalIdProperty, AdminList::field(row, "id"));
@@ -169,6 +225,8 @@ void AdminWithdrawals::setCardBusy(const QString &id, bool busy)
 void AdminWithdrawals::authorize(const QJsonObject &row)
 {
     const QString id = AdminList::field(row, "id");
+    if (inFlight(id))
+        return;
     setCardBusy(id, true);
     QPointer<AdminWithdrawals> self(this);
     Message::confirm(
@@ -180,22 +238,15 @@ void AdminWithdrawals::authorize(const QJsonObject &row)
             if (!self)
                 return;
             if (!yes) {
-                self->setCardBusy(id, false);
+                self->setCardBusy(id, inFlight(id));
                 return;
             }
-            const QString path = Api::path(QStringLiteral("/wallet/admin/withdrawal/{}/authorize"), {id});
-            Message::guard(self, Api::put(path, QJsonObject()), [self, id](bool ok, const QJsonValue &reply) {
-                if (!self)
-                    return;
-                if (!ok) {
-                    self->setCardBusy(id, false);
-                    return;
-                }
-                const bool paid = reply.toObject().value(QStringLiteral("status")) == QJsonValue(QStringLiteral("PAID"));
-                Message::show(self, paid ? t(QStringLiteral("Pix enviado e saque pago!"))
-                                         : t(QStringLiteral("Pix autorizado. O saque fica como pago quando o Efí confirmar.")));
-                self->load();
-            });
+            self->send(id, Api::path(QStringLiteral("/wallet/admin/withdrawal/{}/authorize"), {id}), QJsonObject(),
+                       [self](const QJsonValue &reply) {
+                           const bool paid = reply.toObject().value(QStringLiteral("status")) == QJsonValue(QStringLiteral("PAID"));
+                           Message::show(self, paid ? t(QStringLiteral("Pix enviado e saque pago!"))
+                                                    : t(QStringLiteral("Pix autorizado. O saque fica como pago quando o Efí confirmar.")));
+                       });
         });
 }
 
@@ -203,6 +254,8 @@ void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
 {
     const QString id = AdminList::field(row, "id");
     const bool paid = status == QLatin1String("PAID");
+    if (inFlight(id))
+        return;
     setCardBusy(id, true);
     QVBoxLayout *body = nullptr;
     QDialog *dialog = PanelForms::dialog(this, QStringLiteral("withdrawalDialog"),
@@ -230,21 +283,13 @@ void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
         if (!self)
             return;
         if (code != QDialog::Accepted) {
-            self->setCardBusy(id, false);
+            self->setCardBusy(id, inFlight(id));
             return;
         }
         // The note goes exactly as typed; always empty for a payment mark.
         const QString note = reason ? reason->text() : QString();
-        Message::guard(self, Api::put(Api::path(QStringLiteral("/wallet/admin/withdrawal/{}"), {id}),
-                                      {{QStringLiteral("status"), status}, {QStringLiteral("note"), note}}),
-                       [self, id](bool ok, const QJsonValue &) {
-                           if (!self)
-                               return;
-                           if (ok)
-                               self->load();
-                           else
-                               self->setCardBusy(id, false);
-                       });
+        self->send(id, Api::path(QStringLiteral("/wallet/admin/withdrawal/{}"), {id}),
+                   {{QStringLiteral("status"), status}, {QStringLiteral("note"), note}}, {});
     });
     dialog->open();
 }

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QWidget>
 
+#include <functional>
+
 namespace tamvo::app {
 
 // The administrators' withdrawal requests, one status at a time: a waiting
@@ -20,6 +22,7 @@ public:
     static QString ownerLabel(const QJsonValue &ownerType);
 
     explicit AdminWithdrawals(QWidget *parent = nullptr);
+    ~AdminWithdrawals() override;
     void load();
     void authorize(const QJsonObject &row);
     // "PAID" (paid outside) or "REJECTED", through its dialog.
@@ -34,10 +37,16 @@ public:
 private:
     void showRows(const QJsonArray &rows);
     QWidget *card(const QJsonObject &row);
-    // While a call of a card runs, none of its buttons takes a tap; a
-    // failure gives them back, a success leaves them off until the reloaded
-    // list replaces the card.
+    // While a dialog or call of a card runs, none of its buttons takes a
+    // tap; a failure gives them back, a success leaves them off until the
+    // reloaded list replaces the card.
     void setCardBusy(const QString &id, bool busy);
+    // Sends a request's call once no other call for it is out. The ids with
+    // a call out are kept for every page, so a rebuilt list or a new page
+    // shows their cards off; when the call ends every page hears of it.
+    void send(const QString &id, const QString &path, const QJsonObject &body, std::function<void(const QJsonValue &reply)> done);
+    static bool inFlight(const QString &id);
+    static void settle(const QString &id, bool ok);
     AdminListBody *m_body = nullptr;
     QString m_status = QStringLiteral("PENDING");
     QJsonArray m_rows;

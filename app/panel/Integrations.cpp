@@ -234,10 +234,13 @@ void Integrations::remove(const QString &key, const QString &label)
                      t(QStringLiteral("Apagar")), [self, key](bool yes) {
         if (!yes || !self)
             return;
-        Message::guard(self, Api::put(QStringLiteral("/param"), QJsonObject{{key, QJsonValue::Null}}),
-                       [self](bool ok, const QJsonValue &) {
-            if (self && ok)
-                self->load();
+        // The reload after it would drop unsaved edits.
+        self->discarding([self, key] {
+            Message::guard(self, Api::put(QStringLiteral("/param"), QJsonObject{{key, QJsonValue::Null}}),
+                           [self](bool ok, const QJsonValue &) {
+                if (self && ok)
+                    self->load();
+            });
         });
     }, true);
 }

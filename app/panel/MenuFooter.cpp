@@ -16,12 +16,34 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace tamvo::app {
 
 namespace {
+// The action row only scrolls sideways: an up-and-down wheel moves it too.
+class SidewaysWheel : public QObject {
+public:
+    explicit SidewaysWheel(QAbstractScrollArea *area) : QObject(area->viewport()), m_area(area) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const QPoint angle = static_cast<QWheelEvent *>(event)->angleDelta();
+        QScrollBar *bar = m_area->horizontalScrollBar();
+        bar->setValue(bar->value() - (angle.x() != 0 ? angle.x() : angle.y()) / 2);
+        return true;
+    }
+
+private:
+    QAbstractScrollArea *m_area;
+};
+
 constexpr int kFooterIconSize = 21;
 constexpr int kFooterAvatar = 34;
 constexpr int kFooterFadeMs = 200;
@@ -199,6 +221,7 @@ MenuFooter::MenuFooter(bool compact, const QList<MenuAction> &actions, QWidget *
     }
     row->addStretch(1);
     scroll->setWidget(strip);
+    scroll->viewport()->installEventFilter(new SidewaysWheel(scroll));
     second->addWidget(scroll, 1);
     second->addWidget(signOut);
     column->addLayout(second);

@@ -301,6 +301,11 @@ PanelShell::PanelShell(Config config, QWidget *parent) : QWidget(parent), m_conf
     };
     connect(AppTheme::instance(), &AppTheme::changed, this, refreshMenus);
     connect(Session::instance(), &Session::changed, this, refreshMenus);
+    // Held wide for unsaved edits: narrow once they are gone.
+    connect(Ui::panelDirty(), &BoolNotifier::changed, this, [this](bool dirty) {
+        if (!dirty && m_guarding)
+            relayout();
+    });
 }
 
 const PanelItem *PanelShell::find(const QString &key) const
@@ -453,6 +458,23 @@ void PanelShell::relayout()
     const bool compact = wide && window.width() < compactBelow;
     if (m_layoutRoot && wide == m_wide && (!wide || compact == m_compact))
         return;
+    // Going narrow drops the wide layout's page: unsaved edits on it go only
+    // once the leave guard agrees. Kept, the layout stays wide until they
+    // are saved or undone.
+    if (m_layoutRoot && m_wide && !wide && Ui::panelDirty()->value()) {
+        if (m_guarding)
+            return;
+        m_guarding = true;
+        QPointer<PanelShell> self(this);
+        Ui::leaveDirty(this, [self](bool leave) {
+            if (self && leave) {
+                self->m_guarding = false;
+                self->relayout();
+            }
+        });
+        return;
+    }
+    m_guarding = false;
     const bool onlyMenu = m_layoutRoot && wide && m_wide;
     m_wide = wide;
     m_compact = compact;

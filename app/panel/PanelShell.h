@@ -136,6 +136,8 @@ private:
     bool m_wide = false;
     bool m_compact = false;
     bool m_started = false;
+    // The leave guard was asked about going narrow (and not yet agreed).
+    bool m_guarding = false;
     QPointer<QWidget> m_layoutRoot;
     QPointer<QWidget> m_menuSlot;
     QPointer<QWidget> m_menuColumn;

@@ -56,6 +56,7 @@ ParamsForm::ParamsForm(const QString &title, const QList<QWidget *> &actions, in
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
+    connect(I18n::instance(), &I18n::changed, this, [this] { relanguage(); });
 }
 
 ParamsForm::~ParamsForm()
@@ -111,9 +112,35 @@ void ParamsForm::showRecord(const QJsonObject &record)
     m_filling = false;
     m_loaded = true;
     refresh();
-    m_saved = paramsBodyText(body());
+    m_shown = body();
+    m_saved = paramsBodyText(m_shown);
     Ui::panelDirty()->set(false);
     emit loaded();
+}
+
+void ParamsForm::relanguage()
+{
+    if (!m_loaded)
+        return;
+    // A field whose text was no value keeps it as typed.
+    QHash<QString, QString> unread;
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        if (!m_shown.contains(it.key()) && !m_secretKeys.contains(it.key()))
+            unread.insert(it.key(), it.value()->text());
+    const QJsonObject loaded = m_params;
+    for (auto it = m_shown.constBegin(); it != m_shown.constEnd(); ++it)
+        m_params.insert(it.key(), it.value());
+    m_filling = true;
+    fill();
+    for (auto it = unread.cbegin(); it != unread.cend(); ++it)
+        setFieldText(it.key(), it.value());
+    m_filling = false;
+    m_params = loaded;
+    refresh();
+    m_shown = body();
+    // The flag is this page's to change only when its edits set it or set it now.
+    if (paramsDirtyOwner == this || paramsBodyText(m_shown) != m_saved)
+        touch();
 }
 
 void ParamsForm::save()
@@ -153,6 +180,15 @@ void ParamsForm::test(const QString &path)
     });
 }
 
+void ParamsForm::discarding(std::function<void()> action)
+{
+    QPointer<ParamsForm> self(this);
+    Ui::leaveDirty(this, [self, action = std::move(action)](bool go) {
+        if (go && self)
+            action();
+    });
+}
+
 void ParamsForm::follow(std::function<void()> refresher)
 {
     refresher();
@@ -169,7 +205,8 @@ void ParamsForm::touch()
 {
     if (m_filling || !m_loaded)
         return;
-    const bool dirty = differs();
+    m_shown = body();
+    const bool dirty = paramsBodyText(m_shown) != m_saved;
     if (dirty)
         paramsDirtyOwner = this;
     Ui::panelDirty()->set(dirty);

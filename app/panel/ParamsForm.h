@@ -70,6 +70,9 @@ protected:
     virtual void fill() = 0;
     virtual QString savedNotice() const = 0;
 
+    // Runs `action` (one that ends in a reload) once unsaved edits may go:
+    // at once when there are none, else after the leave guard agrees.
+    void discarding(std::function<void()> action);
     // Runs `refresher` now and after each load or change of the record.
     void follow(std::function<void()> refresher);
     void refresh();
@@ -96,6 +99,10 @@ protected:
     bool isOn(const QString &key) const;
 
 private:
+    // After a language change: the fields again from the values they held,
+    // in the new language's marks.
+    void relanguage();
+
     QScrollArea *m_scroll = nullptr;
     QWidget *m_spinner = nullptr;
     int m_maxWidth;
@@ -106,6 +113,8 @@ private:
     QList<std::function<void()>> m_refreshers;
     GradientButton *m_save = nullptr;
     QByteArray m_saved;
+    // The body as last read from the fields, in the language they were typed in.
+    QJsonObject m_shown;
     int m_loadTurn = 0;
     bool m_loaded = false;
     bool m_built = false;

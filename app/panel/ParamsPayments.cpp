@@ -176,12 +176,15 @@ void Params::testStripe()
 
 void Params::activateStripe()
 {
-    QPointer<Params> self(this);
-    Message::guard(this, Api::post(QStringLiteral("/param/stripe/activate")), [self](bool ok, const QJsonValue &reply) {
-        if (!self || !ok)
-            return;
-        Message::show(self, Api::successMessage(reply));
-        self->load();
+    // The reload after it would drop unsaved edits.
+    discarding([this] {
+        QPointer<Params> self(this);
+        Message::guard(this, Api::post(QStringLiteral("/param/stripe/activate")), [self](bool ok, const QJsonValue &reply) {
+            if (!self || !ok)
+                return;
+            Message::show(self, Api::successMessage(reply));
+            self->load();
+        });
     });
 }
 

@@ -32,9 +32,21 @@
 namespace tamvo::app {
 
 namespace {
+// The locale as the system names it. Qt's own locale maps a pair it holds
+// no data for ("en_BR") onto another country, so read what was set.
+QString systemLocaleName()
+{
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QLocale::system().uiLanguages().value(0);
+}
+
 std::function<QString()> &systemLocaleSource()
 {
-    static std::function<QString()> source = [] { return QLocale::system().name(); };
+    static std::function<QString()> source = systemLocaleName;
     return source;
 }
 
@@ -59,6 +71,7 @@ BuyCoins::BuyCoins(QWidget *parent) : WalletPage(t(QStringLiteral("Comprar moeda
     m_cover = new BuyCover(this);
     m_cover->hide();
     m_resume = new QTimer(this);
+    m_resume->setObjectName(QStringLiteral("buyResumeWait"));
     m_resume->setSingleShot(true);
     connect(m_resume, &QTimer::timeout, this, [this] {
         if (m_busy)
@@ -86,7 +99,7 @@ BuyCoins::~BuyCoins() = default;
 
 void BuyCoins::setSystemLocale(std::function<QString()> source)
 {
-    systemLocaleSource() = source ? std::move(source) : [] { return QLocale::system().name(); };
+    systemLocaleSource() = source ? std::move(source) : systemLocaleName;
 }
 
 bool BuyCoins::inBrazil(const QString &localeName)
@@ -109,6 +122,9 @@ void BuyCoins::resizeEvent(QResizeEvent *event)
 
 qint64 BuyCoins::customPrice(qint64 coins, qint64 coinPriceCentavos, double discountPercent)
 {
+    // No coin price is no price: a total of one centavo would not be what is charged.
+    if (coinPriceCentavos < 1 || coins < 1)
+        return 0;
     // The discount in hundredths of a percent keeps 12.5 % exact.
     const __int128 share = 10000 - __int128(std::llround(discountPercent * 100));
     const __int128 scaled = __int128(coins) * coinPriceCentavos * share;
@@ -352,12 +368,11 @@ void BuyCoins::refreshCustom()
     const qint64 n = customCoins();
     const qint64 min = wholeOf(c->value(QStringLiteral("minCoins")));
     const qint64 max = wholeOf(c->value(QStringLiteral("maxCoins")));
-    const qint64 price = wholeOf(c->value(QStringLiteral("coinPriceCentavos")));
-    m_total->setText(n < 1 ? QStringLiteral(" ")
-                           : t(QStringLiteral("Total: {0}"), {Format::money(customPrice(n, price, discount()))}));
+    const qint64 price = customPrice(n, wholeOf(c->value(QStringLiteral("coinPriceCentavos"))), discount());
+    m_total->setText(price < 1 ? QStringLiteral(" ") : t(QStringLiteral("Total: {0}"), {Format::money(price)}));
     m_customButton->setLabel(n < 1 ? t(QStringLiteral("Comprar moedas"))
                                    : t(QStringLiteral("Comprar {0} moedas"), {Format::coins(double(n))}));
-    m_customButton->setAction(n >= min && n <= max && !m_busy ? Action([this] { chooseCustom(); }) : Action());
+    m_customButton->setAction(n >= min && n <= max && price > 0 && !m_busy ? Action([this] { chooseCustom(); }) : Action());
 }
 
 QWidget *BuyCoins::packageCard(const QJsonObject &package)
@@ -443,11 +458,15 @@ void BuyCoins::chooseCustom()
                       true);
         return;
     }
+    const qint64 price = customPrice(n, wholeOf(c->value(QStringLiteral("coinPriceCentavos"))), discount());
+    if (price < 1) {
+        Message::show(this, t(QStringLiteral("Este pacote não está disponível agora")), true);
+        return;
+    }
     if (!EmailVerify::check())
         return;
     if (m_field)
         m_field->clearFocus();
-    const qint64 price = customPrice(n, wholeOf(c->value(QStringLiteral("coinPriceCentavos"))), discount());
     const auto boletoMin = wholeIf(c->value(QStringLiteral("boletoMinCentavos")));
     QPointer<BuyCoins> self(this);
     PaySheet::ask(this, {n, customMethods(price, boletoMin), price, discount(), std::nullopt}, [self, n, price](const QString &method) {

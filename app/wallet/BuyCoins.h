@@ -39,14 +39,16 @@ public:
     void regionSwitch();
 
     // Price of a custom amount in centavos, at least 1, halves rounded away
-    // from zero; whole-number arithmetic, so no amount loses centavos.
+    // from zero; whole-number arithmetic, so no amount loses centavos. 0
+    // (no price, nothing to buy) without a coin price.
     static qint64 customPrice(qint64 coins, qint64 coinPriceCentavos, double discountPercent);
     static QStringList customMethods(qint64 priceCentavos, std::optional<qint64> boletoMinCentavos);
     // In Brazil by the locale's country ("pt_BR", "en-br"), else by its
     // language ("pt").
     static bool inBrazil(const QString &localeName);
-    // Where the region comes from: the system's locale (QLocale::system()),
-    // not the app's language. Tests put another name in place.
+    // Where the region comes from: the system's locale (LC_ALL, LC_MESSAGES,
+    // LANG), not the app's language. Tests put another name in place; an
+    // empty source brings the system's back.
     static void setSystemLocale(std::function<QString()> source);
 
 protected:

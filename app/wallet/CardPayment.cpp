@@ -91,7 +91,7 @@ QWidget *CardPayment::newCardForm()
                               PayInput::cardPattern, true);
     col->addWidget(number);
     Field *expiry = makeField(QStringLiteral("cardExpiry"), t(QStringLiteral("Validade")), 0, 0, PayInput::expiryPattern, true);
-    expiry->lineEdit()->setPlaceholderText(QStringLiteral("MM/AA"));
+    expiry->lineEdit()->setPlaceholderText(t(QStringLiteral("MM/AA")));
     auto *cvv = new Field({.label = t(QStringLiteral("CVV")), .obscure = true, .keyboard = Qt::ImhDigitsOnly, .maxLength = 4});
     cvv->setObjectName(QStringLiteral("cardCvv"));
     cvv->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), cvv->lineEdit()));

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -276,7 +277,15 @@ QWidget *selectableCode(const QString &name, const QString &code, int lines)
     view->viewport()->setAutoFillBackground(false);
     view->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; margin: 0; }"));
     view->document()->setDocumentMargin(0);
-    view->setFixedHeight(QFontMetrics(view->font()).lineSpacing() * lines + 6);
+    // As tall as the document lays out `lines` lines in this font: the
+    // font's line spacing is not the document's, and the difference showed a
+    // scroll bar on a code that fits.
+    QTextDocument sample;
+    sample.setDocumentMargin(0);
+    sample.setDefaultFont(view->font());
+    sample.setPlainText(QStringList(lines, QStringLiteral("0")).join(QLatin1Char('\n')));
+    const int frame = view->frameWidth() * 2 + view->contentsMargins().top() + view->contentsMargins().bottom();
+    view->setFixedHeight(int(std::ceil(sample.size().height())) + frame);
     return view;
 }
 

@@ -131,6 +131,22 @@ private slots:
         QVERIFY(!team->findChild<QWidget *>("detailStatement"));
     }
 
+    // A switched-off agency invites no one, even for its owner.
+    void inactiveAgencyInvitesNoOne()
+    {
+        QVERIFY(f.begin("luna@tamvo.test"));
+        int status = 0;
+        const QJsonObject admin = f.service.call("POST", "/user/login", {{"login", "admin@tamvo.test"}, {"password", "tamvo123"}}, &status);
+        f.service.call("PUT", "/agency/7/active", {{"isActive", false}}, &status, admin.value("securityToken").toString().toUtf8());
+        QCOMPARE(status, 200);
+        AgencyDetail *page = openDetail("7");
+        QVERIFY(page);
+        QVERIFY(page->rights().invite);
+        QCOMPARE(page->record()->value("isActive"), QJsonValue(false));
+        QVERIFY(f.shown("detailStreamers"));
+        QVERIFY(!f.shown("streamersInvite"));
+    }
+
     void ownerManagesTeamStreamersAndInvites()
     {
         QVERIFY(f.begin("luna@tamvo.test"));
@@ -227,7 +243,17 @@ private slots:
         QVERIFY(d);
         QVERIFY(tamvo::test::shown("Ganhos agora: " + Format::money(800000)));
         d->findChild<QPushButton *>("adjustRemove")->click();
+        // A sign is no amount: the chip says which way it goes.
         d->findChild<Field *>("adjustAmount")->setText("-10,50");
+        d->findChild<Field *>("adjustReason")->setText("Correção");
+        QVERIFY(answerForm("adjustDialog", true));
+        QTRY_VERIFY(tamvo::test::shown("Informe o valor"));
+        QCOMPARE(f.service.requests("POST", "/wallet/admin/adjustment").size(), 0);
+        press(f.shown("detailAdjust"));
+        d = formDialog("adjustDialog");
+        QVERIFY(d);
+        d->findChild<QPushButton *>("adjustRemove")->click();
+        d->findChild<Field *>("adjustAmount")->setText("10,50");
         d->findChild<Field *>("adjustReason")->setText("  Correção  ");
         QVERIFY(answerForm("adjustDialog", true));
         QTRY_VERIFY(tamvo::test::shown("Ajuste feito. Ganhos agora: " + Format::money(798950) + "."));

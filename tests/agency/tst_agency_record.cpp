@@ -66,24 +66,28 @@ private slots:
 
     void status_data()
     {
+        const TamvoPalette &pal = AppTheme::instance()->palette();
         QTest::addColumn<QJsonValue>("status");
         QTest::addColumn<QString>("label");
-        QTest::newRow("draft") << QJsonValue("DRAFT") << "Cadastro incompleto";
-        QTest::newRow("pending") << QJsonValue("PENDING") << "Em análise";
-        QTest::newRow("rejected") << QJsonValue("REJECTED") << "Recusada";
-        QTest::newRow("approved") << QJsonValue("APPROVED") << "Aprovada";
-        QTest::newRow("unknown reads approved") << QJsonValue("OTHER") << "Aprovada";
-        QTest::newRow("null reads approved") << QJsonValue() << "Aprovada";
-        QTest::newRow("lower case is not draft") << QJsonValue("draft") << "Aprovada";
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("draft") << QJsonValue("DRAFT") << "Cadastro incompleto" << pal.muted;
+        QTest::newRow("pending") << QJsonValue("PENDING") << "Em análise" << pal.yellow;
+        QTest::newRow("rejected") << QJsonValue("REJECTED") << "Recusada" << TamvoPalette::brandRed();
+        QTest::newRow("approved") << QJsonValue("APPROVED") << "Aprovada" << pal.green;
+        // Nothing unknown reads as approved.
+        QTest::newRow("unknown") << QJsonValue("OTHER") << "Situação desconhecida" << pal.muted;
+        QTest::newRow("null") << QJsonValue() << "Situação desconhecida" << pal.muted;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "Situação desconhecida" << pal.muted;
+        QTest::newRow("lower case") << QJsonValue("approved") << "Situação desconhecida" << pal.muted;
     }
     void status()
     {
         QFETCH(QJsonValue, status);
         QFETCH(QString, label);
+        QFETCH(QColor, color);
         QCOMPARE(Agency::status(status).label, label);
+        QCOMPARE(Agency::status(status).color, color);
         QCOMPARE(AgencyStatusChip(status).label(), label);
-        if (status == QJsonValue("REJECTED"))
-            QCOMPARE(Agency::status(status).color, TamvoPalette::brandRed());
     }
 
     void companyLines_data()

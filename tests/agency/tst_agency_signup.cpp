@@ -14,6 +14,7 @@
 #include "engine/media/VideoRenderer.h"
 #include "shell/Home.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -271,6 +272,24 @@ private slots:
         QTRY_COMPARE(page->view(), AgencySignup::View::Waiting);
         QTRY_VERIFY(f.shown("signupSentAt"));
         QTRY_COMPARE(Session::instance()->agencies().first().value("status").toString(), QString("PENDING"));
+    }
+
+    // A live photo says so as the upload's query, and the upload leaves.
+    void liveSelfieSaysSoInTheQuery()
+    {
+        AgencySignup *page = started();
+        QVERIFY(page);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        page->upload("selfie", png, "image/png", true);
+        QTRY_VERIFY(page->record()->value("documents").toObject().value("selfie").toBool());
+        const QJsonArray puts = f.service.requests("PUT", "/agency/" + *page->id() + "/document/selfie");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(queryOf(puts.first()), (QJsonObject{{"live", "1"}}));
     }
 
     void closingTheSelfieReleasesTheCameraAndUploadsNothing()

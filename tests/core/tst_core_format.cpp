@@ -158,7 +158,15 @@ private slots:
         QTest::newRow("en two points") << "en" << "1.2.3" << qint64(-1);
         QTest::newRow("pt points group three") << "pt" << "1.200.300" << qint64(120030000);
         QTest::newRow("half rounds away") << "en" << "0.125" << qint64(13);
-        QTest::newRow("minus dropped") << "pt" << "-5,00" << qint64(500);
+        QTest::newRow("R$ and a no-break space") << "pt" << "R$\u00a01.234,56" << qint64(123456);
+        QTest::newRow("spaces around and between") << "pt" << " 1 234,56 " << qint64(123456);
+        QTest::newRow("minus refused") << "pt" << "-5,00" << qint64(-1);
+        QTest::newRow("minus after R$ refused") << "pt" << "R$ -50" << qint64(-1);
+        QTest::newRow("plus refused") << "en" << "+5" << qint64(-1);
+        QTest::newRow("exponent refused") << "en" << "1e9" << qint64(-1);
+        QTest::newRow("hexadecimal refused") << "en" << "0x10" << qint64(-1);
+        QTest::newRow("R$ after the number refused") << "pt" << "5 R$" << qint64(-1);
+        QTest::newRow("other currency refused") << "en" << "$5" << qint64(-1);
     }
     void centavosOf()
     {

@@ -35,6 +35,21 @@ class TestPanelAdminQueues : public QObject {
     {
         return card ? card->findChild<PillButton *>(name) : nullptr;
     }
+    // A click where a user clicks: whatever lies there (or nothing, for a
+    // button that is off) takes it.
+    static void tap(QWidget *w)
+    {
+        QVERIFY(w);
+        QTRY_VERIFY(w->isVisible());
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    static QJsonObject rowOf(const QJsonArray &rows, const QString &id)
+    {
+        for (const QJsonValue &r : rows)
+            if (r.toObject().value("id") == id)
+                return r.toObject();
+        return {};
+    }
 
 private slots:
     void initTestCase() { QVERIFY2(f.start(), qPrintable(f.service.error())); }
@@ -197,6 +212,54 @@ private slots:
         QTRY_COMPARE(f.service.requests("GET", "/wallet/admin/withdrawals").size(), 2);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(f.service.requests("PUT", "/wallet/admin/withdrawal/4001/authorize").size(), 1);
+        f.service.set({{"delayMs", QJsonValue::Null}});
+    }
+
+    // While 4001's authorisation is out its card stays off through every
+    // rebuild of the list, and nothing else is sent for it.
+    void authorisationOutSurvivesRebuilds_data()
+    {
+        QTest::addColumn<QString>("rebuild");
+        QTest::newRow("its chip tapped again") << "chip";
+        QTest::newRow("another card refused") << "refusal";
+        QTest::newRow("the page opened anew") << "page";
+    }
+    void authorisationOutSurvivesRebuilds()
+    {
+        QFETCH(QString, rebuild);
+        f.service.set({{"delayMs", QJsonObject{{"/wallet/admin/withdrawal/:id/authorize", 3000}}}});
+        auto *page = open<AdminWithdrawals>();
+        tap(buttonOf(cardOf(page->body(), page->rows(), "4001"), "withdrawalAuthorize"));
+        QVERIFY(tamvo::test::answerConfirm(f.nav, true));
+        QTRY_COMPARE(f.service.requests("PUT", "/wallet/admin/withdrawal/4001/authorize").size(), 1);
+        const qsizetype loads = f.service.requests("GET", "/wallet/admin/withdrawals").size();
+        if (rebuild == "chip") {
+            tap(page->findChild<QWidget *>("withdrawalChips_PENDING"));
+        } else if (rebuild == "refusal") {
+            tap(buttonOf(cardOf(page->body(), page->rows(), "4002"), "withdrawalReject"));
+            QVERIFY(answerForm("withdrawalDialog", true));
+            QTRY_COMPARE(f.service.requests("PUT", "/wallet/admin/withdrawal/4002").size(), 1);
+        } else {
+            page = new AdminWithdrawals;
+            f.nav->replaceAll(page);
+        }
+        QTRY_COMPARE(f.service.requests("GET", "/wallet/admin/withdrawals").size(), loads + 1);
+        QTRY_VERIFY(!page->isLoading());
+        QWidget *card = cardOf(page->body(), page->rows(), "4001");
+        QVERIFY(card);
+        QVERIFY(f.service.requests("PUT", "/wallet/admin/withdrawal/4001/authorize").size() == 1); // still out
+        for (const char *name : {"withdrawalPaid", "withdrawalReject", "withdrawalAuthorize"}) {
+            QVERIFY2(!buttonOf(card, name)->isEnabled(), name);
+            tap(buttonOf(card, name));
+        }
+        // Nor does the page itself take them.
+        page->authorize(rowOf(page->rows(), "4001"));
+        page->finish(rowOf(page->rows(), "4001"), "PAID");
+        QVERIFY(!tamvo::test::openDialog("confirmDialog") && !tamvo::test::openDialog("withdrawalDialog"));
+        // The first call ends and every page hears of it: the request leaves the list.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !cardOf(page->body(), page->rows(), "4001"), 10000);
+        QCOMPARE(f.service.requests("PUT", "/wallet/admin/withdrawal/4001/authorize").size(), 1);
+        QCOMPARE(f.service.requests("PUT", "/wallet/admin/withdrawal/4001").size(), 0);
         f.service.set({{"delayMs", QJsonValue::Null}});
     }
 

@@ -31,6 +31,16 @@ QStringList tileTexts(QWidget *root)
     return out;
 }
 
+// The value a stat tile shows under its label ("?" without such a tile).
+QString tileValue(QWidget *root, const QString &label)
+{
+    for (auto *l : root->findChildren<TextView *>("statTileLabel"))
+        if (l->text() == label)
+            if (auto *v = l->parentWidget()->findChild<TextView *>("statTileValue"))
+                return v->text();
+    return QStringLiteral("?");
+}
+
 QJsonArray dashPoints(const QList<double> &totals, const QString &firstDay = "2026-03-01")
 {
     QJsonArray out;
@@ -223,16 +233,19 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonValue>("reply");
         QTest::addColumn<QString>("emptyText");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("value");
+        const QString none = Format::money(qint64(0));
         QTest::newRow("streamer without lists") << "/dashboard/streamer"
                                                 << QJsonValue(QJsonObject{{"series", "x"}, {"topSupporters", 5}, {"earningCentavos", "abc"}})
-                                                << "Ainda sem presentes no período.";
+                                                << "Ainda sem presentes no período." << "Ganhos no período" << none;
         QTest::newRow("streamer reply not a map") << "/dashboard/streamer" << QJsonValue(QJsonArray{1, 2})
-                                                  << "Ainda sem presentes no período.";
+                                                  << "Ainda sem presentes no período." << "Presentes" << "0";
         QTest::newRow("platform without maps") << "/dashboard/platform"
                                                << QJsonValue(QJsonObject{{"gifts", QJsonArray()}, {"purchases", QJsonObject()}})
-                                               << "Nenhuma compra no período.";
+                                               << "Nenhuma compra no período." << "Compras de crédito" << none;
         QTest::newRow("overview empty") << "/dashboard/overview" << QJsonValue(QJsonObject{})
-                                        << "Ninguém ao vivo agora.";
+                                        << "Ninguém ao vivo agora." << "Ao vivo agora" << "0";
     }
     void badReplies()
     {
@@ -248,7 +261,9 @@ private slots:
         QVERIFY(waitShown(d));
         const QStringList texts = tileTexts(d);
         QVERIFY2(texts.contains(emptyText), qPrintable(texts.join("|")));
-        QVERIFY(texts.contains(Format::money(qint64(0))) || texts.contains("0"));
+        QFETCH(QString, tile);
+        QFETCH(QString, value);
+        QCOMPARE(tileValue(d, tile), value);
         if (auto *chart = d->findChild<BarSeries *>())
             QVERIFY(chart->isEmptySeries());
     }
@@ -361,6 +376,37 @@ private slots:
         QCOMPARE(Overview::onAir(now.addSecs(3600).toString(Qt::ISODate), now), QString("0 min"));
         QCOMPARE(Overview::onAir(QJsonValue(), now), QString());
         QCOMPARE(Overview::onAir("ontem", now), QString());
+    }
+
+    // In English too, every tile's label shows whole at the widths the
+    // panel gives its content.
+    void englishTileLabelsFit_data()
+    {
+        QTest::addColumn<QString>("dashboard");
+        QTest::addColumn<int>("width");
+        for (const char *d : {"overview", "platform"})
+            for (int width : {640, 820, 1000, 1230, 1400})
+                QTest::newRow(qPrintable(QString("%1 at %2").arg(d).arg(width))) << QString(d) << width;
+    }
+    void englishTileLabelsFit()
+    {
+        QFETCH(QString, dashboard);
+        QFETCH(int, width);
+        QVERIFY(f.begin());
+        I18n::instance()->set("en");
+        f.resize({width, 900});
+        DashboardBase *d = dashboard == "overview" ? static_cast<DashboardBase *>(new Overview({})) : new PlatformDashboard;
+        show(d);
+        const bool shown = waitShown(d);
+        QCoreApplication::processEvents();
+        QStringList cut;
+        for (auto *label : d->findChildren<TextView *>("statTileLabel"))
+            if (label->isVisible() && label->isElided())
+                cut << label->text();
+        I18n::instance()->set("pt");
+        f.resize({1400, 900});
+        QVERIFY(shown);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("|")));
     }
 
     void overviewRefreshes()

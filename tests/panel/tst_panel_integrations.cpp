@@ -126,7 +126,8 @@ private slots:
         QTRY_COMPARE(page->findChild<TextView *>("readyCloudflareText")->text(), QString("Transmissão pronta"));
     }
 
-    // Removing asks first; the reload replaces unsaved edits.
+    // Removing asks first; its reload would replace unsaved edits, so the
+    // leave guard asks before that.
     void removeSecret()
     {
         QVERIFY(f.begin());
@@ -142,6 +143,14 @@ private slots:
         QVERIFY(f.answer(false));
         QCOMPARE(f.service.requests("PUT", "/param").size(), before);
         remove->click();
+        QVERIFY(f.answer(true));
+        QTRY_VERIFY(tamvo::test::showsNow("Sair sem salvar?"));
+        QVERIFY(f.answer(false)); // the edit stays, nothing is removed
+        QCOMPARE(page->field("liveVideoKbps")->text(), QString("1200"));
+        QVERIFY(Ui::panelDirty()->value());
+        QCOMPARE(f.service.requests("PUT", "/param").size(), before);
+        remove->click();
+        QVERIFY(f.answer(true));
         QVERIFY(f.answer(true));
         QTRY_COMPARE(f.service.requests("PUT", "/param").size(), before + 1);
         const QJsonObject sent = bodyOf(f.service.requests("PUT", "/param").last());

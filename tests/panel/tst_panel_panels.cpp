@@ -11,6 +11,10 @@
 #include "panel/Panels.h"
 #include "shell/HomeRail.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
 using namespace paneltest;
 
 class TestPanelPanels : public QObject {
@@ -198,7 +202,9 @@ private slots:
             f.service.set({{"fail", QJsonObject{{"/agency/pending/count", status}}}});
         refreshed();
         QCOMPARE(pendingAgencies()->value(), count);
-        QVERIFY(ShownTexts::instance()->texts.isEmpty() || !f.shown("notice"));
+        // The count is asked in the background: a failure is never told.
+        for (const char *error : {"Opa, deu um erro inesperado. Tente de novo em instantes.", "Opa, deu um erro inesperado. Tente de novo."})
+            QVERIFY2(!tamvo::test::shown(error), error);
     }
 
     void pendingCountNotAskedForOthers()
@@ -281,6 +287,22 @@ private slots:
         // The sign-out stays at the end, outside the scrolling row.
         QCOMPARE(logout->mapTo(&footer, QPoint()).x() + logout->width(), footer.width());
         QVERIFY(!footer.findChild<QWidget *>("menuActions")->isAncestorOf(logout));
+        // An up-and-down wheel over the row moves it sideways, and back.
+        auto *row = footer.findChild<QScrollArea *>("menuActions");
+        QWidget *first = row->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).value(0);
+        QVERIFY(row->horizontalScrollBar()->maximum() > 0);
+        // A made-up wheel event is not passed up from the button, so it goes
+        // where a real one ends: the row's viewport under the first button.
+        auto turn = [&](int angle) {
+            const QPointF at(first->geometry().center());
+            QWheelEvent e(at, row->viewport()->mapToGlobal(at), {}, QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(row->viewport(), &e);
+        };
+        turn(-120);
+        QVERIFY(row->horizontalScrollBar()->value() > 0);
+        turn(120);
+        QCOMPARE(row->horizontalScrollBar()->value(), 0);
     }
 
     void signOut()

@@ -385,6 +385,33 @@ private slots:
         QCOMPARE(wallet.value("coinPriceCentavos"), QJsonValue(10));
     }
 
+    // A language change writes the amounts again in its own marks: an edit
+    // stays an edit, one undone leaves the page clean, and all five save.
+    void languageChangeKeepsAmounts()
+    {
+        QVERIFY(f.begin());
+        Params *page = open("payments");
+        QVERIFY(page);
+        edit(page, "minWithdrawalCentavos", "60,00");
+        edit(page, "siteMinCoins", "abc");
+        QVERIFY(Ui::panelDirty()->value());
+        I18n::instance()->set("en");
+        QCOMPARE(page->field("coinPriceCentavos")->text(), QString("0.07"));
+        QCOMPARE(page->field("minWithdrawalCentavos")->text(), QString("60.00"));
+        QCOMPARE(page->field("siteMinCoins")->text(), QString("abc")); // no value: kept as typed
+        QVERIFY(Ui::panelDirty()->value());
+        edit(page, "minWithdrawalCentavos", "50.00");
+        edit(page, "siteMinCoins", PlatformParams::numberText(page->record().value("siteMinCoins")));
+        QVERIFY(!Ui::panelDirty()->value());
+        edit(page, "coinPriceCentavos", "0.08");
+        const QJsonObject sent = savedBody(page);
+        for (const char *key : {"coinPriceCentavos", "minWithdrawalCentavos", "withdrawalDailyStreamerCentavos",
+                                "withdrawalDailyAgencyCentavos", "efiBoletoMinCentavos"})
+            QVERIFY2(sent.contains(key), key);
+        QCOMPARE(sent.value("coinPriceCentavos"), QJsonValue(8));
+        QCOMPARE(sent.value("minWithdrawalCentavos"), QJsonValue(5000));
+    }
+
     void certificate_data()
     {
         QTest::addColumn<qint64>("size");
@@ -457,7 +484,14 @@ private slots:
         edit(page, "siteMaxCoins", "7");
         QVERIFY(Ui::panelDirty()->value());
         const int loads = f.service.requests("GET", "/param").size();
+        // Its reload would drop the edit: the leave guard asks first.
         page->findChild<QAbstractButton *>("paramsStripeActivate")->click();
+        QVERIFY(f.answer(false));
+        QCOMPARE(f.service.requests("POST", "/param/stripe/activate").size(), 0);
+        QCOMPARE(page->field("siteMaxCoins")->text(), QString("7"));
+        QVERIFY(Ui::panelDirty()->value());
+        page->findChild<QAbstractButton *>("paramsStripeActivate")->click();
+        QVERIFY(f.answer(true));
         QTRY_VERIFY(shows("Avisos de pagamento ativados no Stripe."));
         QTRY_COMPARE(f.service.requests("GET", "/param").size(), loads + 1);
         QTRY_COMPARE(page->findChild<TextView *>("paramsStripeNoticesText")->text(), QString("Avisos de pagamento ativados no Stripe"));

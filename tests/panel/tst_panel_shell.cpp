@@ -419,6 +419,33 @@ private slots:
         QTRY_COMPARE(f.nav->currentWidget(), shell);
     }
 
+    // Going narrow drops the wide layout's page: with unsaved edits the
+    // leave guard asks first; kept, the panel stays wide until they are gone.
+    void narrowingPassesTheGuard()
+    {
+        PanelShell *shell = open({1400, 900}, config());
+        go(shell, "settings:general");
+        QTRY_VERIFY(qobject_cast<SettingsPage *>(contentRoot(shell)));
+        QWidget *page = contentRoot(shell);
+        Ui::panelDirty()->set(true);
+        f.resize({700, 900});
+        QVERIFY(f.answer(false));
+        QVERIFY(shell->isWide());
+        QCOMPARE(contentRoot(shell), page);
+        f.resize({680, 900});
+        QCoreApplication::processEvents();
+        QVERIFY(!f.dialog()); // asked once
+        Ui::panelDirty()->set(false); // saved or undone
+        QTRY_VERIFY(!shell->isWide());
+        f.resize({1400, 900});
+        QTRY_VERIFY(shell->isWide());
+        Ui::panelDirty()->set(true);
+        f.resize({700, 900});
+        QVERIFY(f.answer(true));
+        QTRY_VERIFY(!shell->isWide());
+        QVERIFY(!Ui::panelDirty()->value());
+    }
+
     void twoViews()
     {
         int first = 0;

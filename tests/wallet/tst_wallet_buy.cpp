@@ -16,6 +16,10 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <zbar.h>
@@ -105,6 +109,42 @@ private slots:
         QCOMPARE(BuyCoins::inBrazil(locale), brazil);
     }
 
+    // The shop's own reading of the system: an English system in Brazil
+    // still pays by Pix, card or boleto.
+    void regionFromTheSystem_data()
+    {
+        QTest::addColumn<QByteArray>("all");
+        QTest::addColumn<QByteArray>("messages");
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<bool>("brazil");
+        QTest::newRow("English in Brazil") << QByteArray() << QByteArray() << QByteArray("en_BR.UTF-8") << true;
+        QTest::newRow("English in the US") << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << false;
+        QTest::newRow("LC_ALL before LANG") << QByteArray("en_US.UTF-8") << QByteArray() << QByteArray("pt_BR.UTF-8") << false;
+        QTest::newRow("LC_MESSAGES before LANG") << QByteArray() << QByteArray("en_BR.UTF-8") << QByteArray("de_DE.UTF-8") << true;
+    }
+    void regionFromTheSystem()
+    {
+        QFETCH(QByteArray, all);
+        QFETCH(QByteArray, messages);
+        QFETCH(QByteArray, lang);
+        QFETCH(bool, brazil);
+        const QList<std::pair<const char *, QByteArray>> set{{"LC_ALL", all}, {"LC_MESSAGES", messages}, {"LANG", lang}};
+        QList<std::pair<const char *, QByteArray>> before;
+        for (const auto &[name, value] : set) {
+            before.append({name, qgetenv(name)});
+            qputenv(name, value);
+        }
+        BuyCoins::setSystemLocale({});
+        BuyCoins *shop = openShop();
+        const bool site = shop && shop->siteOn();
+        const bool custom = f.find("customPanel") != nullptr;
+        for (const auto &[name, value] : before)
+            qputenv(name, value);
+        QVERIFY(shop);
+        QCOMPARE(site, brazil);
+        QCOMPARE(custom, brazil);
+    }
+
     void customPrice_data()
     {
         QTest::addColumn<qint64>("coins");
@@ -114,7 +154,8 @@ private slots:
         QTest::newRow("100 at 7, 10%") << qint64(100) << qint64(7) << 10.0 << qint64(630);
         QTest::newRow("6.3 rounds down") << qint64(1) << qint64(7) << 10.0 << qint64(6);
         QTest::newRow("13.5 rounds up") << qint64(3) << qint64(5) << 10.0 << qint64(14);
-        QTest::newRow("no coin price") << qint64(500) << qint64(0) << 10.0 << qint64(1);
+        QTest::newRow("no coin price, no price") << qint64(500) << qint64(0) << 10.0 << qint64(0);
+        QTest::newRow("below a centavo still costs one") << qint64(1) << qint64(1) << 90.0 << qint64(1);
         QTest::newRow("fractional discount") << qint64(8) << qint64(100) << 12.5 << qint64(700);
         QTest::newRow("nine digits exact") << qint64(999999999) << qint64(7) << 0.0 << qint64(6999999993);
         QTest::newRow("large, no double drift") << qint64(999999999) << qint64(999999) << 33.33 << qint64(666699332633301);
@@ -164,6 +205,13 @@ private slots:
         auto *qr = pix->findChild<QrView *>("qrCode");
         QVERIFY(qr);
         QCOMPARE(decodeQr(qr), code);
+        // The code's three lines show whole, with no scroll bar.
+        auto *codeView = pix->findChild<QTextEdit *>("pixCode");
+        QVERIFY(codeView);
+        QTRY_VERIFY(codeView->document()->firstBlock().layout()->lineCount() > 1);
+        QVERIFY(codeView->document()->firstBlock().layout()->lineCount() <= 3);
+        QCOMPARE(codeView->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!codeView->verticalScrollBar()->isVisible());
         press(pix->findChild<QWidget *>("pixCopy"));
         QCOMPARE(QGuiApplication::clipboard()->text(), code);
         QVERIFY(f.shows("Código Pix copiado"));
@@ -432,18 +480,56 @@ private slots:
         }
     }
 
-    void resumeClearsBusyAfterFiveSeconds()
+    // Without a coin price a custom amount has no total and cannot be bought.
+    void customAmountWithoutCoinPrice_data()
     {
-        f.service.set({{"delayMs", QJsonObject{{"/wallet/purchase/site", 3000}}}});
+        QTest::addColumn<QJsonValue>("coinPrice");
+        QTest::newRow("absent") << QJsonValue();
+        QTest::newRow("zero") << QJsonValue(0);
+    }
+    void customAmountWithoutCoinPrice()
+    {
+        QFETCH(QJsonValue, coinPrice);
+        QJsonObject custom{{"minCoins", 50}, {"maxCoins", 1000}};
+        if (!coinPrice.isUndefined())
+            custom.insert("coinPriceCentavos", coinPrice);
+        f.service.set({{"walletReplies", QJsonObject{{"/wallet/packages", QJsonObject{{"sitePurchase", true}, {"custom", custom}}}}}});
+        QVERIFY(openShop());
+        auto *field = f.find<QLineEdit>("customAmount");
+        QVERIFY(field);
+        QTest::keyClicks(field, "100");
+        QCOMPARE(f.find<TextView>("customTotal")->text(), QString(" "));
+        QCOMPARE(f.find<GradientButton>("customBuy")->label(), QString("Comprar 100 moedas"));
+        QVERIFY(!f.find<GradientButton>("customBuy")->isEnabled());
+        QTest::mouseClick(f.find<GradientButton>("customBuy"), Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(f.shows("Este pacote não está disponível agora"));
+        QVERIFY(!f.sheet<PaySheet>());
+        QCOMPARE(f.service.requests("POST", "/wallet/purchase/site").size(), 0);
+    }
+
+    // Back in the foreground while busy, the page waits five seconds; a
+    // second return starts the wait again.
+    void resumeWaitRestarts()
+    {
+        f.service.set({{"delayMs", QJsonObject{{"/wallet/purchase/site", 5000}}}});
         BuyCoins *shop = openShop();
+        QVERIFY(shop);
         press(f.find("package_1"));
         press(paySheet()->findChild<QWidget *>("pay_PIX"));
         QVERIFY(shop->isBusy());
-        QElapsedTimer clock;
-        clock.start();
+        auto *wait = shop->findChild<QTimer *>("buyResumeWait");
+        QVERIFY(wait);
+        Timers::setScale(0.1); // 5 s read as 500 ms
         emit qApp->applicationStateChanged(Qt::ApplicationActive);
-        QTRY_VERIFY_WITH_TIMEOUT(!shop->isBusy(), 2000);
-        QVERIFY(clock.elapsed() < 2500); // 5 s scaled to 50 ms
+        QVERIFY(wait->isActive());
+        QCOMPARE(wait->interval(), 500);
+        QTRY_VERIFY(wait->remainingTime() < 350);
+        QVERIFY(shop->isBusy());
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(wait->remainingTime() > 350);
+        QTRY_VERIFY(!shop->isBusy());
+        Timers::setScale(0.01);
     }
 };
 

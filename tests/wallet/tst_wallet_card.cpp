@@ -198,10 +198,19 @@ private slots:
         QCOMPARE(sent.value("number").toString(), QString("10"));
         QVERIFY(!sent.contains("cvv"));
         QVERIFY(!QJsonDocument(bodyOf(f.service.requests("POST", "/wallet/purchase/site").first())).toJson().contains("4000000000000002"));
+        QCOMPARE(sent.value("save"), QJsonValue(true)); // the box starts ticked
+        // Unticked, the card is not kept.
+        auto *save = page->findChild<QCheckBox *>("cardSave");
+        QVERIFY(save && save->isChecked());
+        QTest::mouseClick(save, Qt::LeftButton, {}, QPoint(8, save->height() / 2));
+        QVERIFY(!save->isChecked());
         page->field("cardNumber")->setText("4111 1111 1111 1111");
         press(page->findChild<QWidget *>("cardPay"));
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
         QCOMPARE(result->toBool(), true);
+        const QJsonObject paid = bodyOf(f.service.requests("POST", "/wallet/purchase/site").last()).value("card").toObject();
+        QCOMPARE(paid.value("save"), QJsonValue(false));
+        QCOMPARE(paid.value("mask").toString(), QString("**** **** **** 1111"));
     }
 
     void pendingCardWaitsAndGoesBack()

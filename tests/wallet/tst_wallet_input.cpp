@@ -126,25 +126,25 @@ private slots:
         QCOMPARE(PayInput::validCpf(input), valid);
     }
 
-    // Every CPF whose check digits are computed by the rule passes.
-    void cpfRuleHolds()
+    // Known good numbers pass bare and masked; a change to either check
+    // digit fails them.
+    void cpfCheckDigits_data()
     {
-        for (int seed = 1; seed < 400; ++seed) {
-            QString d = QString::number(100000000 + seed * 2154321 % 899999999).left(9);
-            for (int count : {9, 10}) {
-                int sum = 0;
-                for (int i = 0; i < count; ++i)
-                    sum += (d.at(i).unicode() - '0') * (count + 1 - i);
-                d += QString::number(sum * 10 % 11 % 10);
+        QTest::addColumn<QString>("digits");
+        for (const char *cpf : {"52998224725", "11144477735", "39053344705", "12345678909", "00000000191", "98765432100", "24681357928"})
+            QTest::newRow(cpf) << QString(cpf);
+    }
+    void cpfCheckDigits()
+    {
+        QFETCH(QString, digits);
+        QVERIFY(PayInput::validCpf(digits));
+        QVERIFY(PayInput::validCpf(DigitsMask::format(PayInput::cpfPattern, digits)));
+        for (int at : {9, 10})
+            for (int step = 1; step < 10; ++step) {
+                QString wrong = digits;
+                wrong[at] = QChar('0' + (digits.at(at).unicode() - '0' + step) % 10);
+                QVERIFY2(!PayInput::validCpf(wrong), qPrintable(wrong));
             }
-            if (d.count(d.at(0)) == 11)
-                continue;
-            QVERIFY2(PayInput::validCpf(d), qPrintable(d));
-            QVERIFY(PayInput::validCpf(DigitsMask::format(PayInput::cpfPattern, d)));
-            QString wrong = d;
-            wrong[10] = QChar('0' + (d.at(10).unicode() - '0' + 1) % 10);
-            QVERIFY(!PayInput::validCpf(wrong));
-        }
     }
 
     void twoWords()

@@ -221,6 +221,11 @@ private slots:
         QCOMPARE(w->dailyLimit().value_or(-1), 100000);
         QCOMPARE(queryOf(f.service.requests("GET", "/wallet/statement").first()), (QJsonObject{{"kind", "EARNING"}, {"limit", "1"}}));
         QCOMPARE(queryOf(f.service.requests("GET", "/wallet/withdrawals").first()), (QJsonObject{{"ownerType", "USER"}}));
+        // A sign is no amount: refused here, never read as R$ 50,00.
+        w->field("withdrawAmount")->setText("-50");
+        press(w->findChild<QWidget *>("withdrawSubmit"));
+        QVERIFY(f.shows("Informe o valor"));
+        QVERIFY(!tamvo::test::openDialog("confirmDialog") && !f.find<QDialog>("confirmDialog"));
         w->field("withdrawAmount")->setText("abc");
         press(w->findChild<QWidget *>("withdrawSubmit"));
         QVERIFY(f.shows("Informe o valor"));
