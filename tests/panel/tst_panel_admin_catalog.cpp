@@ -171,7 +171,13 @@ private slots:
                  QString("\"Valor em moedas (R$): moedas x preço da moeda\" não é um valor. Use só números, como 19,90."));
         QTest::qWait(0);
         QCOMPARE(f.service.requests("PUT", "/wallet/admin/packages/1").size(), 0);
+        // A letter inside an amount is refused, never dropped.
         field(d, "creditCentavos")->setText("");
+        d->findChild<QPushButton *>("dialogAccept")->click();
+        QVERIFY(d->isVisible());
+        QTest::qWait(0);
+        QCOMPARE(f.service.requests("PUT", "/wallet/admin/packages/1").size(), 0);
+        field(d, "priceCentavos")->setText("4,99");
         d->findChild<QPushButton *>("dialogAccept")->click();
         QTRY_COMPARE(f.service.requests("PUT", "/wallet/admin/packages/1").size(), 1);
         const QJsonObject sent = bodyOf(f.service.requests("PUT", "/wallet/admin/packages/1").first());
