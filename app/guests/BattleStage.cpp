@@ -254,14 +254,17 @@ void BattleStage::connectFeed(const QString &liveId, int attempt)
         }
     };
     viewer->onFailed = [this, liveId, viewer] { retry(liveId, viewer); };
-    viewer->watch(liveId, false, true, [this, liveId, viewer, current](const ApiResult &r) {
+    // The viewer reports a closed watch even after it went with this stage.
+    viewer->watch(liveId, false, true, [self = QPointer<BattleStage>(this), liveId, viewer, current](const ApiResult &r) {
+        if (!self)
+            return;
         Feed *f = current();
         if (!f)
             return;
         if (r.ok())
             f->attempt = 0;
         else
-            retry(liveId, viewer);
+            self->retry(liveId, viewer);
     });
 }
 

@@ -69,7 +69,7 @@ private slots:
         QTRY_VERIFY(grid && grid->isVisible());
         const int expected = int(GuestGrid::heightOn(4, QSizeF(window)));
         QTRY_COMPARE(grid->height(), expected);
-        QCOMPARE(grid->findChildren<GuestTile *>().size(), 4);
+        QTRY_COMPARE(grid->findChildren<GuestTile *>().size(), 4);
         const QRect controls = controlsBox(studio);
         QVERIFY(!controls.isEmpty());
         QVERIFY(!controls.intersects(onWindow(grid)));
