@@ -29,6 +29,9 @@
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
+#include "ui/UnreadBadge.h"
+
+#include <cmath>
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -105,24 +108,24 @@ private:
     TextView *m_label;
 };
 
-// The red count of pending guest requests at a button's top right.
+// The red count of pending guest requests at a button's top right, drawn as
+// the app's other unread counts are.
 class StudioCount : public QWidget {
 public:
     explicit StudioCount(LiveRoundButton *button) : QWidget(button), m_button(button)
     {
         setObjectName(QStringLiteral("studioGuestsCount"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFont(AppTheme::body(10.5, QFont::Bold));
         hide();
     }
     void setCount(qsizetype count)
     {
-        m_text = count > 99 ? QStringLiteral("99+") : QString::number(count);
-        setAccessibleName(count > 0 ? m_text : QString());
-        setVisible(count > 0);
-        const QFontMetrics fm(font());
-        const int w = std::max(18, fm.horizontalAdvance(m_text) + 10);
-        setGeometry(m_button->diameter() - w, 0, w, 18);
+        m_count = int(std::min<qsizetype>(count, 100));
+        setAccessibleName(m_count > 0 ? UnreadBadge::text(m_count) : QString());
+        setVisible(m_count > 0);
+        const QRectF pill = UnreadBadge::box(QPointF(), m_count);
+        const int w = int(std::ceil(pill.width()));
+        setGeometry(m_button->diameter() - w, 0, w, int(std::ceil(pill.height())));
         raise();
         update();
     }
@@ -131,17 +134,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(TamvoPalette::brandRed());
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.setPen(Qt::white);
-        p.drawText(rect(), Qt::AlignCenter, m_text);
+        UnreadBadge::paint(p, QRectF(rect()).center(), m_count);
     }
 
 private:
     LiveRoundButton *m_button;
-    QString m_text;
+    int m_count = 0;
 };
 
 // The battle button's icon and label: the bolt unless a link that does not

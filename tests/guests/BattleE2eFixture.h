@@ -104,14 +104,14 @@ protected:
     tamvo::app::BattleInviteSheet *inviteSheet(QWidget *within)
     {
         tamvo::app::BattleInviteSheet *found = nullptr;
-        QTest::qWaitFor([&] {
+        const bool seen = QTest::qWaitFor([&] {
             const auto all = within->window()->findChildren<tamvo::app::BattleInviteSheet *>();
             for (auto it = all.rbegin(); it != all.rend() && !found; ++it)
                 if ((*it)->isVisible())
                     found = *it;
             return found != nullptr;
         }, 3000);
-        return found;
+        return seen ? found : nullptr;
     }
     // The battle button of a studio without a link: the invite sheet, on `mode`.
     tamvo::app::BattleInviteSheet *openInviteSheet(tamvo::app::LiveStudio *studio, const QString &mode)
