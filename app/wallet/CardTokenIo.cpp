@@ -100,6 +100,10 @@ void closeCardToken()
 
 void cardToken(const QJsonObject &data, std::function<void(const QJsonObject &)> done)
 {
+    if (!WebView::unavailableReason().isEmpty()) {
+        done(failure("root"));
+        return;
+    }
     // One answer per call, whichever comes first: the reply or a time-out.
     auto answered = std::make_shared<bool>(false);
     auto answer = [answered, done](const QJsonObject &reply) {
@@ -124,7 +128,9 @@ void cardToken(const QJsonObject &data, std::function<void(const QJsonObject &)>
             return;
         }
         HeadlessPage *page = cardPageState().page;
-        if (!page) {
+        // A page that left its address (by script or history) is not
+        // handed a card: a fresh one serves the next call.
+        if (!page || !page->onOwnAddress()) {
             offline();
             return;
         }
@@ -174,6 +180,8 @@ QString tokenError(const QString &code)
         return t(QStringLiteral("Número do cartão inválido"));
     if (code == QLatin1String("offline"))
         return t(QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo."));
+    if (code == QLatin1String("root"))
+        return t(QStringLiteral("O pagamento com cartão não abre com o Tamvo rodando como root. Abra como seu usuário ou use o Pix."));
     if (code == QLatin1String("unauthorized_request"))
         return t(QStringLiteral("Cartão indisponível no momento. Use o Pix."));
     return t(QStringLiteral("Confira os dados do cartão"));

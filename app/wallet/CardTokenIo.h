@@ -14,7 +14,8 @@ namespace CardTokenIo {
 
 // Always answers a map: the page's reply, or {ok: false, error: "offline"}
 // when the page could not be reached or used, or {ok: false, error:
-// "token"} when it answered nothing or no token.
+// "token"} when it answered nothing or no token, or {ok: false, error:
+// "root"} when no page can start in this process.
 void cardToken(const QJsonObject &data, std::function<void(const QJsonObject &reply)> done);
 // Forgets the page and disposes of it.
 void closeCardToken();

@@ -17,19 +17,43 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
+#include <unistd.h>
 
 namespace tamvo {
 
 namespace {
 
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool sameAddress(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && portOf(a) == portOf(b) && a.path() == b.path();
+}
+
 // The page's own console messages are not ours to keep: they could carry
-// what the page was handed.
+// what the page was handed. The main frame stays on the address it was
+// opened at, and no page opens a window: whatever the page is later handed
+// must reach only that address's document.
 class QuietPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    QuietPage(const QUrl &address, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), m_address(address)
+    {
+    }
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        return !isMainFrame || sameAddress(url, m_address);
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    const QUrl m_address;
 };
 
 // Where finished calls wait to be collected, in the page's own world (the
@@ -62,13 +86,14 @@ const char *kCollectScript = R"JS(
 
 } // namespace
 
-HeadlessPage::HeadlessPage(const QUrl &url, const QString &extraCaFile, QObject *parent) : QObject(parent)
+HeadlessPage::HeadlessPage(const QUrl &url, const QString &extraCaFile, QObject *parent)
+    : QObject(parent), m_address(url)
 {
     // No storage name: off the record, cookies and cache in memory only.
     m_profile = new QWebEngineProfile(this);
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_page = new QuietPage(m_profile, this);
+    m_page = new QuietPage(url, m_profile, this);
     m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
     m_page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     const QString host = url.host();
@@ -104,6 +129,11 @@ HeadlessPage::~HeadlessPage()
     // The page must go before its profile.
     delete m_page;
     m_page = nullptr;
+}
+
+bool HeadlessPage::onOwnAddress() const
+{
+    return sameAddress(m_page->url(), m_address);
 }
 
 void HeadlessPage::callAsync(const QString &body, const QString &argName, const QString &argumentJson,
@@ -209,6 +239,16 @@ void WebView::prepare()
     // The web engine shares its GL contexts with Qt's; this must be set
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QString WebView::unavailableReason()
+{
+    if (geteuid() != 0)
+        return {};
+    if (qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0 ||
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox")))
+        return {};
+    return QStringLiteral("root");
 }
 
 HeadlessPage *WebView::open(const QUrl &url, const QString &extraCaFile, QObject *parent)

@@ -32,6 +32,9 @@ public:
     ~HeadlessPage() override;
 
     bool isLoaded() const { return m_loaded; }
+    // Whether the main frame is still on the address it was opened at
+    // (scheme, host, port and path; query and fragment may differ).
+    bool onOwnAddress() const;
     // Runs `(async function (argName) { body })(argument)` in the page;
     // `argumentJson` is a JSON value written by a JSON writer, never text
     // pasted together. `done` runs once, unless the page goes first.
@@ -53,6 +56,7 @@ private:
 
     QWebEngineProfile *m_profile = nullptr;
     QWebEnginePage *m_page = nullptr;
+    QUrl m_address;
     QTimer *m_poll = nullptr;
     QHash<int, std::function<void(const ScriptResult &)>> m_calls;
     int m_nextCall = 1;
@@ -68,6 +72,10 @@ public:
     using PlatformService::PlatformService;
     // What the web engine needs before the application object exists.
     static void prepare();
+    // Why no page can start in this process, or empty: as root the engine's
+    // sandbox cannot start and the engine ends the whole program, so the
+    // page is refused unless the sandbox was switched off for this run.
+    static QString unavailableReason();
     // A new page that starts loading `url` at once; the caller owns it.
     HeadlessPage *open(const QUrl &url, const QString &extraCaFile, QObject *parent = nullptr);
 };

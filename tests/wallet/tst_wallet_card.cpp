@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <unistd.h>
 
 using namespace tamvo::app;
 using wallettest::bodyOf;
@@ -127,6 +128,46 @@ private slots:
             QCOMPARE(token(card("4111111111111111")).value("ok").toBool(), true);
             QCOMPARE(CardTokenIo::pagesCreated(), before + 2);
         }
+    }
+
+    // A page sent to an http address stays where it is; a page whose
+    // address moved by history is not handed the next card, and a fresh
+    // page serves the call after.
+    void pageKeepsToItsAddress()
+    {
+        CardTokenIo::closeCardToken();
+        const int before = CardTokenIo::pagesCreated();
+        f.service.set({{"cardPage", "away"}});
+        QCOMPARE(token(card("4111111111111111")).value("ok").toBool(), true);
+        QCOMPARE(token(card("4111111111111111")).value("ok").toBool(), true);
+        QCOMPARE(CardTokenIo::pagesCreated(), before + 1);
+
+        CardTokenIo::closeCardToken();
+        f.service.set({{"cardPage", "moved"}});
+        QCOMPARE(token(card("4111111111111111")).value("ok").toBool(), true);
+        QCOMPARE(token(card("4111111111111111")).value("error").toString(), QString("offline"));
+        QVERIFY(!CardTokenIo::hasPage());
+        f.service.set({{"cardPage", "ok"}});
+        QCOMPARE(token(card("4111111111111111")).value("ok").toBool(), true);
+        QCOMPARE(CardTokenIo::pagesCreated(), before + 3);
+    }
+
+    // As root with the engine's sandbox on, the engine would end the
+    // program: the card path answers with its own message instead.
+    void rootWithSandboxRefused()
+    {
+        if (geteuid() != 0)
+            QSKIP("runs as root only");
+        CardTokenIo::closeCardToken();
+        const int before = CardTokenIo::pagesCreated();
+        const QByteArray kept = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        const QJsonObject reply = token(card("4111111111111111"));
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", kept);
+        QCOMPARE(reply.value("error").toString(), QString("root"));
+        QCOMPARE(CardTokenIo::pagesCreated(), before);
+        QCOMPARE(CardTokenIo::tokenError("root"),
+                 QString("O pagamento com cartão não abre com o Tamvo rodando como root. Abra como seu usuário ou use o Pix."));
     }
 
     void okWithoutTokenIsTokenError()

@@ -9,7 +9,8 @@
 //             discount, custom (object or false), cardSetup (bool),
 //             shortPoll (poll replies drop the codes), boletoPix (bool) }
 //   walletReplies: { '/wallet/packages': any JSON, ... } answers as given
-//   cardPage: 'ok' | 'null' | 'text' | 'array' | 'hang' | 'none' | 'never'
+//   cardPage: 'ok' | 'null' | 'text' | 'array' | 'hang' | 'none' | 'never' |
+//             'away' | 'moved'
 //   cardTokenRefused: the token request answers unauthorized_request
 // Control: POST /__test/wallet/settle {id, status}; POST /__test/wallet/set
 // {userId, coins, earningCentavos}. The environment variable

@@ -4,11 +4,18 @@
 
 // The card page. `mode` comes from the test setting `cardPage`:
 //   ok (default), null (the function answers null), text (not JSON),
-//   array (a JSON list), hang (never answers), none (no function at all).
+//   array (a JSON list), hang (never answers), none (no function at all),
+//   away (each call first sends the page to an http address), moved (each
+//   call moves the page's address to another path by history).
 function cardPage(mode) {
+  const token = `const r = await fetch('/public/pay/token', { method: 'POST', headers: { 'content-type': 'application/json' }, body: data });
+      return await r.text();`;
   const body = {
-    ok: `const r = await fetch('/public/pay/token', { method: 'POST', headers: { 'content-type': 'application/json' }, body: data });
-      return await r.text();`,
+    ok: token,
+    away: `location.href = 'http://' + location.hostname + ':' + location.port + '/public/pay/card.html';
+      ${token}`,
+    moved: `history.replaceState(null, '', '/public/pay/moved.html');
+      ${token}`,
     null: 'return null;',
     text: "return 'not json';",
     array: "return '[1,2]';",
