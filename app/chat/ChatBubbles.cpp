@@ -36,6 +36,7 @@ constexpr int kGapSameSide = 3;
 constexpr int kGapOtherSide = 10;
 constexpr int kSpinnerRow = 34;
 constexpr int kHoldMs = 500;
+constexpr int kShownTextLimit = 4000;
 
 QString chatMessageId(const QJsonObject &m) { return Format::plain(m.value(QStringLiteral("id"))); }
 bool chatMine(const QJsonObject &m) { return m.value(QStringLiteral("mine")) == QJsonValue(true); }
@@ -63,10 +64,17 @@ QSizeF chatTextBox(const QString &text, const QFont &font, qreal width, QTextLay
     return {widest, y};
 }
 
+// Messages are typed up to 4000 characters (support answers); more is
+// neither shown nor searched for a link.
+QString chatRawText(const QJsonObject &m)
+{
+    return Format::cutForShow(Format::plain(m.value(QStringLiteral("text"))), kShownTextLimit);
+}
+
 // A text layout breaks lines only at the line separator.
 QString chatShownText(const QJsonObject &m)
 {
-    QString text = Format::safeText(m.value(QStringLiteral("text")));
+    QString text = Format::safeText(chatRawText(m));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return text;
 }
@@ -271,7 +279,7 @@ ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index) cons
     const QString time = chatTime(m.value(QStringLiteral("at")), true);
     const QFontMetricsF small(AppTheme::body(kBubbleTimeText));
     const qreal timeWidth = small.horizontalAdvance(time);
-    const bool link = chatLinkOf(m.value(QStringLiteral("text")).toString()).kind != ChatLink::Kind::none;
+    const bool link = chatLinkOf(chatRawText(m)).kind != ChatLink::Kind::none;
     qreal contentWidth = qMax(textBox.width(), timeWidth);
     if (link)
         contentWidth = qMax(contentWidth, qMin(inner, kLinkMinWidth));
@@ -359,7 +367,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         }
     }
     if (!g.link.isEmpty()) {
-        const ChatLink link = chatLinkOf(m.value(QStringLiteral("text")).toString());
+        const ChatLink link = chatLinkOf(chatRawText(m));
         QColor card = mine ? QColor(0, 0, 0, 64) : palette.surface2;
         p->setPen(Qt::NoPen);
         p->setBrush(card);
@@ -482,7 +490,7 @@ void ChatMessageList::mouseReleaseEvent(QMouseEvent *event)
     if (!g.link.contains(at - visualRect(index).topLeft()))
         return;
     const QJsonObject &m = m_model->at(m_model->messageIndexOf(index.row()));
-    emit linkTapped(chatLinkOf(m.value(QStringLiteral("text")).toString()));
+    emit linkTapped(chatLinkOf(chatRawText(m)));
 }
 
 void ChatMessageList::contextMenuEvent(QContextMenuEvent *event)

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -292,13 +293,56 @@ std::optional<qint64> Format::centavosOf(const QString &text)
     return centavos;
 }
 
+namespace {
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+} // namespace
+
+QString Format::withoutBidiControls(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isBidiControl(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!isBidiControl(c.unicode()))
+            out.append(c);
+    return out;
+}
+
+QString Format::isolated(const QString &text)
+{
+    const bool reorders = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return isBidiControl(c.unicode()) || d == QChar::DirR || d == QChar::DirAL;
+    });
+    if (!reorders)
+        return text;
+    return QChar(0x2068) + withoutBidiControls(text) + QChar(0x2069);
+}
+
+QString Format::cutForShow(const QString &text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = 0;
+    for (int n = 0; n < limit && end < text.size(); ++n)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    if (end >= text.size())
+        return text;
+    return text.left(end) + QChar(0x2026);
+}
+
 QString Format::safeText(const QJsonValue &value)
 {
     return safeText(plain(value));
 }
 
-QString Format::safeText(const QString &text)
+QString Format::safeText(const QString &raw)
 {
+    const QString text = withoutBidiControls(raw);
     bool anyMark = false;
     for (qsizetype i = 0; i < text.size() && !anyMark; ++i) {
         char32_t c = text.at(i).unicode();

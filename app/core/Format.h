@@ -34,9 +34,20 @@ public:
     // Typed money to centavos; null when it is not a number.
     static std::optional<qint64> centavosOf(const QString &text);
     // A zero-width space before combining marks that would stack on a
-    // symbol; letters, digits and emoji stay as they are.
+    // symbol; letters, digits and emoji stay as they are; no bidi controls.
     static QString safeText(const QString &text);
     static QString safeText(const QJsonValue &value);
+    // The first `limit` characters of a text shown where no more fit, ending
+    // with an ellipsis when cut (a pair of code units is never split): what
+    // a text costs to lay out is then what its place shows.
+    static QString cutForShow(const QString &text, int limit);
+    // Without the invisible controls that reorder the text around them
+    // (embeddings, overrides, isolates and direction marks).
+    static QString withoutBidiControls(const QString &text);
+    // A piece of a sentence that cannot reorder the sentence: right-to-left
+    // text or text with such controls comes back without the controls,
+    // between a first-strong isolate and its end; other text as it is.
+    static QString isolated(const QString &text);
 
     // The plain text form of a JSON value (numbers without a needless ".0").
     static QString plain(const QJsonValue &value);

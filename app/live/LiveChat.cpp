@@ -100,7 +100,8 @@ LiveFlow LiveChatList::flowOf(const LiveEvent &e, const QString &streamerId, con
 {
     LiveFlow flow;
     if (e.isSystem()) {
-        flow.addUserText(Format::safeText(e.text), LiveParts::chatBase(QFont::Bold, ChatColors::gold));
+        flow.addUserText(Format::safeText(Format::cutForShow(e.text, LiveParts::shownTextLimit)),
+                         LiveParts::chatBase(QFont::Bold, ChatColors::gold));
     } else if (e.isLevelUp()) {
         flow.addBox(QSizeF(16, 16), [](QPainter &p, const QRectF &box) {
             BadgePaint::icon(p, box.translated(0, 0.8), LiveIcons::trendingUp, QColor(0, 0, 0, 138));
@@ -152,7 +153,8 @@ LiveFlow LiveChatList::flowOf(const LiveEvent &e, const QString &streamerId, con
                             QStringLiteral("giftValue"));
             }
         } else {
-            LiveExtras::addMentionSpans(flow, Format::safeText(e.text), LiveParts::chatBase());
+            LiveExtras::addMentionSpans(flow, Format::safeText(Format::cutForShow(e.text, LiveParts::shownTextLimit)),
+                                        LiveParts::chatBase());
         }
     }
     flow.layout(width);
@@ -248,9 +250,9 @@ void LiveChatList::setStreamer(const QString &id, const QString &name)
 
 QString LiveChatList::keyOf(const LiveEvent &e) const
 {
-    return e.id + QLatin1Char('|') + QString::number(e.repeat) + QLatin1Char('|') +
-           QString::number(e.at.toMSecsSinceEpoch()) + QLatin1Char('|') + e.type + QLatin1Char('|') +
-           QString::number(e.text.size());
+    // The line's own serial: ids may be missing or repeat; a merged gift
+    // redraws with its new count.
+    return QString::number(e.serial) + QLatin1Char('|') + QString::number(e.repeat);
 }
 
 int LiveChatList::lineWidth() const
@@ -273,7 +275,7 @@ LiveChatList::Row &LiveChatList::rowOf(int index)
         return *it;
     Row row;
     row.avatar = !e.isSystem() && !e.isNotice();
-    row.highlight = !e.isGift() && row.avatar && LiveExtras::mentionsMe(e.text);
+    row.highlight = !e.isGift() && row.avatar && LiveExtras::mentionsMe(Format::cutForShow(e.text, LiveParts::shownTextLimit));
     int textWidth = lineWidth();
     if (row.avatar)
         textWidth -= kChatAvatar + kChatAvatarGap;
@@ -444,12 +446,18 @@ PinnedBar::PinnedBar(QWidget *parent) : QWidget(parent)
     m_close->hide();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     hide();
+    connect(I18n::instance(), &I18n::changed, this, [this] {
+        m_laid.clear();
+        updateGeometry();
+        update();
+    });
 }
 
 void PinnedBar::setPinned(const std::optional<QJsonObject> &pinned, std::function<void()> onUnpin)
 {
     m_pinned = pinned;
     m_onUnpin = std::move(onUnpin);
+    m_laid.clear();
     m_close->setVisible(bool(m_onUnpin) && m_pinned);
     setVisible(m_pinned.has_value());
     updateGeometry();
@@ -458,17 +466,27 @@ void PinnedBar::setPinned(const std::optional<QJsonObject> &pinned, std::functio
 
 QString PinnedBar::text() const { return m_pinned ? flowFor(10000).plainText() : QString(); }
 
-LiveFlow PinnedBar::flowFor(qreal width) const
+const LiveFlow &PinnedBar::flowFor(qreal width) const
 {
-    LiveFlow flow;
+    for (const auto &[laidWidth, laid] : m_laid)
+        if (laidWidth == width)
+            return laid;
+    // A few widths: the layout's questions and the painted one.
+    if (m_laid.size() >= 4)
+        m_laid.removeFirst();
+    m_laid.append({width, LiveFlow()});
+    LiveFlow &flow = m_laid.last().second;
     if (!m_pinned)
         return flow;
     const QJsonObject &pin = *m_pinned;
-    QString head = Format::safeText(pin.value(QStringLiteral("user")).toObject().value(QStringLiteral("nickname")));
+    QString head = Format::safeText(Format::cutForShow(
+        Format::plain(pin.value(QStringLiteral("user")).toObject().value(QStringLiteral("nickname"))), LiveParts::shownNameLimit));
     if (pin.value(QStringLiteral("streamer")) == QJsonValue(true))
         head += QStringLiteral(" · ") + t(QStringLiteral("Streamer"));
     flow.addUserText(head + QStringLiteral("  "), LiveParts::chatBase(QFont::ExtraBold, ChatColors::gold));
-    LiveExtras::addMentionSpans(flow, Format::safeText(pin.value(QStringLiteral("text"))), LiveParts::chatBase());
+    LiveExtras::addMentionSpans(
+        flow, Format::safeText(Format::cutForShow(Format::plain(pin.value(QStringLiteral("text"))), LiveParts::shownTextLimit)),
+        LiveParts::chatBase());
     flow.setMaxLines(3);
     flow.layout(width);
     return flow;
@@ -502,8 +520,7 @@ void PinnedBar::paintEvent(QPaintEvent *)
     p.setBrush(QColor(0, 0, 0, 115));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     BadgePaint::icon(p, QRectF(12, 9, 16, 16), LiveIcons::pin, ChatColors::gold);
-    LiveFlow flow = flowFor(textWidth(width()));
-    flow.paint(p, QPointF(12 + 16 + 8, 8));
+    flowFor(textWidth(width())).paint(p, QPointF(12 + 16 + 8, 8));
 }
 
 } // namespace tamvo::app

@@ -127,9 +127,11 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
-    LiveFlow flowFor(qreal width) const;
+    // The text laid out at a width, kept per width until the pin changes.
+    const LiveFlow &flowFor(qreal width) const;
     qreal textWidth(int width) const;
     std::optional<QJsonObject> m_pinned;
+    mutable QList<std::pair<qreal, LiveFlow>> m_laid;
     std::function<void()> m_onUnpin;
     QWidget *m_close;
 };

@@ -86,9 +86,22 @@ QString LiveEvent::userId() const { return textOfValue(user.value(QStringLiteral
 
 QString LiveEvent::toId() const { return to ? textOfValue(to->value(QStringLiteral("id"))) : QString(); }
 
-QString LiveEvent::nickname() const { return Format::safeText(user.value(QStringLiteral("nickname"))); }
+quint64 LiveEvent::nextSerial()
+{
+    static quint64 serials = 0;
+    return ++serials;
+}
 
-QString LiveEvent::toName() const { return to ? Format::safeText(to->value(QStringLiteral("nickname"))) : QString(); }
+QString LiveEvent::nickname() const
+{
+    return Format::safeText(Format::cutForShow(textOfValue(user.value(QStringLiteral("nickname"))), LiveParts::shownNameLimit));
+}
+
+QString LiveEvent::toName() const
+{
+    return to ? Format::safeText(Format::cutForShow(textOfValue(to->value(QStringLiteral("nickname"))), LiveParts::shownNameLimit))
+              : QString();
+}
 
 QString LiveEvent::giftName() const
 {

@@ -18,6 +18,9 @@ public:
     // A notice line with an id that never repeats while the program runs.
     static LiveEvent system(const QString &text);
 
+    // This line's own identity for drawing: given when the line is made,
+    // kept by its copies and across `repeat`.
+    quint64 serial = nextSerial();
     QString id;
     QString type = QStringLiteral("chat");
     QString text;
@@ -48,10 +51,17 @@ public:
 
     // This line and `other` are the same gift within the merge window.
     bool sameGiftAs(const LiveEvent &other) const;
+
+private:
+    static quint64 nextSerial();
 };
 
 namespace LiveParts {
 inline constexpr int chatLineBound = 300;
+// The most of a message and of a name a chat line or the pinned bar shows:
+// messages are typed up to 200 characters and names up to 60.
+inline constexpr int shownTextLimit = 500;
+inline constexpr int shownNameLimit = 60;
 // Appends a line, or merges a repeated gift into the last one; true when
 // appended. The list never holds more than the bound.
 bool addLiveEvent(QList<LiveEvent> &list, const LiveEvent &event);

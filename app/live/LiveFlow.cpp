@@ -80,36 +80,39 @@ void LiveFlow::addSpace(qreal width)
 qreal LiveFlow::layout(qreal width)
 {
     // A word wider than the line (a long run without blanks) is cut into
-    // pieces that fit, never splitting a surrogate pair.
-    for (int i = 0; i < m_atoms.size(); ++i) {
-        if (m_atoms.at(i).text.isEmpty() || m_atoms.at(i).size.width() <= width || width < 8)
+    // pieces that fit, never splitting a surrogate pair. Pieces are measured
+    // as their units add up, so a run costs its length, not its square.
+    QList<Atom> atoms;
+    atoms.reserve(m_atoms.size());
+    for (Atom &whole : m_atoms) {
+        if (whole.text.isEmpty() || whole.size.width() <= width || width < 8) {
+            atoms.append(std::move(whole));
             continue;
-        const Atom whole = m_atoms.takeAt(i);
+        }
         const QFontMetricsF fm(m_styles.at(whole.style).font);
-        QList<Atom> pieces;
-        QString piece;
-        for (int c = 0; c < whole.text.size(); ++c) {
-            QString unit(whole.text.at(c));
-            if (whole.text.at(c).isHighSurrogate() && c + 1 < whole.text.size())
-                unit += whole.text.at(++c);
-            if (!piece.isEmpty() && fm.horizontalAdvance(piece + unit) > width) {
+        qsizetype start = 0;
+        qreal pieceWidth = 0;
+        for (qsizetype c = 0; c < whole.text.size();) {
+            const qsizetype n = whole.text.at(c).isHighSurrogate() && c + 1 < whole.text.size() ? 2 : 1;
+            const qreal unitWidth = fm.horizontalAdvance(whole.text.mid(c, n));
+            if (c > start && pieceWidth + unitWidth > width) {
                 Atom a = whole;
-                a.text = piece;
-                a.size = QSizeF(fm.horizontalAdvance(piece), fm.height());
+                a.text = whole.text.mid(start, c - start);
+                a.size = QSizeF(fm.horizontalAdvance(a.text), fm.height());
                 a.breakable = true;
-                pieces.append(a);
-                piece.clear();
+                atoms.append(std::move(a));
+                start = c;
+                pieceWidth = 0;
             }
-            piece += unit;
+            pieceWidth += unitWidth;
+            c += n;
         }
         Atom last = whole;
-        last.text = piece;
-        last.size = QSizeF(fm.horizontalAdvance(piece), fm.height());
-        pieces.append(last);
-        for (int k = 0; k < pieces.size(); ++k)
-            m_atoms.insert(i + k, pieces.at(k));
-        i += int(pieces.size()) - 1;
+        last.text = whole.text.mid(start);
+        last.size = QSizeF(fm.horizontalAdvance(last.text), fm.height());
+        atoms.append(std::move(last));
     }
+    m_atoms = std::move(atoms);
     // First pass: break into lines at breakable atoms.
     QList<int> lineOf(m_atoms.size(), 0);
     int line = 0;

@@ -8,6 +8,7 @@
 #include "chat/Inbox.h"
 #include "core/I18n.h"
 
+#include <QListView>
 #include <QtTest>
 
 using namespace tamvo::app;
@@ -133,6 +134,24 @@ private slots:
         QCOMPARE(model.oldestId(), QString("0"));
         QCOMPARE(model.count(), 8);
         QCOMPARE(model.rowCount(), 8);
+    }
+
+    // A huge message lays out only what a bubble shows: its first 4000
+    // characters, one unbroken run broken into lines.
+    void hugeMessageShowsItsStart()
+    {
+        QListView view;
+        view.resize(400, 600);
+        ChatMessageModel model;
+        model.take({QJsonObject{{"id", "m1"}, {"text", QString(1000000, QLatin1Char('k'))}, {"at", "2026-05-01T10:00:00Z"}}},
+                   true);
+        view.setModel(&model);
+        auto *delegate = new ChatBubbleDelegate(&view);
+        view.setItemDelegate(delegate);
+        const ChatBubbleGeometry g = delegate->geometryOf(model.index(0));
+        QVERIFY(g.bubble.width() <= ChatBubbleDelegate::maxBubbleWidth(400) + 1);
+        QVERIFY2(g.height < 4000, qPrintable(QString::number(g.height)));
+        QVERIFY(g.height > 1000);
     }
 
     void inboxHelpers_data()

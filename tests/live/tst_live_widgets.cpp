@@ -145,6 +145,74 @@ private slots:
         QVERIFY(flow.plainText().endsWith(QString(400, 'k')));
     }
 
+    // Lines without ids, built at one moment with texts of one length, are
+    // drawn as themselves; a merged gift redraws with its count.
+    void chatRowsAreTheLinesOwn()
+    {
+        LiveChatList list({}, "3", "Luna");
+        list.resize(500, 400);
+        const QDateTime at = QDateTime::currentDateTime();
+        const LiveEvent a = *LiveEvent::from(json(R"({"text":"abc","user":{"nickname":"Bia"}})"), at);
+        const LiveEvent b = *LiveEvent::from(json(R"({"text":"xyz","user":{"nickname":"Bia"}})"), at);
+        list.setEvents({a, b});
+        QCOMPARE(list.lineText(0), QString("Bia  abc"));
+        QCOMPARE(list.lineText(1), QString("Bia  xyz"));
+        const LiveEvent gift =
+            *LiveEvent::from(json(R"({"type":"gift","user":{"nickname":"Bia"},"gift":{"id":1,"name":"Rosa"}})"), at);
+        QList<LiveEvent> lines{a, gift};
+        list.setEvents(lines);
+        QCOMPARE(list.lineText(1), QString("Bia  enviou Rosa para Luna "));
+        QVERIFY(!LiveParts::addLiveEvent(lines, gift));
+        list.setEvents(lines);
+        QCOMPARE(list.lineText(1), QString("Bia  enviou Rosa x2 para Luna "));
+    }
+
+    // Each shown text is cut to what its place shows, unbroken runs too;
+    // what this costs is measured in the live benchmark.
+    void longTextsCutToWhatIsShown_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("length");
+        for (const char *field : {"message", "nickname", "gift name", "system", "pinned", "pinned nickname"})
+            for (int length : {5000, 1000000})
+                QTest::addRow("%s, %d", field, length) << QString(field) << length;
+    }
+    void longTextsCutToWhatIsShown()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, length);
+        const QString run(length, QLatin1Char('k'));
+        const QString dots(QChar(0x2026));
+        if (field.startsWith("pinned")) {
+            PinnedBar bar;
+            const bool name = field == "pinned nickname";
+            bar.setPinned(QJsonObject{{"text", name ? "oi" : run}, {"user", QJsonObject{{"nickname", name ? run : "Bia"}}}},
+                          {});
+            QVERIFY(bar.text().size() < LiveParts::shownTextLimit + 20);
+            QVERIFY(bar.heightForWidth(300) < 4 * 20 + 16);
+            return;
+        }
+        QJsonObject m{{"text", "oi"}, {"user", QJsonObject{{"nickname", "Bia"}}}};
+        if (field == "message" || field == "system")
+            m["text"] = run;
+        if (field == "system")
+            m["type"] = "system";
+        if (field == "nickname")
+            m["user"] = QJsonObject{{"nickname", run}};
+        if (field == "gift name") {
+            m["type"] = "gift";
+            m["gift"] = QJsonObject{{"id", 1}, {"name", run}};
+        }
+        LiveChatList list({}, "3", "Luna");
+        list.resize(400, 600);
+        list.setEvents({*LiveEvent::from(m)});
+        const QString text = list.lineText(0);
+        QVERIFY2(text.size() <= LiveParts::shownTextLimit + 40, qPrintable(QString::number(text.size())));
+        const int limit = field == "message" || field == "system" ? LiveParts::shownTextLimit : LiveParts::shownNameLimit;
+        QVERIFY(text.contains(QString(limit, QLatin1Char('k')) + dots));
+        QVERIFY(list.rowRect(0).height() < 600);
+    }
+
     void emptyChatDrawsNothing()
     {
         LiveChatList list({}, "3", "Luna");
