@@ -6,11 +6,14 @@
 // --fx-dir holds the gift effect files of make-gift-fx.sh (default: gift-fx
 // beside the certificate folder).
 //
-// Serves HTTPS on 127.0.0.1 only. Prints {"ready":true,"api":P,"downloads":Q}
-// once both hosts listen; ends when its stdin pipe closes or on SIGTERM/SIGINT.
+// Serves HTTPS on 127.0.0.1 only, plus plain-HTTP copies of both hosts on
+// ports of their own that only hostile replies point at. Prints
+// {"ready":true,"api":P,"downloads":Q} once the hosts listen; ends when its
+// stdin pipe closes or on SIGTERM/SIGINT.
 
 const fs = require('node:fs');
 const path = require('node:path');
+const http = require('node:http');
 const https = require('node:https');
 
 const { createRouter, Log } = require('./lib/http');
@@ -119,6 +122,8 @@ async function main() {
 
   const apiServer = https.createServer(tls, api.handle);
   const downloadsServer = https.createServer(tls, downloads.handle);
+  const plainServer = http.createServer(api.handle);
+  const plainDownloads = http.createServer(downloads.handle);
   for (const s of [apiServer, downloadsServer]) {
     s.on('tlsClientError', () => {}); // a client that refuses our CA is its own business
   }
@@ -165,6 +170,8 @@ async function main() {
   try {
     apiPort = await listen(apiServer, opts.apiPort);
     downloadsPort = await listen(downloadsServer, opts.downloadsPort);
+    store.plainUrl = `http://${HOST}:${await listen(plainServer, 0)}`;
+    store.plainDownloadsUrl = `http://${HOST}:${await listen(plainDownloads, 0)}`;
   } catch (err) {
     process.stderr.write(`cannot listen: ${err.message}\n`);
     process.exit(1);
@@ -178,6 +185,10 @@ async function main() {
     stopping = true;
     realtime.close().finally(() => process.exit(0));
     downloadsServer.close();
+    for (const s of [plainServer, plainDownloads]) {
+      s.close();
+      s.closeAllConnections();
+    }
     apiServer.closeAllConnections();
     downloadsServer.closeAllConnections();
     setTimeout(() => process.exit(0), 500).unref();

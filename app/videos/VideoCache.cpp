@@ -2,6 +2,8 @@
 
 #include "core/FileCache.h"
 #include "core/Timers.h"
+#include "engine/BuildInfo.h"
+#include "engine/media/VideoContainer.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -24,11 +26,16 @@ constexpr std::chrono::milliseconds kVideoConnectTimeout{20000};
 // No bytes for this long ends a download.
 constexpr std::chrono::milliseconds kVideoReceiveTimeout{60000};
 
+// How much of a download waits in memory before it goes to the file.
+constexpr qint64 kVideoReadBuffer = 1024 * 1024;
+
+// https, or http only while the API itself is plain http (a local service).
 bool fetchableVideoUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    const bool apiSecure = BuildInfo::apiUrl().scheme().toLower() != QLatin1String("http");
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && !apiSecure));
 }
 } // namespace
 
@@ -46,9 +53,19 @@ QString VideoCache::folder()
     if (!self->m_dir.isEmpty())
         return self->m_dir;
     const QString path = AppCache::videoFolder();
-    if (!path.isEmpty() && QDir().mkpath(path))
+    if (!path.isEmpty() && QDir().mkpath(path)) {
         self->m_dir = path;
+        removeStaleParts();
+    }
     return self->m_dir;
+}
+
+void VideoCache::removeStaleParts()
+{
+    // No download of this run has started yet: partial files are leftovers.
+    QDir dir(instance()->m_dir);
+    for (const QString &name : dir.entryList({QLatin1Char('*') + kVideoPartSuffix}, QDir::Files | QDir::Hidden))
+        dir.remove(name);
 }
 
 QString VideoCache::nameOf(const QString &url)
@@ -126,6 +143,7 @@ void VideoCache::download(const QString &url, const QString &dir, std::function<
     request.setSslConfiguration(CacheFolder::sslConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
+    reply->setReadBufferSize(kVideoReadBuffer);
 
     // There is no connect time-out of its own: give up when nothing came back.
     auto *connectTimer = new QTimer(reply);
@@ -134,15 +152,30 @@ void VideoCache::download(const QString &url, const QString &dir, std::function<
     connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
     connectTimer->start(Timers::scaled(kVideoConnectTimeout));
 
+    // A body larger than any video the service takes, or one that does not
+    // open as a video, is not kept.
     auto writeFailed = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, part, writeFailed] {
-        const QByteArray chunk = reply->readAll();
-        if (part->write(chunk) != chunk.size()) {
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, writeFailed] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes) {
             *writeFailed = true;
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, part, writeFailed, target, done] {
+    auto head = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, part, writeFailed, head] {
+        const QByteArray chunk = reply->readAll();
+        if (head->size() < media::containerHeadBytes) {
+            head->append(chunk.left(media::containerHeadBytes - head->size()));
+            if (head->size() >= media::isoHeadBytes && !media::mayBeIsoMedia(*head))
+                *writeFailed = true;
+        }
+        if (*writeFailed || part->size() + chunk.size() > maxBytes || part->write(chunk) != chunk.size()) {
+            *writeFailed = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, part, writeFailed, head, target, done] {
         reply->deleteLater();
         const QByteArray rest = reply->readAll();
         if (!rest.isEmpty() && part->write(rest) != rest.size())
@@ -153,7 +186,8 @@ void VideoCache::download(const QString &url, const QString &dir, std::function<
         const qint64 written = part->size();
         part->close();
         bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && !*writeFailed
-                  && flushed && (!length.isValid() || length.toLongLong() == written);
+                  && flushed && (!length.isValid() || length.toLongLong() == written)
+                  && media::videoContainerOf(*head) == media::VideoContainer::isoMedia;
         if (ok) {
             // The partial file replaces an older copy only once complete.
             QFile::remove(target);

@@ -13,13 +13,17 @@ namespace tamvo::app {
 // Downloaded videos on disk, so the next videos of the feed and the viewer
 // start at once: "tamvo-videos" in the application cache folder, one
 // "<sha1 of the address>.mp4" per address, written as ".part" and moved into
-// place when complete, trimmed oldest first. Failures end in an empty result
+// place when complete, trimmed oldest first. Only ISO media of https hosts
+// is kept. Failures end in an empty result
 // and nothing else. GUI thread; file work runs on workers.
 class VideoCache : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 trimAbove = 600LL * 1024 * 1024;
     static constexpr qint64 trimTo = 480LL * 1024 * 1024;
+    // No video the service takes is larger (its upload limit): a bigger
+    // download stops.
+    static constexpr qint64 maxBytes = 300LL * 1024 * 1024;
 
     // Starts the background download of `url` unless one runs (then that
     // one); the file's path, or empty. An empty address gives empty at once.
@@ -30,6 +34,9 @@ public:
     // call tries again).
     static QString folder();
     static QString nameOf(const QString &url);
+    // Removes the partial files left by an earlier run (done when the
+    // folder is first found, before any download of this run).
+    static void removeStaleParts();
     static int running();
     static bool isTrimming();
     // At most one at a time; a trim asked for meanwhile is dropped.

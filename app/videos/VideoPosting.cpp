@@ -2,6 +2,7 @@
 
 #include "core/Api.h"
 #include "core/I18n.h"
+#include "engine/media/VideoContainer.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/media/VideoRenderer.h"
 #include "live/LiveFocus.h"
@@ -399,6 +400,14 @@ void NewVideo::publish()
     const int maxMb = VideoLimits::maxMb(m_limits);
     if (size > qint64(maxMb) * kBytesPerMb) {
         failed(ApiException(t(QStringLiteral("O vídeo passa de {0} MB. Escolha um vídeo menor."), {maxMb}),
+                            QStringLiteral("#MSG"), 0));
+        return;
+    }
+    // Only a file that opens as a video container is sent, whatever its name.
+    QFile head(m_path);
+    if (!head.open(QIODevice::ReadOnly) ||
+        media::videoContainerOf(head.read(media::containerHeadBytes)) == media::VideoContainer::none) {
+        failed(ApiException(t(QStringLiteral("Este arquivo não é um vídeo. Escolha um vídeo MP4, MOV ou WebM.")),
                             QStringLiteral("#MSG"), 0));
         return;
     }

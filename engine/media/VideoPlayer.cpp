@@ -3,7 +3,9 @@
 #include "VideoPlayer.h"
 
 #include "AudioOutput.h"
+#include "../BuildInfo.h"
 #include "GstUtil.h"
+#include "VideoContainer.h"
 #include "MediaStream.h"
 #include "MediaTrack.h"
 #include "TrackShared.h"
@@ -17,6 +19,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <atomic>
 #include <mutex>
 
 namespace tamvo::media {
@@ -62,8 +65,15 @@ GTlsDatabase *playerTlsDatabase()
     return db;
 }
 
-void onSourceSetup(GstElement *, GstElement *source, gpointer)
+GstPadProbeReturn onSourceData(GstPad *, GstPadProbeInfo *info, gpointer data);
+
+void onSourceSetup(GstElement *, GstElement *source, gpointer data)
 {
+    // Every byte the player reads passes the checks of the source's data.
+    if (GstPad *pad = gst_element_get_static_pad(source, "src")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onSourceData, data, nullptr);
+        gst_object_unref(pad);
+    }
     if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "tls-database"))
         return;
     if (GTlsDatabase *db = playerTlsDatabase())
@@ -81,21 +91,71 @@ GstFlowReturn onPreroll(GstAppSink *sink, gpointer data)
     return GST_FLOW_OK;
 }
 
+// https, or http only while the API itself is plain http (a local service).
 bool playableUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    const bool apiSecure = BuildInfo::apiUrl().scheme().toLower() != QLatin1String("http");
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && !apiSecure));
 }
 
 } // namespace
 
-// What the bus handler (streaming threads) shares with the player.
+// What the bus handler and the source's probe (streaming threads) share
+// with the player.
 struct PlayerShared {
     std::mutex mutex;
     VideoPlayer *owner = nullptr;
     GstElement *pipeline = nullptr; // owned by the player
     GstElement *videoSink = nullptr; // borrowed
     std::shared_ptr<TrackShared> track = std::make_shared<TrackShared>();
+    bool secure = false; // the source is https: no redirect may leave it
+    // Set once the source went somewhere it may not, or its bytes are not a
+    // video: nothing more it reads reaches the demuxer.
+    std::atomic<bool> refused{false};
+    std::mutex headMutex;
+    QByteArray head; // the stream's first bytes until the check is done
+    bool headChecked = false;
+
+    void refuse(const QString &text)
+    {
+        if (refused.exchange(true))
+            return;
+        post([text](VideoPlayer *p) { p->onError(text); });
+    }
+
+    // A redirect keeps to http(s) and never goes from https to http.
+    void checkHeaders(const GstStructure *headers)
+    {
+        const gchar *to = gst_structure_get_string(headers, "redirection-uri");
+        if (!to)
+            return;
+        const QString scheme = QUrl(QString::fromUtf8(to)).scheme().toLower();
+        if (scheme != QLatin1String("https") && (secure || scheme != QLatin1String("http")))
+            refuse(QStringLiteral("the video's address was redirected to one that is not allowed"));
+    }
+
+    // The first bytes must open ISO media: no playlist, page or other
+    // container is followed or read further. Each buffer is checked before
+    // it passes, so nothing but a possible start of a video goes through.
+    void checkData(GstBuffer *buffer)
+    {
+        std::lock_guard lock(headMutex);
+        if (headChecked)
+            return;
+        const guint64 offset = GST_BUFFER_OFFSET(buffer);
+        if (offset != GST_BUFFER_OFFSET_NONE && offset != guint64(head.size()))
+            return;
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return;
+        head.append(reinterpret_cast<const char *>(map.data), qsizetype(std::min<gsize>(map.size, gsize(isoHeadBytes - head.size()))));
+        gst_buffer_unmap(buffer, &map);
+        if (!mayBeIsoMedia(head))
+            refuse(QStringLiteral("the file is not a video"));
+        headChecked = head.size() >= isoHeadBytes;
+    }
 
     template <typename F> void post(F fn)
     {
@@ -120,6 +180,10 @@ struct PlayerShared {
             if (GST_MESSAGE_SRC(msg) == GST_OBJECT(self->pipeline))
                 self->post([](VideoPlayer *p) { p->onAsyncDone(); });
             break;
+        case GST_MESSAGE_ELEMENT:
+            if (const GstStructure *st = gst_message_get_structure(msg); st && gst_structure_has_name(st, "http-headers"))
+                self->checkHeaders(st);
+            break;
         case GST_MESSAGE_DURATION_CHANGED:
             self->post([](VideoPlayer *p) {
                 gint64 d = 0;
@@ -136,6 +200,19 @@ struct PlayerShared {
         return GST_BUS_DROP;
     }
 };
+
+namespace {
+GstPadProbeReturn onSourceData(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    auto *shared = static_cast<PlayerShared *>(data);
+    if (GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && !shared->refused)
+        shared->checkData(buffer);
+    if (!shared->refused)
+        return GST_PAD_PROBE_OK;
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
+    return GST_PAD_PROBE_DROP;
+}
+} // namespace
 
 VideoPlayer *VideoPlayer::file(const QString &path, QObject *parent)
 {
@@ -181,7 +258,7 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
     if (m_shared->pipeline)
         return fail(QStringLiteral("already initialised"));
     if (!m_source.isLocalFile() && !playableUrl(m_source))
-        return fail(QStringLiteral("only http(s) addresses and local files are played"));
+        return fail(QStringLiteral("only https addresses and local files are played"));
     if (!gst::ensureInit())
         return fail(QStringLiteral("GStreamer is not available"));
     GstElement *playbin = gst_element_factory_make("playbin", nullptr);
@@ -213,7 +290,8 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
                  "volume", m_volume, nullptr);
     if (gst::hasFactory("scaletempo"))
         g_object_set(playbin, "audio-filter", gst_element_factory_make("scaletempo", nullptr), nullptr);
-    g_signal_connect(playbin, "source-setup", G_CALLBACK(onSourceSetup), nullptr);
+    m_shared->secure = m_source.scheme().toLower() == QLatin1String("https");
+    g_signal_connect(playbin, "source-setup", G_CALLBACK(onSourceSetup), m_shared.get());
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->pipeline = playbin;

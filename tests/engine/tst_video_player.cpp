@@ -105,6 +105,8 @@ private slots:
         QTest::newRow("data") << QUrl("data:video/mp4;base64,AAAA");
         QTest::newRow("no host") << QUrl("https:///a.mp4");
         QTest::newRow("empty") << QUrl();
+        // The stand-in's API is https: a plain-http video is not played.
+        QTest::newRow("http") << QUrl("http://127.0.0.1:1/a.mp4");
     }
     void refusesOtherAddresses()
     {
@@ -142,6 +144,39 @@ private slots:
         QVERIFY(initPlayer(p.get(), r));
         QVERIFY(!r.error.isNull());
         QVERIFY(!p->errorText().isEmpty());
+    }
+
+    // Only ISO media is played, and only from where it was asked for: a
+    // playlist (here of the clip's own local file), a text body or a
+    // redirect to plain http fails the start; so does a local playlist.
+    void keepsToItsMedia_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("playlist of a local file") << "playlist";
+        QTest::newRow("text") << "text";
+        QTest::newRow("redirect to http") << "downgrade";
+        QTest::newRow("local playlist") << "local";
+    }
+    void keepsToItsMedia()
+    {
+        QFETCH(QString, mode);
+        std::unique_ptr<VideoPlayer> p;
+        if (mode == "local") {
+            const QString f = dir.filePath("list.mp4");
+            QFile out(f);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:5.0,\nfile://" TAMVO_SERVICE_DIR
+                      "/media/video/video-201.mp4\n#EXT-X-ENDLIST\n");
+            out.close();
+            p.reset(VideoPlayer::file(f));
+        } else {
+            service.set({{"videoHostile", mode}});
+            p.reset(VideoPlayer::network(clip("video-201.mp4")));
+        }
+        InitResult r;
+        QVERIFY(initPlayer(p.get(), r));
+        QVERIFY2(!r.error.isNull(), "played");
+        QVERIFY(!p->isInitialized());
     }
 
     // A local file: accurate seeks settle where asked; a seek past the end

@@ -95,6 +95,11 @@ private slots:
         QTest::newRow("stalled") << "stall";
         QTest::newRow("empty address") << "empty";
         QTest::newRow("not http") << "file";
+        QTest::newRow("plain http") << "http";
+        QTest::newRow("not a video") << "text";
+        QTest::newRow("a playlist") << "playlist";
+        QTest::newRow("redirect to http") << "downgrade";
+        QTest::newRow("2 GB declared") << "huge";
     }
     void failuresLeaveNothing()
     {
@@ -114,12 +119,29 @@ private slots:
             url.clear();
         if (what == "file")
             url = QUrl::fromLocalFile(QStringLiteral(TAMVO_SERVICE_DIR) + "/media/video/video-202.mp4").toString();
+        if (what == "http")
+            url = "http://127.0.0.1:1/media/video/video-202.mp4";
+        if (what == "text" || what == "playlist" || what == "downgrade" || what == "huge")
+            service.set({{"videoHostile", what}});
         QFuture<QString> f = VideoCache::preload(url);
         if (what == "empty")
             QVERIFY(f.isFinished());
         QCOMPARE(waitVideoFile(f), QString());
         QCOMPARE(folderFiles(), QStringList());
         QCOMPARE(VideoCache::running(), 0);
+    }
+
+    // Partial files left by an earlier run go; finished ones stay.
+    void staleParts()
+    {
+        const QString dir = VideoCache::folder();
+        for (const QString &name : {"a.mp4", "b.mp4.part"}) {
+            QFile f(dir + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        VideoCache::removeStaleParts();
+        QCOMPARE(folderFiles(), QStringList{"a.mp4"});
     }
 
     // Sparse files: exactly 600 MiB stays; one byte more removes the oldest

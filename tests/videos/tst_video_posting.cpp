@@ -16,13 +16,25 @@ using namespace tamvo::app;
 namespace {
 const QString kClip = QStringLiteral(TAMVO_SERVICE_DIR "/media/video/video-201.mp4");
 
-// A file of exactly `bytes` bytes.
+// A file of exactly `bytes` bytes that opens like an MP4 and holds nothing.
 QString sizedFile(const QTemporaryDir &dir, qint64 bytes)
 {
     const QString path = dir.filePath(QString("clip-%1.mp4").arg(bytes));
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QByteArray("\0\0\0\x18" "ftypisom\0\0\0\0isommp41", 24));
         f.resize(bytes);
+    }
+    return path;
+}
+
+// A file named .mp4 holding `bytes`.
+QString namedFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
     return path;
 }
 } // namespace
@@ -132,6 +144,26 @@ private slots:
         }
         QTRY_VERIFY(!page->isSending());
         QVERIFY(f.find("newVideoPublish")->isVisible());
+    }
+
+    // A file that does not open as a video container is refused before
+    // anything is sent, whatever its name says.
+    void notAVideoRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << QByteArray("this is not a video\n").repeated(40);
+        QTest::newRow("playlist") << QByteArray("#EXTM3U\n#EXTINF:5.0,\nfile:///etc/hostname\n#EXT-X-ENDLIST\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void notAVideoRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        NewVideo *page = openPosting(namedFile(dir, QString("fake-%1.mp4").arg(QTest::currentDataTag()), bytes));
+        QVERIFY(page);
+        social::tapButton(f.find("newVideoPublish"));
+        QTRY_VERIFY(social::Fixture::shows("Este arquivo não é um vídeo. Escolha um vídeo MP4, MOV ou WebM."));
+        QVERIFY(f.service.requests("POST", "/video").isEmpty());
+        QVERIFY(!page->isSending());
     }
 
     // "Cancelar envio" during the upload, and before it began.

@@ -31,8 +31,35 @@ module.exports = function videoRoutes(r, { store }) {
       traffic: { today: 1610612736, yesterday: 2147483648, last7: 12884901888 },
     };
   });
+  // Test setting `videoHostile` answers the video files with: 'playlist' an
+  // HLS playlist whose segment is the clip's local file, 'downgrade' a
+  // redirect to the plain-HTTP copy of the API, 'text' a text body, 'huge' a
+  // declared 2 GB body that never comes.
+  const hostileVideo = (ctx, name) => {
+    const mode = store.settings.videoHostile;
+    const { res } = ctx;
+    if (mode === 'playlist') {
+      const body = `#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:5.0,\nfile://${path.join(clips.DIR, name)}\n#EXT-X-ENDLIST\n`;
+      res.writeHead(200, { 'content-type': 'application/vnd.apple.mpegurl', 'content-length': Buffer.byteLength(body) });
+      res.end(body);
+    } else if (mode === 'downgrade' && ctx.headers.host !== new URL(store.plainUrl).host) {
+      res.writeHead(302, { location: `${store.plainUrl}/media/video/${name}` });
+      res.end();
+    } else if (mode === 'text') {
+      const body = 'this is not a video\n'.repeat(50);
+      res.writeHead(200, { 'content-type': 'video/mp4', 'content-length': body.length });
+      res.end(body);
+    } else if (mode === 'huge') {
+      res.writeHead(200, { 'content-type': 'video/mp4', 'content-length': 2 * 1024 * 1024 * 1024 });
+      ctx.req.on('close', () => res.destroy());
+    } else {
+      return false;
+    }
+    return true;
+  };
   r.route('GET', '/media/video/:name', async (ctx) => {
     const name = ctx.params.name;
+    if (/^[\w.-]+\.mp4$/.test(name) && hostileVideo(ctx, name)) return;
     if (!/^[\w.-]+\.mp4$/.test(name) || !(await clips.sendClip(ctx, path.join(clips.DIR, name), store.settings))) {
       throw fail(404, MSG_NOT_FOUND);
     }
