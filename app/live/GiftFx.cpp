@@ -6,6 +6,7 @@
 #include "engine/platform/AudioPlayer.h"
 #include "engine/BuildInfo.h"
 #include "live/GiftCatalog.h"
+#include "live/GiftFxHeader.h"
 #include "live/LiveEvent.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent>
 #include <memory>
 
 namespace tamvo::app {
@@ -112,6 +114,22 @@ QString fxAddressOf(const std::optional<QJsonObject> &gift, const QString &key)
     return fxText(value);
 }
 
+// Downloads go only to the service's hosts or to an address the catalogue
+// lists: a gift record from another user cannot send the app elsewhere.
+bool fxFetchable(const QString &address)
+{
+    const QString host = QUrl(address).host().toLower();
+    if (!host.isEmpty() &&
+        (host == BuildInfo::apiUrl().host().toLower() || host == BuildInfo::downloadsUrl().host().toLower()))
+        return true;
+    if (const auto &catalogue = GiftCatalog::held())
+        for (const QJsonValue &entry : *catalogue)
+            for (const char *key : {"animationUrl", "soundUrl"})
+                if (fxText(entry.toObject().value(QLatin1String(key))) == address)
+                    return true;
+    return false;
+}
+
 bool fxIsSound(const QString &fileName)
 {
     return fileName.endsWith(QLatin1String(".m4a"));
@@ -130,14 +148,7 @@ bool fxWebAddress(const QUrl &url)
 bool fxHeaderFits(const QString &path, bool sound)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(12);
-    if (head.size() < 12)
-        return false;
-    if (sound)
-        return head.mid(4, 4) == "ftyp";
-    return head.left(4) == "RIFF" && head.mid(8, 4) == "WEBP";
+    return file.open(QIODevice::ReadOnly) && giftHeaderFits(file.read(giftHeaderBytes), sound);
 }
 
 // Streams the address into `part`, stopping once it passes `cap`; `done`
@@ -147,7 +158,7 @@ void fxDownload(const QString &address, const QString &part, qint64 cap, FxDone 
     GiftFxState &s = fxState();
     const QUrl url(address);
     auto file = std::make_shared<QFile>(part);
-    if (!fxWebAddress(url) || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!fxWebAddress(url) || !fxFetchable(address) || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QTimer::singleShot(0, &s.owner, [done] { done(false); });
         return;
     }
@@ -158,11 +169,15 @@ void fxDownload(const QString &address, const QString &part, qint64 cap, FxDone 
     QNetworkReply *reply = s.network->get(request);
     auto refused = std::make_shared<bool>(false);
 
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused](const QUrl &to) {
-        const QUrl target = reply->url().resolved(to);
-        const bool downgrade = reply->url().scheme().toLower() == QLatin1String("https")
+    // The reply's own address is already the target here: the address
+    // being fetched is kept apart to tell a downgrade.
+    auto fetching = std::make_shared<QUrl>(url);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused, fetching](const QUrl &to) {
+        const QUrl target = fetching->resolved(to);
+        const bool downgrade = fetching->scheme().toLower() == QLatin1String("https")
                                && target.scheme().toLower() != QLatin1String("https");
         if (fxWebAddress(target) && !downgrade) {
+            *fetching = target;
             emit reply->redirectAllowed();
             return;
         }
@@ -202,6 +217,36 @@ void fxDownload(const QString &address, const QString &part, qint64 cap, FxDone 
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         done(!*refused && flushed && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299);
     });
+}
+
+// Keeps the folder under its cap, oldest files first; `keep` stays.
+void fxTrimFolder(const QString &keep)
+{
+    const QString dir = GiftFx::folder();
+    if (dir.isEmpty())
+        return;
+    QFileInfoList files;
+    qint64 total = 0;
+    for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed)) {
+        if (info.fileName().endsWith(QLatin1String(".part")))
+            continue;
+        files.append(info);
+        total += info.size();
+    }
+    if (total <= GiftFx::maxFolderBytes)
+        return;
+    QSet<QString> gone;
+    for (const QFileInfo &info : std::as_const(files)) {
+        if (total <= GiftFx::trimFolderTo)
+            break;
+        if (info.fileName() == keep || !QFile::remove(info.filePath()))
+            continue;
+        total -= info.size();
+        gone.insert(info.fileName());
+    }
+    GiftFxState &s = fxState();
+    for (auto it = s.onDisk.begin(); it != s.onDisk.end();)
+        it = gone.contains(GiftFx::fileName(*it)) ? s.onDisk.erase(it) : std::next(it);
 }
 
 void fxFinishFetch(const QString &address, bool ok)
@@ -359,6 +404,8 @@ void GiftFx::fetch(const QString &address, std::function<void(bool)> done)
         }
         if (!ok)
             QFile::remove(part);
+        else
+            fxTrimFolder(QFileInfo(path).fileName());
         fxFinishFetch(address, ok);
     });
 }
@@ -479,7 +526,10 @@ QByteArray GiftFx::bytes(const QString &address)
         return {};
     }
     QFile file(folder() + QLatin1Char('/') + fileName(address));
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // Read last: the youngest for the folder's trim.
+    const QByteArray data = file.open(QIODevice::ReadWrite) ? file.readAll() : QByteArray();
+    if (!data.isEmpty())
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     if (data.isEmpty()) {
         // Gone or unreadable: fetched again next time.
         drop(address);
@@ -591,22 +641,49 @@ void GiftFx::stop(QWidget *page)
         ending->end();
 }
 
+// The reader of one animation; one worker task at a time uses it.
+struct GiftFxDecoder {
+    QByteArray bytes;
+    QBuffer buffer;
+    QImageReader reader;
+    int index = 0;
+    bool opened = false;
+
+    GiftFxFrame next(const QSize &bound)
+    {
+        if (!opened) {
+            opened = true;
+            buffer.setBuffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            reader.setDevice(&buffer);
+            reader.setFormat("webp");
+        }
+        // Every frame once, whatever the file's loop count says.
+        const int frames = std::max(1, reader.imageCount());
+        QImage image = index < frames ? reader.read() : QImage();
+        ++index;
+        if (image.isNull())
+            return {};
+        const int delay = reader.nextImageDelay() > 0 ? reader.nextImageDelay() : GiftFx::defaultFrameMs;
+        if (image.width() > bound.width() || image.height() > bound.height())
+            image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return {image, delay};
+    }
+};
+
 GiftFxView::GiftFxView(QWidget *window, const QByteArray &bytes, std::function<void()> onDone)
-    : QWidget(window), m_bytes(bytes), m_onDone(std::move(onDone))
+    : QWidget(window), m_decoder(std::make_shared<GiftFxDecoder>()), m_onDone(std::move(onDone))
 {
     setObjectName(QStringLiteral("giftFxView"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    m_buffer.setBuffer(&m_bytes);
-    m_buffer.open(QIODevice::ReadOnly);
-    m_reader.setDevice(&m_buffer);
-    m_reader.setFormat("webp");
+    m_decoder->bytes = bytes;
     setGeometry(window->rect());
     window->installEventFilter(this);
     raise();
     show();
     m_clock.start();
-    QTimer::singleShot(0, this, [this] { next(); });
+    decodeAhead();
 }
 
 bool GiftFxView::eventFilter(QObject *watched, QEvent *event)
@@ -618,25 +695,45 @@ bool GiftFxView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// Decodes the next frame and shows it when it is due; every frame once,
-// whatever the file's loop count says.
-void GiftFxView::next()
+void GiftFxView::decodeAhead()
 {
-    const int frames = std::max(1, m_reader.imageCount());
-    QImage image = m_index < frames ? m_reader.read() : QImage();
-    if (image.isNull()) {
-        // The last frame stays for its full delay; a failure ends early.
-        QTimer::singleShot(std::max<qint64>(0, m_due - m_clock.elapsed()), this, [this] { fade(); });
+    if (m_decoding || m_decodedAll)
+        return;
+    m_decoding = true;
+    const QSize bound(std::max(1, std::min(width(), GiftFx::maxFrameWidth)), std::max(1, height()));
+    auto decoder = m_decoder;
+    QtConcurrent::run([decoder, bound] { return decoder->next(bound); }).then(this, [this](const GiftFxFrame &frame) {
+        m_decoding = false;
+        m_decodedAll = frame.image.isNull();
+        if (m_waiting) {
+            m_waiting = false;
+            showAt(frame);
+        } else {
+            m_pending = frame;
+        }
+    });
+}
+
+// Shows a frame when it is due; the last frame stays for its full delay,
+// a failure ends early.
+void GiftFxView::showAt(const GiftFxFrame &frame)
+{
+    const qint64 wait = std::max<qint64>(0, m_due - m_clock.elapsed());
+    if (frame.image.isNull()) {
+        QTimer::singleShot(wait, this, [this] { fade(); });
         return;
     }
-    const int delay = m_reader.nextImageDelay() > 0 ? m_reader.nextImageDelay() : GiftFx::defaultFrameMs;
-    QTimer::singleShot(std::max<qint64>(0, m_due - m_clock.elapsed()), this, [this, image, delay] {
-        m_frame = image;
+    decodeAhead();
+    QTimer::singleShot(wait, this, [this, frame] {
+        m_frame = frame.image;
         m_dues.append(m_due);
         update();
-        m_due += delay;
+        m_due += frame.delay;
         ++m_index;
-        next();
+        if (m_pending)
+            showAt(*std::exchange(m_pending, std::nullopt));
+        else
+            m_waiting = true;
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tamvo {
@@ -43,6 +44,9 @@ public:
     static constexpr int fadeMs = 250;
     static constexpr int defaultFrameMs = 42;
     static constexpr int maxFrameWidth = 600;
+    // The folder is trimmed, oldest files first, once it holds more.
+    static constexpr qint64 maxFolderBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 trimFolderTo = 48LL * 1024 * 1024;
 
     // Makes the shared gift sound player ("gift-fx", kept after a sound
     // ends) when there is none yet. The app's entry calls it at start-up.
@@ -104,9 +108,15 @@ public:
     static void forget();
 };
 
-// The animation on screen: frames decoded one at a time, each shown for its
-// own delay, drawn bottom-centred over the whole window; it lets clicks
+// The animation on screen: frames decoded one at a time off the GUI
+// thread, each shown for its own delay, drawn bottom-centred over the whole window; it lets clicks
 // through to the page below and fades out after the last frame.
+struct GiftFxDecoder;
+struct GiftFxFrame {
+    QImage image; // null after the last frame or on a failure
+    int delay = 0;
+};
+
 class GiftFxView : public QWidget {
     Q_OBJECT
 public:
@@ -120,12 +130,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void next();
+    // Frames are decoded on a worker, one ahead of the one on screen, no
+    // larger than they are drawn.
+    void decodeAhead();
+    void showAt(const GiftFxFrame &frame);
     void fade();
 
-    QByteArray m_bytes;
-    QBuffer m_buffer;
-    QImageReader m_reader;
+    std::shared_ptr<GiftFxDecoder> m_decoder;
+    bool m_decoding = false;
+    bool m_decodedAll = false;
+    bool m_waiting = true;
+    std::optional<GiftFxFrame> m_pending;
     QElapsedTimer m_clock;
     QImage m_frame;
     QList<int> m_dues;

@@ -135,6 +135,8 @@ private slots:
         QTest::newRow("WebP where a sound belongs") << fx("wrong.m4a") << "wrong.m4a";
         QTest::newRow("missing") << fx("nothing.webp") << "nothing.webp";
         QTest::newRow("redirect to a local file") << fx("to-file.webp") << "to-file.webp";
+        QTest::newRow("redirect to plain http") << fx("to-http.webp") << "to-http.webp";
+        QTest::newRow("outside the service and the catalogue") << "https://127.0.0.2:1/x.webp" << "";
         QTest::newRow("local file") << "file:///etc/hostname" << "";
         QTest::newRow("data address") << "data:image/webp;base64,UklGRg==" << "";
         QTest::newRow("resource") << "qrc:/fonts/x.webp" << "";
@@ -150,6 +152,30 @@ private slots:
         QCOMPARE(folderFiles(), QStringList());
         if (!served.isEmpty())
             QCOMPARE(gets(served), 1);
+        QCOMPARE(gets("1.webp"), 0); // no redirect was followed
+    }
+
+    // The folder keeps under its cap: a download past it removes the oldest
+    // files first, never the one just fetched.
+    void folderCapped()
+    {
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+        const QStringList names{"a.webp", "b.webp", "c.webp", "d.webp", "e.webp"};
+        for (int i = 0; i < names.size(); ++i) {
+            QFile f(GiftFx::folder() + "/" + names[i]);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(15 * 1024 * 1024));
+            QVERIFY(f.setFileTime(base.addSecs(i * 60), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(fetched(fx("1.webp")), true);
+        const QStringList left = folderFiles();
+        QVERIFY(left.contains(GiftFx::fileName(fx("1.webp"))));
+        QVERIFY(!left.contains("a.webp") && !left.contains("b.webp"));
+        QVERIFY(left.contains("e.webp"));
+        qint64 total = 0;
+        for (const QString &name : left)
+            total += QFileInfo(GiftFx::folder() + "/" + name).size();
+        QVERIFY(total <= GiftFx::trimFolderTo);
     }
 
     void redirectOnTheWebFollowed()

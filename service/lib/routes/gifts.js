@@ -1,7 +1,8 @@
 'use strict';
 // Gift effect files on the downloads host: "/gift-fx/<n>.webp" is an
 // animation, "/gift-fx/<n>.m4a" a sound, and a few names misbehave on
-// purpose (too big, not what they claim, redirected off the web). Real
+// purpose (too big, not what they claim, redirected off the web or to
+// plain http). Real
 // files come from the effect folder (make-gift-fx.sh); a number without one
 // gets a stand-in with a valid header that does not decode.
 
@@ -28,7 +29,7 @@ function isoMedia(size) {
   return body;
 }
 
-module.exports = function giftsRoutes(r, { fxDir }) {
+module.exports = function giftsRoutes(r, { fxDir, store }) {
   const files = new Map(); // name -> Buffer or null
   const fileOf = (name) => {
     if (!files.has(name)) {
@@ -61,6 +62,8 @@ module.exports = function giftsRoutes(r, { fxDir }) {
         return bytes(200, Buffer.from('<html><body>not here</body></html>'), 'text/html');
       case 'to-file.webp':
         return bytes(302, Buffer.alloc(0), 'text/plain', { location: 'file:///etc/hostname' });
+      case 'to-http.webp':
+        return bytes(302, Buffer.alloc(0), 'text/plain', { location: `${store.plainDownloadsUrl}/gift-fx/1.webp` });
       case 'to-ok.webp':
         return bytes(302, Buffer.alloc(0), 'text/plain', { location: '/gift-fx/1.webp' });
       default:
