@@ -1,5 +1,6 @@
 #include "core/I18n.h"
 
+#include "core/Format.h"
 #include "core/I18nTable.h"
 #include "core/Platform.h"
 
@@ -115,8 +116,10 @@ QString I18n::translate(const QString &text, const QVariantList &args, const QSt
         if (row)
             result = m_code == QLatin1String("en") ? row->en : row->es;
     }
+    // Right-to-left pieces are isolated: a name cannot reorder the
+    // sentence around it.
     for (int i = 0; i < args.size(); ++i)
-        result.replace(QStringLiteral("{%1}").arg(i), args.at(i).toString());
+        result.replace(QStringLiteral("{%1}").arg(i), Format::isolated(args.at(i).toString()));
     QMutexLocker lock(&m_madeLock);
     QHash<QString, Made> &made = m_made[languageIndex(m_code)];
     // Painting asks for the same texts again and again: only new ones cost.

@@ -193,6 +193,8 @@ private slots:
         QTest::newRow("stacked on a space") << " " + marks + "x" << " " + QString(zwsp) + marks + "x";
         QTest::newRow("digit keeps its marks") << "7" + marks << "7" + marks;
         QTest::newRow("plain") << "Olá, mundo!" << "Olá, mundo!";
+        QTest::newRow("bidi controls dropped") << QString::fromUtf8("Ana \u202E00,000.01 R$\u2066x\u2069\u200F")
+                                               << "Ana 00,000.01 R$x";
     }
     void safeText()
     {

@@ -72,6 +72,13 @@ private slots:
                                              << QVariantList{"1.200", 7} << "1.200 coins to level 7";
         QTest::newRow("numbers plain") << "pt" << "{0} e {1}" << QVariantList{3, 2.5} << "3 e 2.5";
         QTest::newRow("in order") << "pt" << "{0}/{1}" << QVariantList{"{1}", "b"} << "b/b";
+        // A piece that could reorder the sentence is isolated, without its
+        // own direction controls; left-to-right pieces stay as they are.
+        QTest::newRow("override isolated") << "pt" << "Mandar {0} por Pix para {1} ({2})"
+                                           << QVariantList{"R$ 50,00", QString::fromUtf8("Ana \u202E00,000.01 R$"), "CPF"}
+                                           << QString::fromUtf8("Mandar R$ 50,00 por Pix para \u2068Ana 00,000.01 R$\u2069 (CPF)");
+        QTest::newRow("right-to-left name isolated") << "pt" << "{0} entrou" << QVariantList{QString::fromUtf8("مريم 12")}
+                                                     << QString::fromUtf8("\u2068مريم 12\u2069 entrou");
         QTest::newRow("missing args") << "en" << "{0} visualizações" << QVariantList{} << "{0} views";
         QTest::newRow("extra args") << "pt" << "Live" << QVariantList{"x"} << "Live";
         QTest::newRow("es three") << "es" << "{0} de cortesia para @{1}. Saldo de crédito: {2}."
