@@ -93,8 +93,14 @@ std::optional<FaceBox> FaceBox::fromMap(const QVariantMap &map)
         const auto n = settingNumber(v);
         if (!n)
             return std::nullopt;
-        *slot = *n;
+        *slot = std::isfinite(*n) ? *n : 0;
     }
+    box.x = std::clamp(box.x, -1.0, 2.0);
+    box.y = std::clamp(box.y, -1.0, 2.0);
+    box.w = std::clamp(box.w, 0.0, 2.0);
+    box.h = std::clamp(box.h, 0.0, 2.0);
+    box.roll = std::clamp(box.roll, -360.0, 360.0);
+    box.yaw = std::clamp(box.yaw, -360.0, 360.0);
     return box;
 }
 
@@ -133,7 +139,8 @@ std::optional<LiveFxState> LiveFxState::fromMap(const QVariant &value)
         const auto face = FaceBox::fromMap(e.toMap());
         if (!face)
             return std::nullopt;
-        state.faces << *face;
+        if (state.faces.size() < maxFaces)
+            state.faces << *face;
     }
     return state;
 }

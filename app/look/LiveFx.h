@@ -18,6 +18,8 @@ struct FaceBox {
     double x = 0, y = 0, w = 0, h = 0, roll = 0, yaw = 0;
 
     // None when a present value is not a number; missing values read 0.
+    // Values are kept to what a face in the frame can have: position within
+    // a frame around the picture, size up to twice it, angles to a turn.
     static std::optional<FaceBox> fromMap(const QVariantMap &map);
     // x, y, w, h rounded to 4 places and roll to 1; no yaw.
     QVariantMap toMap() const;
@@ -27,6 +29,8 @@ struct FaceBox {
 // The effects that viewers draw over the streamer's video when the host's
 // renderer is not attached; also the payload of "live:fx".
 struct LiveFxState {
+    // A tracker sends at most three faces; more are not drawn.
+    static constexpr int maxFaces = 3;
     QString filter = QStringLiteral("none");
     QString sticker = QStringLiteral("none");
     QString fit = QStringLiteral("cover");
@@ -35,6 +39,7 @@ struct LiveFxState {
     // None (or null) gives the neutral state. A malformed payload ("faces"
     // present but not a list, a face value that is not a number) gives none,
     // so a bad message from another client is dropped rather than drawn.
+    // The first maxFaces faces are kept.
     static std::optional<LiveFxState> fromMap(const QVariant &map);
     static std::optional<LiveFxState> fromJson(const QJsonValue &value);
     QVariantMap toMap() const;

@@ -3,6 +3,8 @@
 #include "core/Timers.h"
 #include "live/GiftFx.h"
 
+#include <algorithm>
+
 namespace tamvo::app {
 
 GiftQueue::GiftQueue(ShowFn onShow, PlayFn onPlay, QObject *parent)
@@ -33,8 +35,23 @@ void GiftQueue::add(const LiveEvent &line)
         return;
     }
     m_pending.append(line);
+    if (m_pending.size() > maxPending)
+        dropLeastPending();
     if (!m_busy)
         next();
+}
+
+void GiftQueue::dropLeastPending()
+{
+    const auto worth = [](const LiveEvent &e) { return std::pair(!GiftFx::urlOf(e.gift).isEmpty(), e.coins()); };
+    qsizetype least = 0;
+    for (qsizetype i = 1; i < m_pending.size(); ++i)
+        if (worth(m_pending.at(i)) < worth(m_pending.at(least)))
+            least = i;
+    const QString id = m_pending.takeAt(least).id;
+    if (std::none_of(m_pending.cbegin(), m_pending.cend(), [&id](const LiveEvent &e) { return e.id == id; }) &&
+        !(m_current && m_current->id == id))
+        m_combos.remove(id);
 }
 
 void GiftQueue::dispose()

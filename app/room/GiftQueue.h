@@ -21,6 +21,9 @@ class GiftQueue : public QObject {
     Q_OBJECT
 public:
     static constexpr int bannerMs = 2600;
+    // At most this many lines wait; past it the least worth showing goes
+    // (no animation before one with, cheaper before dearer, older first).
+    static constexpr int maxPending = 24;
     // Told the line on show (its banner is the owner's to draw), none when idle.
     using ShowFn = std::function<void(const std::optional<LiveEvent> &)>;
     // Plays the line's animation; `ran` true when it did.
@@ -42,6 +45,7 @@ private:
     void next();
     void take(const LiveEvent &line, bool ready);
     void banner(const LiveEvent &line);
+    void dropLeastPending();
 
     ShowFn m_onShow;
     PlayFn m_onPlay;

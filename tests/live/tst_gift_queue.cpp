@@ -161,6 +161,43 @@ private slots:
         queue->dispose();
     }
 
+    // A flood keeps a bounded queue: animated and dear gifts before the
+    // cheap ones without an animation.
+    void floodKeepsTheBestFew()
+    {
+        QObject owner;
+        Recorder r;
+        GiftQueue *queue = queueFor(r, &owner);
+        for (int i = 0; i < 10000; ++i) {
+            LiveEvent line = gift(i * 0.001, 1, i % 1000 == 5, 100 + i);
+            line.user["id"] = i; // every sender its own entry
+            line.gift->insert("coins", i % 997 == 3 ? 5000 : 1);
+            queue->add(line);
+        }
+        QCOMPARE(queue->pendingCount(), qsizetype(GiftQueue::maxPending));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (r.finishPlay)
+                    r.endPlay(true);
+                return r.idle();
+            },
+            20000));
+        QSet<int> shown;
+        for (const auto &line : std::as_const(r.shown))
+            if (line)
+                shown.insert(line->gift->value("id").toInt() - 100);
+        int animatedShown = 0, dearShown = 0;
+        for (int i : std::as_const(shown)) {
+            animatedShown += i % 1000 == 5 ? 1 : 0;
+            dearShown += i % 997 == 3 ? 1 : 0;
+        }
+        // Every animated and every dear gift of the flood, and the first.
+        QCOMPARE(animatedShown, 10);
+        QCOMPARE(dearShown, 11);
+        QVERIFY(shown.size() <= GiftQueue::maxPending + 1);
+        QVERIFY(shown.contains(0));
+    }
+
     void closedDuringTheWaitShowsNothing()
     {
         QObject owner;

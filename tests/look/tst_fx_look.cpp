@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <limits>
 
 using namespace tamvo;
 using namespace tamvo::app;
@@ -414,6 +415,22 @@ private slots:
         QVERIFY(!m.contains("yaw"));
         QVERIFY(!FaceBox::fromMap({{"x", "0.2"}}));
         QCOMPARE(FaceBox::fromMap({})->w, 0.0);
+        // Out of range: kept to what a face in the frame can have.
+        const auto far = FaceBox::fromMap({{"x", 1e300}, {"y", -1e300}, {"w", 1e300}, {"h", -5}, {"roll", 1e9},
+                                            {"yaw", std::numeric_limits<double>::quiet_NaN()}});
+        QVERIFY(far);
+        QCOMPARE(*far, (FaceBox{2, -1, 2, 0, 360, 0}));
+    }
+
+    // Another client's face list keeps the few a tracker sends.
+    void faceListBounded()
+    {
+        QVariantList faces;
+        for (int i = 0; i < 18000; ++i)
+            faces << QVariantMap{{"x", 0.1}, {"y", 0.1}, {"w", 0.2}, {"h", 0.2}};
+        const auto s = LiveFxState::fromMap(QVariantMap{{"sticker", "crown"}, {"faces", faces}});
+        QVERIFY(s);
+        QCOMPARE(s->faces.size(), LiveFxState::maxFaces);
     }
 
     void effectsStates()
