@@ -24,6 +24,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamvo::app {
 
@@ -47,30 +50,51 @@ QString pictureTypeOf(const QString &fileName)
     return QStringLiteral("image/jpeg");
 }
 
+QString documentTypeOf(const QByteArray &head)
+{
+    if (head.startsWith("%PDF-"))
+        return QStringLiteral("application/pdf");
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("image/jpeg");
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("image/png");
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    return {};
+}
+
 std::optional<Picked> readDocument(const QString &path, QString *error)
 {
     const QString unreadable = t(QStringLiteral("Não conseguimos abrir os arquivos. Libere o acesso nas configurações do aparelho."));
-    // Measured on disk first: a huge file is never read into memory.
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
+    const QString tooLarge = t(QStringLiteral("O arquivo passa de 12 MB. Envie um menor."));
+    // The file itself, never what a link points at, and only a regular
+    // file: measured on disk first, so a huge file is never read into memory.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         *error = unreadable;
         return std::nullopt;
     }
-    if (info.size() > kMaxBytes) {
-        *error = t(QStringLiteral("O arquivo passa de 12 MB. Envie um menor."));
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = unreadable;
+    QFile file;
+    if (st.st_size > kMaxBytes || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (!file.isOpen())
+            ::close(fd);
+        *error = st.st_size > kMaxBytes ? tooLarge : unreadable;
         return std::nullopt;
     }
     QByteArray bytes = file.read(kMaxBytes + 1);
     if (bytes.size() > kMaxBytes) {
-        *error = t(QStringLiteral("O arquivo passa de 12 MB. Envie um menor."));
+        *error = tooLarge;
         return std::nullopt;
     }
-    return Picked{std::move(bytes), contentTypeOf(info.fileName())};
+    const QString type = documentTypeOf(bytes);
+    if (type.isEmpty()) {
+        *error = t(QStringLiteral("Envie um PDF ou uma foto (JPG, PNG ou WebP)."));
+        return std::nullopt;
+    }
+    return Picked{std::move(bytes), type};
 }
 
 void pickDocument(QWidget *context, std::function<void(std::optional<Picked>)> done)

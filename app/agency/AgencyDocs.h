@@ -27,8 +27,14 @@ QString contentTypeOf(const QString &fileName);
 // The same for a picture, where a PDF cannot come ("image/jpeg" then).
 QString pictureTypeOf(const QString &fileName);
 
-// Reads a chosen file: its size is checked on disk before a byte is read.
-// Nothing (with the error text) when it is too large or cannot be read.
+// What a document's first bytes say it is: "application/pdf", "image/jpeg",
+// "image/png" or "image/webp"; empty for anything else.
+QString documentTypeOf(const QByteArray &head);
+
+// Reads a chosen file: its size is checked on disk before a byte is read;
+// a link or anything but a regular file is not opened. The type comes from
+// the bytes. Nothing (with the error text) when it is too large, cannot be
+// read or is no PDF or picture.
 std::optional<Picked> readDocument(const QString &path, QString *error);
 
 // The system's file selector for one PDF or picture; `done` gets the file,

@@ -62,9 +62,9 @@ void pickPicture(QWidget *context, std::function<void(std::optional<SelfieShot>)
             return done(std::nullopt);
         QString error;
         auto picked = AgencyDocs::readDocument(*r.path, &error);
-        if (!picked)
+        if (!picked || !picked->contentType.startsWith(QLatin1String("image/")))
             return done(std::nullopt);
-        SelfieShot shot{picked->bytes, AgencyDocs::pictureTypeOf(*r.path), false};
+        SelfieShot shot{picked->bytes, picked->contentType, false};
         // As the system picker would: at most 1600 by 1600, quality 88.
         QBuffer in(&shot.bytes);
         QImageReader reader(&in);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <QtTest>
 
 using namespace tamvo::app;
@@ -209,6 +210,7 @@ private slots:
         auto make = [&](const QString &name, qint64 size) {
             QFile f(dir.filePath(name));
             f.open(QIODevice::WriteOnly);
+            f.write("%PDF-1.4\n");
             f.resize(size);
             return f.fileName();
         };
@@ -221,6 +223,62 @@ private slots:
         QCOMPARE(error, QString("O arquivo passa de 12 MB. Envie um menor."));
         QVERIFY(!AgencyDocs::readDocument(dir.filePath("missing.pdf"), &error));
         QCOMPARE(error, QString("Não conseguimos abrir os arquivos. Libere o acesso nas configurações do aparelho."));
+    }
+
+    // Only the file itself, and only a PDF or a picture by its bytes: links,
+    // folders and pipes are not opened, a name's ending is not believed.
+    void documentKinds_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("type"); // empty: refused
+        QTest::addColumn<QString>("error");
+        const QString unreadable = "Não conseguimos abrir os arquivos. Libere o acesso nas configurações do aparelho.";
+        const QString notADocument = "Envie um PDF ou uma foto (JPG, PNG ou WebP).";
+        QTest::newRow("pdf") << "pdf" << "application/pdf" << "";
+        QTest::newRow("png named .jpg") << "png" << "image/png" << "";
+        QTest::newRow("jpeg") << "jpeg" << "image/jpeg" << "";
+        QTest::newRow("webp") << "webp" << "image/webp" << "";
+        QTest::newRow("text named .pdf") << "text" << "" << notADocument;
+        QTest::newRow("link to a pdf") << "link" << "" << unreadable;
+        QTest::newRow("link to the environment") << "environ" << "" << unreadable;
+        QTest::newRow("folder") << "folder" << "" << unreadable;
+        QTest::newRow("pipe") << "pipe" << "" << unreadable;
+    }
+    void documentKinds()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, type);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            return f.fileName();
+        };
+        const QMap<QString, QByteArray> heads{{"pdf", "%PDF-1.7\n"},
+                                              {"png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"},
+                                              {"jpeg", "\xFF\xD8\xFF\xE0\0\x10JFIF"},
+                                              {"webp", "RIFF\x10\0\0\0WEBPVP8 "},
+                                              {"text", "PASSWORD=secret\n"}};
+        QString path;
+        if (heads.contains(what)) {
+            path = write(what == "png" ? "foto.jpg" : "doc." + what + ".pdf", heads.value(what));
+        } else if (what == "link" || what == "environ") {
+            const QString target = what == "link" ? write("real.pdf", "%PDF-1.4\n") : QString("/proc/self/environ");
+            path = dir.filePath("link.pdf");
+            QVERIFY(QFile::link(target, path));
+        } else if (what == "folder") {
+            path = dir.filePath("folder.pdf");
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            path = dir.filePath("pipe.pdf");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        QString got;
+        const auto picked = AgencyDocs::readDocument(path, &got);
+        QCOMPARE(picked ? picked->contentType : QString(), type);
+        QCOMPARE(got, error);
     }
 
     void chooseId_data()
