@@ -10,6 +10,7 @@
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
 #include "wallet/PayInput.h"
+#include "wallet/PixCode.h"
 #include "wallet/WaitPurchase.h"
 
 #include <QLineEdit>
@@ -126,7 +127,7 @@ void BoletoPayment::redraw()
     } else {
         const QString line = textOf(p.value(QStringLiteral("barcode")));
         const QString pdf = textOf(p.value(QStringLiteral("boletoUrl")));
-        const QString pix = textOf(p.value(QStringLiteral("pixCopiaECola")));
+        const QString pix = PixCode::of(p);
         col->addWidget(new SectionTitle(t(QStringLiteral("Linha digitável"))));
         auto *panel = new Panel(WalletUi::selectableCode(QStringLiteral("boletoLine"), line, 2));
         col->addWidget(panel);

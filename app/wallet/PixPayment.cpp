@@ -6,6 +6,7 @@
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
+#include "wallet/PixCode.h"
 #include "wallet/WaitPurchase.h"
 
 #include <QTimer>
@@ -22,6 +23,8 @@ PixPayment::PixPayment(const QJsonObject &purchase, QWidget *parent)
         m_p = p;
         redraw();
     });
+    // Only an id-matching, sane reply reaches here (WaitPurchase), and only
+    // a changed one redraws.
     connect(m_wait, &WaitPurchase::done, this, [this](const QJsonObject &p) {
         if (p.value(QStringLiteral("status")).toString() == QLatin1String("PAID")) {
             Message::show(this, t(QStringLiteral("Pagamento confirmado! As moedas já estão na sua carteira.")));
@@ -90,7 +93,7 @@ void PixPayment::redraw()
         back->setObjectName(QStringLiteral("pixBack"));
         col->addWidget(back, 0, Qt::AlignHCenter);
     } else {
-        const QString code = textOf(m_p.value(QStringLiteral("pixCopiaECola")));
+        const QString code = PixCode::of(m_p);
         if (!code.isEmpty())
             col->addWidget(new QrView(code, 240), 0, Qt::AlignHCenter);
         col->addWidget(walletText(QStringLiteral("pixHelp"),

@@ -38,6 +38,19 @@ bool WaitPurchase::isRunning() const
     return m_timer->isActive();
 }
 
+bool WaitPurchase::sane(const QJsonObject &reply, const QJsonObject &watched)
+{
+    // Another purchase's reply, or amounts below zero, say nothing of this one.
+    if (textOf(reply.value(QStringLiteral("id"))) != textOf(watched.value(QStringLiteral("id"))))
+        return false;
+    for (const char *key : {"coins", "priceCentavos", "creditCentavos"}) {
+        const QJsonValue v = reply.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull() && (!v.isDouble() || !(v.toDouble() >= 0)))
+            return false;
+    }
+    return true;
+}
+
 void WaitPurchase::check()
 {
     if (m_checking || !m_watched || m_watched->value(QStringLiteral("status")).toString() != QLatin1String("PENDING"))
@@ -51,7 +64,7 @@ void WaitPurchase::check()
         self->m_checking = false;
         // Errors and replies that are not objects wait for the next tick.
         const auto reply = result.ok() ? objectOf(result.value()) : std::nullopt;
-        if (!reply || !self->m_watched)
+        if (!reply || !self->m_watched || !sane(*reply, *self->m_watched))
             return;
         QJsonObject copy = *reply;
         const bool pending = copy.value(QStringLiteral("status")).toString() == QLatin1String("PENDING");
@@ -61,8 +74,10 @@ void WaitPurchase::check()
                 if ((v.isNull() || v.isUndefined()) && self->m_watched->contains(key))
                     copy.insert(key, self->m_watched->value(key));
             }
+        const bool same = copy == *self->m_watched;
         self->m_watched = copy;
-        emit self->changed(copy);
+        if (!same)
+            emit self->changed(copy);
         if (!self)
             return;
         if (!pending) {

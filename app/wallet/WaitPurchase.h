@@ -12,7 +12,8 @@ namespace tamvo::app {
 // Follows a pending coin purchase: every 4 seconds, one request at a time,
 // asks the service for it until its status is no longer "PENDING". A poll
 // reply that is still pending keeps the codes (`carried`) the page shows
-// when it lacks them. Poll errors are silent; the next tick tries again.
+// when it lacks them. Poll errors are silent; the next tick tries again, as
+// after a reply about another purchase or with amounts below zero.
 class WaitPurchase : public QObject {
     Q_OBJECT
 public:
@@ -35,12 +36,13 @@ public:
     static constexpr int periodMs = 4000;
 
 signals:
-    // Every poll reply, as the page should now show it.
+    // A poll reply that changed what the page shows, as it should now show it.
     void changed(const QJsonObject &purchase);
     // Once, when the status is no longer "PENDING".
     void done(const QJsonObject &purchase);
 
 private:
+    static bool sane(const QJsonObject &reply, const QJsonObject &watched);
     QStringList m_carried;
     std::optional<QJsonObject> m_watched;
     QTimer *m_timer = nullptr;

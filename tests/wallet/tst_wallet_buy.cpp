@@ -307,6 +307,61 @@ private slots:
         QCOMPARE(result->toBool(), true);
     }
 
+    // Poll replies about another purchase, or with coins below zero, never
+    // confirm it; an unchanged reply does not rebuild the page.
+    void pixLyingReplies_data()
+    {
+        QTest::addColumn<QString>("lie");
+        QTest::newRow("another purchase") << "id";
+        QTest::newRow("coins below zero") << "coins";
+    }
+    void pixLyingReplies()
+    {
+        QFETCH(QString, lie);
+        int status = 0;
+        const QJsonObject p = f.service.call("POST", "/wallet/purchase/site", {{"CreditPackageId", 1}, {"method", "PIX"}}, &status,
+                                             Session::instance()->token().toUtf8());
+        QCOMPARE(status, 200);
+        const QString path = "/wallet/purchase/" + p["id"].toString();
+        std::optional<QVariant> result;
+        auto *pix = f.open(new PixPayment(p), &result);
+        QTRY_VERIFY(f.service.requests("GET", path).size() >= 2);
+        QWidget *content = pix->findChild<QWidget *>("pixContent");
+        QTRY_VERIFY(f.service.requests("GET", path).size() >= 5);
+        QCOMPARE(pix->findChild<QWidget *>("pixContent"), content);
+        const QJsonObject paid = lie == "id" ? QJsonObject{{"id", "999999"}, {"status", "PAID"}, {"coins", 70}}
+                                             : QJsonObject{{"id", p["id"]}, {"status", "PAID"}, {"coins", -5}};
+        f.service.set({{"walletReplies", QJsonObject{{path, paid}}}});
+        const int asked = int(f.service.requests("GET", path).size());
+        QTRY_VERIFY(f.service.requests("GET", path).size() >= asked + 2);
+        QVERIFY(!result.has_value());
+        QVERIFY(!f.shows("Pagamento confirmado! As moedas já estão na sua carteira."));
+        f.service.set({{"walletReplies", QJsonObject{{path, QJsonObject{{"id", p["id"]}, {"status", "PAID"}, {"coins", 70}}}}}});
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->toBool(), true);
+    }
+
+    // A code with a control character, or longer than any Pix code, is
+    // neither drawn nor copied.
+    void pixBadCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("NUL inside") << QString("00020101") + QChar(0) + "021226580014br.gov.bcb.pix";
+        QTest::newRow("line break") << QString("000201\n0102");
+        QTest::newRow("1 MB") << QString("0002010102").repeated(100000);
+    }
+    void pixBadCodes()
+    {
+        QFETCH(QString, code);
+        auto *pix = f.open(new PixPayment({{"id", "5002"}, {"status", "PENDING"}, {"priceCentavos", 449}, {"pixCopiaECola", code}}));
+        QVERIFY(!pix->findChild<QrView *>("qrCode"));
+        auto *copy = pix->findChild<GradientButton *>("pixCopy");
+        QVERIFY(copy && !copy->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        press(copy);
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    }
+
     void remaining_data()
     {
         QTest::addColumn<int>("seconds");
