@@ -10,8 +10,6 @@
 #include "ui/ShellIcons.h"
 #include "videos/VideoViewer.h"
 
-#include <QRegularExpression>
-
 #ifndef TAMVO_WEB_DOMAIN
 #define TAMVO_WEB_DOMAIN "tamvo.app"
 #endif
@@ -52,49 +50,6 @@ char16_t ChatLink::icon() const
     default:
         return chatLinkOutsideGlyph;
     }
-}
-
-QString chatFirstLink(const QString &text)
-{
-    static const QRegularExpression link(QStringLiteral("https?://[^\\s]+"));
-    return link.match(text).captured(0);
-}
-
-ChatLink chatLinkOf(const QString &text, const QString &apiHost, const QString &webDomain)
-{
-    QString raw = chatFirstLink(text);
-    static const QRegularExpression trailing(QStringLiteral("[).,!?]+$"));
-    raw.remove(trailing);
-    if (raw.isEmpty())
-        return {};
-    const QUrl url(raw, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    ChatLink link;
-    link.url = url;
-    link.kind = ChatLink::Kind::outside;
-    const QString host = url.host().toLower();
-    const QString domain = webDomain.toLower();
-    // The domain itself or one of its subdomains; a plain suffix would let
-    // "eviltamvo.app" pass as ours.
-    const bool own = (!apiHost.isEmpty() && host == apiHost.toLower())
-                     || (!domain.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain)));
-    if (!own)
-        return link;
-    const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (segments.size() < 2)
-        return link;
-    const QString first = segments.at(0);
-    if (first == QLatin1String("live"))
-        link.kind = ChatLink::Kind::live;
-    else if (first == QLatin1String("v"))
-        link.kind = ChatLink::Kind::video;
-    else if (first == QLatin1String("u"))
-        link.kind = ChatLink::Kind::profile;
-    else
-        return link;
-    link.key = segments.at(1);
-    return link;
 }
 
 ChatLink chatLinkOf(const QString &text) { return chatLinkOf(text, BuildInfo::apiUrl().host(), chatWebDomain()); }
