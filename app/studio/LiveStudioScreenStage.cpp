@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
+#include "guests/BattleStage.h"
 #include "guests/GuestDialogs.h"
 #include "guests/GuestHostSheet.h"
 #include "guests/GuestStage.h"
