@@ -256,11 +256,12 @@ private slots:
             f.write(bytes);
             return f.fileName();
         };
-        const QMap<QString, QByteArray> heads{{"pdf", "%PDF-1.7\n"},
-                                              {"png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"},
-                                              {"jpeg", "\xFF\xD8\xFF\xE0\0\x10JFIF"},
-                                              {"webp", "RIFF\x10\0\0\0WEBPVP8 "},
-                                              {"text", "PASSWORD=secret\n"}};
+        // Literals keep their zero bytes.
+        const QMap<QString, QByteArray> heads{{"pdf", QByteArrayLiteral("%PDF-1.7\n")},
+                                              {"png", QByteArrayLiteral("\x89PNG\r\n\x1A\n\0\0\0\rIHDR")},
+                                              {"jpeg", QByteArrayLiteral("\xFF\xD8\xFF\xE0\0\x10JFIF")},
+                                              {"webp", QByteArrayLiteral("RIFF\x10\0\0\0WEBPVP8 ")},
+                                              {"text", QByteArrayLiteral("PASSWORD=secret\n")}};
         QString path;
         if (heads.contains(what)) {
             path = write(what == "png" ? "foto.jpg" : "doc." + what + ".pdf", heads.value(what));

@@ -51,6 +51,8 @@ module.exports = function videoRoutes(r, { store }) {
       res.end(body);
     } else if (mode === 'huge') {
       res.writeHead(200, { 'content-type': 'video/mp4', 'content-length': 2 * 1024 * 1024 * 1024 });
+      // Node holds the headers until a body byte: send them now.
+      res.flushHeaders();
       ctx.req.on('close', () => res.destroy());
     } else {
       return false;
