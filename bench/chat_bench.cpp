@@ -1,7 +1,8 @@
 // A conversation holding 10,000 messages: the frame time of scrolling its
 // list (one 60 Hz step of 120 px a frame, painted whole at 760 x 800) and
 // the merge of a realtime reload (40 messages, half of them held already)
-// into it. Both report p95 next to Google Benchmark's mean.
+// into it. Both report p95 next to Google Benchmark's mean. Then the cost of
+// one older page (40 messages) reaching a list that holds 15,000 or 100,000.
 
 #include "BenchOffline.h"
 #include "BenchStats.h"
@@ -44,28 +45,38 @@ QJsonObject benchMessage(int n, const QDateTime &newest)
             {"at", newest.addSecs(-60 * n).toString(Qt::ISODate)}};
 }
 
-QList<QJsonObject> benchConversation(const QDateTime &newest)
+QList<QJsonObject> benchConversation(const QDateTime &newest, int from = 0, int count = kMessages)
 {
     QList<QJsonObject> out;
-    out.reserve(kMessages);
-    for (int n = 0; n < kMessages; ++n)
+    out.reserve(count);
+    for (int n = from; n < from + count; ++n)
         out.append(benchMessage(n, newest));
     return out;
 }
 
+// A shown message list holding `messages`, laid out.
+struct BenchList {
+    QWidget window;
+    ChatMessageModel *model = new ChatMessageModel(&window);
+    ChatMessageList *list = new ChatMessageList(model, &window);
+
+    explicit BenchList(const QList<QJsonObject> &messages, bool atStart)
+    {
+        window.resize(kFrameW, kFrameH);
+        list->setGeometry(window.rect());
+        model->take(messages, atStart);
+        window.show();
+        QApplication::processEvents();
+        list->doItemsLayout();
+    }
+};
+
 void BM_ScrollTenThousand(benchmark::State &state)
 {
     const QDateTime newest = QDateTime::currentDateTime();
-    QWidget window;
-    window.resize(kFrameW, kFrameH);
-    auto *model = new ChatMessageModel(&window);
-    auto *list = new ChatMessageList(model, &window);
-    list->setGeometry(window.rect());
-    model->take(benchConversation(newest), true);
-    window.show();
-    QApplication::processEvents();
-    list->doItemsLayout();
-    QScrollBar *bar = list->verticalScrollBar();
+    BenchList shown(benchConversation(newest), true);
+    QWidget &window = shown.window;
+    QScrollBar *bar = shown.list->verticalScrollBar();
     bar->setValue(bar->maximum());
     QImage frame(kFrameW, kFrameH, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> frames, cpu;
@@ -121,6 +132,42 @@ void BM_ReloadMerge(benchmark::State &state)
     state.counters["p95_ms"] = p95Of(merges);
 }
 BENCHMARK(BM_ReloadMerge)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// One older page arriving while the list shows its oldest rows: the rows
+// go in, the list lays itself out and one frame is painted.
+void BM_OlderPage(benchmark::State &state)
+{
+    const int held = int(state.range(0));
+    const QDateTime newest = QDateTime::currentDateTime();
+    BenchList shown(benchConversation(newest, 0, held), false);
+    QWidget &window = shown.window;
+    ChatMessageModel *model = shown.model;
+    ChatMessageList *list = shown.list;
+    list->verticalScrollBar()->setValue(0);
+    QImage frame(kFrameW, kFrameH, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> pages, cpu;
+    int oldest = held;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<QJsonObject> page = benchConversation(newest, oldest, 40);
+        oldest += 40;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = threadMs();
+        model->appendOlder(page, false);
+        list->doItemsLayout();
+        frame.fill(Qt::black);
+        QPainter p(&frame);
+        window.render(&p);
+        p.end();
+        pages.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadMs() - cpuStart);
+    }
+    state.counters["p95_wall_ms"] = p95Of(pages);
+    state.counters["p95_cpu_ms"] = p95Of(cpu);
+}
+BENCHMARK(BM_OlderPage)->Arg(15000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -113,9 +113,11 @@ void ChatMessageModel::take(const QList<QJsonObject> &messages, bool atStart)
     beginResetModel();
     m_messages = messages;
     m_dates.clear();
+    m_keys.clear();
     m_ids.clear();
     for (const QJsonObject &m : messages) {
         m_dates.append(Format::parseDate(m.value(QStringLiteral("at"))));
+        m_keys.append(m_nextKey++);
         rememberId(m);
     }
     m_atStart = atStart;
@@ -141,6 +143,7 @@ bool ChatMessageModel::add(const QJsonObject &message)
     beginInsertRows({}, row, row);
     m_messages.insert(index, message);
     m_dates.insert(index, date);
+    m_keys.insert(index, m_nextKey++);
     rememberId(message);
     endInsertRows();
     // The neighbours' gaps, day label and receipt may change.
@@ -166,6 +169,7 @@ void ChatMessageModel::appendOlder(const QList<QJsonObject> &rows, bool atStart)
         for (const QJsonObject &m : std::as_const(fresh)) {
             m_messages.append(m);
             m_dates.append(Format::parseDate(m.value(QStringLiteral("at"))));
+            m_keys.append(m_nextKey++);
         }
         endInsertRows();
     }
@@ -242,13 +246,38 @@ const ChatBubbleDelegate::Laid &ChatBubbleDelegate::laidText(const QString &text
         m_laid.clear();
     Laid laid;
     laid.layout = std::make_shared<QTextLayout>();
-    laid.box = chatTextBox(text, AppTheme::body(kBubbleText), width, laid.layout.get());
+    chatTextBox(text, AppTheme::body(kBubbleText), width, laid.layout.get());
     return *m_laid.insert(key, laid);
+}
+
+// The list measures every row again whenever rows come (each older page,
+// each new message): a message is measured once per width, so a long
+// conversation's next page costs a lookup per row held.
+const ChatBubbleDelegate::Measured &ChatBubbleDelegate::measured(const ChatMessageModel &model, int index, qreal inner) const
+{
+    // Keys of messages no longer held pile up only after the list is taken anew.
+    if (inner != m_measuredWidth || m_measured.size() > 2 * model.count() + 256) {
+        m_measured.clear();
+        m_measuredWidth = inner;
+    }
+    const quint64 key = model.keyAt(index);
+    auto found = m_measured.constFind(key);
+    if (found != m_measured.constEnd())
+        return *found;
+    const QJsonObject &m = model.at(index);
+    Measured size;
+    const QString text = chatShownText(m);
+    if (!text.isEmpty())
+        size.text = chatTextBox(text, AppTheme::body(kBubbleText), inner);
+    size.timeWidth = QFontMetricsF(AppTheme::body(kBubbleTimeText)).horizontalAdvance(
+        chatTime(m.value(QStringLiteral("at")), true));
+    size.link = chatLinkOf(chatRawText(m)).kind != ChatLink::Kind::none;
+    return *m_measured.insert(key, size);
 }
 
 qreal ChatBubbleDelegate::maxBubbleWidth(int windowWidth) { return qMin(windowWidth * kBubbleShare, kBubbleMax); }
 
-ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index) const
+ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index, bool withLabel) const
 {
     ChatBubbleGeometry g;
     auto *model = qobject_cast<const ChatMessageModel *>(index.model());
@@ -267,20 +296,19 @@ ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index) cons
         const bool oldest = i == model->count() - 1;
         const std::optional<QDateTime> older = oldest ? std::nullopt : model->dateAt(i + 1);
         if (oldest || !older || older->date() != date->date()) {
-            g.dayLabel = chatDayLabel(date->date());
+            if (withLabel)
+                g.dayLabel = chatDayLabel(date->date());
             g.dayRect = QRectF(0, 0, width, kDayLabelHeight);
             y += kDayLabelHeight;
         }
     }
     const qreal maxWidth = maxBubbleWidth(m_view->window()->width());
     const qreal inner = maxWidth - 2 * kBubblePadX;
-    const QString text = chatShownText(m);
-    const QSizeF textBox = text.isEmpty() ? QSizeF(0, 0) : laidText(text, inner).box;
-    const QString time = chatTime(m.value(QStringLiteral("at")), true);
+    const Measured &size = measured(*model, i, inner);
+    const QSizeF textBox = size.text;
     const QFontMetricsF small(AppTheme::body(kBubbleTimeText));
-    const qreal timeWidth = small.horizontalAdvance(time);
-    const bool link = chatLinkOf(chatRawText(m)).kind != ChatLink::Kind::none;
-    qreal contentWidth = qMax(textBox.width(), timeWidth);
+    const bool link = size.link;
+    qreal contentWidth = qMax(textBox.width(), size.timeWidth);
     if (link)
         contentWidth = qMax(contentWidth, qMin(inner, kLinkMinWidth));
     const qreal bubbleWidth = qMin(maxWidth, contentWidth + 2 * kBubblePadX);
@@ -317,7 +345,7 @@ ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index) cons
 
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return QSize(m_view->viewport()->width(), int(std::ceil(geometryOf(index).height)));
+    return QSize(m_view->viewport()->width(), int(std::ceil(geometryOf(index, false).height)));
 }
 
 void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

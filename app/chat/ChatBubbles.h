@@ -37,6 +37,8 @@ public:
 
     int count() const { return int(m_messages.size()); }
     const QJsonObject &at(int index) const { return m_messages.at(index); }
+    // A key of its own for each message held, never given twice.
+    quint64 keyAt(int index) const { return m_keys.at(index); }
     bool atStart() const { return m_atStart; }
     const std::optional<QDateTime> &otherReadAt() const { return m_otherReadAt; }
     QString oldestId() const;
@@ -55,6 +57,8 @@ private:
 
     QList<QJsonObject> m_messages;
     QList<std::optional<QDateTime>> m_dates;
+    QList<quint64> m_keys;
+    quint64 m_nextKey = 0;
     QHash<QString, int> m_ids; // held ids (values unused)
     bool m_atStart = false;
     std::optional<QDateTime> m_otherReadAt;
@@ -82,7 +86,8 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    ChatBubbleGeometry geometryOf(const QModelIndex &index) const;
+    // `withLabel` false leaves the day label's text out (its place stays).
+    ChatBubbleGeometry geometryOf(const QModelIndex &index, bool withLabel = true) const;
 
     // The largest bubble for a window width: 76 % of it, at most 520.
     static qreal maxBubbleWidth(int windowWidth);
@@ -90,12 +95,21 @@ public:
 private:
     struct Laid {
         std::shared_ptr<QTextLayout> layout;
-        QSizeF box;
+    };
+    // What a bubble's size needs from its message.
+    struct Measured {
+        QSizeF text;
+        qreal timeWidth = 0;
+        bool link = false;
     };
     const Laid &laidText(const QString &text, qreal width) const;
+    const Measured &measured(const ChatMessageModel &model, int index, qreal inner) const;
 
     QListView *m_view;
     mutable QHash<QString, Laid> m_laid;
+    // By message key, for one text width.
+    mutable QHash<quint64, Measured> m_measured;
+    mutable qreal m_measuredWidth = -1;
 };
 
 // The message list: keeps its distance from the newest message while rows

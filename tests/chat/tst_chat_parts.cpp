@@ -9,6 +9,7 @@
 #include "core/I18n.h"
 
 #include <QListView>
+#include <QMap>
 #include <QtTest>
 
 using namespace tamvo::app;
@@ -152,6 +153,47 @@ private slots:
         QVERIFY(g.bubble.width() <= ChatBubbleDelegate::maxBubbleWidth(400) + 1);
         QVERIFY2(g.height < 4000, qPrintable(QString::number(g.height)));
         QVERIFY(g.height > 1000);
+    }
+
+    // Rows are measured once per message and width: a message that arrives
+    // between held ones or an older page moves rows, never their sizes onto
+    // other messages, and a narrower window measures again.
+    void rowsKeepTheirOwnSizes()
+    {
+        QWidget window;
+        window.resize(600, 700);
+        QListView view(&window);
+        view.resize(600, 700);
+        ChatMessageModel model;
+        view.setModel(&model);
+        auto *delegate = new ChatBubbleDelegate(&view);
+        view.setItemDelegate(delegate);
+        auto text = [](const QString &id, const QString &words, const QString &at) {
+            return QJsonObject{{"id", id}, {"text", words}, {"at", at}};
+        };
+        const QString longText = QString("palavra ").repeated(60);
+        model.take({text("c", "curta", "2026-06-10T10:03:00Z"), text("a", longText, "2026-06-10T10:01:00Z")}, false);
+        auto bubbles = [&](const ChatBubbleDelegate &d) {
+            QMap<QString, QSizeF> out;
+            for (int row = 0; row < model.rowCount(); ++row)
+                if (const int i = model.messageIndexOf(row); i >= 0)
+                    out.insert(model.at(i).value("id").toString(), d.geometryOf(model.index(row)).bubble.size());
+            return out;
+        };
+        const QMap<QString, QSizeF> before = bubbles(*delegate);
+        QVERIFY(before.value("a").height() > 2 * before.value("c").height());
+        model.add(text("b", QString("média ").repeated(12), "2026-06-10T10:02:00Z"));
+        model.appendOlder({text("0", "oi", "2026-06-10T10:00:00Z")}, true);
+        ChatBubbleDelegate fresh(&view);
+        QMap<QString, QSizeF> after = bubbles(*delegate);
+        QCOMPARE(after, bubbles(fresh));
+        QCOMPARE(after.value("a"), before.value("a"));
+        QCOMPARE(after.value("c"), before.value("c"));
+        window.resize(300, 700);
+        view.resize(300, 700);
+        after = bubbles(*delegate);
+        QCOMPARE(after, bubbles(fresh));
+        QVERIFY(after.value("a").height() > before.value("a").height());
     }
 
     void inboxHelpers_data()
