@@ -459,9 +459,7 @@ bool MediaEngine::registerFrameProcessor(const QString &trackId, FrameProcessor 
     MediaTrack *track = localTrack(trackId);
     if (!track || track->kind() != QLatin1String("video"))
         return false;
-    auto shared = track->shared();
-    std::lock_guard lock(shared->mutex);
-    shared->processor = processor ? std::make_shared<FrameProcessor>(std::move(processor)) : nullptr;
+    track->shared()->replaceProcessor(processor ? std::make_shared<FrameProcessor>(std::move(processor)) : nullptr);
     return true;
 }
 

@@ -64,7 +64,9 @@ public:
     // Local tracks by id (the effects plugin finds its track by id).
     MediaTrack *localTrack(const QString &trackId) const;
     // The processor runs on every frame of that camera track before the
-    // encoder; an empty processor removes it. False for an unknown track.
+    // encoder; an empty processor removes it. The one replaced finishes the
+    // frame it is in and is released on the calling thread. False for an
+    // unknown track.
     bool registerFrameProcessor(const QString &trackId, FrameProcessor processor);
 
     // A still frame of a video track, encoded (PNG unless said otherwise);

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tamvo::media {
 
@@ -110,6 +111,8 @@ void TrackShared::storeLevel(const GstStructure *s)
 
 GstBuffer *TrackShared::process(GstBuffer *buffer, GstCaps *caps)
 {
+    // Declared first, so `proc` is dropped before a replacement may go on.
+    std::lock_guard running(processing);
     std::shared_ptr<FrameProcessor> proc;
     {
         std::lock_guard lock(mutex);
@@ -138,6 +141,18 @@ GstBuffer *TrackShared::process(GstBuffer *buffer, GstCaps *caps)
     (*proc)(view);
     gst_video_frame_unmap(&vf);
     return buffer;
+}
+
+void TrackShared::replaceProcessor(std::shared_ptr<FrameProcessor> next)
+{
+    std::shared_ptr<FrameProcessor> old;
+    {
+        std::lock_guard lock(mutex);
+        old = std::exchange(processor, std::move(next));
+    }
+    // A frame already inside the old processor finishes first; the last
+    // reference then goes here (a renderer's GL teardown needs its thread).
+    std::lock_guard wait(processing);
 }
 
 void TrackShared::updateValve()

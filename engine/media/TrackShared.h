@@ -44,6 +44,8 @@ struct TrackShared {
     QSize size;
     std::vector<std::shared_ptr<TrackTap>> taps;
     std::shared_ptr<FrameProcessor> processor; // local cameras only
+    // Held while a frame is inside the processor (taken before `mutex`).
+    std::mutex processing;
     GstElement *previewValve = nullptr;         // local cameras only (not owned)
 
     void addTap(const std::shared_ptr<TrackTap> &tap);
@@ -56,6 +58,9 @@ struct TrackShared {
     void storeLevel(const GstStructure *levelMessage);
     // Runs the frame processor over a writable raw buffer (streaming thread).
     GstBuffer *process(GstBuffer *buffer, GstCaps *caps);
+    // Installs `next` (or none); the one it replaces finishes the frame it is
+    // in and is released by the caller, never by a streaming thread.
+    void replaceProcessor(std::shared_ptr<FrameProcessor> next);
     void updateValve();
 };
 

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -32,6 +33,28 @@ struct CountingProcessor : FxTrackProcessor {
         return false;
     }
     void close() override { isClosed = true; }
+};
+
+// A renderer whose first frame is slow; notes the thread that releases it.
+struct SlowFrame {
+    std::atomic<bool> started{false};
+    std::atomic<bool> inside{false};
+    std::atomic<QThread *> releasedOn{nullptr};
+};
+struct SlowFirstFrameProcessor : FxTrackProcessor {
+    std::shared_ptr<SlowFrame> slow;
+    explicit SlowFirstFrameProcessor(std::shared_ptr<SlowFrame> s) : slow(std::move(s)) {}
+    ~SlowFirstFrameProcessor() override { slow->releasedOn = QThread::currentThread(); }
+    bool process(media::VideoFrameView &) override
+    {
+        if (slow->started.exchange(true))
+            return false;
+        slow->inside = true;
+        QThread::msleep(1000);
+        slow->inside = false;
+        return false;
+    }
+    void close() override {}
 };
 
 QByteArray pngOf(int w, int h, QColor colour = Qt::red)
@@ -76,11 +99,6 @@ private slots:
     {
         engine = new media::MediaEngine(this);
         engine->initialize({{"testSources", true}});
-        TamvoFxPlugin::setProcessorFactory([this](const QString &) {
-            auto p = std::make_shared<CountingProcessor>();
-            made.push_back(p);
-            return p;
-        });
     }
 
     void init()
@@ -88,6 +106,11 @@ private slots:
         FxState::shared().resetForTesting();
         FxSpriteStore::shared().clearForTesting();
         made.clear();
+        TamvoFxPlugin::setProcessorFactory([this](const QString &) {
+            auto p = std::make_shared<CountingProcessor>();
+            made.push_back(p);
+            return p;
+        });
         m = std::make_unique<FxMessengers>();
         plugin = std::make_unique<TamvoFxPlugin>(&m->host);
         app = std::make_unique<MethodChannel>(&m->app, QStringLiteral("tamvo/fx"));
@@ -300,11 +323,6 @@ private slots:
             QVERIFY(plugin->attachedTracks().isEmpty());
         }
         track->stop();
-        TamvoFxPlugin::setProcessorFactory([this](const QString &) {
-            auto p = std::make_shared<CountingProcessor>();
-            made.push_back(p);
-            return p;
-        });
     }
 
     void attachNeedsAKnownLocalCamera()
@@ -338,6 +356,25 @@ private slots:
         // A new attach after detach builds a new processor.
         QCOMPARE(call("attach", args).value, QVariant(true));
         QCOMPARE(int(made.size()), 2);
+        track->stop();
+    }
+
+    void detachWaitsForTheFrameInTheRenderer()
+    {
+        // Detached while a frame is inside it, the renderer finishes that
+        // frame before detach answers and is released here, not on the
+        // streaming thread (a real renderer tears down its GL there).
+        auto slow = std::make_shared<SlowFrame>();
+        TamvoFxPlugin::setProcessorFactory(
+            [slow](const QString &) { return std::make_shared<SlowFirstFrameProcessor>(slow); });
+        media::MediaTrack *track = openCamera();
+        QVERIFY(track);
+        const QVariantMap args{{"trackId", track->id()}};
+        QCOMPARE(call("attach", args).value, QVariant(true));
+        QTRY_VERIFY_WITH_TIMEOUT(slow->inside, 10000);
+        QVERIFY(call("detach", args).isSuccess());
+        QVERIFY(!slow->inside);
+        QCOMPARE(slow->releasedOn.load(), QThread::currentThread());
         track->stop();
     }
 
