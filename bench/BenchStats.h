@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,6 +43,35 @@ inline void reportP95(benchmark::State &state, const std::vector<double> &wall, 
         return;
     state.counters["p95_wall_ms"] = p95Of(wall);
     state.counters["p95_cpu_ms"] = p95Of(cpu);
+}
+
+// The whole process's CPU time in ms, every thread.
+inline double processMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The process's resident memory in MB (VmRSS); -1 when unknown.
+inline double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// The program's own event loop for a while, as under a user who looks away.
+inline void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Runs the event loop until `done` or `ms` passed, waking every `tickMs`.

@@ -3,6 +3,7 @@
 // viewer. A guest publishing anew (a new rev) to the first decoded frame of
 // its new receiver (the stream already flowing), seat by seat; and the process CPU of all eight feeds.
 #include "BenchService.h"
+#include "BenchSignIn.h"
 #include "BenchStats.h"
 
 #include "core/Api.h"
@@ -15,6 +16,7 @@
 #include <ctime>
 
 using namespace tamvo::app;
+using namespace tamvo::bench;
 
 namespace {
 
@@ -23,7 +25,6 @@ GuestFeeds *g_guestFeeds = nullptr;
 constexpr int kFirstGuest = 301;
 constexpr int kGuests = 8;
 
-using tamvo::bench::spin;
 
 void guestAct(int userId, const QString &act, QJsonObject extra = {})
 {
@@ -37,13 +38,6 @@ bool guestShowing(const QString &id)
 {
     tamvo::media::VideoRenderer *r = g_guestFeeds->rendererOf(id);
     return r && r->framesShown() > 0;
-}
-
-double guestProcessMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 void BM_NewRevToFirstFrame(benchmark::State &state)
@@ -72,12 +66,12 @@ BENCHMARK(BM_NewRevToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(2 
 void BM_AllFeedsCpu(benchmark::State &state)
 {
     for (auto _ : state) {
-        const double cpu = guestProcessMs();
+        const double cpu = processMs();
         QElapsedTimer t;
         t.start();
         spin([] { return false; }, 5000);
         const double wall = double(t.elapsed());
-        state.counters["cpu_percent_of_one_core"] = 100.0 * (guestProcessMs() - cpu) / wall;
+        state.counters["cpu_percent_of_one_core"] = 100.0 * (processMs() - cpu) / wall;
         int showing = 0;
         for (int i = 0; i < kGuests; ++i)
             showing += guestShowing(QString::number(kFirstGuest + i));
@@ -95,13 +89,7 @@ int main(int argc, char **argv)
         [](tamvo::bench::BenchWorld &world) {
             g_guestService = &world.service;
             Api::init();
-            const QJsonObject reply =
-                world.service.call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
-            std::optional<bool> ok;
-            Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-            spin([&] { return ok.has_value(); }, 10000);
-            Realtime::instance()->connect();
-            spin([] { return Realtime::instance()->isConnected(); }, 10000);
+            signIn(world.service, QStringLiteral("ana@tamvo.test"));
             // Left to the process's end, with the application.
             auto *owner = new QObject;
             g_guestFeeds = new GuestFeeds([] {}, owner);

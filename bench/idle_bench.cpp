@@ -40,37 +40,10 @@ QWidget *g_root = nullptr;
 constexpr int kSettleMs = 2000;
 constexpr int kMeasureMs = 10000;
 
-double processCpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 QString screenName()
 {
     QWidget *w = App::navigator() ? App::navigator()->currentWidget() : nullptr;
     return w ? w->objectName() : QString();
-}
-
-// The program's own event loop for a while, as under a user who looks away.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Lets the state settle, then measures the program doing nothing.
@@ -78,11 +51,11 @@ void measure(benchmark::State &state)
 {
     for (auto _ : state) {
         runFor(kSettleMs);
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = processMs() / 1000.0;
         QElapsedTimer wall;
         wall.start();
         runFor(kMeasureMs);
-        const double cpu = processCpuSeconds() - cpu0;
+        const double cpu = processMs() / 1000.0 - cpu0;
         const double seconds = wall.nsecsElapsed() / 1e9;
         state.SetIterationTime(cpu);
         state.counters["cpu_pct"] = 100.0 * cpu / seconds;

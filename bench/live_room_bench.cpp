@@ -4,6 +4,7 @@
 // with the gaps of the user-interface thread (a frame can be drawn only
 // between them) and the time of each redraw of the room.
 #include "BenchOffline.h"
+#include "BenchSignIn.h"
 #include "BenchStats.h"
 #include "support/ServiceFixture.h"
 
@@ -33,18 +34,6 @@ namespace {
 
 ServiceFixture *g_roomService = nullptr;
 Navigator *g_roomNav = nullptr;
-
-bool roomSignIn()
-{
-    const QJsonObject reply =
-        g_roomService->call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
-    std::optional<bool> ok;
-    Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-    if (!spin([&] { return ok.has_value(); }, 10000) || !*ok)
-        return false;
-    Realtime::instance()->connect();
-    return spin([] { return Realtime::instance()->isConnected(); }, 10000);
-}
 
 // Page open to the snapshot drawn (`video` false) or to the first frame.
 void pageOpenTo(benchmark::State &state, bool video)
@@ -165,7 +154,7 @@ int main(int argc, char **argv)
     service.exportEnvironment();
     g_roomService = &service;
     Api::init();
-    if (!roomSignIn()) {
+    if (!signIn(service, QStringLiteral("ana@tamvo.test"))) {
         fprintf(stderr, "live_room_bench: could not sign in\n");
         return 1;
     }

@@ -5,6 +5,7 @@
 // followed by a full repaint of the window.
 #include "BenchStats.h"
 #include "BenchService.h"
+#include "BenchSignIn.h"
 
 #include "core/Api.h"
 #include "core/Realtime.h"
@@ -28,14 +29,6 @@ namespace {
 
 tamvo::test::ServiceFixture *g_studioService = nullptr;
 Navigator *g_studioNav = nullptr;
-
-// The whole process's CPU time in ms, every thread.
-double studioProcessMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 // This thread's context switches so far: voluntary ones are waits (a lock,
 // the network, a pipe), involuntary ones are the scheduler taking the core.
@@ -120,10 +113,10 @@ void BM_OnAirFrames(benchmark::State &state)
         feed.start(50);
         QElapsedTimer all;
         all.start();
-        const double processBefore = studioProcessMs();
+        const double processBefore = processMs();
         while (all.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const double processCores = (studioProcessMs() - processBefore) / double(all.elapsed());
+        const double processCores = (processMs() - processBefore) / double(all.elapsed());
         feed.stop();
         QObject::disconnect(c);
         state.counters["redraw_p50_ms"] = quantile(redraws, 0.5);
@@ -152,13 +145,7 @@ int main(int argc, char **argv)
             AppTheme::loadFonts();
             g_studioService = &world.service;
             Api::init();
-            const QJsonObject reply =
-                world.service.call("POST", "/user/login", {{"login", "rafa@tamvo.test"}, {"password", "tamvo123"}});
-            std::optional<bool> ok;
-            Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-            spin([&] { return ok.has_value(); }, 10000);
-            Realtime::instance()->connect();
-            spin([] { return Realtime::instance()->isConnected(); }, 10000);
+            signIn(world.service, QStringLiteral("rafa@tamvo.test"));
             // Left to the process's end, with the application.
             auto *nav = new Navigator;
             nav->resize(480, 860);

@@ -6,6 +6,7 @@
 #include "support/TestEnv.h"
 #include "support/WidgetTestUtil.h"
 
+#include "FxProcessor.h"
 #include "plugin/FxState.h"
 #include "plugin/TamvoFxPlugin.h"
 
@@ -25,6 +26,7 @@
 #include "engine/media/MediaTrack.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QJsonArray>
 #include <memory>
 
@@ -57,6 +59,25 @@ class TestStudioFx : public QObject {
         if (!QTest::qWaitFor([&] { return studio->state().cameraReady && studio->publisher()->fxAttached; }, wait))
             return nullptr;
         return plugin->attachedTracks().contains(studio->publisher()->videoTrack()->id()) ? studio : nullptr;
+    }
+
+    // A click where the user sees the control: its scrolling row brought to
+    // it first, then the mouse through the window.
+    static void clickNamed(QWidget *within, const QString &name)
+    {
+        QWidget *w = nullptr;
+        QVERIFY2(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (QWidget *c : within->window()->findChildren<QWidget *>(name))
+                if (c->isVisible())
+                    w = c;
+            return w != nullptr;
+        }, 5000), qPrintable(name));
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(p))
+                scroll->ensureWidgetVisible(w, 0, 0);
+        tamvo::test::clickThrough(w, w->rect().center());
+        QCoreApplication::processEvents();
     }
 
 private slots:
@@ -127,6 +148,40 @@ private slots:
         }
         QVERIFY(!studio->tracker()->running());
         QTRY_COMPARE(int(FxState::shared().settings().stickers.size()), 1);
+    }
+
+    // A look taken off in the panel as a streamer does it ("Nenhum", then
+    // "Redefinir" on each tab the look touched) leaves the renderer nothing
+    // to draw, so it lets the camera's frames pass and asks for no faces.
+    void lookTakenOffLeavesNothingOn_data()
+    {
+        QTest::addColumn<QStringList>("apply");
+        QTest::addColumn<QStringList>("takeOff");
+        QTest::newRow("preset with skin beauty")
+            << QStringList{"fxEffect_naturalGlow"} << QStringList{"fxEffectNone", "fxReset", "fxTab_beauty", "fxReset"};
+        QTest::newRow("preset with a sticker") << QStringList{"fxCat_fun", "fxEffect_gatinha"}
+                                               << QStringList{"fxEffectNone", "fxReset"};
+        QTest::newRow("makeup look") << QStringList{"fxTab_makeup", "fxLook_glam"} << QStringList{"fxLook_none", "fxReset"};
+        QTest::newRow("background") << QStringList{"fxTab_background", "fxBackground_blur"}
+                                    << QStringList{"fxBackground_none", "fxReset"};
+    }
+    void lookTakenOffLeavesNothingOn()
+    {
+        QFETCH(QStringList, apply);
+        QFETCH(QStringList, takeOff);
+        LiveLook::instance()->loaded = true;
+        LiveStudio *studio = openAttached();
+        QVERIFY(studio);
+        auto drawing = [] { return FxProcessor::isActive(FxState::shared().settings()); };
+        clickNamed(studio, "studioEffects");
+        for (const QString &name : apply)
+            clickNamed(studio, name);
+        QTRY_VERIFY(drawing());
+        for (const QString &name : takeOff)
+            clickNamed(studio, name);
+        QTRY_VERIFY(!drawing());
+        QVERIFY(!LiveLook::instance()->any());
+        QVERIFY(!FxState::shared().settings().needsFace());
     }
 
     // The renderer lightening the look shows one notice per step.

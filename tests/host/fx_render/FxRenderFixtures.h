@@ -3,6 +3,7 @@
 #include "FxFrame.h"
 #include "FxVision.h"
 
+#include <atomic>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -238,12 +239,15 @@ inline double maxDiff(const QImage &a, const QImage &b, const QRect &r)
     return m;
 }
 
-// A vision that answers with a fixed mask (and no faces).
+// A vision that answers with a fixed mask (and no faces), and counts the
+// analyses asked of it.
 class MaskVision : public FxVision {
 public:
     std::function<QImage()> mask;
+    std::atomic<int> calls{0};
     Result perform(const QImage &, bool, bool segmentation) override
     {
+        ++calls;
         Result r;
         if (segmentation && mask)
             r.mask = mask();

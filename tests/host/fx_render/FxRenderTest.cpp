@@ -175,6 +175,56 @@ private slots:
         QCOMPARE(m_proc->failures(), 0);
     }
 
+    // A look switched off while frames flow: they go out as they came and
+    // the face worker is asked nothing more.
+    void switchedOffLookPassesThrough_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("skin smoothing") << 0;
+        QTest::newRow("makeup and filter") << 1;
+        QTest::newRow("background") << 2;
+    }
+    void switchedOffLookPassesThrough()
+    {
+        QFETCH(int, kind);
+        FxSettings look = FxSettings::neutral();
+        if (kind == 0) {
+            look.smooth = 0.5f;
+        } else if (kind == 1) {
+            look.lip = {0.8f, 0.1f, 0.2f, 0.6f};
+            look.filter = matrix({1, 0, 0, 0, 20, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0});
+        } else {
+            look.bg = 1;
+        }
+        auto proc = makeProcessor();
+        QVERIFY(proc);
+        m_vision->calls = 0;
+        m_vision->mask = [] {
+            QImage m(16, 16, QImage::Format_Grayscale8);
+            m.fill(255);
+            return m;
+        };
+        const QImage src = patches(32, 24);
+        m_look.settings = look;
+        QVERIFY(QTest::qWaitFor([&] {
+            OwnedFrame f = OwnedFrame::fromImage(src, FxFormat::I420);
+            return proc->handleFrame(f.frame) && m_vision->calls >= 2;
+        }, 20000));
+
+        m_look.settings = FxSettings::neutral();
+        QTRY_VERIFY(!proc->face().busy());
+        const int asked = m_vision->calls;
+        for (int i = 0; i < 5; ++i) {
+            OwnedFrame f = OwnedFrame::fromImage(src, FxFormat::I420);
+            const OwnedFrame before = f;
+            QVERIFY(!proc->handleFrame(f.frame));
+            QVERIFY(f == before);
+        }
+        QVERIFY(!proc->face().busy());
+        QCOMPARE(m_vision->calls.load(), asked);
+        QCOMPARE(proc->failures(), 0);
+    }
+
     void filterFollowsItsMatrix_data()
     {
         QTest::addColumn<int>("format");
