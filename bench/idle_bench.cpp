@@ -6,6 +6,7 @@
 // is the measured CPU time; the counters carry the figures.
 #include "BenchStats.h"
 #include "BenchService.h"
+#include "BenchSignIn.h"
 
 #include "App.h"
 #include "chat/ChatPage.h"
@@ -84,14 +85,7 @@ void BM_IdleHome(benchmark::State &state)
         state.SkipWithError("no program");
         return;
     }
-    const QJsonObject reply =
-        g_service->call("POST", "/user/login", {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
-    bool stored = false;
-    TokenStore store;
-    store.write(reply.value("securityToken").toString(), [&] { stored = true; });
-    spin([&] { return stored; }, 5000, 50);
-    App::navigator()->replaceAll(new Splash);
-    if (!spin([] { return screenName() == QLatin1String("home"); }, 20000, 50)) {
+    if (!startOnHome(*g_service, QStringLiteral("ana@tamvo.test"))) {
         state.SkipWithError("Home did not open");
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "engine/Engine.h"
 #include "engine/platform/AppLinks.h"
+#include "engine/platform/HeapTuning.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
 #include "engine/platform/WebView.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    tamvo::tuneHeap();
     tamvo::WebView::prepare();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamvo"));
