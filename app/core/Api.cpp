@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tamvo::app {
 
 using namespace std::chrono_literals;
@@ -368,7 +370,9 @@ void ApiClient::onFinished(ApiCall *call, QNetworkReply *reply)
         call->finish(ApiResult::failure(ApiException(noConnectionText(), msg, 0)));
         return;
     }
-    const QByteArray raw = reply->read(Api::kMaxReplyBytes + 1);
+    // Only what arrived: read(n) reserves n bytes first, and an 8 MiB block
+    // per reply leaves the allocator serving every smaller one from the heap.
+    const QByteArray raw = reply->read(std::min(reply->bytesAvailable(), Api::kMaxReplyBytes + 1));
     if (raw.size() > Api::kMaxReplyBytes) {
         call->finish(ApiResult::failure(ApiException(unexpectedErrorText(), msg, status)));
         return;

@@ -256,7 +256,8 @@ void PictureCache::download(const QString &address, std::function<void(PictureRe
             done({false, {}, {}, reply->errorString()});
             return;
         }
-        const QByteArray body = reply->read(kMaxPictureBytes + 1);
+        // Only what arrived: read(n) reserves n bytes first.
+        const QByteArray body = reply->read(std::min(reply->bytesAvailable(), kMaxPictureBytes + 1));
         if (body.size() > kMaxPictureBytes) {
             done({false, {}, {}, QStringLiteral("too large")});
             return;
