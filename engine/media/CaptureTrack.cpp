@@ -158,7 +158,7 @@ bool CaptureTrack::start(const CaptureSource &source, MediaError *error)
     const bool processed = !video && source.voiceProcessing;
     gst::watchBus(m_pipeline, [self, processed](const QString &) {
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, processed] {
                 if (!self || self->isEnded())
                     return;

@@ -165,7 +165,7 @@ GstBusSyncReply onDeviceMessage(GstBus *, GstMessage *msg, gpointer)
     const GstMessageType t = GST_MESSAGE_TYPE(msg);
     if (t == GST_MESSAGE_DEVICE_ADDED || t == GST_MESSAGE_DEVICE_REMOVED || t == GST_MESSAGE_DEVICE_CHANGED) {
         QMetaObject::invokeMethod(
-            qApp, [] { if (g_engine) QMetaObject::invokeMethod(g_engine, "refreshDevices"); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [] { if (g_engine) QMetaObject::invokeMethod(g_engine, "refreshDevices"); }, Qt::QueuedConnection);
     }
     gst_message_unref(msg);
     return GST_BUS_DROP;

@@ -31,7 +31,7 @@ namespace tamvo::media {
 
 void peerdetail::post(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
 using peerdetail::post;
