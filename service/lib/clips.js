@@ -20,6 +20,10 @@ const CLIPS = {
   'video-206.mp4': [360, 640, 5, 'circular'],
 };
 const FPS = 30;
+// Clips made by an older recipe are made again (replaced in place, so a
+// service serving one meanwhile keeps reading the old file).
+const RECIPE = 'i420-1';
+const RECIPE_FILE = path.join(DIR, '.recipe');
 
 function gstArgs(file, [w, h, seconds, pattern]) {
   const frames = seconds * FPS;
@@ -27,7 +31,9 @@ function gstArgs(file, [w, h, seconds, pattern]) {
   return [
     '-q',
     'videotestsrc', `num-buffers=${frames}`, `pattern=${pattern}`, '!',
-    `video/x-raw,width=${w},height=${h},framerate=${FPS}/1`, '!',
+    // 8-bit 4:2:0, as phones record and every decoder plays; left open,
+    // x264enc picks 10-bit 4:4:4.
+    `video/x-raw,format=I420,width=${w},height=${h},framerate=${FPS}/1`, '!',
     'x264enc', 'speed-preset=ultrafast', `key-int-max=${FPS}`, '!', 'h264parse', '!', 'queue', '!', 'mux.',
     'audiotestsrc', `num-buffers=${audioBuffers}`, 'samplesperbuffer=1024', 'wave=sine', '!',
     'audio/x-raw,rate=44100,channels=2', '!', 'avenc_aac', '!', 'queue', '!', 'mux.',
@@ -35,9 +41,9 @@ function gstArgs(file, [w, h, seconds, pattern]) {
   ];
 }
 
-function makeOne(name) {
+function makeOne(name, again) {
   const target = path.join(DIR, name);
-  if (fs.existsSync(target)) return Promise.resolve();
+  if (!again && fs.existsSync(target)) return Promise.resolve();
   // Written aside and renamed, so services starting together never read a
   // half-made file.
   const part = `${target}.${process.pid}.part`;
@@ -60,7 +66,13 @@ function makeOne(name) {
 
 async function ensureClips() {
   fs.mkdirSync(DIR, { recursive: true });
-  await Promise.all(Object.keys(CLIPS).map(makeOne));
+  let made = '';
+  try {
+    made = fs.readFileSync(RECIPE_FILE, 'utf8').trim();
+  } catch {}
+  const again = made !== RECIPE;
+  await Promise.all(Object.keys(CLIPS).map((name) => makeOne(name, again)));
+  if (again) fs.writeFileSync(RECIPE_FILE, RECIPE);
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
