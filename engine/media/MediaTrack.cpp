@@ -40,6 +40,17 @@ void TrackShared::dispatch(GstSample *sample)
         tap->push(sample, on);
 }
 
+namespace {
+// The last frame stays mapped while a QImage shows it, so frames reach the
+// views without a copy; the buffer goes back when the image goes.
+void unmapFrame(void *data)
+{
+    auto *vf = static_cast<GstVideoFrame *>(data);
+    gst_video_frame_unmap(vf);
+    delete vf;
+}
+} // namespace
+
 void TrackShared::storeFrame(GstSample *sample)
 {
     if (countsShown)
@@ -49,22 +60,22 @@ void TrackShared::storeFrame(GstSample *sample)
     GstVideoInfo info;
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
         return;
-    GstVideoFrame vf;
-    if (!gst_video_frame_map(&vf, &info, buffer, GST_MAP_READ))
+    auto *vf = new GstVideoFrame;
+    if (!gst_video_frame_map(vf, &info, buffer, GST_MAP_READ)) {
+        delete vf;
         return;
-    const int w = GST_VIDEO_FRAME_WIDTH(&vf);
-    const int h = GST_VIDEO_FRAME_HEIGHT(&vf);
+    }
+    const int w = GST_VIDEO_FRAME_WIDTH(vf);
+    const int h = GST_VIDEO_FRAME_HEIGHT(vf);
     QImage image;
     if (enabled.load()) {
-        // Wrap, then copy, so the buffer can go back to the pipeline.
-        image = QImage(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 0)), w, h,
-                       GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0), QImage::Format_RGB32)
-                    .copy();
+        image = QImage(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(vf, 0)), w, h,
+                       GST_VIDEO_FRAME_PLANE_STRIDE(vf, 0), QImage::Format_RGB32, unmapFrame, vf);
     } else {
+        unmapFrame(vf);
         image = QImage(w, h, QImage::Format_RGB32);
         image.fill(Qt::black);
     }
-    gst_video_frame_unmap(&vf);
 
     bool sizeChanged = false;
     {

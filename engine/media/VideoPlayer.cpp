@@ -20,14 +20,17 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace tamvo::media {
 
 namespace {
 
-// playbin's flags: video, audio and soft volume (no subtitles).
-constexpr guint kPlayFlags = 0x1 | 0x2 | 0x10;
+// playbin's flags: video, audio, soft volume (no subtitles) and download, so
+// a network video is kept as it arrives and a loop or a seek back plays from
+// what was fetched instead of asking the server again.
+constexpr guint kPlayFlags = 0x1 | 0x2 | 0x10 | 0x80;
 constexpr int kTickMs = 100;
 
 class PlayerTrack : public MediaTrack {
@@ -91,6 +94,19 @@ GstFlowReturn onPreroll(GstAppSink *sink, gpointer data)
     return GST_FLOW_OK;
 }
 
+// Short videos are small: a decoder of many threads spends more on handing
+// frames between them than on decoding, so two do.
+constexpr int kDecoderThreads = 2;
+
+void onElementSetup(GstElement *, GstElement *element, gpointer)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    const gchar *name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+    if (name && g_str_has_prefix(name, "avdec_")
+        && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
+}
+
 // https, or http only while the API itself is plain http (a local service).
 bool playableUrl(const QUrl &url)
 {
@@ -109,6 +125,8 @@ struct PlayerShared {
     VideoPlayer *owner = nullptr;
     GstElement *pipeline = nullptr; // owned by the player
     GstElement *videoSink = nullptr; // borrowed
+    GstElement *convert = nullptr;   // borrowed: its input is the video's own size
+    GstElement *fit = nullptr;       // borrowed: the size frames are scaled to
     std::shared_ptr<TrackShared> track = std::make_shared<TrackShared>();
     bool secure = false; // the source is https: no redirect may leave it
     // Set once the source went somewhere it may not, or its bytes are not a
@@ -264,7 +282,9 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
     GstElement *playbin = gst_element_factory_make("playbin", nullptr);
     GError *err = nullptr;
     GstElement *video = gst_parse_bin_from_description(
-        "videoconvert ! video/x-raw,format=BGRx ! appsink name=show max-buffers=2 enable-last-sample=false", TRUE,
+        "videoconvertscale name=convert ! capsfilter name=fit caps=video/x-raw,format=BGRx "
+        "! appsink name=show max-buffers=2 enable-last-sample=false",
+        TRUE,
         &err);
     if (err)
         g_error_free(err);
@@ -276,6 +296,8 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
         return fail(QStringLiteral("the player could not be built"));
     }
     GstElement *show = gst::byName(video, "show");
+    GstElement *convert = gst::byName(video, "convert");
+    GstElement *fit = gst::byName(video, "fit");
     GstAppSinkCallbacks cb{};
     cb.new_sample = onShowSample;
     cb.new_preroll = onPreroll;
@@ -292,11 +314,15 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
         g_object_set(playbin, "audio-filter", gst_element_factory_make("scaletempo", nullptr), nullptr);
     m_shared->secure = m_source.scheme().toLower() == QLatin1String("https");
     g_signal_connect(playbin, "source-setup", G_CALLBACK(onSourceSetup), m_shared.get());
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->pipeline = playbin;
         m_shared->videoSink = show;
+        m_shared->convert = convert;
+        m_shared->fit = fit;
     }
+    applyFrameSize();
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, PlayerShared::onMessage, m_shared.get(), nullptr);
     gst_object_unref(bus);
@@ -339,7 +365,7 @@ void VideoPlayer::onAsyncDone()
 
 void VideoPlayer::readSize()
 {
-    GstPad *pad = gst_element_get_static_pad(m_shared->videoSink, "sink");
+    GstPad *pad = gst_element_get_static_pad(m_shared->convert, "sink");
     GstCaps *caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
     if (caps) {
         GstVideoInfo info;
@@ -462,6 +488,32 @@ bool VideoPlayer::setPlaybackSpeed(double rate)
     return true;
 }
 
+void VideoPlayer::setFrameSize(QSize size)
+{
+    if (!size.isValid() || size.isEmpty())
+        size = QSize();
+    // Within a pixel is the same picture: no renegotiation for rounding.
+    if (size == m_frameSize || (size.isValid() && m_frameSize.isValid()
+                                && std::abs(size.width() - m_frameSize.width()) <= 1
+                                && std::abs(size.height() - m_frameSize.height()) <= 1))
+        return;
+    m_frameSize = size;
+    applyFrameSize();
+}
+
+void VideoPlayer::applyFrameSize()
+{
+    if (!m_shared->fit)
+        return;
+    GstCaps *caps = m_frameSize.isEmpty()
+                        ? gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr)
+                        : gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
+                                              m_frameSize.width(), "height", G_TYPE_INT, m_frameSize.height(),
+                                              "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    g_object_set(m_shared->fit, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+}
+
 qint64 VideoPlayer::position() const
 {
     if (!m_initialized || m_released)
@@ -488,6 +540,8 @@ void VideoPlayer::release()
         m_shared->owner = nullptr;
         pipeline = std::exchange(m_shared->pipeline, nullptr);
         m_shared->videoSink = nullptr;
+        m_shared->convert = nullptr;
+        m_shared->fit = nullptr;
     }
     // Stopped before the handler goes, so no message arrives without it.
     gst::release(pipeline);

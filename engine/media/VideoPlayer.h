@@ -52,6 +52,12 @@ public:
     bool setPlaybackSpeed(double rate);
     double playbackSpeed() const { return m_rate; }
 
+    // Frames come scaled to this size (device pixels) in the streaming
+    // thread, so a view draws them without scaling; empty gives the video's
+    // own. The video's size() stays its own either way.
+    void setFrameSize(QSize size);
+    QSize frameSize() const { return m_frameSize; }
+
     qint64 position() const;
     qint64 duration() const { return m_duration; }
     QSize size() const { return m_size; }
@@ -76,6 +82,7 @@ private:
     void onEos();
     void onError(const QString &text);
     void readSize();
+    void applyFrameSize();
     void finishSeek(bool ok);
     bool doSeek(qint64 us, double rate);
     void fail(const QString &text);
@@ -94,6 +101,7 @@ private:
     qint64 m_seekTarget = 0;
     qint64 m_duration = 0;
     QSize m_size;
+    QSize m_frameSize;
     double m_volume = 1.0;
     double m_rate = 1.0;
     int m_laps = 0;

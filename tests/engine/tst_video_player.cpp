@@ -224,6 +224,48 @@ private slots:
         p->release();
     }
 
+    // A looping network video plays its later laps from what the first one
+    // fetched: the server is not asked again.
+    void loopsFromWhatWasFetched()
+    {
+        std::unique_ptr<VideoPlayer> p(VideoPlayer::network(clip("video-202.mp4")));
+        InitResult r;
+        QVERIFY(initPlayer(p.get(), r));
+        QVERIFY2(r.error.isNull(), qPrintable(r.error.toString()));
+        p->setLooping(true);
+        p->setVolume(0);
+        QVERIFY(p->setPlaybackSpeed(4.0));
+        p->play();
+        QTRY_VERIFY_WITH_TIMEOUT(p->laps() >= 1, 10000);
+        const int fetched = service.requests("GET", "/media/video/video-202.mp4").size();
+        QVERIFY(fetched >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(p->laps() >= 3, 15000);
+        QCOMPARE(service.requests("GET", "/media/video/video-202.mp4").size(), fetched);
+    }
+
+    // Frames come at the size asked for, scaled before they reach the
+    // renderer; the video's own size stays; an empty size gives it back.
+    void framesAtTheAskedSize()
+    {
+        const QString f = QFINDTESTDATA("../../service/media/video/video-201.mp4");
+        std::unique_ptr<VideoPlayer> p(VideoPlayer::file(f));
+        VideoRenderer renderer;
+        renderer.initialize();
+        renderer.setSource(p->stream());
+        p->setFrameSize(QSize(90, 160));
+        InitResult r;
+        QVERIFY(initPlayer(p.get(), r));
+        QCOMPARE(p->size(), QSize(360, 640));
+        QTRY_COMPARE(renderer.frame().size(), QSize(90, 160));
+        p->setVolume(0);
+        p->play();
+        p->setFrameSize(QSize(451, 801));
+        QTRY_COMPARE(renderer.frame().size(), QSize(451, 801));
+        p->setFrameSize({});
+        QTRY_COMPARE(renderer.frame().size(), QSize(360, 640));
+        QCOMPARE(p->size(), QSize(360, 640));
+    }
+
     // Releasing before the first frame drops the pending start quietly.
     void releaseWhilePreparing()
     {
