@@ -169,6 +169,7 @@ void VideoPost::setActive(bool active)
         m_zoom->reset();
         m_pop.clear();
         m_held = false;
+        dropLayers();
     }
     redraw();
 }

@@ -3,6 +3,7 @@
 #include "engine/media/VideoPlayer.h"
 #include "videos/VideoRecord.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QPainter;
 class QTimer;
 class QTouchEvent;
 
@@ -172,6 +174,41 @@ private:
         bool operator==(const PlayerLook &) const = default;
     };
     PlayerLook m_playerLook;
+    // What lies under and over the picture is drawn once per look and kept,
+    // so a new frame repaints the picture and copies the rest: the wide stage
+    // (backdrop and the card's shadow) and the meta block (shade and texts).
+    struct StageLook {
+        QSize size;
+        QRectF box;
+        bool theater = false;
+        bool dark = false;
+        bool blurred = false;
+        qreal dpr = 1;
+        bool operator==(const StageLook &) const = default;
+    };
+    struct MetaLook {
+        QRectF box;
+        bool wide = false;
+        bool theater = false;
+        bool clean = false;
+        bool captionOpen = false;
+        double lift = 0;
+        QString views;
+        QString caption;
+        QString name;
+        qreal dpr = 1;
+        bool operator==(const MetaLook &) const = default;
+    };
+    StageLook m_stageLook;
+    QImage m_stage;
+    // The card's corners outside its rounding, where the stage shows.
+    QPainterPath m_corners;
+    MetaLook m_metaLook;
+    QImage m_meta;
+    QPointF m_metaAt;
+    void paintStage(QPainter &p, const QRectF &box, bool theater);
+    void paintMeta(QPainter &p, const QRectF &box, bool isWide, bool theater);
+    void dropLayers();
 };
 
 } // namespace tamvo::app

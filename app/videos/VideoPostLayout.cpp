@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <cmath>
 
 namespace tamvo::app {
 
@@ -116,6 +117,135 @@ void VideoPost::resizeEvent(QResizeEvent *event)
     m_controls->place();
 }
 
+void VideoPost::dropLayers()
+{
+    m_stage = {};
+    m_stageLook = {};
+    m_meta = {};
+    m_metaLook = {};
+}
+
+void VideoPost::paintStage(QPainter &p, const QRectF &box, bool theater)
+{
+    const QString cover = m_video->coverUrl();
+    const StageLook look{size(), box, theater, stagePalette().isDark(),
+                         !cover.isEmpty() && !VideoAmbient::blurred(cover).isNull(), devicePixelRatioF()};
+    if (m_stage.isNull() || !(look == m_stageLook)) {
+        m_stageLook = look;
+        m_stage = QImage((QSizeF(size()) * look.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_stage.setDevicePixelRatio(look.dpr);
+        QPainter sp(&m_stage);
+        sp.setRenderHint(QPainter::Antialiasing);
+        QPointer<VideoPost> self(this);
+        VideoAmbient::paint(sp, rect(), cover, this, [self] {
+            if (self)
+                self->update();
+        });
+        if (!theater) {
+            // One soft shadow under the card.
+            const QColor c(0, 0, 0, int((look.dark ? 0.9 : 0.35) * 255 / 14));
+            sp.setPen(Qt::NoPen);
+            sp.setBrush(c);
+            for (int i = 6; i >= 1; --i)
+                sp.drawRoundedRect(box.adjusted(i * 4, 30 - i * 2, -i * 4, 10 + i * 5), kCardRadius + i * 4,
+                                   kCardRadius + i * 4);
+        }
+        sp.end();
+        // Opaque, so it is copied rather than blended.
+        m_stage = std::move(m_stage).convertToFormat(QImage::Format_RGB32);
+        m_corners = QPainterPath();
+        if (!theater) {
+            QPainterPath card;
+            card.addRoundedRect(box, kCardRadius, kCardRadius);
+            m_corners.addRect(box);
+            m_corners = m_corners.subtracted(card);
+        }
+    }
+    p.drawImage(QPointF(0, 0), m_stage);
+}
+
+void VideoPost::paintMeta(QPainter &p, const QRectF &box, bool isWide, bool theater)
+{
+    const bool clean = !isWide && VideoState::clean()->value();
+    const qint64 views = m_video->views();
+    MetaLook look{box, isWide, theater, clean, m_captionOpen, isWide ? m_controls->metaLift() : 0.0,
+                  views == 1 ? t(QStringLiteral("1 visualização"))
+                             : t(QStringLiteral("{0} visualizações"), {Format::compact(double(views))}),
+                  m_video->caption(), m_video->authorName(), devicePixelRatioF()};
+    // At whole pixels, so it is copied, never filtered.
+    const QPointF at(std::floor(box.left()), std::floor(box.top()));
+    if (look == m_metaLook) {
+        if (!m_meta.isNull())
+            p.drawImage(m_metaAt, m_meta);
+        return;
+    }
+    m_metaLook = look;
+    m_meta = QImage(((box.size() + QSizeF(1, 1)) * look.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_meta.setDevicePixelRatio(look.dpr);
+    m_meta.fill(Qt::transparent);
+    QPainter mp(&m_meta);
+    mp.setRenderHint(QPainter::Antialiasing);
+    mp.translate(-at);
+    // Bottom shade and the meta block.
+    const double shadeH = isWide ? box.height() * 0.46 : kNarrowShade;
+    QLinearGradient shade(0, box.bottom() - shadeH, 0, box.bottom());
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, int((isWide ? 0.72 : 0.54) * 255)));
+    double top = box.bottom();
+    if (!clean) {
+        mp.fillRect(QRectF(box.left(), box.bottom() - shadeH, box.width(), shadeH), shade);
+        top = box.bottom() - shadeH;
+    }
+    if (!clean && !(isWide && theater)) {
+        const double left = box.left() + (isWide ? 16 : 14);
+        const double right = box.right() - (isWide ? 16 : 84);
+        const double bottom = isWide ? box.bottom() - look.lift : box.bottom() - 34;
+        const double width = std::max(40.0, right - left);
+        QFont nameFont = AppTheme::body(Tokens::textButton, QFont::ExtraBold);
+        QFont capFont = AppTheme::body(Tokens::textMd);
+        QFont viewFont = AppTheme::body(Tokens::textSm);
+        const QStringList caption = look.caption.isEmpty()
+                                        ? QStringList()
+                                        : postTextLines(Format::safeText(look.caption), capFont, width,
+                                                        m_captionOpen ? 12 : 2);
+        const double nameH = QFontMetricsF(nameFont).height();
+        const double capLine = QFontMetricsF(capFont).height() * 1.3 / 1.2;
+        const double viewH = QFontMetricsF(viewFont).height();
+        double y = bottom - viewH;
+        mp.setFont(viewFont);
+        drawShadowedText(mp, QRectF(left, y, width, viewH), Qt::AlignLeft | Qt::AlignVCenter, look.views,
+                         QColor(255, 255, 255, 191));
+        y -= 6;
+        if (!caption.isEmpty()) {
+            y -= capLine * caption.size();
+            mp.setFont(capFont);
+            for (int i = 0; i < caption.size(); ++i)
+                drawShadowedText(mp, QRectF(left, y + i * capLine, width, capLine), Qt::AlignLeft | Qt::AlignVCenter,
+                                 caption[i], Qt::white);
+            setProperty("captionBox", QRectF(left, y, width, capLine * caption.size()));
+            y -= 6;
+        } else {
+            setProperty("captionBox", QRectF());
+        }
+        y -= nameH;
+        mp.setFont(nameFont);
+        const QString name = QFontMetrics(nameFont).elidedText(Format::safeText(look.name), Qt::ElideRight, int(width));
+        drawShadowedText(mp, QRectF(left, y, width, nameH), Qt::AlignLeft | Qt::AlignVCenter, name, Qt::white);
+        setProperty("nameBox", QRectF(left, y, QFontMetricsF(nameFont).horizontalAdvance(name), nameH));
+        top = std::min(top, y - 2);
+    } else {
+        setProperty("captionBox", QRectF());
+        setProperty("nameBox", QRectF());
+    }
+    mp.end();
+    // Only the rows that hold something are kept and drawn.
+    const int cut = std::clamp(int(std::floor((top - at.y()) * look.dpr)), 0, m_meta.height());
+    m_meta = cut >= m_meta.height() ? QImage() : m_meta.copy(0, cut, m_meta.width(), m_meta.height() - cut);
+    m_metaAt = at + QPointF(0, cut / look.dpr);
+    if (!m_meta.isNull())
+        p.drawImage(m_metaAt, m_meta);
+}
+
 void VideoPost::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -124,36 +254,18 @@ void VideoPost::paintEvent(QPaintEvent *)
     const bool theater = VideoState::theater()->value();
     const QRectF box = surfaceRect();
     QPointer<VideoPost> self(this);
-    if (isWide) {
-        VideoAmbient::paint(p, rect(), m_video->coverUrl(), this, [self] {
-            if (self)
-                self->update();
-        });
-    } else {
-        p.fillRect(rect(), Qt::black);
-    }
-
-    // The picture: the player's frame when ready, else the cover.
-    QPainterPath clip;
-    if (isWide && !theater)
-        clip.addRoundedRect(box, kCardRadius, kCardRadius);
+    if (isWide)
+        paintStage(p, box, theater);
     else
-        clip.addRect(box);
-    if (isWide && !theater) {
-        // One soft shadow under the card.
-        const bool dark = stagePalette().isDark();
-        for (int i = 6; i >= 1; --i) {
-            QColor c(0, 0, 0, int((dark ? 0.9 : 0.35) * 255 / 14));
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawRoundedRect(box.adjusted(i * 4, 30 - i * 2, -i * 4, 10 + i * 5), kCardRadius + i * 4,
-                              kCardRadius + i * 4);
-        }
-    }
+        p.fillRect(rect(), Qt::black);
+
+    // The picture: the player's frame when ready, else the cover. Drawn in
+    // the card's rectangle (so whole images are copied, not masked); the
+    // rounded corners are given back to the stage at the end.
     p.save();
-    p.setClipPath(clip);
-    p.fillRect(box, Qt::black);
+    p.setClipRect(box);
     QImage picture = isReady() ? m_renderer->frame() : QImage();
+    const bool frame = !picture.isNull();
     if (picture.isNull() && !m_video->coverUrl().isEmpty()) {
         if (m_cover.isNull()) {
             FileCache::cachedImage(m_video->coverUrl()).load(this, [self](const QImage &image, const QString &) {
@@ -166,72 +278,38 @@ void VideoPost::paintEvent(QPaintEvent *)
         picture = m_cover;
     }
     if (!picture.isNull()) {
-        const QSizeF size = QSizeF(picture.size()).scaled(box.size(), coverFit() ? Qt::KeepAspectRatioByExpanding
-                                                                                   : Qt::KeepAspectRatio);
+        // The shape is the video's own: its frames may come scaled.
+        const QSizeF shape = frame && !m_player->size().isEmpty() ? QSizeF(m_player->size()) : QSizeF(picture.size());
+        const QSizeF size = shape.scaled(box.size(), coverFit() ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
         QRectF target(QPointF(), size);
-        target.moveCenter(QRectF(QPointF(), box.size()).center());
-        p.translate(box.topLeft());
-        p.setTransform(m_zoom->matrix(box.size()), true);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, picture);
+        target.moveCenter(box.center());
+        if (m_zoom->zoomed() || !target.contains(box))
+            p.fillRect(box, Qt::black);
+        const QSize pixels = (size * devicePixelRatioF()).toSize();
+        // Frames are scaled to the drawn size in the player's thread; zoomed,
+        // they come whole and the zoom scales them here.
+        if (frame)
+            m_player->setFrameSize(m_zoom->zoomed() ? QSize() : pixels);
+        if (!m_zoom->zoomed() && picture.size() == pixels) {
+            // Already the drawn size: copied at whole pixels, no filtering.
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.drawImage(QRectF(QPointF(std::round(target.x()), std::round(target.y())), size), picture);
+        } else {
+            target.translate(-box.topLeft());
+            p.translate(box.topLeft());
+            p.setTransform(m_zoom->matrix(box.size()), true);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, picture);
+        }
+    } else {
+        p.fillRect(box, Qt::black);
     }
     p.restore();
 
     p.save();
-    p.setClipPath(clip);
+    p.setClipRect(box);
     const bool shown = m_controls->controlsShown();
-    // Bottom shade and the meta block.
-    const double shadeH = isWide ? box.height() * 0.46 : kNarrowShade;
-    QLinearGradient shade(0, box.bottom() - shadeH, 0, box.bottom());
-    shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(1, QColor(0, 0, 0, int((isWide ? 0.72 : 0.54) * 255)));
-    const bool clean = !isWide && VideoState::clean()->value();
-    if (!clean)
-        p.fillRect(QRectF(box.left(), box.bottom() - shadeH, box.width(), shadeH), shade);
-    if (!clean && !(isWide && theater)) {
-        const double left = box.left() + (isWide ? 16 : 14);
-        const double right = box.right() - (isWide ? 16 : 84);
-        const double bottom = isWide ? box.bottom() - m_controls->metaLift() : box.bottom() - 34;
-        const double width = std::max(40.0, right - left);
-        QFont nameFont = AppTheme::body(Tokens::textButton, QFont::ExtraBold);
-        QFont capFont = AppTheme::body(Tokens::textMd);
-        QFont viewFont = AppTheme::body(Tokens::textSm);
-        const qint64 views = m_video->views();
-        const QString viewsText = views == 1 ? t(QStringLiteral("1 visualização"))
-                                             : t(QStringLiteral("{0} visualizações"), {Format::compact(double(views))});
-        const QStringList caption = m_video->caption().isEmpty()
-                                        ? QStringList()
-                                        : postTextLines(Format::safeText(m_video->caption()), capFont, width,
-                                                        m_captionOpen ? 12 : 2);
-        const double nameH = QFontMetricsF(nameFont).height();
-        const double capLine = QFontMetricsF(capFont).height() * 1.3 / 1.2;
-        const double viewH = QFontMetricsF(viewFont).height();
-        double y = bottom - viewH;
-        p.setFont(viewFont);
-        drawShadowedText(p, QRectF(left, y, width, viewH), Qt::AlignLeft | Qt::AlignVCenter, viewsText,
-                         QColor(255, 255, 255, 191));
-        y -= 6;
-        if (!caption.isEmpty()) {
-            y -= capLine * caption.size();
-            p.setFont(capFont);
-            for (int i = 0; i < caption.size(); ++i)
-                drawShadowedText(p, QRectF(left, y + i * capLine, width, capLine), Qt::AlignLeft | Qt::AlignVCenter,
-                                 caption[i], Qt::white);
-            setProperty("captionBox", QRectF(left, y, width, capLine * caption.size()));
-            y -= 6;
-        } else {
-            setProperty("captionBox", QRectF());
-        }
-        y -= nameH;
-        p.setFont(nameFont);
-        const QString name = QFontMetrics(nameFont).elidedText(Format::safeText(m_video->authorName()), Qt::ElideRight,
-                                                               int(width));
-        drawShadowedText(p, QRectF(left, y, width, nameH), Qt::AlignLeft | Qt::AlignVCenter, name, Qt::white);
-        setProperty("nameBox", QRectF(left, y, QFontMetricsF(nameFont).horizontalAdvance(name), nameH));
-    } else {
-        setProperty("captionBox", QRectF());
-        setProperty("nameBox", QRectF());
-    }
+    paintMeta(p, box, isWide, theater);
 
     // The wide card's progress line or control-bar backdrop and time.
     if (isWide && isReady()) {
@@ -315,6 +393,10 @@ void VideoPost::paintEvent(QPaintEvent *)
         QTimer::singleShot(16, this, qOverload<>(&QWidget::update));
     }
     p.restore();
+    if (isWide && !m_corners.isEmpty()) {
+        p.setClipPath(m_corners);
+        p.drawImage(QPointF(0, 0), m_stage);
+    }
 }
 
 void VideoPost::mousePressEvent(QMouseEvent *event)
@@ -431,9 +513,12 @@ bool VideoPost::event(QEvent *event)
     default:
         break;
     }
-    // A hidden page runs no animations: its bar and meta block wait at their end.
-    if (event->type() == QEvent::Hide && m_controls)
+    // A hidden page runs no animations: its bar and meta block wait at their
+    // end; its layers are made again when shown.
+    if (event->type() == QEvent::Hide && m_controls) {
         m_controls->settle();
+        dropLayers();
+    }
     if (event->type() == QEvent::Show)
         claimCurrent();
     if (event->type() == QEvent::Show && !m_watchingWindow && window()->windowHandle()) {

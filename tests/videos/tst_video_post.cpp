@@ -76,6 +76,16 @@ private slots:
         QVERIFY(p->player()->isLooping());
         QTRY_VERIFY(p->renderer()->framesShown() > 5);
         QCOMPARE(p->player()->source().scheme(), QString("https"));
+        // Frames arrive at the size they are drawn (the clip fills the page);
+        // zoomed, whole, for the zoom to scale.
+        const QSize drawn = (QSizeF(360, 640).scaled(p->size(), Qt::KeepAspectRatioByExpanding)
+                             * p->devicePixelRatioF()).toSize();
+        QTRY_COMPARE(p->renderer()->frame().size(), drawn);
+        QCOMPARE(p->player()->size(), QSize(360, 640));
+        p->zoom()->zoomTo(2);
+        QTRY_COMPARE(p->renderer()->frame().size(), QSize(360, 640));
+        p->zoom()->reset();
+        QTRY_COMPARE(p->renderer()->frame().size(), drawn);
         QTRY_VERIFY_WITH_TIMEOUT(p->isViewed(), 4000);
         QTRY_COMPARE(v->views(), views + 1);
         p->setActive(false);
