@@ -6,6 +6,7 @@
 #include "profile/PendingPages.h"
 #include "profile/UserProfile.h"
 #include "profile/UserProfileParts.h"
+#include "ui/OnScreen.h"
 #include "ui/Theme.h"
 #include "ui/UiAvatar.h"
 
@@ -21,6 +22,8 @@ namespace tamvo::app {
 
 namespace {
 constexpr int kLiveAvatarPulseMs = 1300;
+// The rings are redrawn at most this often (about 30 a second).
+constexpr int kLiveAvatarFrameMs = 32;
 constexpr qreal kLiveAvatarRingPad = 12; // the rings are s + 12 across
 const QColor kLiveAvatarRingPink = QColor::fromRgba(0xFFFF2E93);
 
@@ -177,12 +180,18 @@ LiveAvatar::LiveAvatar(const Options &options, QWidget *parent) : QWidget(parent
     m_pulse->setDuration(kLiveAvatarPulseMs);
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (m_frameClock.isValid() && m_frameClock.elapsed() < kLiveAvatarFrameMs)
+            return;
+        m_frameClock.start();
         m_beat->setScale(1 + 0.09 * liveAvatarBeatAt(value.toReal()));
         if (m_halo && m_halo->isVisible())
             m_halo->update();
         else
             update();
     });
+    // It pulses only while it can be seen.
+    m_seen = new OnScreen(this);
+    connect(m_seen, &OnScreen::changed, this, &LiveAvatar::animate);
     connect(I18n::instance(), &I18n::changed, this, [this] {
         if (m_tag)
             m_tag->relayout();
@@ -284,7 +293,7 @@ QString LiveAvatar::currentLive() const
     return LiveStatus::instance()->liveOf(m_o.userId, m_o.liveId);
 }
 
-bool LiveAvatar::pulsing() const { return m_pulse->state() == QAbstractAnimation::Running; }
+bool LiveAvatar::pulsing() const { return m_pulse->state() != QAbstractAnimation::Stopped; }
 
 QSize LiveAvatar::sizeHint() const
 {
@@ -329,12 +338,20 @@ void LiveAvatar::rebuild()
 
 void LiveAvatar::animate()
 {
-    if (isLive() && !pulsing()) {
-        m_pulse->start();
-    } else if (!isLive() && pulsing()) {
-        m_pulse->stop();
-        m_beat->setScale(1);
+    if (!isLive()) {
+        if (pulsing()) {
+            m_pulse->stop();
+            m_beat->setScale(1);
+        }
+        return;
     }
+    if (!pulsing())
+        m_pulse->start();
+    // Held where it is while nothing can see it.
+    if (m_seen->visible() && m_pulse->state() == QAbstractAnimation::Paused)
+        m_pulse->resume();
+    else if (!m_seen->visible() && m_pulse->state() == QAbstractAnimation::Running)
+        m_pulse->pause();
 }
 
 void LiveAvatar::paintEvent(QPaintEvent *)

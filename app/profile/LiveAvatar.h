@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -12,6 +13,7 @@ class Avatar;
 class LiveAvatarBeat;
 class LiveAvatarHalo;
 class LiveAvatarTag;
+class OnScreen;
 
 // A user's avatar that shows when the user is broadcasting right now: two
 // expanding rings, a beat, an "AO VIVO" tag, and a tap that opens the
@@ -40,6 +42,7 @@ public:
     // The broadcast now ("" when not live).
     QString currentLive() const;
     bool isLive() const { return !currentLive().isEmpty(); }
+    // Live: its rings turn (held while nothing can see them).
     bool pulsing() const;
     qreal pulseValue() const;
     // The tag's text size: 9 from size 44, 7.5 below.
@@ -70,6 +73,8 @@ private:
     LiveAvatarTag *m_tag = nullptr;
     QPointer<LiveAvatarHalo> m_halo; // on the parent, so the rings may overflow
     QVariantAnimation *m_pulse = nullptr;
+    OnScreen *m_seen = nullptr;
+    QElapsedTimer m_frameClock;
     QMetaObject::Connection m_following;
     bool m_shownLive = false;
 };

@@ -29,6 +29,8 @@
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QStackedWidget>
+#include <QVariantAnimation>
 #include <QLabel>
 #include <QJsonDocument>
 #include <memory>
@@ -343,6 +345,34 @@ private slots:
         nav->pop();
         QTRY_COMPARE(LiveFocus::covers()->value(), level);
         LiveFocus::uncover();
+    }
+
+    // A live avatar's rings hold while nothing can see them (the window
+    // minimised, the page under another) and turn again once seen.
+    void liveAvatarHoldsWhileUnseen()
+    {
+        QStackedWidget window;
+        LiveAvatar::Options o;
+        o.nickname = "Luna";
+        o.liveId = "L1";
+        auto *avatar = new LiveAvatar(o);
+        auto *page = new QWidget;
+        avatar->setParent(page);
+        window.addWidget(page);
+        window.addWidget(new QWidget);
+        window.show();
+        QVERIFY(avatar->pulsing());
+        const auto state = [avatar] { return avatar->findChild<QVariantAnimation *>()->state(); };
+        QTRY_COMPARE(state(), QAbstractAnimation::Running);
+        window.showMinimized();
+        QTRY_COMPARE(state(), QAbstractAnimation::Paused);
+        QVERIFY(avatar->pulsing());
+        window.showNormal();
+        QTRY_COMPARE(state(), QAbstractAnimation::Running);
+        window.setCurrentIndex(1);
+        QTRY_COMPARE(state(), QAbstractAnimation::Paused);
+        window.setCurrentIndex(0);
+        QTRY_COMPARE(state(), QAbstractAnimation::Running);
     }
 
     void liveStatusFollowsTheChannel()
