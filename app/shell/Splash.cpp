@@ -9,7 +9,7 @@
 #include "shell/Home.h"
 #include "shell/UpdateRequired.h"
 #include "ui/Navigator.h"
-#include "ui/OnScreen.h"
+#include "ui/UiButtons.h"
 #include "ui/UiMisc.h"
 #include "ui/UiPanels.h"
 
@@ -29,44 +29,6 @@ constexpr int kSplashFadeMs = 400;
 // them from firing: the gate and the session restore each end by then.
 constexpr auto kGateDeadline = std::chrono::seconds(30);
 constexpr auto kRestoreDeadline = std::chrono::seconds(30);
-
-// A small turning arc.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("splashSpinner"));
-        setFixedSize(22, 22);
-        auto *timer = new QTimer(this);
-        timer->setInterval(16);
-        connect(timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 8) % 360;
-            update();
-        });
-        // It turns only while it can be seen.
-        auto *seen = new OnScreen(this);
-        connect(seen, &OnScreen::changed, timer, [timer](bool visible) {
-            if (visible)
-                timer->start();
-            else
-                timer->stop();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(TamvoPalette::of(this).orange, 2.4);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    int m_angle = 0;
-};
 
 // Paints nothing; tells when a frame of the page was drawn.
 class FrameWatch : public QObject {
@@ -106,7 +68,9 @@ Splash::Splash(QWidget *parent) : QWidget(parent)
     column->setSpacing(26);
     column->addStretch(1);
     column->addWidget(new TamvoLogo(56, true, body), 0, Qt::AlignHCenter);
-    column->addWidget(new Spinner(body), 0, Qt::AlignHCenter);
+    auto *spinner = new Spinner(22, body);
+    spinner->setObjectName(QStringLiteral("splashSpinner"));
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addStretch(1);
     auto *glow = new GlowBackground(body, this);
     layout->addWidget(glow);

@@ -232,4 +232,33 @@ void GhostButton::paintEvent(QPaintEvent *)
     paintContent(p, rect(), colorOf(this, m_role, m_custom));
 }
 
+Spinner::Spinner(int size, QWidget *parent) : QWidget(parent), m_size(size), m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("spinner"));
+    setFixedSize(size, size);
+    m_timer->setInterval(16);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 8) % 360;
+        update();
+    });
+    auto *seen = new OnScreen(this);
+    connect(seen, &OnScreen::changed, m_timer, [this](bool visible) {
+        if (visible)
+            m_timer->start();
+        else
+            m_timer->stop();
+    });
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(TamvoPalette::of(this).orange, std::max(2.0, m_size / 9.0));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const qreal inset = pen.widthF();
+    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
+}
+
 } // namespace tamvo::app

@@ -99,4 +99,21 @@ private:
     QColor m_custom;
 };
 
+// A small turning arc in the accent, for content on its way; it turns only
+// while it can be seen.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(int size = 22, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int m_size;
+    int m_angle = 0;
+    QTimer *m_timer;
+};
+
 } // namespace tamvo::app

@@ -229,9 +229,9 @@ void VideoGrid::rebuild()
         count->setObjectName(QStringLiteral("videoGridTotal"));
     column->addWidget(new SectionTitle(t(QStringLiteral("Vídeos")), count, m_content));
     if (!m_rows) {
-        auto *spinner = new QLabel(QStringLiteral("…"), m_content);
-        spinner->setAlignment(Qt::AlignCenter);
-        column->addWidget(spinner);
+        auto *spinner = new Spinner(28, m_content);
+        spinner->setObjectName(QStringLiteral("videoGridSpinner"));
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
     }
     if (m_rows->isEmpty()) {

@@ -80,10 +80,13 @@ VideoSettings::VideoSettings(QWidget *parent) : QWidget(parent)
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    auto *spinner = new QLabel(QStringLiteral("…"));
+    // Centred in the page until the limits arrive.
+    auto *waiting = new QWidget;
+    auto *centre = new QVBoxLayout(waiting);
+    auto *spinner = new Spinner(28, waiting);
     spinner->setObjectName(QStringLiteral("videoSettingsSpinner"));
-    spinner->setAlignment(Qt::AlignCenter);
-    m_scroll->setWidget(spinner);
+    centre->addWidget(spinner, 0, Qt::AlignCenter);
+    m_scroll->setWidget(waiting);
     auto *frame = new PageFrame(t(QStringLiteral("Vídeos curtos")), {}, m_scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -73,29 +73,6 @@ TextView *walletText(const QString &name, const QString &text, const QFont &font
     return v;
 }
 
-Spinner::Spinner(int size, QWidget *parent) : QWidget(parent), m_size(size), m_timer(new QTimer(this))
-{
-    setObjectName(QStringLiteral("spinner"));
-    setFixedSize(size, size);
-    m_timer->setInterval(16);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 8) % 360;
-        update();
-    });
-    m_timer->start();
-}
-
-void Spinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(TamvoPalette::of(this).orange, std::max(2.0, m_size / 9.0));
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = pen.widthF();
-    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
-}
-
 QImage QrView::render(const QString &text, int size)
 {
     if (text.isEmpty())

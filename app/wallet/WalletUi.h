@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/UiBase.h"
+#include "ui/UiButtons.h"
 
 #include <QJsonObject>
 #include <QVariant>
@@ -63,22 +64,6 @@ std::optional<QJsonObject> objectOf(const QJsonValue &value);
 // A named text line in the app's look.
 TextView *walletText(const QString &name, const QString &text, const QFont &font, ColorRole role = ColorRole::text,
                      Qt::Alignment align = Qt::AlignLeft, QWidget *parent = nullptr);
-
-// A small turning arc.
-class Spinner : public QWidget {
-    Q_OBJECT
-public:
-    explicit Spinner(int size = 22, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    int m_size;
-    int m_angle = 0;
-    QTimer *m_timer;
-};
 
 // A QR code of a text, dark on a white rounded square.
 class QrView : public QWidget {
