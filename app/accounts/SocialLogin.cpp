@@ -179,7 +179,7 @@ private:
     {
         socket->setParent(this);
         auto buffer = std::make_shared<QByteArray>();
-        Timers::singleShot(socket, std::chrono::seconds(10), [socket] { socket->abort(); });
+        Timers::singleShot(socket, std::chrono::seconds(10), [socket] { socket->abort(); }, Timers::Guard);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());

@@ -218,7 +218,7 @@ void ApiClient::markConnected(ApiCall *call)
 void ApiClient::restartTimer(ApiCall *call, std::chrono::milliseconds duration)
 {
     if (call->m_timer) {
-        call->m_timer->setInterval(Timers::scaled(duration));
+        call->m_timer->setInterval(Timers::scaled(duration, Timers::Guard));
         call->m_timer->start();
         return;
     }
@@ -227,7 +227,7 @@ void ApiClient::restartTimer(ApiCall *call, std::chrono::milliseconds duration)
             return;
         call->m_abort = ApiCall::Abort::TimedOut;
         call->m_reply->abort();
-    });
+    }, Timers::Guard);
 }
 
 ApiCall *ApiClient::send(const QByteArray &method, const QString &path, Body body,

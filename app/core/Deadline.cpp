@@ -29,7 +29,7 @@ void Deadline::run(QObject *context, std::chrono::milliseconds limit, const std:
         } catch (...) {
         }
     };
-    state->timer = Timers::singleShot(context, limit, [end] { end(ApiResult::failure(Api::noConnectionError())); });
+    state->timer = Timers::singleShot(context, limit, [end] { end(ApiResult::failure(Api::noConnectionError())); }, Timers::Guard);
     work(end);
 }
 

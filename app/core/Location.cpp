@@ -81,7 +81,7 @@ public:
                 [this](const QGeoPositionInfo &info) { fallback(positionOf(info)); });
         connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this] { fallback(std::nullopt); });
         // Our own limit too, in case the source never answers at all.
-        Timers::singleShot(this, std::chrono::milliseconds(kFixTimeoutMs + 1000), [this] { fallback(std::nullopt); });
+        Timers::singleShot(this, std::chrono::milliseconds(kFixTimeoutMs + 1000), [this] { fallback(std::nullopt); }, Timers::Guard);
         m_source->requestUpdate(kFixTimeoutMs);
     }
 

@@ -181,7 +181,7 @@ void Realtime::ask(const QString &event, const QJsonObject &payload, QObject *co
         pending->ackId = pending->socket->emitEvent(event, payload, [answer](const QJsonValue &reply) {
             answer(reply.isObject() ? reply.toObject() : noConnectionReply());
         });
-        pending->timer = Timers::singleShot(this, kAnswerWait, [answer] { answer(noConnectionReply()); });
+        pending->timer = Timers::singleShot(this, kAnswerWait, [answer] { answer(noConnectionReply()); }, Timers::Guard);
     };
 
     sio::SocketIoClient *s = socket();
@@ -198,11 +198,14 @@ void Realtime::ask(const QString &event, const QJsonObject &payload, QObject *co
             return;
         send();
     });
-    pending->timer = Timers::singleShot(this, kConnectWait, [waited, send] {
-        if (std::exchange(*waited, true))
-            return;
-        send();
-    });
+    pending->timer = Timers::singleShot(
+        this, kConnectWait,
+        [waited, send] {
+            if (std::exchange(*waited, true))
+                return;
+            send();
+        },
+        Timers::Guard);
 }
 
 void Realtime::join(const QString &liveId, bool ghost, QObject *context, Answer done)

@@ -139,7 +139,7 @@ void VideoCache::download(const QString &url, const QString &dir, std::function<
         return;
     }
     QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(int(Timers::scaled(kVideoReceiveTimeout).count()));
+    request.setTransferTimeout(int(Timers::scaled(kVideoReceiveTimeout, Timers::Guard).count()));
     request.setSslConfiguration(CacheFolder::sslConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
@@ -150,7 +150,7 @@ void VideoCache::download(const QString &url, const QString &dir, std::function<
     connectTimer->setSingleShot(true);
     connect(connectTimer, &QTimer::timeout, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
-    connectTimer->start(Timers::scaled(kVideoConnectTimeout));
+    connectTimer->start(Timers::scaled(kVideoConnectTimeout, Timers::Guard));
 
     // A body larger than any video the service takes, or one that does not
     // open as a video, is not kept.

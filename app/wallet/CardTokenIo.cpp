@@ -116,7 +116,8 @@ void cardToken(const QJsonObject &data, std::function<void(const QJsonObject &)>
         closeCardToken();
         answer(failure("offline"));
     };
-    auto *loadTimer = Timers::singleShot(QCoreApplication::instance(), std::chrono::milliseconds(loadTimeoutMs), offline);
+    auto *loadTimer = Timers::singleShot(QCoreApplication::instance(), std::chrono::milliseconds(loadTimeoutMs), offline,
+                                           Timers::Guard);
     QPointer<QTimer> loadWait(loadTimer);
     cardController([data, answer, answered, offline, loadWait](bool ok) {
         if (loadWait)
@@ -134,7 +135,7 @@ void cardToken(const QJsonObject &data, std::function<void(const QJsonObject &)>
             offline();
             return;
         }
-        auto *callTimer = Timers::singleShot(page, std::chrono::milliseconds(callTimeoutMs), offline);
+        auto *callTimer = Timers::singleShot(page, std::chrono::milliseconds(callTimeoutMs), offline, Timers::Guard);
         QPointer<QTimer> callWait(callTimer);
         // The request enters the page as one JSON string literal written by
         // the JSON writer: the page's function takes the JSON text.

@@ -157,11 +157,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("trickling sign-in")
             << "/user/login"
-            << QJsonObject{{"hostile", QJsonObject{{"/user/login", QJsonObject{{"kind", "trickle"}, {"ms", 40}, {"bytes", 300}}}}}}
+            << QJsonObject{{"hostile", QJsonObject{{"/user/login", QJsonObject{{"kind", "trickle"}, {"ms", 40}, {"bytes", 3000}}}}}}
             << QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo.");
         QTest::newRow("trickling session start")
             << "/user/me"
-            << QJsonObject{{"hostile", QJsonObject{{"/user/me", QJsonObject{{"kind", "trickle"}, {"ms", 40}, {"bytes", 300}}}}}}
+            << QJsonObject{{"hostile", QJsonObject{{"/user/me", QJsonObject{{"kind", "trickle"}, {"ms", 40}, {"bytes", 3000}}}}}}
             << QStringLiteral("Sem conexão com o Tamvo. Confira sua internet e tente de novo.");
         QTest::newRow("session start refused")
             << "/user/me" << QJsonObject{{"fail", QJsonObject{{"/user/me", QJsonObject{{"status", 500}, {"msg", "Caiu"}}}}}}
@@ -174,14 +174,15 @@ private slots:
         QFETCH(QString, text);
         Login *login = openLogin();
         rig.service.set(setting);
-        // The 60 s deadline becomes 600 ms; the trickle keeps renewing the
-        // per-request time-outs.
-        Timers::setScale(0.01);
+        // The 60 s deadline becomes 6 s, room enough for a busy machine to
+        // sign in before it; the 2-minute trickle keeps renewing the
+        // per-request time-outs, so only the deadline can end the wait.
+        Timers::setGuardScale(0.1);
         type("loginField", QStringLiteral("ana@tamvo.test"));
         type("loginPassword", QStringLiteral("tamvo123"));
         login->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.noticed(text), 10000);
-        Timers::setScale(1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.noticed(text), 30000);
+        Timers::setGuardScale(1.0);
         QVERIFY(!login->isBusy());
         QVERIFY(!rig.service.requests("GET", path).isEmpty() || !rig.service.requests("POST", path).isEmpty());
         QVERIFY(Session::instance()->token().isNull());

@@ -56,6 +56,7 @@ private slots:
         service.reset();
         actions.clear();
         Timers::setScale(1.0);
+        Timers::setGuardScale(1.0);
         I18n::instance()->set(QStringLiteral("pt"));
     }
 
@@ -334,7 +335,7 @@ private slots:
             while (QTcpSocket *s = silent.nextPendingConnection())
                 held << s;
         });
-        Timers::setScale(0.01); // 20 s -> 200 ms
+        Timers::setGuardScale(0.01); // 20 s -> 200 ms
         const QByteArray saved = qgetenv("TAMVO_API_URL");
         qputenv("TAMVO_API_URL", QByteArray("https://127.0.0.1:") + QByteArray::number(silent.serverPort()));
         QElapsedTimer clock;
@@ -351,7 +352,7 @@ private slots:
     void receiveTimeout()
     {
         service.set({{"delayMs", QJsonObject{{"/__test/echo", 3000}}}});
-        Timers::setScale(0.01); // 30 s -> 300 ms
+        Timers::setGuardScale(0.01); // 30 s -> 300 ms
         QElapsedTimer clock;
         clock.start();
         const auto result = awaitCall(Api::get(QStringLiteral("/__test/echo")), 5000);

@@ -72,8 +72,10 @@ private slots:
     void init()
     {
         service.reset();
-        // Reconnection in 0.1-0.5 s, asks wait 1 s + 1 s.
+        // Reconnection in 0.1-0.5 s; asks wait their full time unless a test
+        // is about that wait.
         Timers::setScale(0.1);
+        Timers::setGuardScale(1.0);
         rt()->close();
         bool done = false;
         Session::instance()->clear(this, [&] { done = true; });
@@ -152,7 +154,7 @@ private slots:
         QVERIFY(signIn("ana@tamvo.test"));
         QVERIFY(connected());
         service.set({{"fail", QJsonObject{{"live:chat", "noack"}}}});
-        Timers::setScale(0.01);
+        Timers::setGuardScale(0.01);
         QElapsedTimer clock;
         clock.start();
         const auto answer = ask([&](Realtime::Answer a) { rt()->chat("101", "oi", this, a); }, 5000);
@@ -165,7 +167,7 @@ private slots:
     void askWithoutServiceGivesUp()
     {
         // Nothing listens: wait for a connection, send anyway, no answer.
-        Timers::setScale(0.01);
+        Timers::setGuardScale(0.01);
         const QByteArray saved = qgetenv("TAMVO_API_URL");
         qputenv("TAMVO_API_URL", "https://127.0.0.1:9");
         const auto answer = ask([&](Realtime::Answer a) { rt()->pin("101", "m1", this, a); }, 5000);

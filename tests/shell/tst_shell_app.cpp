@@ -97,7 +97,7 @@ class TestShellApp : public QObject {
         // ask the service without a session.
         splash();
         nav->resize(size);
-        if (!QTest::qWaitFor([&] { return top() == "home"; }, 10000))
+        if (!QTest::qWaitFor([&] { return top() == "home"; }, tamvo::test::mediaWaitMs(10000)))
             return nullptr;
         return qobject_cast<Home *>(nav->currentWidget());
     }
@@ -120,7 +120,11 @@ private slots:
     }
 
     void init() { service.reset(); }
-    void cleanup() { Timers::setScale(1.0); }
+    void cleanup()
+    {
+        Timers::setScale(1.0);
+        Timers::setGuardScale(1.0);
+    }
 
     // Our build is 100.
     void gate_data()
@@ -381,7 +385,7 @@ private slots:
         service.set({{"hostile", QJsonObject{{path, QJsonObject{{"kind", "trickle"}, {"ms", 40}, {"bytes", 300}}}}}});
         // 30 s become 300 ms; the per-request time-outs keep being renewed by
         // the trickle, so only the total deadline can end the wait.
-        Timers::setScale(0.01);
+        Timers::setGuardScale(0.01);
         splash();
         QTRY_COMPARE_WITH_TIMEOUT(top(), QString("login"), 8000);
         QCOMPARE(nav->count(), 1);

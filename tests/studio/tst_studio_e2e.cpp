@@ -65,8 +65,16 @@ class TestStudioE2e : public QObject {
         if (!title.isEmpty())
             tamvo::test::type(studio->findChild<QLineEdit *>("studioTitle"), title);
         studio->findChild<QAbstractButton *>("studioGoLive")->click();
-        return QTest::qWaitFor([&] { return studio->onAir() && studio->subscriptionCount() == 19; },
+        const bool ok = QTest::qWaitFor([&] { return studio->onAir() && studio->subscriptionCount() == 19; },
                                tamvo::test::mediaWaitMs(20000));
+        if (!ok) {
+            // Where the start stopped, for a failure seen only under load.
+            const auto &s = studio->state();
+            qWarning() << "not on air: starting" << s.starting << "live" << bool(s.live) << "note"
+                       << s.startNote.value_or("-") << "subscriptions" << studio->subscriptionCount() << "shown"
+                       << tamvo::test::ShownTexts::instance()->texts;
+        }
+        return ok;
     }
 
     QJsonObject call(const QString &path, const QJsonObject &body)
@@ -539,17 +547,24 @@ private slots:
         QVERIFY(studio && goLive(studio));
         const QString id = studio->liveId();
         const int before = mediaFlags(id).size();
+        // A slow answer is no failure: the shortened delays leave the
+        // request's own time-outs alone.
+        service.set({{"delayMs", QJsonObject{{"/live/:id/publish", 1500}}}});
         studio->publisher()->onFailed();
-        QTRY_COMPARE_WITH_TIMEOUT(mediaFlags(id).size(), before + 2, tamvo::test::mediaWaitMs(15000));
+        if (!QTest::qWaitFor([&] { return mediaFlags(id).size() >= before + 2; }, tamvo::test::mediaWaitMs(15000)))
+            qWarning() << "republish: flags" << mediaFlags(id) << "publishes"
+                       << service.requests("POST", "/live/" + id + "/publish").size() << "reconnecting"
+                       << studio->state().reconnecting << "shown" << tamvo::test::ShownTexts::instance()->texts;
+        QCOMPARE(mediaFlags(id).size(), before + 2);
         QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(before)), json(R"({"reconnecting":true})"));
         QCOMPARE(tamvo::test::bodyOf(mediaFlags(id).at(before + 1)), json(R"({"reconnecting":false})"));
         QVERIFY(!studio->state().reconnecting);
 
-        service.set({{"fail", QJsonObject{{"/live/:id/publish", 500}}}});
+        service.set({{"delayMs", QJsonObject{}}, {"fail", QJsonObject{{"/live/:id/publish", 500}}}});
         const int published = service.requests("POST", "/live/" + id + "/publish").size();
         studio->publisher()->onFailed();
         QTRY_VERIFY(studio->state().reconnecting);
-        QTRY_VERIFY_WITH_TIMEOUT(!studio->state().reconnecting, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!studio->state().reconnecting, tamvo::test::mediaWaitMs(15000));
         QCOMPARE(service.requests("POST", "/live/" + id + "/publish").size(), published + 5);
         QVERIFY(tamvo::test::shown("Não conseguimos reconectar o vídeo. Confira sua internet."));
         QVERIFY(studio->onAir() && !studio->state().done);

@@ -56,6 +56,7 @@ private slots:
         service.reset();
         emptyFolder();
         Timers::setScale(1.0);
+        Timers::setGuardScale(1.0);
     }
 
     // Two preloads of one address share one download; the file is the
@@ -112,7 +113,7 @@ private slots:
         if (what == "status")
             service.set({{"fail", QJsonObject{{"/media/video/video-202.mp4", 500}}}});
         if (what == "stall") {
-            Timers::setScale(0.005); // 60 s without bytes: 300 ms
+            Timers::setGuardScale(0.005); // 60 s without bytes: 300 ms
             service.set({{"videoDelayMs", 3000}});
         }
         if (what == "empty")

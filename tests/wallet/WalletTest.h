@@ -43,7 +43,7 @@ public:
     {
         if (!NavFixture::start())
             return false;
-        // The 4-second poll runs every 40 ms, the 25-second load wait in 250 ms.
+        // The 4-second poll runs every 40 ms.
         Timers::setScale(0.01);
         ShownTexts::instance();
         return true;

@@ -70,16 +70,18 @@ private slots:
     {
         QVERIFY2(f.start(), qPrintable(f.service.error()));
         I18n::instance()->set("pt");
-        // The web engine's first start takes a second or more on a busy
-        // machine: start it once with the real waits, then the 25-second
-        // load wait becomes 5 s and the 45-second call wait 9 s.
         Timers::setScale(1);
         QVERIFY(f.begin());
         QCOMPARE(token(card("4111111111111111")).value("ok").toBool(), true);
         CardTokenIo::closeCardToken();
-        Timers::setScale(0.2);
     }
-    void init() { QVERIFY(f.begin()); }
+    void init()
+    {
+        // The page's load and call waits keep their full length unless a test
+        // is about them: a busy machine may take seconds to load the page.
+        Timers::setGuardScale(1);
+        QVERIFY(f.begin());
+    }
 
     // The page loads once and serves every later call.
     void tokenPageReused()
@@ -117,6 +119,8 @@ private slots:
         QFETCH(bool, kept);
         CardTokenIo::closeCardToken();
         f.service.set({{"cardPage", mode}});
+        if (mode == QLatin1String("never") || mode == QLatin1String("hang"))
+            Timers::setGuardScale(0.2); // the 25-second load wait in 5 s, the 45-second call wait in 9 s
         const int before = CardTokenIo::pagesCreated();
         const QJsonObject reply = token(card("4111111111111111"));
         QCOMPARE(reply.value("ok").toBool(), false);
