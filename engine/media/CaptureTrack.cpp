@@ -96,6 +96,7 @@ bool CaptureTrack::start(const CaptureSource &source, MediaError *error)
     }
     gst::release(m_pipeline);
     m_source = source;
+    const quint64 started = ++m_started;
     const bool video = kind() == QLatin1String("video");
 
     GstElement *src = nullptr;
@@ -156,11 +157,12 @@ bool CaptureTrack::start(const CaptureSource &source, MediaError *error)
 
     QPointer<CaptureTrack> self(this);
     const bool processed = !video && source.voiceProcessing;
-    gst::watchBus(m_pipeline, [self, processed](const QString &) {
+    gst::watchBus(m_pipeline, [self, processed, started](const QString &) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, processed] {
-                if (!self || self->isEnded())
+            [self, processed, started] {
+                // A pipeline started again meanwhile is not the one that failed.
+                if (!self || self->isEnded() || self->m_started != started)
                     return;
                 // Voice processing is optional: without it the raw microphone
                 // still works. A device that goes away ends its track.
@@ -180,6 +182,14 @@ bool CaptureTrack::start(const CaptureSource &source, MediaError *error)
             m_shared->previewValve = nullptr;
         }
         gst::release(m_pipeline);
+        // The voice processor may refuse to start (a playing voice's echo
+        // probe already serves another microphone): the raw microphone works.
+        if (processed) {
+            CaptureSource raw = source;
+            raw.voiceProcessing = false;
+            raw.echoCancel = false;
+            return start(raw, error);
+        }
         return fail(QStringLiteral("NotReadableError"), QStringLiteral("the device could not be opened"));
     }
     return true;

@@ -34,6 +34,7 @@ public:
 private:
     GstElement *m_pipeline = nullptr;
     CaptureSource m_source;
+    quint64 m_started = 0; // which start a late bus error belongs to
 };
 
 } // namespace tamvo::media

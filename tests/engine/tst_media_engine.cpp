@@ -110,6 +110,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(audio->audioLevel(), 0.0, tamvo::test::mediaWaitMs(5000));
         audio->setEnabled(true);
 
+        // The playing voice's echo probe serves one processed microphone: a
+        // second microphone opened meanwhile still opens, without echo
+        // cancelling, and both keep sending.
+        engine->setVoiceProcessing(true);
+        MediaStream *second = engine->getUserMedia({{"audio", true}}, &err, this);
+        QVERIFY2(second, qPrintable(err.toString()));
+        for (MediaStream *s : {stream, second}) {
+            MediaTrack *mic = s->audioTracks().value(0);
+            const quint64 sent = mic->frameCount();
+            QTRY_VERIFY_WITH_TIMEOUT(mic->frameCount() > sent + 5, tamvo::test::mediaWaitMs(5000));
+            QVERIFY(!mic->isEnded());
+        }
+        delete second;
+        engine->setVoiceProcessing(false);
+
         // The frame hook rewrites the camera frames before the encoder: a
         // white picture reaches the watcher.
         MediaTrack *camera = stream->videoTracks().first();

@@ -13,6 +13,8 @@
 #include "engine/media/MediaEngine.h"
 #include "engine/media/MediaTrack.h"
 
+#include <QElapsedTimer>
+
 using namespace tamvo::app;
 namespace media = tamvo::media;
 using tamvo::test::ServiceFixture;
@@ -177,7 +179,8 @@ private slots:
         // A seated guest (here the same user) publishes its own feed; a guest
         // receiver gets it with the watch's token and never enters or leaves.
         LivePublisher guest;
-        QVERIFY(guest.openCamera(true));
+        media::MediaError opened;
+        QVERIFY2(guest.openCamera(true, &opened), qPrintable(opened.toString()));
         const auto published = wait([&](LiveDone done) { guest.publish("101", ice(), 800, true, done); });
         QVERIFY(published && published->ok());
         QCOMPARE(guest.kbps.value("full"), 800);
@@ -238,10 +241,22 @@ private slots:
         QCOMPARE(videoEncoding().maxBitrate.value_or(0), 30000);
         QCOMPARE(videoEncoding().maxFramerate.value_or(0), 1.0);
         QCOMPARE(videoEncoding().scaleResolutionDownBy.value_or(0), 8.0);
-        QTest::qWait(1000); // frames already queued drain first
-        const quint64 before = publisher->videoSender()->framesEncoded();
-        QTest::qWait(2000);
-        QVERIFY(publisher->videoSender()->framesEncoded() - before <= 3);
+        // Frames already queued drain first, however long a busy machine
+        // takes: wait for a 2-second stretch with at most 3 frames encoded.
+        QElapsedTimer stretch;
+        stretch.start();
+        quint64 before = publisher->videoSender()->framesEncoded();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (stretch.elapsed() < 2000)
+                    return false;
+                const quint64 now = publisher->videoSender()->framesEncoded();
+                const bool slow = now - before <= 3;
+                before = now;
+                stretch.restart();
+                return slow;
+            },
+            tamvo::test::mediaWaitMs(12000)));
         publisher->setCamera(true);
         QCOMPARE(videoEncoding().maxBitrate.value_or(0), 1500000);
         QCOMPARE(videoEncoding().maxFramerate.value_or(0), 30.0);
