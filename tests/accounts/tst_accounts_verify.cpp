@@ -46,7 +46,8 @@ class TestAccountsVerify : public QObject {
     QDialog *dialog(const char *name = "verifyDialog")
     {
         QDialog *d = nullptr;
-        (void)QTest::qWaitFor([&] { return (d = rig.window->findChild<QDialog *>(QString::fromLatin1(name))) != nullptr; }, 8000);
+        (void)QTest::qWaitFor([&] { return (d = rig.window->findChild<QDialog *>(QString::fromLatin1(name))) != nullptr; },
+                              tamvo::test::mediaWaitMs(8000));
         return d;
     }
     QString title(QDialog *d) { return d->findChild<SafeText *>("verifyTitle")->text(); }
@@ -138,7 +139,7 @@ private slots:
 
         login->findChild<Field *>("loginPassword")->setText(QStringLiteral("tamvo123"));
         login->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.atHome(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.atHome(), tamvo::test::mediaWaitMs(10000));
         QDialog *d = dialog();
         QVERIFY(d);
         QCOMPARE(title(d), QStringLiteral("E-mail confirmado!"));

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tamvo::test {
 
@@ -18,9 +22,11 @@ private:
     QTemporaryDir m_dir;
 };
 
-// A wait on real media (encoders, WebRTC) lengthened on a small machine,
-// where a 2-core run takes several times as long; TAMVO_TEST_WAIT_SCALE
-// overrides the factor.
+// A wait on slow real work (encoders, WebRTC, a whole screen built against
+// the stand-in) lengthened where the machine is small or busy: a 2-core run,
+// or a build running beside the suite, takes several times as long. The bound
+// only guards against a hang; the wait ends as soon as the event comes.
+// TAMVO_TEST_WAIT_SCALE overrides the factor.
 inline int mediaWaitMs(int ms)
 {
     static const int factor = [] {
@@ -28,7 +34,13 @@ inline int mediaWaitMs(int ms)
         const int set = qEnvironmentVariableIntValue("TAMVO_TEST_WAIT_SCALE", &ok);
         if (ok && set > 0)
             return set;
-        return QThread::idealThreadCount() <= 2 ? 4 : 1;
+        const int cores = QThread::idealThreadCount();
+        double load = 0;
+        QFile avg(QStringLiteral("/proc/loadavg"));
+        if (avg.open(QIODevice::ReadOnly))
+            load = avg.readLine().split(' ').value(0).toDouble();
+        const int busy = int(std::ceil(load / std::max(1, cores)));
+        return std::clamp(std::max(cores <= 2 ? 4 : 1, busy), 1, 4);
     }();
     return ms * factor;
 }
