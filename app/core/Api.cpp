@@ -192,7 +192,9 @@ void ApiCall::finish(ApiResult result)
         m_timer->stop();
     if (!m_result.ok()) {
         const QString &action = m_result.error().action();
-        if (s_onAction
+        // A refusal of a session already gone says nothing of the current one.
+        const bool stale = action == QLatin1String("#LOGOUT") && m_sessionToken != Session::instance()->token();
+        if (s_onAction && !stale
             && (action == QLatin1String("#LOGOUT") || action == QLatin1String("#UPGRADE")
                 || action == QLatin1String("#VERIFY"))) {
             try {
@@ -267,6 +269,7 @@ ApiCall *ApiClient::send(const QByteArray &method, const QString &path, Body bod
 
     QNetworkRequest request(url);
     request.setSslConfiguration(m_tls);
+    call->m_sessionToken = Session::instance()->token();
     for (const auto &[name, value] : Api::headers())
         request.setRawHeader(name, value);
     if (body.kind == Body::Bytes)

@@ -65,6 +65,7 @@ private:
     bool m_finished = false;
     qint64 m_length = -1;
     std::chrono::milliseconds m_receiveTimeout{30000};
+    QString m_sessionToken; // the session the call was made in
     std::function<void(double)> m_onProgress;
     ApiResult m_result;
 };

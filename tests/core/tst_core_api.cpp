@@ -243,6 +243,32 @@ private slots:
             QCOMPARE(actions.first(), std::make_pair(action, message));
     }
 
+    // A refusal that answers a session already ended (signed out and in
+    // again meanwhile) does not end the new one.
+    void staleLogoutKeepsTheNewSession()
+    {
+        auto signIn = [&] {
+            const QJsonObject login = service.call("POST", "/user/login",
+                                                   {{"login", "ana@tamvo.test"}, {"password", "tamvo123"}});
+            std::optional<ApiResult> started;
+            Session::instance()->start(login, this, [&](const ApiResult &r) { started = r; });
+            return QTest::qWaitFor([&] { return started.has_value(); }, 10000) && started->ok();
+        };
+        QVERIFY(signIn());
+        service.set({{"delayMs", QJsonObject{{"/__test/reply/403", 3000}}}});
+        std::optional<ApiResult> refused;
+        Api::post(QStringLiteral("/__test/reply/403"),
+                  {{"$error", QJsonObject{{"msg", "Sessão encerrada"}, {"action", "#LOGOUT"}}}})
+            ->then(this, [&](const ApiResult &r) { refused = r; });
+        bool cleared = false;
+        Session::instance()->clear(this, [&] { cleared = true; });
+        QVERIFY(QTest::qWaitFor([&] { return cleared; }, 5000));
+        QVERIFY(signIn());
+        QVERIFY(QTest::qWaitFor([&] { return refused.has_value(); }, 10000));
+        QCOMPARE(refused->error().action(), QString("#LOGOUT"));
+        QVERIFY(actions.isEmpty());
+    }
+
     void nonJsonErrorPages_data()
     {
         QTest::addColumn<QString>("text");

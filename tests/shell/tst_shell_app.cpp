@@ -97,8 +97,10 @@ class TestShellApp : public QObject {
         // ask the service without a session.
         splash();
         nav->resize(size);
-        if (!QTest::qWaitFor([&] { return top() == "home"; }, tamvo::test::mediaWaitMs(10000)))
+        if (!QTest::qWaitFor([&] { return top() == "home"; }, tamvo::test::mediaWaitMs(10000))) {
+            qWarning() << "not at home: the top page is" << top();
             return nullptr;
+        }
         return qobject_cast<Home *>(nav->currentWidget());
     }
 
