@@ -64,7 +64,7 @@ void Level::setTop(QList<QJsonObject> &rows, const QJsonObject &record, const st
         rows.append(row.toObject());
     const QJsonValue count = record.value(QStringLiteral("count"));
     if (total)
-        total(count.isDouble() ? int(std::trunc(count.toDouble())) : int(rows.size()));
+        total(Format::wholeInt(count, int(rows.size())));
 }
 
 int GifterLevel::tierOf(int level)

@@ -115,7 +115,8 @@ qint64 LiveEvent::coins() const
     const QJsonValue c = gift->value(QStringLiteral("coins"));
     if (!c.isDouble() || !std::isfinite(c.toDouble()))
         return 0;
-    return qint64(std::trunc(c.toDouble())) * quantity * repeat;
+    // Multiplied in double: a huge price times the count stays in range.
+    return Format::whole(std::trunc(c.toDouble()) * double(quantity) * double(repeat));
 }
 
 int LiveEvent::level() const { return Level::levelOf(user); }

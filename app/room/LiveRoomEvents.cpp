@@ -23,12 +23,7 @@
 namespace tamvo::app {
 
 namespace {
-std::optional<qint64> roomInt(const QJsonValue &v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    return qint64(v.toDouble());
-}
+std::optional<qint64> roomInt(const QJsonValue &v) { return Format::whole(v); }
 std::optional<QJsonObject> roomMap(const QJsonValue &v)
 {
     if (!v.isObject())
@@ -246,7 +241,7 @@ void LiveRoom::onLikes(const QJsonValue &p)
     if (!mine(p) || !m_s.entered)
         return;
     const QJsonObject o = p.toObject();
-    const int added = int(roomInt(o.value(QStringLiteral("added"))).value_or(0));
+    const int added = Format::wholeInt(o.value(QStringLiteral("added")), 0);
     const int others = likeSender()->othersIn(added);
     if (auto total = roomInt(o.value(QStringLiteral("likes"))))
         m_s.likes = std::max(m_s.likes, *total);

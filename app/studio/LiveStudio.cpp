@@ -327,7 +327,7 @@ void LiveStudio::attempt(const std::shared_ptr<StartRun> &run, std::function<voi
             self->m_s.live = live.toObject();
             self->m_s.iceServers = reply.value(QStringLiteral("iceServers"));
             const QJsonValue kbps = reply.value(QStringLiteral("videoKbps"));
-            self->m_s.videoKbps = kbps.isDouble() ? int(kbps.toDouble()) : 800;
+            self->m_s.videoKbps = Format::wholeInt(kbps, 800);
             self->m_publisher->kbps = LiveQuality::kbpsOf(reply.value(QStringLiteral("kbps")), self->m_s.videoKbps);
             run->stage = QStringLiteral("video");
             self->m_s.startNote = studioText("Conectando o vídeo…");
@@ -399,7 +399,7 @@ void LiveStudio::joinRoom()
 
 void LiveStudio::applySnapshot(const QJsonObject &snapshot)
 {
-    auto number = [](const QJsonValue &v) { return v.isDouble() ? qint64(v.toDouble()) : 0; };
+    auto number = [](const QJsonValue &v) { return Format::whole(v).value_or(0); };
     m_s.starting = false;
     m_s.startNote.reset();
     m_s.viewers = number(snapshot.value(QStringLiteral("viewers")));

@@ -125,7 +125,7 @@ void LiveStudio::onViewers(const QJsonValue &p)
     if (!ours(p))
         return;
     const QJsonValue v = p.toObject().value(QStringLiteral("viewers"));
-    m_s.viewers = v.isDouble() ? qint64(v.toDouble()) : 0;
+    m_s.viewers = Format::whole(v).value_or(0);
     redraw();
 }
 
@@ -161,11 +161,11 @@ void LiveStudio::onLikes(const QJsonValue &p)
         return;
     const QJsonObject o = p.toObject();
     const QJsonValue likes = o.value(QStringLiteral("likes"));
-    if (likes.isDouble())
-        m_s.likes = qint64(likes.toDouble());
+    if (const auto total = Format::whole(likes))
+        m_s.likes = *total;
     const QJsonValue added = o.value(QStringLiteral("added"));
     redraw();
-    m_screen->burstHearts(added.isDouble() ? int(added.toDouble()) : 0);
+    m_screen->burstHearts(Format::wholeInt(added, 0));
 }
 
 void LiveStudio::onPinned(const QJsonValue &p)
@@ -325,7 +325,7 @@ QString studioStatus(const BattleRecord &battle) { return battle ? battle->value
 int studioSize(const QJsonObject &battle)
 {
     const QJsonValue size = battle.value(QStringLiteral("size"));
-    return size.isDouble() ? int(size.toDouble()) : 2;
+    return Format::wholeInt(size, 2);
 }
 QString studioNick(const QJsonObject &member)
 {

@@ -144,6 +144,22 @@ private slots:
         QCOMPARE(list.first().coins(), merged ? 20 : 10);
     }
 
+    // A price and a count out of range multiply to the largest total, never
+    // a wrapped or undefined one.
+    void coinsHeldInRange()
+    {
+        QJsonObject m{{"type", "gift"},
+                      {"user", QJsonObject{{"id", "u1"}, {"nickname", "u1"}}},
+                      {"gift", QJsonObject{{"id", 3}, {"coins", 1e300}, {"name", "Rosa"}}},
+                      {"quantity", 1e12}};
+        const auto line = LiveEvent::from(m);
+        QVERIFY(line);
+        QCOMPARE(line->coins(), std::numeric_limits<qint64>::max());
+        m["gift"] = QJsonObject{{"id", 3}, {"coins", 4e18}, {"name", "Rosa"}};
+        m["quantity"] = 3;
+        QCOMPARE(LiveEvent::from(m)->coins(), std::numeric_limits<qint64>::max());
+    }
+
     void mergeOnlyAgainstLastLineAndRunStart()
     {
         const QDateTime t0 = QDateTime::currentDateTime();

@@ -254,12 +254,14 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("inPreview");
         QTest::newRow("viewers") << "live:viewers" << json(R"({"liveId":"101","viewers":777})") << "viewers" << QVariant(777) << true;
+        QTest::newRow("viewers out of range") << "live:viewers" << json(R"({"liveId":"101","viewers":1e300})") << "viewers" << QVariant(std::numeric_limits<qint64>::max()) << true;
         QTest::newRow("viewers wrong kind") << "live:viewers" << json(R"({"liveId":"101","viewers":"9"})") << "viewers" << QVariant() << false;
         QTest::newRow("chat") << "live:chat" << json(R"({"liveId":"101","id":"c1","text":"oi","user":{"id":301}})") << "chat" << QVariant(1) << true;
         QTest::newRow("chat bad user") << "live:chat" << json(R"({"liveId":"101","id":"c2","text":"oi","user":"x"})") << "chat" << QVariant() << false;
         QTest::newRow("chat other live") << "live:chat" << json(R"({"liveId":"102","id":"c3","text":"oi","user":{"id":301}})") << "chat" << QVariant() << false;
         QTest::newRow("chat number id") << "live:chat" << json(R"({"liveId":101,"id":"c4","text":"oi","user":{"id":301}})") << "chat" << QVariant(1) << true;
         QTest::newRow("likes") << "live:likes" << json(R"({"liveId":"101","added":3,"likes":99999})") << "likes" << QVariant(99999) << false;
+        QTest::newRow("likes out of range") << "live:likes" << json(R"({"liveId":"101","added":1e300,"likes":1e300})") << "likes" << QVariant(std::numeric_limits<qint64>::max()) << false;
         QTest::newRow("likes lower") << "live:likes" << json(R"({"liveId":"101","added":3,"likes":1})") << "likes" << QVariant() << false;
         QTest::newRow("mod") << "live:mod" << json(R"({"liveId":"101","mod":true})") << "isMod" << QVariant(true) << false;
         QTest::newRow("mod other live") << "live:mod" << json(R"({"liveId":"103","mod":true})") << "isMod" << QVariant() << false;
@@ -267,6 +269,7 @@ private slots:
         QTest::newRow("muted") << "live:muted" << json(R"({"liveId":"101","muted":true})") << "muted" << QVariant(true) << true;
         QTest::newRow("muted no live id") << "live:muted" << json(R"({"muted":true})") << "muted" << QVariant() << false;
         QTest::newRow("top") << "live:top" << json(R"({"liveId":"101","top":[{"user":{"id":1}}]})") << "topCount" << QVariant(1) << false;
+        QTest::newRow("top count out of range") << "live:top" << json(R"({"liveId":"101","top":[{"user":{"id":1}}],"count":-1e300})") << "topCount" << QVariant(std::numeric_limits<int>::min()) << false;
         QTest::newRow("top not list") << "live:top" << json(R"({"liveId":"101","top":{"user":1},"count":4})") << "topCount" << QVariant() << false;
         QTest::newRow("fx") << "live:fx" << json(R"({"liveId":"101","filter":"warm","fit":"contain"})") << "fx" << QVariant("warm") << true;
         QTest::newRow("fx malformed") << "live:fx" << json(R"({"liveId":"101","filter":"warm","faces":3})") << "fx" << QVariant() << false;

@@ -433,6 +433,8 @@ private slots:
         service.emitEvent("live:viewers", json(R"({"liveId":"101","viewers":55})"), "live:500");
         service.emitEvent("live:viewers", json(R"({"liveId":"500","viewers":"x"})"), "live:500");
         QTRY_COMPARE(studio->state().viewers, qint64(0));
+        service.emitEvent("live:viewers", json(R"({"liveId":"500","viewers":1e300})"), "live:500");
+        QTRY_COMPARE(studio->state().viewers, std::numeric_limits<qint64>::max());
         service.emitEvent("live:goals", json(R"({"liveId":"500","goals":[{"gift":{"id":2},"count":1,"target":10}]})"), "live:500");
         QTRY_COMPARE(studio->state().goals.size(), 1);
         QTRY_VERIFY(studio->findChild<QWidget *>("studioGoalsPanel")->isVisible());
