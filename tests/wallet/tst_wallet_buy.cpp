@@ -341,6 +341,23 @@ private slots:
         QCOMPARE(result->toBool(), true);
     }
 
+    // A slow answer holds the next check: one poll is out at a time.
+    void pixPollOneAtATime()
+    {
+        int status = 0;
+        const QJsonObject p = f.service.call("POST", "/wallet/purchase/site", {{"CreditPackageId", 1}, {"method", "PIX"}}, &status,
+                                             Session::instance()->token().toUtf8());
+        QCOMPARE(status, 200);
+        const QString path = "/wallet/purchase/" + p["id"].toString();
+        f.service.set({{"delayMs", QJsonObject{{path, 1500}}}});
+        f.open(new PixPayment(p));
+        QTRY_VERIFY_WITH_TIMEOUT(f.service.requests("GET", path).size() >= 3, tamvo::test::mediaWaitMs(15000));
+        f.service.set({{"delayMs", QJsonObject{}}});
+        const QJsonArray polls = f.service.requests("GET", path);
+        for (qsizetype i = 1; i < polls.size(); ++i)
+            QVERIFY(polls[i]["time"].toDouble() - polls[i - 1]["time"].toDouble() >= 1500);
+    }
+
     // A code with a control character, or longer than any Pix code, is
     // neither drawn nor copied.
     void pixBadCodes_data()
