@@ -497,6 +497,15 @@ QList<QPointer<QWidget>> GuestTile::firstThree(QList<QPointer<GuestTile>> &held,
     return out;
 }
 
+QString guestStatusOf(const GuestInfo &info, const GuestFeeds *feeds)
+{
+    if (info.away)
+        return QStringLiteral("away");
+    if (info.reconnecting || (feeds && feeds->troubled(info.id())))
+        return QStringLiteral("trouble");
+    return {};
+}
+
 GuestSeat guestSeatOf(const GuestInfo &info, const GuestFeeds *feeds, const GuestSeatPlace &place)
 {
     const QString id = info.id();
@@ -509,10 +518,7 @@ GuestSeat guestSeatOf(const GuestInfo &info, const GuestFeeds *feeds, const Gues
         seat.coins = info.coins;
     seat.compact = place.compact;
     seat.pending = !info.active();
-    if (info.away)
-        seat.status = QStringLiteral("away");
-    else if (info.reconnecting || (feeds && feeds->troubled(id)))
-        seat.status = QStringLiteral("trouble");
+    seat.status = guestStatusOf(info, feeds);
     if (place.scoring && !place.compact)
         seat.teamColor = place.side;
     if (place.compact) {

@@ -79,6 +79,9 @@ struct GuestSeatPlace {
 // look of `place`. Owners add the tap, gift badge and speaking.
 GuestSeat guestSeatOf(const GuestInfo &info, const GuestFeeds *feeds, const GuestSeatPlace &place);
 
+// "away", "trouble" (reconnecting, or its feed in trouble) or empty.
+QString guestStatusOf(const GuestInfo &info, const GuestFeeds *feeds);
+
 // "away" (left the app a moment) or any other status (bad connection), as a
 // dark pill with an icon and one or two lines.
 class PresenceNotice : public QWidget {

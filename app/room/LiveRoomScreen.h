@@ -94,7 +94,6 @@ private:
     void placeStage();
     GuestSeat hostSeat() const;
     GuestSeat guestSeat(const GuestInfo &info, bool compact) const;
-    QString guestStatus(const GuestInfo &info) const;
 
     LiveRoom *m_room;
     // Preview card.

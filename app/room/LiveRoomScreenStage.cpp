@@ -38,15 +38,6 @@ void LiveRoomScreen::buildStage()
     m_hostNotice->hide();
 }
 
-QString LiveRoomScreen::guestStatus(const GuestInfo &info) const
-{
-    if (info.away)
-        return QStringLiteral("away");
-    if (info.reconnecting || (m_room->m_feeds && m_room->m_feeds->troubled(info.id())))
-        return QStringLiteral("trouble");
-    return {};
-}
-
 GuestSeat LiveRoomScreen::hostSeat() const
 {
     const LiveRoomState &s = m_room->state();
@@ -77,7 +68,8 @@ GuestSeat LiveRoomScreen::guestSeat(const GuestInfo &info, bool compact) const
     const LiveRoomState &s = m_room->state();
     const QString id = info.id();
     const bool own = m_room->guestSelf() && id == m_room->myId();
-    GuestSeat seat{info.user};
+    // The own seat shows what this client sends, not what comes back.
+    GuestSeat seat = guestSeatOf(info, own ? nullptr : m_room->m_feeds, {compact, s.battle.has_value(), battleScoring(s.battle)});
     if (own) {
         // My own camera, mirrored as the camera is, while it sends video.
         LivePublisher *pub = m_room->guestSelf()->publisher();
@@ -92,35 +84,18 @@ GuestSeat LiveRoomScreen::guestSeat(const GuestInfo &info, bool compact) const
                 return view;
             };
         }
-    } else if (m_room->m_feeds && info.showsVideo())
-        if (media::VideoRenderer *renderer = m_room->m_feeds->rendererOf(id))
-            seat.showReceived(renderer);
-    seat.mic = own ? m_room->guestSelf()->micOn() : info.mic;
-    if (!s.battle)
-        seat.coins = info.coins;
-    seat.compact = compact;
-    seat.pending = !own && !info.active();
-    if (own)
+        seat.mic = m_room->guestSelf()->micOn();
+        seat.pending = false;
+        seat.status.clear();
         seat.label = t(QStringLiteral("Você"));
+    }
     if (s.plus.contains(id))
         seat.plus = s.plus.value(id);
     seat.onTap = [room = QPointer<LiveRoom>(m_room), info] {
         if (room)
             room->tapGuest(info);
     };
-    if (!own)
-        seat.status = guestStatus(info);
     seat.speaking = m_room->m_speaking && m_room->m_speaking->has(id);
-    // In a battle the own side's tiles take the battle's look: small and
-    // framed when compact, the side's red while the score runs otherwise.
-    if (s.battle && compact) {
-        seat.radius = 8;
-        seat.framed = true;
-    } else if (compact) {
-        seat.radius = 12;
-    } else if (battleScoring(s.battle)) {
-        seat.teamColor = GuestColors::ownSide();
-    }
     return seat;
 }
 
@@ -187,7 +162,7 @@ void LiveRoomScreen::renderStage()
             if (id == myId || !guests)
                 return {};
             const GuestInfo *g = guests->of(id);
-            return g ? guestStatus(*g) : QString();
+            return g ? guestStatusOf(*g, m_room->m_feeds) : QString();
         };
         QStringList ids{hostId};
         for (const GuestInfo &g : s.guests->guests)

@@ -58,12 +58,9 @@ void LiveStudioScreen::tapGuest(LiveStudio *studio, const GuestInfo &info)
 QString LiveStudioScreen::guestStatus(LiveStudio *studio, const QString &id)
 {
     const LiveStudioState &s = studio->state();
-    const GuestInfo *g = s.guests ? s.guests->of(id) : nullptr;
-    if (g && g->away)
-        return QStringLiteral("away");
-    if ((g && g->reconnecting) || (studio->m_feeds && studio->m_feeds->troubled(id)))
-        return QStringLiteral("trouble");
-    return {};
+    if (const GuestInfo *g = s.guests ? s.guests->of(id) : nullptr)
+        return guestStatusOf(*g, studio->m_feeds);
+    return studio->m_feeds && studio->m_feeds->troubled(id) ? QStringLiteral("trouble") : QString();
 }
 
 void LiveStudioScreen::buildStage()
