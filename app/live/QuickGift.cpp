@@ -10,11 +10,11 @@
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -30,6 +30,10 @@ constexpr int kQuickFace = 44;
 constexpr int kQuickFaceCombo = 52;
 constexpr int kQuickRing = 56;
 constexpr int kQuickCountPopMs = 260;
+// The glow: a blur of 18 is a Gaussian of this sigma.
+constexpr qreal kQuickGlowSigma = 18 * 0.57735 + 0.5;
+// How far the glow and the count reach past the button's box.
+constexpr int kQuickOverhang = 36;
 
 qint64 quickCoinsOf(const QJsonObject &gift)
 {
@@ -52,20 +56,17 @@ QuickGiftButton::QuickGiftButton(const QString &toId, const QString &liveId, std
                                  QWidget *parent)
     : QWidget(parent), m_toId(toId), m_liveId(liveId), m_onBuyCoins(std::move(onBuyCoins)),
       m_ring(quickAnimation(this, comboMs)), m_bump(quickAnimation(this, bumpMs)),
-      m_countPop(quickAnimation(this, kQuickCountPopMs)), m_glow(new QGraphicsDropShadowEffect(this))
+      m_countPop(quickAnimation(this, kQuickCountPopMs))
 {
     setObjectName(QStringLiteral("quickGift"));
-    // The combo's pink glow spreads past the button, as a shadow does.
-    QColor glow = kQuickPink;
-    glow.setAlphaF(0.55);
-    m_glow->setColor(glow);
-    m_glow->setBlurRadius(18);
-    m_glow->setOffset(0);
-    m_glow->setEnabled(false);
-    setGraphicsEffect(m_glow);
     setCursor(Qt::PointingHandCursor);
     for (auto *animation : {m_ring, m_bump, m_countPop})
-        connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(animation, &QVariantAnimation::valueChanged, this, [this] {
+            update();
+            for (QWidget *layer : {m_glowLayer.data(), m_countLayer.data()})
+                if (layer)
+                    layer->update();
+        });
     connect(m_ring, &QVariantAnimation::finished, this, [this] {
         if (combo())
             GiftCombo::current()->set(std::nullopt);
@@ -100,6 +101,8 @@ QuickGiftButton::~QuickGiftButton()
     disconnect(GiftCombo::current(), nullptr, this, nullptr);
     if (combo())
         GiftCombo::current()->set(std::nullopt);
+    delete m_glowLayer.data();
+    delete m_countLayer.data();
 }
 
 std::optional<GiftCombo> QuickGiftButton::combo() const
@@ -118,7 +121,6 @@ qreal QuickGiftButton::timeLeft() const
 void QuickGiftButton::changed()
 {
     const auto now = combo();
-    m_glow->setEnabled(now.has_value());
     if (!now) {
         m_ring->stop();
         m_ring->setCurrentTime(0);
@@ -137,6 +139,7 @@ void QuickGiftButton::changed()
     setToolTip(now ? t(QStringLiteral("Toque de novo para enviar mais"))
                    : (m_default ? t(QStringLiteral("Enviar {0} com um toque"), {GiftCatalog::nameOf(m_default)})
                                 : QString()));
+    placeLayers();
     update();
 }
 
@@ -184,29 +187,63 @@ void QuickGiftButton::mouseReleaseEvent(QMouseEvent *event)
         tap();
 }
 
+QRectF QuickGiftButton::faceBox() const
+{
+    const bool running = combo().has_value();
+    qreal face = running ? kQuickFaceCombo : kQuickFace;
+    if (running && m_bump->state() == QAbstractAnimation::Running)
+        face *= 1.0 + 0.14 * (1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(m_bump->currentValue().toReal()));
+    const QPointF centre = QRectF(rect()).center();
+    return {centre.x() - face / 2, centre.y() - face / 2, face, face};
+}
+
 void QuickGiftButton::paintEvent(QPaintEvent *)
+{
+    // During a combo the layers draw the button, past its box.
+    if (combo() && m_countLayer && m_countLayer->isVisible())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFace(p);
+    paintCount(p);
+}
+
+void QuickGiftButton::paintGlow(QPainter &p) const
+{
+    // A Gaussian blur of the face's disc, drawn as a ramp across its edge.
+    const QRectF face = faceBox();
+    const qreal r = face.width() / 2;
+    const qreal reach = r + 3 * kQuickGlowSigma;
+    QRadialGradient glow(face.center(), reach);
+    for (int i = -4; i <= 6; ++i) {
+        const qreal d = i * kQuickGlowSigma / 2;
+        QColor c = kQuickPink;
+        c.setAlphaF(0.55 * 0.5 * std::erfc(d / (kQuickGlowSigma * M_SQRT2)));
+        glow.setColorAt(std::max(0.0, (r + d) / reach), c);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(face.center(), reach, reach);
+}
+
+void QuickGiftButton::paintFace(QPainter &p) const
 {
     const auto running = combo();
     const std::optional<QJsonObject> gift = running ? std::optional<QJsonObject>(running->gift) : m_default;
     if (!gift)
         return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
     if (running) {
         // The time left, a gold arc on a faint track.
         const QRectF ring(centre.x() - (kQuickRing - 3) / 2.0, centre.y() - (kQuickRing - 3) / 2.0, kQuickRing - 3,
                           kQuickRing - 3);
+        p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(255, 255, 255, 40), 3));
         p.drawEllipse(ring);
         p.setPen(QPen(kQuickGold, 3, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(ring, 90 * 16, int(360 * 16 * timeLeft()));
     }
-    const qreal bump = running ? 1.0 + 0.14 * (1.0 - QEasingCurve(QEasingCurve::OutCubic)
-                                                         .valueForProgress(m_bump->currentValue().toReal()))
-                               : 1.0;
-    const qreal face = (running ? kQuickFaceCombo : kQuickFace) * (m_bump->state() == QAbstractAnimation::Running ? bump : 1.0);
-    const QRectF box(centre.x() - face / 2, centre.y() - face / 2, face, face);
+    const QRectF box = faceBox();
     if (running) {
         p.setBrush(TamvoPalette::brandGradient().over(box));
         p.setPen(QPen(QColor(255, 255, 255, 200), 2));
@@ -217,26 +254,151 @@ void QuickGiftButton::paintEvent(QPaintEvent *)
     p.drawEllipse(box);
     const qreal image = running ? 32 : 26;
     GiftImage::paint(p, QRectF(centre.x() - image / 2, centre.y() - image / 2, image, image), gift);
-    if (running && running->count > 1) {
-        const qreal pop = 1.7 - 0.7 * m_countPop->currentValue().toReal();
-        const qreal scale = m_countPop->state() == QAbstractAnimation::Running ? pop : 1.0;
-        QFont font = TamvoTheme::display(17);
-        const QString label = QStringLiteral("x") + QString::number(running->count);
-        const QFontMetricsF metrics(font);
-        const qreal labelWidth = metrics.horizontalAdvance(label);
-        p.save();
-        // Over the face's top-right corner, its top inside the element.
-        p.translate(std::min(box.right() - 8, width() - labelWidth - 1), std::max(box.top(), 0.0) + metrics.ascent() * 0.8);
-        p.scale(scale, scale);
-        QPainterPath text;
-        text.addText(0, 0, font, label);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 160));
-        p.drawPath(text.translated(1, 1));
-        p.setBrush(kQuickGold);
-        p.drawPath(text);
-        p.restore();
+}
+
+void QuickGiftButton::paintCount(QPainter &p) const
+{
+    const auto running = combo();
+    if (!running || running->count <= 1)
+        return;
+    const QFont font = TamvoTheme::display(17);
+    const QString label = QStringLiteral("x") + QString::number(running->count);
+    const QFontMetricsF metrics(font);
+    const QRectF face = faceBox();
+    // Over the face's top-right corner, spilling past it; it pops from 1.7.
+    const QPointF centre(face.right() - 16 + metrics.horizontalAdvance(label) / 2, face.top());
+    const qreal scale =
+        m_countPop->state() == QAbstractAnimation::Running ? 1.7 - 0.7 * m_countPop->currentValue().toReal() : 1.0;
+    p.save();
+    p.translate(centre);
+    p.scale(scale, scale);
+    QPainterPath text;
+    text.addText(-metrics.horizontalAdvance(label) / 2, (metrics.ascent() - metrics.descent()) / 2, font, label);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 160));
+    p.drawPath(text.translated(1, 1));
+    p.setBrush(kQuickGold);
+    p.drawPath(text);
+    p.restore();
+}
+
+// What the combo draws past the button's box: the glow under the row that
+// holds the button, the face and count over it. Follows the button.
+class QuickGiftLayer : public QWidget {
+public:
+    QuickGiftLayer(QuickGiftButton *button, bool front, QWidget *host) : QWidget(host), m_button(button), m_front(front)
+    {
+        setObjectName(front ? QStringLiteral("quickGiftFront") : QStringLiteral("quickGiftGlow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_button || !parentWidget())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(m_button->mapTo(parentWidget(), QPoint()) - pos());
+        if (m_front) {
+            m_button->paintFace(p);
+            m_button->paintCount(p);
+        } else {
+            m_button->paintGlow(p);
+        }
+    }
+
+private:
+    QPointer<QuickGiftButton> m_button;
+    bool m_front;
+};
+
+void QuickGiftButton::setOverhangHost(QWidget *host)
+{
+    m_host = host;
+    watchAncestors();
+    placeLayers();
+}
+
+QWidget *QuickGiftButton::overhangHost() const
+{
+    QWidget *host = m_host ? m_host.data() : window();
+    return host != this && host->isAncestorOf(this) ? host : nullptr;
+}
+
+void QuickGiftButton::watchAncestors()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_watched))
+        if (w)
+            w->removeEventFilter(this);
+    m_watched.clear();
+    QWidget *host = overhangHost();
+    for (QWidget *w = this; host && w && w != host; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched << w;
+    }
+}
+
+void QuickGiftButton::placeLayers()
+{
+    QWidget *host = overhangHost();
+    if (!host || !combo() || !isVisible() || size().isEmpty()) {
+        for (QWidget *layer : {m_glowLayer.data(), m_countLayer.data()})
+            if (layer)
+                layer->hide();
+        update();
+        return;
+    }
+    if (!m_glowLayer || m_glowLayer->parentWidget() != host) {
+        delete m_glowLayer.data();
+        delete m_countLayer.data();
+        m_glowLayer = new QuickGiftLayer(this, false, host);
+        m_countLayer = new QuickGiftLayer(this, true, host);
+    }
+    const QRect box =
+        QRect(mapTo(host, QPoint()), size()).adjusted(-kQuickOverhang, -kQuickOverhang, kQuickOverhang, kQuickOverhang);
+    m_glowLayer->setGeometry(box);
+    m_countLayer->setGeometry(box);
+    if (!m_countLayer->isVisible()) {
+        // The glow right under the branch of the host that holds the button,
+        // the face and count right over it.
+        QWidget *branch = this;
+        while (branch->parentWidget() != host)
+            branch = branch->parentWidget();
+        m_glowLayer->stackUnder(branch);
+        m_countLayer->stackUnder(branch);
+        branch->stackUnder(m_countLayer);
+        m_glowLayer->show();
+        m_countLayer->show();
+        update();
+    }
+    m_glowLayer->update();
+    m_countLayer->update();
+}
+
+void QuickGiftButton::showEvent(QShowEvent *)
+{
+    watchAncestors();
+    placeLayers();
+}
+
+void QuickGiftButton::hideEvent(QHideEvent *) { placeLayers(); }
+
+bool QuickGiftButton::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        placeLayers();
+        break;
+    case QEvent::ParentChange:
+        watchAncestors();
+        placeLayers();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tamvo::app

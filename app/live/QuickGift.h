@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class QGraphicsDropShadowEffect;
+class QPainter;
 class QVariantAnimation;
 
 namespace tamvo::app {
@@ -33,13 +35,28 @@ public:
     void tap();
 
     QSize sizeHint() const override;
+    // Where the combo's glow and count, which reach past the button, are
+    // drawn: an ancestor with room around the button (the window until set).
+    void setOverhangHost(QWidget *host);
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class QuickGiftLayer;
     void changed();
+    // The face's box, bumped after a send, in the button's coordinates.
+    QRectF faceBox() const;
+    void paintGlow(QPainter &p) const;
+    void paintFace(QPainter &p) const;
+    void paintCount(QPainter &p) const;
+    QWidget *overhangHost() const;
+    void watchAncestors();
+    void placeLayers();
 
     QString m_toId;
     QString m_liveId;
@@ -49,8 +66,11 @@ private:
     QVariantAnimation *m_ring;
     QVariantAnimation *m_bump;
     QVariantAnimation *m_countPop;
-    QGraphicsDropShadowEffect *m_glow;
     int m_lastCount = 0;
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_glowLayer;
+    QPointer<QWidget> m_countLayer;
+    QList<QPointer<QWidget>> m_watched;
 };
 
 } // namespace tamvo::app

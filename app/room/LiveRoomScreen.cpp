@@ -446,11 +446,13 @@ void LiveRoomScreen::buildRoom()
     m_seat->setObjectName(QStringLiteral("roomSeat"));
     auto *shareButton = new LiveRoundButton(ShellIcons::share, t(QStringLiteral("Compartilhar")), [room = m_room] { room->share(); });
     shareButton->setObjectName(QStringLiteral("roomShare"));
-    m_quickGift = new QuickGiftButton(Format::plain(s.value(QStringLiteral("id"))), m_room->liveId(),
-                                      [room = QPointer<LiveRoom>(m_room)] {
-                                          if (room)
-                                              openBuyCoins(room);
-                                      });
+    auto *quickGift = new QuickGiftButton(Format::plain(s.value(QStringLiteral("id"))), m_room->liveId(),
+                                          [room = QPointer<LiveRoom>(m_room)] {
+                                              if (room)
+                                                  openBuyCoins(room);
+                                          });
+    quickGift->setOverhangHost(m_front);
+    m_quickGift = quickGift;
     TamvoGradient giftGradient;
     giftGradient.stops = {{0, TamvoPalette::pink()}, {1, kRoomOrange}};
     m_gifts = new LiveRoundButton(RoomGlyphs::gift, t(QStringLiteral("Presentes")), [room = m_room] { room->openGifts(); }, giftGradient);

@@ -344,7 +344,12 @@ private slots:
     {
         QVERIFY(begin());
         Timers::setScale(0.1); // the 4-second window lasts 400 ms
-        auto button = std::make_unique<QuickGiftButton>("3", "101", [] {}, page);
+        // In a row of its own size, as in the room's action row.
+        auto row = std::make_unique<QWidget>(page);
+        row->setGeometry(80, 120, 56, 56);
+        row->show();
+        auto button = std::make_unique<QuickGiftButton>("3", "101", [] {}, row.get());
+        button->setGeometry(0, 0, 56, 56);
         button->show();
         QTRY_VERIFY_WITH_TIMEOUT(button->defaultGift().has_value(), 10000);
         QCOMPARE(button->defaultGift()->value("id").toInt(), 1); // the cheapest, not the fan-club gift
@@ -357,9 +362,25 @@ private slots:
         QCOMPARE(button->combo()->count, 1);
         button->tap();
         QCOMPARE(button->combo()->count, 2);
+        // The pink glow and the gold "x2" spill past the row, uncut.
+        const QRect box(row->mapTo(page->window(), QPoint()), row->size());
+        auto around = [&](auto test) {
+            const QImage shot = page->window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int n = 0;
+            for (int y = box.top() - 14; y <= box.bottom() + 14; ++y)
+                for (int x = box.left() - 14; x <= box.right() + 14; ++x)
+                    if (!box.contains(x, y) && shot.rect().contains(x, y) && test(QColor(shot.pixel(x, y))))
+                        ++n;
+            return n;
+        };
+        auto pink = [](const QColor &c) { return c.red() - c.green() > 30 && c.blue() > c.green() + 10; };
+        auto gold = [](const QColor &c) { return c.red() > 200 && c.green() > 150 && c.green() < 215 && c.blue() < 130; };
+        QTRY_VERIFY(around(gold) > 5);
+        QVERIFY(around(pink) > 100);
         QTRY_COMPARE_WITH_TIMEOUT(posted().size(), 2, 5000);
         QCOMPARE(service.requests("PUT", "/wallet/gifts/confirm").size(), 0); // box unticked
         QTRY_VERIFY_WITH_TIMEOUT(!button->combo(), 5000); // the window ran out
+        QTRY_COMPARE(around(pink), 0);
 
         // A combo from the sheet to a guest: taps go to the guest, unasked.
         GiftCombo::start(GiftCatalog::byId(2).value(), "101", "5");
