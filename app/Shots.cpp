@@ -1,7 +1,13 @@
 #include "Shots.h"
 
 #include "core/Api.h"
+#include "core/I18n.h"
+#include "core/Platform.h"
 #include "core/Session.h"
+#include "engine/platform/Preferences.h"
+#include "ui/Theme.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -73,6 +79,35 @@ bool signInDemo()
         });
     settle([done] { return done->has_value(); }, 8000);
     return done->value_or(false);
+}
+
+void useMode(ThemeMode mode)
+{
+    Preferences *prefs = Platform::preferences();
+    const QString key = QStringLiteral("tamvo.theme");
+    const bool had = prefs->contains(key);
+    const QString before = prefs->getString(key);
+    const QString langKey = QStringLiteral("tamvo.lang");
+    const bool hadLang = prefs->contains(langKey);
+    const QString langBefore = prefs->getString(langKey);
+    AppTheme::instance()->set(mode);
+    I18n::instance()->set(QStringLiteral("pt")); // the demo texts are Portuguese
+    if (had)
+        prefs->setString(key, before);
+    else
+        prefs->remove(key);
+    if (hadLang)
+        prefs->setString(langKey, langBefore);
+    else
+        prefs->remove(langKey);
+    TamvoTheme::install();
+}
+
+QSize askedSize(const QSize &fallback)
+{
+    const QStringList wh = QCoreApplication::arguments().value(3).split(QLatin1Char('x'));
+    const QSize size = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+    return size.isValid() && !size.isEmpty() ? size : fallback;
 }
 
 } // namespace tamvo::app::shots

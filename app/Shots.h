@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+namespace tamvo::app {
+enum class ThemeMode;
+}
 
 namespace tamvo::app::shots {
 
@@ -18,6 +23,11 @@ void settle(const std::function<bool()> &done, int ms);
 // Signs in the stand-in's demo account (TAMVO_SHOT_LOGIN / TAMVO_SHOT_PASSWORD
 // override it); only ever against a service on this machine.
 bool signInDemo();
+// Shows a theme mode (and the demo's Portuguese) for the picture without
+// changing the user's stored choices.
+void useMode(ThemeMode mode);
+// The window size given to the shot tool (NAME OUT.png WIDTHxHEIGHT), else `fallback`.
+QSize askedSize(const QSize &fallback);
 
 // Registers a screen at load time:  TAMVO_SHOT("signin-wide") { ... }
 struct Registration {

@@ -2,8 +2,6 @@
 // in both modes, with demo content.
 #include "App.h"
 #include "core/I18n.h"
-#include "core/Platform.h"
-#include "engine/platform/Preferences.h"
 #include "Shots.h"
 #include "ui/AuthLayout.h"
 #include "ui/Message.h"
@@ -27,29 +25,6 @@
 namespace tamvo::app {
 
 namespace {
-// Shows a mode for the picture without changing the user's stored choice.
-void useMode(ThemeMode mode)
-{
-    Preferences *prefs = Platform::preferences();
-    const QString key = QStringLiteral("tamvo.theme");
-    const bool had = prefs->contains(key);
-    const QString before = prefs->getString(key);
-    const QString langKey = QStringLiteral("tamvo.lang");
-    const bool hadLang = prefs->contains(langKey);
-    const QString langBefore = prefs->getString(langKey);
-    AppTheme::instance()->set(mode);
-    I18n::instance()->set(QStringLiteral("pt")); // the demo texts are Portuguese
-    if (had)
-        prefs->setString(key, before);
-    else
-        prefs->remove(key);
-    if (hadLang)
-        prefs->setString(langKey, langBefore);
-    else
-        prefs->remove(langKey);
-    TamvoTheme::install();
-}
-
 void windowWidth(int atLeast, int atMost)
 {
     Navigator *nav = App::navigator();
@@ -126,7 +101,7 @@ QWidget *narrowSignIn()
 
 void showSignIn(ThemeMode mode, bool wide)
 {
-    useMode(mode);
+    shots::useMode(mode);
     if (wide)
         windowWidth(1280, 4000);
     else
@@ -141,7 +116,7 @@ void showSignIn(ThemeMode mode, bool wide)
 
 void showElements(ThemeMode mode)
 {
-    useMode(mode);
+    shots::useMode(mode);
     auto *page = new GlowBackground;
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
             app.quit();
         });
     });
-    QTimer::singleShot(20000, &app, [&] { app.quit(); });
+    QTimer::singleShot(60000, &app, [&] { app.quit(); });
     exitCode = app.exec();
     return exitCode == 2 ? 2 : status;
 }
