@@ -201,8 +201,9 @@ private:
     };
     StageLook m_stageLook;
     QImage m_stage;
-    // The card's corners outside its rounding, where the stage shows.
-    QPainterPath m_corners;
+    // The card's corners outside its rounding, where the stage shows: the
+    // stage's pixels there, each with where it goes.
+    QList<std::pair<QPoint, QImage>> m_corners;
     MetaLook m_metaLook;
     QImage m_meta;
     QPointF m_metaAt;

@@ -121,6 +121,7 @@ void VideoPost::dropLayers()
 {
     m_stage = {};
     m_stageLook = {};
+    m_corners.clear();
     m_meta = {};
     m_metaLook = {};
 }
@@ -153,15 +154,41 @@ void VideoPost::paintStage(QPainter &p, const QRectF &box, bool theater)
         sp.end();
         // Opaque, so it is copied rather than blended.
         m_stage = std::move(m_stage).convertToFormat(QImage::Format_RGB32);
-        m_corners = QPainterPath();
+        m_corners.clear();
         if (!theater) {
+            // The stage's pixels in the card's corners outside its rounding,
+            // clear elsewhere: laid over the picture they copy exactly what a
+            // clip to the corners would, without clipping every frame.
             QPainterPath card;
             card.addRoundedRect(box, kCardRadius, kCardRadius);
-            m_corners.addRect(box);
-            m_corners = m_corners.subtracted(card);
+            QPainterPath corners;
+            corners.addRect(box);
+            corners = corners.subtracted(card);
+            const QSizeF square(kCardRadius + 2, kCardRadius + 2);
+            for (const QPointF &at : {box.topLeft(), QPointF(box.right() - square.width() + 2, box.top()),
+                                      QPointF(box.left(), box.bottom() - square.height() + 2),
+                                      box.bottomRight() - QPointF(square.width(), square.height()) + QPointF(2, 2)}) {
+                const QRect part = QRectF(at - QPointF(1, 1), square).toAlignedRect();
+                QImage corner((QSizeF(part.size()) * look.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                corner.setDevicePixelRatio(look.dpr);
+                corner.fill(Qt::transparent);
+                QPainter cp(&corner);
+                cp.translate(-part.topLeft());
+                cp.setClipPath(corners);
+                cp.drawImage(QPointF(0, 0), m_stage);
+                cp.end();
+                m_corners.append({part.topLeft(), corner});
+            }
         }
     }
-    p.drawImage(QPointF(0, 0), m_stage);
+    // The card's inside is always painted over (picture or black), so only
+    // the stage around it is copied.
+    const QRect inside(QPoint(int(std::ceil(box.left())) + 1, int(std::ceil(box.top())) + 1),
+                       QPoint(int(std::floor(box.right())) - 2, int(std::floor(box.bottom())) - 2));
+    for (const QRect &part : QRegion(rect()).subtracted(QRegion(inside))) {
+        const QRectF source(QPointF(part.topLeft()) * look.dpr, QSizeF(part.size()) * look.dpr);
+        p.drawImage(QRectF(part), m_stage, source);
+    }
 }
 
 void VideoPost::paintMeta(QPainter &p, const QRectF &box, bool isWide, bool theater)
@@ -254,10 +281,9 @@ void VideoPost::paintEvent(QPaintEvent *)
     const bool theater = VideoState::theater()->value();
     const QRectF box = surfaceRect();
     QPointer<VideoPost> self(this);
+    // Narrow, the card is the whole page and is painted over below.
     if (isWide)
         paintStage(p, box, theater);
-    else
-        p.fillRect(rect(), Qt::black);
 
     // The picture: the player's frame when ready, else the cover. Drawn in
     // the card's rectangle (so whole images are copied, not masked); the
@@ -293,7 +319,9 @@ void VideoPost::paintEvent(QPaintEvent *)
         if (!m_zoom->zoomed() && picture.size() == pixels) {
             // Already the drawn size: copied at whole pixels, no filtering.
             p.setRenderHint(QPainter::Antialiasing, false);
-            p.drawImage(QRectF(QPointF(std::round(target.x()), std::round(target.y())), size), picture);
+            p.drawImage(QRectF(QPointF(std::round(target.x()), std::round(target.y())),
+                               QSizeF(picture.size()) / devicePixelRatioF()),
+                        picture);
         } else {
             target.translate(-box.topLeft());
             p.translate(box.topLeft());
@@ -393,10 +421,9 @@ void VideoPost::paintEvent(QPaintEvent *)
         QTimer::singleShot(16, this, qOverload<>(&QWidget::update));
     }
     p.restore();
-    if (isWide && !m_corners.isEmpty()) {
-        p.setClipPath(m_corners);
-        p.drawImage(QPointF(0, 0), m_stage);
-    }
+    if (isWide)
+        for (const auto &[at, corner] : std::as_const(m_corners))
+            p.drawImage(at, corner);
 }
 
 void VideoPost::mousePressEvent(QMouseEvent *event)
