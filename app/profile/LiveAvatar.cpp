@@ -15,15 +15,17 @@
 #include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace tamvo::app {
 
 namespace {
 constexpr int kLiveAvatarPulseMs = 1300;
-// The rings are redrawn at most this often (about 30 a second).
-constexpr int kLiveAvatarFrameMs = 32;
+// The rings are redrawn about 30 times a second: 40 steps a cycle.
+constexpr int kLiveAvatarSteps = 40;
+constexpr int kLiveAvatarFrameMs = kLiveAvatarPulseMs / kLiveAvatarSteps;
 constexpr qreal kLiveAvatarRingPad = 12; // the rings are s + 12 across
 const QColor kLiveAvatarRingPink = QColor::fromRgba(0xFFFF2E93);
 
@@ -65,6 +67,41 @@ void paintLiveAvatarRings(QPainter &p, const QPointF &centre, qreal across, qrea
 
 // How far the largest ring reaches past the avatar's box on each side.
 int liveAvatarOverflow(int size) { return int(std::ceil((size + kLiveAvatarRingPad) * 0.16)) + 2; }
+
+// The rings of one step of the cycle, drawn once per size and pixel ratio
+// and shared by every avatar: stroking them anew 30 times a second cost more
+// than the rest of a still screen.
+QImage liveAvatarRingsAt(int size, const QSize &box, qreal dpr, int step)
+{
+    struct Key {
+        int size;
+        QSize box;
+        qreal dpr;
+        bool operator==(const Key &) const = default;
+    };
+    static QList<std::pair<Key, QList<QImage>>> cache;
+    const Key key{size, box, dpr};
+    auto it = std::find_if(cache.begin(), cache.end(), [&key](const auto &e) { return e.first == key; });
+    if (it == cache.end()) {
+        // A handful of sizes are on screen at once.
+        if (cache.size() >= 8)
+            cache.removeFirst();
+        cache.append({key, QList<QImage>(kLiveAvatarSteps)});
+        it = cache.end() - 1;
+    }
+    QImage &frame = it->second[step];
+    if (frame.isNull()) {
+        frame = QImage((QSizeF(box) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(dpr);
+        frame.fill(Qt::transparent);
+        QPainter p(&frame);
+        const qreal across = size + kLiveAvatarRingPad;
+        const qreal margin = liveAvatarOverflow(size);
+        paintLiveAvatarRings(p, QPointF(margin + across / 2, margin + across / 2), across,
+                             qreal(step) / kLiveAvatarSteps);
+    }
+    return frame;
+}
 
 QFont liveAvatarTagFont(int size)
 {
@@ -124,24 +161,39 @@ public:
     {
         const QFontMetricsF fm(liveAvatarTagFont(m_size));
         resize(QSizeF(fm.horizontalAdvance(t(QStringLiteral("AO VIVO"))) + 10, fm.height() + 3).toSize());
+        m_drawn = {};
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The rings behind it repaint it with every step: drawn once, copied.
+        const QColor border = TamvoPalette::of(this).bg;
+        const qreal dpr = devicePixelRatioF();
+        if (m_drawn.isNull() || m_drawn.size() != (QSizeF(size()) * dpr).toSize() || m_border != border) {
+            m_border = border;
+            m_drawn = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            m_drawn.setDevicePixelRatio(dpr);
+            m_drawn.fill(Qt::transparent);
+            QPainter p(&m_drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+            p.setPen(QPen(border, 1.5));
+            p.setBrush(TamvoPalette::brandGradient().over(box));
+            p.drawRoundedRect(box, 6, 6);
+            p.setPen(Qt::white);
+            p.setFont(liveAvatarTagFont(m_size));
+            p.drawText(rect(), Qt::AlignCenter, t(QStringLiteral("AO VIVO")));
+        }
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        p.setPen(QPen(TamvoPalette::of(this).bg, 1.5));
-        p.setBrush(TamvoPalette::brandGradient().over(box));
-        p.drawRoundedRect(box, 6, 6);
-        p.setPen(Qt::white);
-        p.setFont(liveAvatarTagFont(m_size));
-        p.drawText(rect(), Qt::AlignCenter, t(QStringLiteral("AO VIVO")));
+        p.drawImage(QPointF(0, 0), m_drawn);
     }
 
 private:
     int m_size;
+    QImage m_drawn;
+    QColor m_border;
 };
 
 // The rings drawn behind the avatar on its parent, so they may reach past the
@@ -159,10 +211,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const int size = m_owner->options().size;
-        const qreal across = size + kLiveAvatarRingPad;
-        const qreal margin = liveAvatarOverflow(size);
-        paintLiveAvatarRings(p, QPointF(margin + across / 2, margin + across / 2), across, m_owner->pulseValue());
+        p.drawImage(QPointF(0, 0), liveAvatarRingsAt(m_owner->options().size, size(), devicePixelRatioF(),
+                                                     m_owner->pulseStep()));
     }
 
 private:
@@ -174,16 +224,21 @@ LiveAvatar::LiveAvatar(const Options &options, QWidget *parent) : QWidget(parent
     setObjectName(QStringLiteral("liveAvatar"));
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
-    m_pulse = new QVariantAnimation(this);
-    m_pulse->setStartValue(0.0);
-    m_pulse->setEndValue(1.0);
-    m_pulse->setDuration(kLiveAvatarPulseMs);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        if (m_frameClock.isValid() && m_frameClock.elapsed() < kLiveAvatarFrameMs)
+    // A plain timer at the rings' own rate: an animation would wake the
+    // program 60 times a second for 30 pictures.
+    m_pulse = new QTimer(this);
+    m_pulse->setObjectName(QStringLiteral("liveAvatarPulse"));
+    m_pulse->setTimerType(Qt::PreciseTimer);
+    m_pulse->setInterval(kLiveAvatarFrameMs);
+    connect(m_pulse, &QTimer::timeout, this, [this] {
+        const int step = pulseStep();
+        if (step == m_shownStep)
             return;
-        m_frameClock.start();
-        m_beat->setScale(1 + 0.09 * liveAvatarBeatAt(value.toReal()));
+        m_shownStep = step;
+        const qreal scale = 1 + 0.09 * liveAvatarBeatAt(pulseValue());
+        // Between beats the avatar is drawn as it is, not through the effect.
+        m_beat->setEnabled(scale != 1);
+        m_beat->setScale(scale);
         if (m_halo && m_halo->isVisible())
             m_halo->update();
         else
@@ -203,7 +258,20 @@ LiveAvatar::LiveAvatar(const Options &options, QWidget *parent) : QWidget(parent
 
 LiveAvatar::~LiveAvatar() { delete m_halo; }
 
-qreal LiveAvatar::pulseValue() const { return m_pulse->currentValue().toReal(); }
+qint64 LiveAvatar::pulseMs() const
+{
+    return m_pulseHeldMs + (m_pulse->isActive() ? m_pulseClock.elapsed() : 0);
+}
+
+qreal LiveAvatar::pulseValue() const
+{
+    return pulsing() ? qreal(pulseMs() % kLiveAvatarPulseMs) / kLiveAvatarPulseMs : 0.0;
+}
+
+int LiveAvatar::pulseStep() const
+{
+    return pulsing() ? int(pulseMs() % kLiveAvatarPulseMs * kLiveAvatarSteps / kLiveAvatarPulseMs) : 0;
+}
 
 void LiveAvatar::placeHalo()
 {
@@ -293,7 +361,9 @@ QString LiveAvatar::currentLive() const
     return LiveStatus::instance()->liveOf(m_o.userId, m_o.liveId);
 }
 
-bool LiveAvatar::pulsing() const { return m_pulse->state() != QAbstractAnimation::Stopped; }
+bool LiveAvatar::pulsing() const { return m_pulseOn; }
+
+bool LiveAvatar::turning() const { return m_pulse->isActive(); }
 
 QSize LiveAvatar::sizeHint() const
 {
@@ -317,6 +387,7 @@ void LiveAvatar::rebuild()
         m_avatar->setObjectName(QStringLiteral("liveAvatarPicture"));
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_beat = new LiveAvatarBeat(m_avatar);
+        m_beat->setEnabled(false);
         m_avatar->setGraphicsEffect(m_beat);
         m_avatar->show();
     }
@@ -340,18 +411,27 @@ void LiveAvatar::animate()
 {
     if (!isLive()) {
         if (pulsing()) {
+            m_pulseOn = false;
             m_pulse->stop();
+            m_pulseHeldMs = 0;
+            m_shownStep = -1;
+            m_beat->setEnabled(false);
             m_beat->setScale(1);
         }
         return;
     }
-    if (!pulsing())
-        m_pulse->start();
+    if (!pulsing()) {
+        m_pulseOn = true;
+        m_pulseHeldMs = 0;
+    }
     // Held where it is while nothing can see it.
-    if (m_seen->visible() && m_pulse->state() == QAbstractAnimation::Paused)
-        m_pulse->resume();
-    else if (!m_seen->visible() && m_pulse->state() == QAbstractAnimation::Running)
-        m_pulse->pause();
+    if (m_seen->visible() && !m_pulse->isActive()) {
+        m_pulseClock.start();
+        m_pulse->start();
+    } else if (!m_seen->visible() && m_pulse->isActive()) {
+        m_pulseHeldMs += m_pulseClock.elapsed();
+        m_pulse->stop();
+    }
 }
 
 void LiveAvatar::paintEvent(QPaintEvent *)

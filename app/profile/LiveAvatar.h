@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-class QVariantAnimation;
+class QTimer;
 
 namespace tamvo::app {
 
@@ -44,7 +44,11 @@ public:
     bool isLive() const { return !currentLive().isEmpty(); }
     // Live: its rings turn (held while nothing can see them).
     bool pulsing() const;
+    // Turning now: live and seen.
+    bool turning() const;
+    // Where in the cycle the rings are, 0 to 1, and as one of its steps.
     qreal pulseValue() const;
+    int pulseStep() const;
     // The tag's text size: 9 from size 44, 7.5 below.
     static qreal tagTextSize(int size) { return size >= 44 ? 9 : 7.5; }
     void tap();
@@ -72,9 +76,14 @@ private:
     LiveAvatarBeat *m_beat = nullptr;
     LiveAvatarTag *m_tag = nullptr;
     QPointer<LiveAvatarHalo> m_halo; // on the parent, so the rings may overflow
-    QVariantAnimation *m_pulse = nullptr;
+    qint64 pulseMs() const;
+
+    QTimer *m_pulse = nullptr;
+    bool m_pulseOn = false;
+    QElapsedTimer m_pulseClock; // since the rings last started turning
+    qint64 m_pulseHeldMs = 0;   // where they were when last held
+    int m_shownStep = -1;
     OnScreen *m_seen = nullptr;
-    QElapsedTimer m_frameClock;
     QMetaObject::Connection m_following;
     bool m_shownLive = false;
 };

@@ -362,17 +362,20 @@ private slots:
         window.addWidget(new QWidget);
         window.show();
         QVERIFY(avatar->pulsing());
-        const auto state = [avatar] { return avatar->findChild<QVariantAnimation *>()->state(); };
-        QTRY_COMPARE(state(), QAbstractAnimation::Running);
+        QTRY_VERIFY(avatar->turning());
+        QTRY_VERIFY(avatar->pulseValue() > 0);
         window.showMinimized();
-        QTRY_COMPARE(state(), QAbstractAnimation::Paused);
+        QTRY_VERIFY(!avatar->turning());
         QVERIFY(avatar->pulsing());
+        // Held where it was, and on from there.
+        const qreal held = avatar->pulseValue();
         window.showNormal();
-        QTRY_COMPARE(state(), QAbstractAnimation::Running);
+        QTRY_VERIFY(avatar->turning());
+        QTRY_VERIFY(avatar->pulseValue() != held);
         window.setCurrentIndex(1);
-        QTRY_COMPARE(state(), QAbstractAnimation::Paused);
+        QTRY_VERIFY(!avatar->turning());
         window.setCurrentIndex(0);
-        QTRY_COMPARE(state(), QAbstractAnimation::Running);
+        QTRY_VERIFY(avatar->turning());
     }
 
     void liveStatusFollowsTheChannel()
