@@ -103,9 +103,16 @@ void onElementSetup(GstElement *, GstElement *element, gpointer)
 {
     GstElementFactory *factory = gst_element_get_factory(element);
     const gchar *name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
-    if (name && g_str_has_prefix(name, "avdec_")
-        && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+    if (!name || !g_str_has_prefix(name, "avdec_"))
+        return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
         g_object_set(element, "max-threads", kDecoderThreads, nullptr);
+    // Decoding straight into our buffers makes the decoder build a buffer
+    // pool for each picture and copy into it anyway: with the program's heap
+    // tuning (every block from 256 KiB mapped on its own) that was five times
+    // the decoding itself. Its own reused pictures, copied once, are cheaper.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "direct-rendering"))
+        g_object_set(element, "direct-rendering", FALSE, nullptr);
 }
 
 // https, or http only while the API itself is plain http (a local service).
