@@ -15,6 +15,7 @@
 #include "ui/Navigator.h"
 
 #include "engine/Engine.h"
+#include "engine/platform/HeapTuning.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,7 +127,10 @@ BENCHMARK(BM_IdleHomeCovered)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 int main(int argc, char **argv)
 {
     return tamvo::bench::runWithService(
-        argc, argv, "idle_bench", {},
+        argc, argv, "idle_bench",
+        // The heap tuned as the program's main does, before any thread
+        // starts: resident memory is measured as users run it.
+        [] { tamvo::tuneHeap(); },
         [](tamvo::bench::BenchWorld &w) {
             g_service = &w.service;
             g_engine = &w.engine;
