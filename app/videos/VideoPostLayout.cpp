@@ -138,10 +138,15 @@ void VideoPost::paintStage(QPainter &p, const QRectF &box, bool theater)
         QPainter sp(&m_stage);
         sp.setRenderHint(QPainter::Antialiasing);
         QPointer<VideoPost> self(this);
-        VideoAmbient::paint(sp, rect(), cover, this, [self] {
-            if (self)
-                self->update();
-        });
+        // The stage is this page's own picture of the backdrop: none kept
+        // besides it.
+        VideoAmbient::paint(
+            sp, rect(), cover, this,
+            [self] {
+                if (self)
+                    self->update();
+            },
+            false);
         if (!theater) {
             // One soft shadow under the card.
             const QColor c(0, 0, 0, int((look.dark ? 0.9 : 0.35) * 255 / 14));

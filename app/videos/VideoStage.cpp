@@ -199,7 +199,7 @@ void paintAmbientLayers(QPainter &p, const QRectF &area, const QImage &blurred, 
 } // namespace
 
 void VideoAmbient::paint(QPainter &p, const QRectF &area, const QString &coverUrl, QObject *context,
-                         std::function<void()> ready)
+                         std::function<void()> ready, bool keep)
 {
     const bool dark = stagePalette().isDark();
     QImage blurred;
@@ -228,6 +228,10 @@ void VideoAmbient::paint(QPainter &p, const QRectF &area, const QString &coverUr
                 });
             }
         }
+    }
+    if (!keep) {
+        paintAmbientLayers(p, area, blurred, dark);
+        return;
     }
     const QSize size = area.size().toSize();
     QList<AmbientFrame> &frames = ambientFrames();

@@ -24,8 +24,11 @@ const TamvoPalette &stagePalette();
 // times over the area, blurred (sigma 70, edges fading), at 0.5 on a dark
 // stage and 0.32 on a light one, then a radial vignette. The blur is made
 // once per cover address, off the GUI thread; `ready` runs when it is.
+// The last few backdrops are kept whole for painters that draw them every
+// time; one that keeps its own picture of the stage passes `keep` false.
 namespace VideoAmbient {
-void paint(QPainter &p, const QRectF &area, const QString &coverUrl, QObject *context, std::function<void()> ready);
+void paint(QPainter &p, const QRectF &area, const QString &coverUrl, QObject *context, std::function<void()> ready,
+           bool keep = true);
 // The blurred picture when made already (tests and benchmarks).
 QImage blurred(const QString &coverUrl);
 } // namespace VideoAmbient
