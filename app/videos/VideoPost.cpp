@@ -441,7 +441,10 @@ void VideoPost::onPlayerChanged()
 {
     const PlayerLook look{isReady(), m_player && m_player->isPlaying(), m_player ? m_player->size() : QSize()};
     if (look == m_playerLook) {
-        updatePicture();
+        // While it plays, every new frame repaints the box, progress and
+        // time included: a tick between frames would paint it once more.
+        if (!look.playing)
+            updatePicture();
         return;
     }
     m_playerLook = look;
