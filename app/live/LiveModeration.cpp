@@ -119,10 +119,11 @@ void LiveParts::moderationMenu(QWidget *context, const LiveModeration &moderatio
         return;
     }
     const bool muted = moderation.isMuted && moderation.isMuted(user);
-    const std::optional<bool> isMod =
-        moderation.setModerator ? std::optional<bool>(moderation.modOf(user)) : std::nullopt;
-    moderationSheet(context, [muted, isMod](QWidget *panel, std::function<void(const QString &)> pick) {
-        return moderationTiles(muted, pick, true, isMod, panel);
+    // Plain flags into the closure: a copied empty optional<bool> carries an unset byte GCC warns about.
+    const bool canMod = bool(moderation.setModerator);
+    const bool mod = canMod && moderation.modOf(user);
+    moderationSheet(context, [muted, canMod, mod](QWidget *panel, std::function<void(const QString &)> pick) {
+        return moderationTiles(muted, pick, true, canMod ? std::optional<bool>(mod) : std::nullopt, panel);
     }, [moderation, user, muted, finish](const QString &key) {
         if (key == QLatin1String("mute") && moderation.mute) {
             moderation.mute(user, !muted, [finish](std::optional<bool>) { finish(false); });

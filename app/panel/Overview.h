@@ -68,12 +68,12 @@ private:
     };
     struct CardData {
         char16_t icon = 0;
-        QString title;
-        QString hint;
-        QString empty;
-        QList<DashLineData> lines;
-        std::optional<QJsonArray> series;
-        QList<std::pair<QString, QString>> pairs;
+        QString title{};
+        QString hint{};
+        QString empty{};
+        QList<DashLineData> lines{};
+        std::optional<QJsonArray> series{};
+        QList<std::pair<QString, QString>> pairs{};
     };
     struct Parts {
         QList<TileData> moment;

@@ -22,8 +22,8 @@ class Field : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString label;
-        QString hint;
+        QString label{};
+        QString hint{};
         bool obscure = false;
         Qt::InputMethodHints keyboard = Qt::ImhNone;
         char16_t prefixIcon = 0;
@@ -31,8 +31,8 @@ public:
         int maxLines = 1;
         QWidget *suffix = nullptr;
         bool enabled = true;
-        std::function<void()> submit;
-        QStringList autofillHints;
+        std::function<void()> submit{};
+        QStringList autofillHints{};
         // The editor to use (for one that shows text its own way); owned by
         // the field from then on. Null: a plain one.
         QWidget *editor = nullptr;

@@ -121,7 +121,7 @@ void Panel::paintEvent(QPaintEvent *)
     });
     const QColor middle = small.toImage().pixelColor(QPoint(corner, corner) * ratio);
     const int w = width(), h = height();
-    const int innerW = w - 2 * corner, innerH = h - 2 * corner;
+    const int innerW = w - 2 * corner;
     const auto piece = [&](int x, int y, int pw, int ph, int sx, int sy, int sw, int sh) {
         p.drawPixmap(QRectF(x, y, pw, ph), small, QRectF(sx * ratio, sy * ratio, sw * ratio, sh * ratio));
     };

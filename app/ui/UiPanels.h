@@ -56,12 +56,12 @@ class StatTile : public Panel {
     Q_OBJECT
 public:
     struct Options {
-        QString label;
-        QString value;
+        QString label{};
+        QString value{};
         char16_t icon = 0;
-        std::optional<QColor> color; // the palette's orange when absent
-        QString hint;
-        Action tap;
+        std::optional<QColor> color{}; // the palette's orange when absent
+        QString hint{};
+        Action tap{};
     };
     explicit StatTile(const Options &options, QWidget *parent = nullptr);
 };

@@ -100,14 +100,14 @@ void TrackShared::storeLevel(const GstStructure *s)
     if (!rms)
         return;
     double best = -1.0;
-    if (G_VALUE_HOLDS(rms, G_TYPE_VALUE_ARRAY)) {
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    // The level element still posts a GValueArray; its type macro is deprecated too.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (G_VALUE_HOLDS(rms, g_value_array_get_type())) {
         auto *arr = static_cast<GValueArray *>(g_value_get_boxed(rms));
         for (guint i = 0; arr && i < arr->n_values; ++i) {
             const double db = g_value_get_double(g_value_array_get_nth(arr, i));
             best = std::max(best, std::pow(10.0, db / 20.0));
         }
-        G_GNUC_END_IGNORE_DEPRECATIONS
     } else if (GST_VALUE_HOLDS_LIST(rms) || GST_VALUE_HOLDS_ARRAY(rms)) {
         const guint n = GST_VALUE_HOLDS_LIST(rms) ? gst_value_list_get_size(rms) : gst_value_array_get_size(rms);
         for (guint i = 0; i < n; ++i) {
@@ -116,6 +116,7 @@ void TrackShared::storeLevel(const GstStructure *s)
             best = std::max(best, std::pow(10.0, g_value_get_double(v) / 20.0));
         }
     }
+    G_GNUC_END_IGNORE_DEPRECATIONS
     if (best >= 0)
         level.store(enabled.load() ? std::clamp(best, 0.0, 1.0) : 0.0);
 }

@@ -46,8 +46,8 @@ private slots:
         auto *d = f.push(new Discover(false));
         QCOMPARE(d->section(), QString("live"));
         QVERIFY(qobject_cast<LivesTab *>(d->part("live")));
-        for (const QString &key : {"nearby", "people", "ranking"})
-            QVERIFY(!d->part(key));
+        for (const char *key : {"nearby", "people", "ranking"})
+            QVERIFY(!d->part(QLatin1String(key)));
         QTRY_VERIFY(qobject_cast<LivesTab *>(d->part("live"))->rows().has_value());
         // The nearby location flow waits for its chip.
         QCOMPARE(f.service.requests("GET", "/user/nearby").size(), 0);

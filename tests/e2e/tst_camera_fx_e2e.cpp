@@ -3,6 +3,7 @@
 // receives through the stand-in service carries the look's filter.
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include "plugin/TamvoFxPlugin.h"
 
@@ -54,10 +55,7 @@ class CameraFxE2e : public QObject {
 
     std::optional<ApiResult> wait(const std::function<void(LiveDone)> &start, int ms = 15000)
     {
-        std::optional<ApiResult> out;
-        start([&out](const ApiResult &r) { out = r; });
-        QTest::qWaitFor([&] { return out.has_value(); }, ms);
-        return out;
+        return tamvo::test::answerWithin<ApiResult>(ms, start);
     }
 
 private slots:

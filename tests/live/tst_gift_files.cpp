@@ -5,6 +5,7 @@
 #include "support/SignedIn.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include "core/Api.h"
 #include "core/Timers.h"
@@ -28,10 +29,7 @@ class TestGiftFiles : public QObject {
 
     static std::optional<bool> fetched(const QString &address)
     {
-        std::optional<bool> ok;
-        GiftFx::fetch(address, [&](bool r) { ok = r; });
-        QTest::qWaitFor([&] { return ok.has_value(); }, 20000);
-        return ok;
+        return tamvo::test::answerWithin<bool>(20000, [&](auto done) { GiftFx::fetch(address, done); });
     }
 
     static LiveEvent giftLine(const QJsonObject &gift)

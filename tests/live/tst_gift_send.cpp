@@ -56,7 +56,9 @@ class TestGiftSend : public QObject {
                          const QString &toId = "3")
     {
         GiftSheet *sheet = GiftSheet::open(page, {}, "101", std::move(onBuyCoins), recipients, toId);
-        QTest::qWaitFor([&] { return sheet->findChild<QWidget *>("giftTile_1"); }, 10000);
+        // The callers find tiles on it without asking: a sheet without them fails here.
+        if (!QTest::qWaitFor([&] { return sheet->findChild<QWidget *>("giftTile_1"); }, 10000))
+            QTest::qFail("the gift sheet shows no tiles", __FILE__, __LINE__);
         return sheet;
     }
 

@@ -6,6 +6,7 @@
 #include "LiveTestUtil.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include "core/Api.h"
 #include "core/I18n.h"
@@ -60,10 +61,7 @@ class TestLiveE2e : public QObject {
 
     std::optional<ApiResult> loadCatalog()
     {
-        std::optional<ApiResult> result;
-        GiftCatalog::load(nullptr, [&](const ApiResult &r) { result = r; });
-        QTest::qWaitFor([&] { return result.has_value(); }, 10000);
-        return result;
+        return tamvo::test::answerWithin<ApiResult>(10000, [](auto done) { GiftCatalog::load(nullptr, done); });
     }
 
     QStringList rowNames(QWidget *sheet, const QString &rowName)

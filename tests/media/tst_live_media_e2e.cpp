@@ -3,6 +3,7 @@
 // the encodings each tier writes.
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include "core/Api.h"
 #include "core/Session.h"
@@ -26,10 +27,7 @@ class TestLiveMediaE2e : public QObject {
 
     std::optional<ApiResult> wait(const std::function<void(LiveDone)> &start, int ms = 15000)
     {
-        std::optional<ApiResult> out;
-        start([&out](const ApiResult &r) { out = r; });
-        QTest::qWaitFor([&] { return out.has_value(); }, ms);
-        return out;
+        return tamvo::test::answerWithin<ApiResult>(ms, start);
     }
 
     QJsonArray ice()

@@ -4,6 +4,7 @@
 // account, and helpers to find, press and answer dialogs.
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 #include "support/WidgetTestUtil.h"
 
 #include "engine/Engine.h"
@@ -63,17 +64,16 @@ public:
     {
         Timers::setScale(1.0);
         Ui::panelDirty()->set(false);
-        bool cleared = false;
-        Session::instance()->clear(nullptr, [&] { cleared = true; });
-        QTest::qWaitFor([&] { return cleared; }, 5000);
+        if (!tamvo::test::doneWithin(5000, [](auto done) { Session::instance()->clear(nullptr, done); }))
+            return false;
         service.reset();
         int status = 0;
         const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
         if (status != 200)
             return false;
-        std::optional<bool> ok;
-        Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-        if (!QTest::qWaitFor([&] { return ok.has_value(); }, 10000) || !*ok)
+        const auto started = tamvo::test::answerWithin<ApiResult>(
+            10000, [&](auto done) { Session::instance()->start(reply, nullptr, done); });
+        if (!started || !started->ok())
             return false;
         auto *blank = new QWidget;
         blank->setObjectName(QStringLiteral("blank"));
@@ -121,8 +121,7 @@ public:
         if (!button)
             return false;
         button->click();
-        QTest::qWaitFor([&] { return dialog() == nullptr; }, 2000);
-        return true;
+        return QTest::qWaitFor([&] { return dialog() == nullptr; }, 2000);
     }
 
     // The route of the placeholder page on top of a navigator.
@@ -142,8 +141,7 @@ public:
 inline QDialog *formDialog(const QString &name)
 {
     QDialog *found = nullptr;
-    QTest::qWaitFor([&] { return (found = tamvo::test::openDialog(name)) != nullptr; }, 5000);
-    return found;
+    return QTest::qWaitFor([&] { return (found = tamvo::test::openDialog(name)) != nullptr; }, 5000) ? found : nullptr;
 }
 
 inline bool answerForm(const QString &name, bool yes)

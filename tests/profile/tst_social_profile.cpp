@@ -322,7 +322,7 @@ private slots:
         Report::blockedNow()->append("3");
         QSignalSpy changed(Report::blockedNow(), &BlockedNow::changed);
         QSignalSpy reset(Report::blockedNow(), &BlockedNow::reset);
-        f.clearSession();
+        QVERIFY(f.clearSession());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(reset.count(), 1);
         QVERIFY(Report::blockedNow()->value().isEmpty());

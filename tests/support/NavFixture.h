@@ -35,7 +35,8 @@ public:
     bool begin(const QString &who, const QSize &size)
     {
         nav.reset();
-        clearSession();
+        if (!clearSession())
+            return false;
         service.reset();
         if (!signInAs(service, who))
             return false;
@@ -46,11 +47,9 @@ public:
         return true;
     }
 
-    void clearSession()
+    [[nodiscard]] bool clearSession()
     {
-        bool done = false;
-        tamvo::app::Session::instance()->clear(nullptr, [&] { done = true; });
-        QTest::qWaitFor([&] { return done; }, 5000);
+        return doneWithin(5000, [](auto done) { tamvo::app::Session::instance()->clear(nullptr, done); });
     }
 
     template <typename T> T *push(T *page)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ServiceFixture.h"
+#include "support/Waits.h"
 
 #include "core/Api.h"
 #include "core/Session.h"
@@ -14,16 +15,15 @@ inline bool signInAs(ServiceFixture &service, const QString &who)
 {
     using tamvo::app::ApiResult;
     using tamvo::app::Session;
-    bool cleared = false;
-    Session::instance()->clear(nullptr, [&] { cleared = true; });
-    QTest::qWaitFor([&] { return cleared; }, 5000);
+    if (!doneWithin(5000, [](auto done) { Session::instance()->clear(nullptr, done); }))
+        return false;
     int status = 0;
     const QJsonObject reply = service.call("POST", "/user/login", {{"login", who}, {"password", "tamvo123"}}, &status);
     if (status != 200)
         return false;
-    std::optional<bool> ok;
-    Session::instance()->start(reply, nullptr, [&](const ApiResult &r) { ok = r.ok(); });
-    return QTest::qWaitFor([&] { return ok.has_value(); }, 10000) && *ok;
+    const auto started =
+        answerWithin<ApiResult>(10000, [&](auto done) { Session::instance()->start(reply, nullptr, done); });
+    return started && started->ok();
 }
 
 } // namespace tamvo::test

@@ -74,8 +74,7 @@ class TestWalletBuy : public QObject {
     PaySheet *paySheet()
     {
         PaySheet *sheet = nullptr;
-        QTest::qWaitFor([&] { return (sheet = f.sheet<PaySheet>()) != nullptr; }, 3000);
-        return sheet;
+        return QTest::qWaitFor([&] { return (sheet = f.sheet<PaySheet>()) != nullptr; }, 3000) ? sheet : nullptr;
     }
 
 private slots:
