@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Timers.h"
 #include "live/Level.h"
 #include "live/LiveIcons.h"
@@ -25,8 +26,7 @@ QJsonObject entryUser(const QJsonObject &record) { return record.value(QStringLi
 
 int entryMemberLevel(const QJsonObject &member)
 {
-    const QJsonValue v = member.value(QStringLiteral("level"));
-    return v.isDouble() ? int(std::trunc(v.toDouble())) : 1;
+    return Json::wholeInt(member.value(QStringLiteral("level")), 1);
 }
 
 QString entryName(const QJsonObject &record, qreal *width)

@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Realtime.h"
 #include "core/Timers.h"
 #include "live/GiftCatalog.h"
@@ -52,13 +53,6 @@ AnnounceState &announceState()
     return *state;
 }
 
-QString announceText(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
-    return value.toString();
-}
-
 QJsonObject announceMap(const QJsonObject &payload, const QString &key)
 {
     return payload.value(key).toObject();
@@ -106,7 +100,7 @@ void announceNext()
         return;
     }
     const int top = s.tops.value(page, GiftAnnounce::defaultTop);
-    const QString liveId = announceText(payload.value(QStringLiteral("liveId")));
+    const QString liveId = Json::id(payload.value(QStringLiteral("liveId")));
     std::function<void()> onOpen;
     const auto opener = s.openers.value(page);
     const std::optional<QString> own = s.lives.value(page);
@@ -196,8 +190,7 @@ QString AnnounceBar::giftText(const QJsonObject &payload)
 {
     const QJsonObject gift = announceMap(payload, QStringLiteral("gift"));
     QString text = GiftCatalog::nameOf(gift);
-    const QJsonValue quantity = payload.value(QStringLiteral("quantity"));
-    const int count = quantity.isDouble() ? int(std::trunc(quantity.toDouble())) : 1;
+    const int count = Json::wholeInt(payload.value(QStringLiteral("quantity")), 1);
     if (count >= 2)
         text += QStringLiteral(" x") + QString::number(count);
     return text;

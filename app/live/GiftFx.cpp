@@ -1,5 +1,6 @@
 #include "live/GiftFx.h"
 
+#include "core/Json.h"
 #include "core/Platform.h"
 #include "core/Timers.h"
 #include "core/Tls.h"
@@ -94,13 +95,9 @@ GiftFxState &fxState()
 
 QString fxText(const QJsonValue &value)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
+    return Json::id(value);
 }
 
 QString fxAddressOf(const std::optional<QJsonObject> &gift, const QString &key)

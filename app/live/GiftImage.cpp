@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "live/GiftCatalog.h"
 #include "live/Level.h"
 #include "live/LiveIcons.h"
@@ -21,10 +22,7 @@ const QColor kGiftGold = QColor::fromRgba(0xFFFFC24A);
 
 qint64 priceOf(const std::optional<QJsonObject> &gift)
 {
-    const QJsonValue c = gift ? gift->value(QStringLiteral("coins")) : QJsonValue();
-    if (!c.isDouble() || !std::isfinite(c.toDouble()))
-        return 1;
-    return qint64(std::trunc(c.toDouble()));
+    return gift ? Json::whole(gift->value(QStringLiteral("coins")), 1) : 1;
 }
 
 QFont giftValueFont() { return AppTheme::body(11, QFont::ExtraBold); }
@@ -379,8 +377,7 @@ void GiftBanner::paintBanner(QPainter &p, qreal imageScale, qreal comboScale)
     p.setPen(Qt::white);
     p.drawText(QPointF(x, 19), name);
     if (line.gift) {
-        const QJsonValue c = line.gift->value(QStringLiteral("coins"));
-        const qint64 coins = c.isDouble() ? qint64(std::trunc(c.toDouble())) : 0;
+        const qint64 coins = Json::whole(line.gift->value(QStringLiteral("coins")), 0);
         GiftValue::paint(p, QPointF(x + nfm.horizontalAdvance(name) + 6, 5), n * coins, true);
     }
     const QFont sentFont = AppTheme::body(11.5);

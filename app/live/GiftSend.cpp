@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "live/GiftCatalog.h"
 #include "live/GiftImage.h"
@@ -42,16 +43,12 @@ std::optional<RememberedAsk> &rememberedAsk()
 
 QString signedInId()
 {
-    const QJsonValue id = Session::instance()->user().value(QStringLiteral("id"));
-    if (id.isDouble())
-        return QString::number(id.toDouble(), 'g', 17);
-    return id.toString();
+    return Json::id(Session::instance()->user().value(QStringLiteral("id")));
 }
 
 qint64 priceOf(const QJsonObject &gift)
 {
-    const QJsonValue coins = gift.value(QStringLiteral("coins"));
-    return coins.isDouble() ? qint64(std::trunc(coins.toDouble())) : 0;
+    return Json::whole(gift.value(QStringLiteral("coins")), 0);
 }
 
 QString pricedText(const QJsonObject &gift)
@@ -222,9 +219,9 @@ void sendGift(QWidget *context, const QJsonObject &gift, const QString &liveId, 
 
 void afterGift(const QJsonValue &reply)
 {
-    const QJsonValue level = reply.toObject().value(QStringLiteral("level"));
-    if (reply.isObject() && level.isDouble() && Session::instance()->hasUser())
-        Session::instance()->patchUser(QStringLiteral("level"), double(std::trunc(level.toDouble())));
+    const std::optional<qint64> level = Json::whole(reply.toObject().value(QStringLiteral("level")));
+    if (level && Session::instance()->hasUser())
+        Session::instance()->patchUser(QStringLiteral("level"), double(*level));
 }
 
 } // namespace LiveExtras

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Platform.h"
 #include "engine/platform/Preferences.h"
 #include "live/GiftCatalog.h"
@@ -45,23 +46,9 @@ constexpr qreal kGiftGridMaxHeight = 0.36;
 constexpr char16_t kStarFilled = 0xe838;
 constexpr char16_t kStarOutline = 0xe83a;
 
-qint64 giftCoinsOf(const QJsonObject &gift)
-{
-    const QJsonValue coins = gift.value(QStringLiteral("coins"));
-    return coins.isDouble() ? qint64(std::trunc(coins.toDouble())) : 0;
-}
+qint64 giftCoinsOf(const QJsonObject &gift) { return Json::whole(gift.value(QStringLiteral("coins")), 0); }
 
-QString giftIdText(const QJsonValue &id)
-{
-    if (id.isDouble())
-        return QString::number(id.toDouble(), 'g', 17);
-    return id.toString();
-}
-
-QString giftIdOf(const QJsonObject &gift)
-{
-    return giftIdText(gift.value(QStringLiteral("id")));
-}
+QString giftIdOf(const QJsonObject &gift) { return Json::id(gift.value(QStringLiteral("id"))); }
 
 // One gift of a grid: picture, name, price, the star; a tap sends it.
 class GiftSheetTile : public QWidget {
@@ -267,7 +254,7 @@ void GiftSheet::load()
             self->m_catalogue = value.toObject().value(QStringLiteral("catalogue")).toArray();
             const QJsonValue coins =
                 value.toObject().value(QStringLiteral("wallet")).toObject().value(QStringLiteral("coins"));
-            self->m_balance = coins.isDouble() ? qint64(std::trunc(coins.toDouble())) : 0;
+            self->m_balance = Json::whole(coins, 0);
             self->redraw();
             Api::get(QStringLiteral("/wallet/gifts/mine"))->then(self, [self](const ApiResult &r) {
                 if (!self || self->isClosed())
@@ -278,7 +265,7 @@ void GiftSheet::load()
                     auto texts = [](const QJsonValue &list) {
                         QStringList out;
                         for (const QJsonValue &id : list.toArray())
-                            out << giftIdText(id);
+                            out << Json::id(id);
                         return out;
                     };
                     const QJsonObject mine = r.value().toObject();
@@ -396,7 +383,7 @@ QString GiftSheet::recipientName() const
     if (!hasChoice())
         return {};
     for (const QJsonObject &user : m_recipients)
-        if (giftIdText(user.value(QStringLiteral("id"))) == m_to)
+        if (Json::id(user.value(QStringLiteral("id"))) == m_to)
             return Format::safeText(user.value(QStringLiteral("nickname")));
     return {};
 }
@@ -500,9 +487,9 @@ void GiftSheet::redraw()
                                         AppTheme::body(13, QFont::Bold), kGiftSheetGrey, m_recipientRow));
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        const QString streamerId = giftIdText(m_recipients.first().value(QStringLiteral("id")));
+        const QString streamerId = Json::id(m_recipients.first().value(QStringLiteral("id")));
         for (const QJsonObject &user : m_recipients) {
-            const QString id = giftIdText(user.value(QStringLiteral("id")));
+            const QString id = Json::id(user.value(QStringLiteral("id")));
             const QString label = id == streamerId ? t(QStringLiteral("Streamer"))
                                                    : Format::safeText(user.value(QStringLiteral("nickname")));
             auto *entry = new GiftRecipientEntry(user, label, id == m_to, [this, id] { choose(id); }, m_recipientRow);

@@ -2,6 +2,7 @@
 
 #include "core/Api.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "live/GiftCatalog.h"
 #include "live/GiftImage.h"
 #include "live/LiveIcons.h"
@@ -47,25 +48,6 @@ constexpr char16_t kGoalsAdd = 0xe145;
 constexpr int kGoalsPickerColumns = 4;
 constexpr qreal kGoalsPickerRatio = 0.85;
 
-int goalsWhole(const QJsonValue &value, int fallback)
-{
-    return value.isDouble() ? int(std::trunc(value.toDouble())) : fallback;
-}
-
-QList<QJsonObject> goalMaps(const QJsonArray &goals)
-{
-    QList<QJsonObject> out;
-    for (const QJsonValue &goal : goals)
-        if (goal.isObject())
-            out << goal.toObject();
-    return out;
-}
-
-QString goalsIdText(const QJsonValue &id)
-{
-    return id.isDouble() ? QString::number(id.toDouble(), 'g', 17) : id.toString();
-}
-
 void paintGoalsGlyph(QPainter &p, const QRectF &box, char16_t glyph, const QColor &color)
 {
     QFont icons(QStringLiteral("Material Icons"));
@@ -86,7 +68,7 @@ GoalsPanel::GoalsPanel(const QJsonArray &goals, std::function<void(const QJsonOb
 
 void GoalsPanel::setGoals(const QJsonArray &goals)
 {
-    const auto maps = goalMaps(goals);
+    const auto maps = Json::maps(goals);
     // The room hands its goals on every redraw: only a change lays out again.
     if (maps == m_goals && !m_goals.isEmpty())
         return;
@@ -107,12 +89,12 @@ QJsonObject GoalsPanel::giftOf(const QJsonObject &goal)
 
 int GoalsPanel::countOf(const QJsonObject &goal)
 {
-    return goalsWhole(goal.value(QStringLiteral("count")), 0);
+    return Json::wholeInt(goal.value(QStringLiteral("count")), 0);
 }
 
 int GoalsPanel::targetOf(const QJsonObject &goal)
 {
-    return goalsWhole(goal.value(QStringLiteral("target")), 1);
+    return Json::wholeInt(goal.value(QStringLiteral("target")), 1);
 }
 
 qreal GoalsPanel::fillOf(const QJsonObject &goal)
@@ -228,7 +210,7 @@ GoalsEditor *GoalsEditor::open(QWidget *context, const QJsonArray &goals, const 
         for (const QJsonValue &gift : r.value().toArray())
             gifts << gift.toObject();
         std::stable_sort(gifts.begin(), gifts.end(), [](const QJsonObject &a, const QJsonObject &b) {
-            return goalsWhole(a.value(QStringLiteral("coins")), 0) < goalsWhole(b.value(QStringLiteral("coins")), 0);
+            return Json::wholeInt(a.value(QStringLiteral("coins")), 0) < Json::wholeInt(b.value(QStringLiteral("coins")), 0);
         });
         QJsonArray sorted;
         for (const QJsonObject &gift : gifts)
@@ -271,9 +253,9 @@ GoalsEditor::GoalsEditor(QWidget *context, const QJsonArray &goals, const QStrin
     m_save->setIconGlyph(LiveIcons::flag);
     m_save->setExpand(true);
     body()->addWidget(m_save);
-    for (const QJsonObject &goal : goalMaps(goals)) {
+    for (const QJsonObject &goal : Json::maps(goals)) {
         const QJsonValue target = goal.value(QStringLiteral("target"));
-        const QString text = target.isDouble() ? QString::number(goalsWhole(target, 1)) : QStringLiteral("1");
+        const QString text = QString::number(Json::wholeInt(target, 1));
         m_rows.append({GoalsPanel::giftOf(goal), nullptr});
         m_rows.last().field = new QLineEdit(text);
     }
@@ -288,9 +270,9 @@ void GoalsEditor::openPicker()
 
 void GoalsEditor::add(const QJsonObject &gift)
 {
-    const QString id = goalsIdText(gift.value(QStringLiteral("id")));
+    const QString id = Json::id(gift.value(QStringLiteral("id")));
     const bool present = std::any_of(m_rows.begin(), m_rows.end(), [&id](const Row &row) {
-        return goalsIdText(row.gift.value(QStringLiteral("id"))) == id;
+        return Json::id(row.gift.value(QStringLiteral("id"))) == id;
     });
     if (present || m_rows.size() >= maxGoals)
         return;
@@ -469,7 +451,7 @@ void GoalsEditor::redraw()
     for (const QJsonValue &value : *m_catalogue) {
         const QJsonObject gift = value.toObject();
         auto *tile = new QPushButton(grid);
-        tile->setObjectName(QStringLiteral("goalsPick_") + goalsIdText(gift.value(QStringLiteral("id"))));
+        tile->setObjectName(QStringLiteral("goalsPick_") + Json::id(gift.value(QStringLiteral("id"))));
         tile->setFixedSize(tileSize);
         tile->setCursor(Qt::PointingHandCursor);
         tile->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,10); border: 1px solid "

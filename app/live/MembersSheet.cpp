@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "live/GiftImage.h"
 #include "live/GiftSend.h"
 #include "live/Level.h"
@@ -47,16 +48,6 @@ constexpr char16_t kClubCheck = 0xe5ca;
 constexpr char16_t kClubShare = 0xe80d;
 constexpr char16_t kClubHeartOutline = 0xe87e; // favorite_border
 constexpr char16_t kClubBadge = 0xea67;        // badge
-
-int clubWhole(const QJsonValue &value, int fallback)
-{
-    return value.isDouble() ? int(std::trunc(value.toDouble())) : fallback;
-}
-
-QString clubIdText(const QJsonValue &id)
-{
-    return id.isDouble() ? QString::number(id.toDouble(), 'g', 17) : id.toString();
-}
 
 TextView *clubText(const QString &name, const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
@@ -163,30 +154,28 @@ MembersSheet::MembersSheet(QWidget *context, const std::optional<QString> &liveI
 
 QString MembersSheet::streamerId() const
 {
-    return clubIdText(m_streamer.value(QStringLiteral("id")));
+    return Json::id(m_streamer.value(QStringLiteral("id")));
 }
 
 QString MembersSheet::priceText(const QJsonObject &record)
 {
-    const QJsonValue gift = record.value(QStringLiteral("gift"));
-    const QJsonValue coins = gift.toObject().value(QStringLiteral("coins"));
-    const qint64 price = gift.isObject() && coins.isDouble() ? qint64(std::trunc(coins.toDouble())) : 1;
+    const qint64 price = Json::whole(record.value(QStringLiteral("gift")).toObject().value(QStringLiteral("coins")), 1);
     return price == 1 ? t(QStringLiteral("1 moeda")) : t(QStringLiteral("{0} moedas"), {Format::coins(double(price))});
 }
 
 qreal MembersSheet::progressOf(const QJsonObject &me)
 {
     const QJsonValue next = me.value(QStringLiteral("next"));
-    const int current = clubWhole(me.value(QStringLiteral("current")), 0);
-    if (!next.isDouble() || clubWhole(next, 0) <= current)
+    const int current = Json::wholeInt(me.value(QStringLiteral("current")), 0);
+    if (!next.isDouble() || Json::wholeInt(next, 0) <= current)
         return 1.0;
-    const int points = clubWhole(me.value(QStringLiteral("points")), 0);
-    return std::clamp(qreal(points - current) / (clubWhole(next, 0) - current), 0.0, 1.0);
+    const int points = Json::wholeInt(me.value(QStringLiteral("points")), 0);
+    return std::clamp(qreal(points - current) / (Json::wholeInt(next, 0) - current), 0.0, 1.0);
 }
 
 QString MembersSheet::perkText(const QJsonObject &step, int entryLevel)
 {
-    const int level = clubWhole(step.value(QStringLiteral("level")), 1);
+    const int level = Json::wholeInt(step.value(QStringLiteral("level")), 1);
     QString text = level == 1 ? t(QStringLiteral("Selo com o nome do grupo ao lado do seu nome"))
                               : t(QStringLiteral("Cor nova do selo"));
     if (level <= entryLevel && entryLevel < level + 10)
@@ -403,7 +392,7 @@ void MembersSheet::header(QVBoxLayout *column, const QJsonObject &club)
     const QString name = club.value(QStringLiteral("name")).toString();
     line->addWidget(new MemberBadge(QJsonObject{{QStringLiteral("level"), 1}, {QStringLiteral("lit"), true}}, 20,
                                     {.clubName = name, .alwaysHeart = true}, m_content));
-    const int count = clubWhole(club.value(QStringLiteral("count")), 0);
+    const int count = Json::wholeInt(club.value(QStringLiteral("count")), 0);
     line->addWidget(clubText(QStringLiteral("membersCount"),
                              count == 1 ? t(QStringLiteral("1 membro"))
                                         : t(QStringLiteral("{0} membros"), {Format::coins(double(count))}),
@@ -447,9 +436,9 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
                                      t(QStringLiteral("Virar membro · {0}"), {priceText(*m_record)})));
         column->addWidget(panel);
     } else {
-        const int level = clubWhole(me.value(QStringLiteral("level")), 1);
+        const int level = Json::wholeInt(me.value(QStringLiteral("level")), 1);
         const bool lit = me.value(QStringLiteral("lit")) == QJsonValue(true);
-        const int points = clubWhole(me.value(QStringLiteral("points")), 0);
+        const int points = Json::wholeInt(me.value(QStringLiteral("points")), 0);
         QVBoxLayout *inner = nullptr;
         QWidget *progress = clubPanel(QStringLiteral("clubProgressPanel"), m_content, &inner);
         auto *top = new QHBoxLayout;
@@ -463,7 +452,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
         const QJsonValue next = me.value(QStringLiteral("next"));
         inner->addWidget(clubText(QStringLiteral("clubNext"),
                                   next.isDouble() ? t(QStringLiteral("Faltam {0} pontos para o nível {1}"),
-                                                      {Format::coins(double(clubWhole(next, 0) - points)), level + 1})
+                                                      {Format::coins(double(Json::wholeInt(next, 0) - points)), level + 1})
                                                   : t(QStringLiteral("Nível máximo!")),
                                   AppTheme::body(13), kClubGrey, progress));
         column->addWidget(progress);
@@ -479,8 +468,8 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
                           1);
         inner->addLayout(sunRow);
         const QJsonValue idle = me.value(QStringLiteral("idleDaysLeft"));
-        if (idle.isDouble() && clubWhole(idle, 0) <= 3) {
-            const int days = clubWhole(idle, 0);
+        if (idle.isDouble() && Json::wholeInt(idle, 0) <= 3) {
+            const int days = Json::wholeInt(idle, 0);
             inner->addWidget(clubText(QStringLiteral("clubIdle"),
                                       days == 0 ? t(QStringLiteral("Você está perdendo pontos por estar parado. Interaja hoje!"))
                                                 : t(QStringLiteral("Interaja em até {0} dias para não perder pontos."), {days}),
@@ -520,7 +509,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
                 layout->addWidget(clubIcon(kClubCheck, 18, kClubGreen, taskRow));
             else
                 layout->addWidget(clubText(QStringLiteral("clubTaskPoints"),
-                                           t(QStringLiteral("+{0} pontos"), {clubWhole(task.value(QStringLiteral("points")), 0)}),
+                                           t(QStringLiteral("+{0} pontos"), {Json::wholeInt(task.value(QStringLiteral("points")), 0)}),
                                            AppTheme::body(13, QFont::ExtraBold), kClubAmber, taskRow));
             column->addWidget(taskRow);
         }
@@ -532,7 +521,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
 
     column->addWidget(clubText(QStringLiteral("clubStepsTitle"), t(QStringLiteral("O que cada nível libera")),
                                AppTheme::body(15, QFont::ExtraBold), Qt::white, m_content));
-    const int entryLevel = clubWhole(m_record->value(QStringLiteral("entryLevel")), 20);
+    const int entryLevel = Json::wholeInt(m_record->value(QStringLiteral("entryLevel")), 20);
     for (const QJsonValue &value : m_record->value(QStringLiteral("steps")).toArray()) {
         const QJsonObject step = value.toObject();
         auto *stepRow = new QWidget(m_content);
@@ -543,7 +532,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
         badgeBox->setFixedWidth(92);
         auto *badgeLayout = new QHBoxLayout(badgeBox);
         badgeLayout->setContentsMargins(0, 0, 0, 0);
-        badgeLayout->addWidget(new MemberBadge(QJsonObject{{QStringLiteral("level"), clubWhole(step.value(QStringLiteral("level")), 1)},
+        badgeLayout->addWidget(new MemberBadge(QJsonObject{{QStringLiteral("level"), Json::wholeInt(step.value(QStringLiteral("level")), 1)},
                                                            {QStringLiteral("lit"), true}},
                                                20, {.clubName = name, .alwaysHeart = true}, badgeBox));
         badgeLayout->addStretch(1);
@@ -552,7 +541,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
         texts->setSpacing(2);
         texts->addWidget(clubText(QStringLiteral("clubPerk"), perkText(step, entryLevel), AppTheme::body(13.5, QFont::Bold),
                                   Qt::white, stepRow));
-        const int points = clubWhole(step.value(QStringLiteral("points")), 0);
+        const int points = Json::wholeInt(step.value(QStringLiteral("points")), 0);
         if (points > 0)
             texts->addWidget(clubText(QStringLiteral("clubPerkPoints"),
                                       t(QStringLiteral("{0} pontos"), {QLocale().toString(points)}), AppTheme::body(12.5),
@@ -563,8 +552,8 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
     if (member)
         column->addWidget(clubText(QStringLiteral("clubDecay"),
                                    t(QStringLiteral("Depois de {0} dias sem interagir, o membro perde {1}% dos pontos por dia."),
-                                     {clubWhole(m_record->value(QStringLiteral("idleDays")), 14),
-                                      clubWhole(m_record->value(QStringLiteral("decayPercent")), 2)}),
+                                     {Json::wholeInt(m_record->value(QStringLiteral("idleDays")), 14),
+                                      Json::wholeInt(m_record->value(QStringLiteral("decayPercent")), 2)}),
                                    AppTheme::body(12.5), kClubDim, m_content));
 }
 
@@ -629,7 +618,7 @@ void MembersSheet::owner(QVBoxLayout *column, const QJsonObject &club)
         middle->addWidget(handle);
         layout->addLayout(middle, 1);
         layout->addWidget(clubText(QStringLiteral("clubMemberPoints"),
-                                   t(QStringLiteral("{0} pontos"), {Format::coins(double(clubWhole(member.value(QStringLiteral("points")), 0)))}),
+                                   t(QStringLiteral("{0} pontos"), {Format::coins(double(Json::wholeInt(member.value(QStringLiteral("points")), 0)))}),
                                    AppTheme::body(12.5), kClubGrey, line));
         column->addWidget(line);
     }

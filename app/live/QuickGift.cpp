@@ -1,6 +1,7 @@
 #include "live/QuickGift.h"
 
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Timers.h"
 #include "live/GiftCatalog.h"
 #include "live/GiftImage.h"
@@ -37,8 +38,7 @@ constexpr int kQuickOverhang = 36;
 
 qint64 quickCoinsOf(const QJsonObject &gift)
 {
-    const QJsonValue coins = gift.value(QStringLiteral("coins"));
-    return coins.isDouble() ? qint64(std::trunc(coins.toDouble())) : 0;
+    return Json::whole(gift.value(QStringLiteral("coins")), 0);
 }
 
 QVariantAnimation *quickAnimation(QObject *owner, int ms)

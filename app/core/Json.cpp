@@ -1,0 +1,71 @@
+#include "core/Json.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+#include <limits>
+
+namespace tamvo::app::Json {
+
+namespace {
+
+// Held in double before converting: a double outside the target's range
+// converts to undefined behaviour. Both bounds are exact doubles; the upper
+// one is the first value past the range.
+template <typename T> T clampedWhole(double d)
+{
+    constexpr double low = double(std::numeric_limits<T>::min());
+    constexpr double past = -low;
+    const double w = std::trunc(d);
+    if (w < low)
+        return std::numeric_limits<T>::min();
+    if (w >= past)
+        return std::numeric_limits<T>::max();
+    return T(w);
+}
+
+} // namespace
+
+double number(const QJsonValue &value, double absent)
+{
+    return value.isDouble() ? value.toDouble() : absent;
+}
+
+std::optional<qint64> whole(const QJsonValue &value)
+{
+    if (!value.isDouble() || std::isnan(value.toDouble()))
+        return std::nullopt;
+    return clampedWhole<qint64>(value.toDouble());
+}
+
+qint64 whole(const QJsonValue &value, qint64 absent)
+{
+    return whole(value).value_or(absent);
+}
+
+int wholeInt(const QJsonValue &value, int absent)
+{
+    if (!value.isDouble() || std::isnan(value.toDouble()))
+        return absent;
+    return clampedWhole<int>(value.toDouble());
+}
+
+QString id(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    return value.toString();
+}
+
+QList<QJsonObject> maps(const QJsonValue &value)
+{
+    QList<QJsonObject> out;
+    const QJsonArray list = value.toArray();
+    out.reserve(list.size());
+    for (const QJsonValue &entry : list)
+        if (entry.isObject())
+            out << entry.toObject();
+    return out;
+}
+
+} // namespace tamvo::app::Json

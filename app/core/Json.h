@@ -1,0 +1,36 @@
+#pragma once
+
+// The one way screens and services read a value of a reply or an event.
+// Each reader says what it gives when the value is missing or of another
+// kind, so every caller names its own default.
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tamvo::app::Json {
+
+// A number, or `absent` when the value is none.
+double number(const QJsonValue &value, double absent);
+
+// The whole part of a number, held to the type's range (1e300 reads as the
+// largest value, not as undefined behaviour); none, or `absent`, when the
+// value is no number.
+std::optional<qint64> whole(const QJsonValue &value);
+qint64 whole(const QJsonValue &value, qint64 absent);
+int wholeInt(const QJsonValue &value, int absent);
+
+// An id as text: the service sends ids as numbers or as strings. A number
+// is written with all its digits (3 reads "3"), a string as it is; anything
+// else reads as empty.
+QString id(const QJsonValue &value);
+
+// The maps of a list, in order; entries of other kinds are skipped, and a
+// value that is no list gives none.
+QList<QJsonObject> maps(const QJsonValue &value);
+
+} // namespace tamvo::app::Json

@@ -1,0 +1,91 @@
+// Reading values of replies and events: numbers with their default, whole
+// numbers held to their range, ids as text and lists of maps.
+#include "support/TestEnv.h"
+
+#include "core/Json.h"
+
+#include <QJsonArray>
+#include <limits>
+
+using namespace tamvo::app;
+
+class TestCoreJson : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeNumbers_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<qint64>("whole");
+        QTest::addColumn<int>("wholeInt");
+        constexpr qint64 kAbsent = -7;
+        constexpr qint64 max64 = std::numeric_limits<qint64>::max();
+        constexpr qint64 min64 = std::numeric_limits<qint64>::min();
+        constexpr int maxInt = std::numeric_limits<int>::max();
+        constexpr int minInt = std::numeric_limits<int>::min();
+        QTest::newRow("whole") << QJsonValue(42) << qint64(42) << 42;
+        QTest::newRow("fraction cut toward zero") << QJsonValue(-3.9) << qint64(-3) << -3;
+        QTest::newRow("beyond int") << QJsonValue(5e9) << qint64(5000000000) << maxInt;
+        QTest::newRow("below int") << QJsonValue(-5e9) << qint64(-5000000000) << minInt;
+        QTest::newRow("huge") << QJsonValue(1e300) << max64 << maxInt;
+        QTest::newRow("huge negative") << QJsonValue(-1e300) << min64 << minInt;
+        QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << max64 << maxInt;
+        QTest::newRow("-2^63") << QJsonValue(-9223372036854775808.0) << min64 << minInt;
+        QTest::newRow("infinity") << QJsonValue(std::numeric_limits<double>::infinity()) << max64 << maxInt;
+        QTest::newRow("text") << QJsonValue("12") << kAbsent << int(kAbsent);
+        QTest::newRow("null") << QJsonValue() << kAbsent << int(kAbsent);
+        QTest::newRow("missing") << QJsonObject().value("x") << kAbsent << int(kAbsent);
+        QTest::newRow("bool") << QJsonValue(true) << kAbsent << int(kAbsent);
+    }
+    void wholeNumbers()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(qint64, whole);
+        QFETCH(int, wholeInt);
+        QCOMPARE(Json::whole(value, -7), whole);
+        QCOMPARE(Json::wholeInt(value, -7), wholeInt);
+        QCOMPARE(Json::whole(value).has_value(), value.isDouble());
+    }
+
+    void numbersTakeTheCallersDefault()
+    {
+        QCOMPARE(Json::number(QJsonValue(2.5), 1.0), 2.5);
+        QCOMPARE(Json::number(QJsonValue(0), 1.0), 0.0);
+        QCOMPARE(Json::number(QJsonValue("2.5"), 1.0), 1.0);
+        QCOMPARE(Json::number(QJsonValue(), -1.0), -1.0);
+    }
+
+    void ids_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("number") << QJsonValue(3) << "3";
+        QTest::newRow("large number") << QJsonValue(1234567890123.0) << "1234567890123";
+        QTest::newRow("largest exact") << QJsonValue(9007199254740993.0) << "9007199254740992";
+        QTest::newRow("text") << QJsonValue("a7f") << "a7f";
+        QTest::newRow("numeric text") << QJsonValue("007") << "007";
+        QTest::newRow("null") << QJsonValue() << "";
+        QTest::newRow("bool") << QJsonValue(true) << "";
+        QTest::newRow("map") << QJsonValue(QJsonObject{{"id", 3}}) << "";
+    }
+    void ids()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QCOMPARE(Json::id(value), text);
+    }
+
+    void mapsOfAList()
+    {
+        const QJsonArray list{QJsonObject{{"id", 1}}, 2, "x", QJsonValue(), QJsonObject{{"id", 3}}};
+        const QList<QJsonObject> found = Json::maps(list);
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(0).value("id").toInt(), 1);
+        QCOMPARE(found.at(1).value("id").toInt(), 3);
+        QVERIFY(Json::maps(QJsonObject{{"id", 1}}).isEmpty());
+        QVERIFY(Json::maps(QJsonValue()).isEmpty());
+    }
+};
+
+TAMVO_TEST_CORE_MAIN(TestCoreJson)
+#include "tst_core_json.moc"
