@@ -5,6 +5,8 @@
 // three best gifters. They keep no state of the battle: the stage hands them
 // every value again at each redraw.
 
+#include "ui/Theme.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
@@ -25,7 +27,7 @@ inline const QColor red = QColor::fromRgba(0xFFFF2D55);
 inline const QColor blue = QColor::fromRgba(0xFF2D8CFF);
 inline const QColor green = QColor::fromRgba(0xFF2EE59D);
 inline const QColor purple = QColor::fromRgba(0xFF8B5CFF);
-inline const QColor gold = QColor::fromRgba(0xFFFFC24A);
+inline const QColor &gold = LiveColors::gold;
 inline const QColor silver = QColor::fromRgba(0xFFD5DCE8);
 inline const QColor bronze = QColor::fromRgba(0xFFE0915A);
 inline const QColor dark = QColor::fromRgba(0xFF101018);

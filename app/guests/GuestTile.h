@@ -7,6 +7,7 @@
 
 #include "guests/GuestsState.h"
 #include "live/GiftImage.h"
+#include "ui/Theme.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -30,7 +31,7 @@ class Avatar;
 namespace GuestColors {
 inline QColor speaking() { return QColor::fromRgba(0xFF2EE59D); }
 inline QColor micOff() { return QColor::fromRgba(0xFFFF7B86); }
-inline QColor gold() { return QColor::fromRgba(0xFFFFC24A); }
+inline QColor gold() { return LiveColors::gold; }
 inline QColor ownSide() { return QColor::fromRgba(0xFFFF2D55); }
 inline QColor otherSide() { return QColor::fromRgba(0xFF2D8CFF); }
 } // namespace GuestColors

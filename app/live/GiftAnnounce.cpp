@@ -26,7 +26,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kAnnounceGold = QColor::fromRgba(0xFFFFC24A);
 constexpr char16_t kAnnounceGiftGlyph = 0xe8f6; // card_giftcard
 constexpr qreal kAnnounceFontSize = 11.5;
 constexpr int kAnnouncePad = 10;
@@ -365,10 +364,9 @@ void AnnounceBar::paintEvent(QPaintEvent *)
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
     p.fillPath(pill, TamvoPalette::liveGradient().over(box));
 
-    QFont icons(QStringLiteral("Material Icons"));
-    icons.setPixelSize(14);
+    QFont icons = AppTheme::icon(14);
     p.setFont(icons);
-    p.setPen(kAnnounceGold);
+    p.setPen(LiveColors::gold);
     p.drawText(QRectF(kAnnouncePad, 0, 14, box.height()), Qt::AlignCenter, QString(kAnnounceGiftGlyph));
 
     // The sentence in its strip, scrolled, its last tenth fading out.
@@ -385,7 +383,7 @@ void AnnounceBar::paintEvent(QPaintEvent *)
         for (const Piece &piece : m_pieces) {
             const bool value = piece.placeholder >= 0;
             const QFont font = value ? bold : base;
-            QColor color = value ? (piece.placeholder == 1 ? kAnnounceGold : Qt::white) : QColor(255, 255, 255, 230);
+            QColor color = value ? (piece.placeholder == 1 ? LiveColors::gold : Qt::white) : QColor(255, 255, 255, 230);
             s.setFont(font);
             s.setPen(color);
             const QFontMetricsF metrics(font);

@@ -6,6 +6,7 @@
 #include "live/GiftCatalog.h"
 #include "live/Level.h"
 #include "live/LiveIcons.h"
+#include "ui/Theme.h"
 #include "ui/UiMisc.h"
 
 #include <QEasingCurve>
@@ -18,7 +19,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kGiftGold = QColor::fromRgba(0xFFFFC24A);
 
 qint64 priceOf(const std::optional<QJsonObject> &gift)
 {
@@ -190,16 +190,16 @@ void GiftValue::paint(QPainter &p, const QPointF &topLeft, qint64 coins, bool pl
     const QRectF box(topLeft, sizeOf(coins, plus));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = kGiftGold;
+    QColor fill = LiveColors::gold;
     fill.setAlphaF(0.18);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    BadgePaint::icon(p, QRectF(box.left() + 6, box.top() + 3, 12, 12), LiveIcons::coin, kGiftGold);
+    BadgePaint::icon(p, QRectF(box.left() + 6, box.top() + 3, 12, 12), LiveIcons::coin, LiveColors::gold);
     const QFont f = giftValueFont();
     const QFontMetricsF fm(f);
     p.setFont(f);
-    p.setPen(kGiftGold);
+    p.setPen(LiveColors::gold);
     const qreal cell = digitCell(fm);
     qreal x = box.left() + 21;
     const qreal baseline = box.top() + (box.height() + fm.capHeight()) / 2;
@@ -286,9 +286,9 @@ void GiftPlusBadge::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, int(255 * 0.62)));
     p.drawRoundedRect(box, 13, 13);
-    BadgePaint::icon(p, QRectF(box.left() + 10, box.top() + 5, 16, 16), LiveIcons::coin, kGiftGold);
+    BadgePaint::icon(p, QRectF(box.left() + 10, box.top() + 5, 16, 16), LiveIcons::coin, LiveColors::gold);
     p.setFont(f);
-    p.setPen(kGiftGold);
+    p.setPen(LiveColors::gold);
     p.drawText(QPointF(box.left() + 30, (fm.capHeight()) / 2), text);
 }
 
@@ -397,7 +397,7 @@ void GiftBanner::paintBanner(QPainter &p, qreal imageScale, qreal comboScale)
         p.translate(img.right() + 4, h / 2);
         p.scale(comboScale, comboScale);
         BadgePaint::shadowedText(p, QPointF(0, QFontMetricsF(cf).capHeight() / 2), QStringLiteral("\u00d7%1").arg(n), cf,
-                                 kGiftGold, 0.5, 1);
+                                 LiveColors::gold, 0.5, 1);
         p.restore();
     }
 }

@@ -29,7 +29,6 @@ namespace tamvo::app {
 namespace {
 
 const QColor kConfirmOrange = QColor::fromRgba(0xFFFF7A1A);
-const QColor kConfirmGold = QColor::fromRgba(0xFFFFC24A);
 
 struct RememberedAsk {
     QString userId;
@@ -85,7 +84,7 @@ void showConfirmDialog(QWidget *context, const QJsonObject &gift, const QString 
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(4);
     auto *coin = new IconView(LiveIcons::coin, 16, ColorRole::custom, dialog);
-    coin->setRole(ColorRole::custom, kConfirmGold);
+    coin->setRole(ColorRole::custom, LiveColors::gold);
     priceRow->addWidget(coin);
     auto *price = new TextView(pricedText(gift), dialog);
     price->setObjectName(QStringLiteral("giftConfirmPrice"));
@@ -108,7 +107,7 @@ void showConfirmDialog(QWidget *context, const QJsonObject &gift, const QString 
     QPushButton *cancel = Message::dialogAction(dialog, QStringLiteral("giftConfirmCancel"),
                                                 t(QStringLiteral("Cancelar")), AppTheme::muted(), false);
     QPushButton *send =
-        Message::dialogAction(dialog, QStringLiteral("giftConfirmSend"), t(QStringLiteral("Enviar")), kConfirmGold, true);
+        Message::dialogAction(dialog, QStringLiteral("giftConfirmSend"), t(QStringLiteral("Enviar")), LiveColors::gold, true);
     buttons->addWidget(cancel);
     buttons->addWidget(send);
     column->addLayout(buttons);

@@ -34,9 +34,7 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kGiftSheetBackground = QColor::fromRgba(0xFF0D0A16);
 const QColor kGiftSheetPink = QColor::fromRgba(0xFFFF2E93);
-const QColor kGiftSheetGold = QColor::fromRgba(0xFFFFC24A);
 const QColor kGiftSheetOrange = QColor::fromRgba(0xFFFF7A1A);
 const QColor kGiftSheetGrey = QColor::fromRgba(0xFFA8A0B4);
 constexpr int kGiftTilesPerRow = 4;
@@ -177,7 +175,7 @@ GiftSheet::GiftSheet(QWidget *context, const QString &giftId, const QString &liv
       m_selected(giftId), m_to(toId)
 {
     setObjectName(QStringLiteral("giftSheet"));
-    setPanelColor(kGiftSheetBackground);
+    setPanelColor(LiveColors::sheet);
     setMaxHeightFactor(0.92);
 
     auto *header = new QHBoxLayout;
@@ -186,7 +184,7 @@ GiftSheet::GiftSheet(QWidget *context, const QString &giftId, const QString &liv
                                     TamvoTheme::display(18), Qt::white, panel()),
                       1);
     auto *coin = new IconView(LiveIcons::coin, 18, ColorRole::custom, panel());
-    coin->setRole(ColorRole::custom, kGiftSheetGold);
+    coin->setRole(ColorRole::custom, LiveColors::gold);
     header->addWidget(coin);
     m_balanceText = giftSheetText(QStringLiteral("giftSheetBalance"), Format::coins(0.0),
                                   AppTheme::body(14, QFont::Bold), Qt::white, panel());
@@ -195,7 +193,7 @@ GiftSheet::GiftSheet(QWidget *context, const QString &giftId, const QString &liv
     recharge->setObjectName(QStringLiteral("giftSheetRecharge"));
     recharge->setFlat(true);
     recharge->setCursor(Qt::PointingHandCursor);
-    recharge->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(kGiftSheetGold.name()));
+    recharge->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(LiveColors::gold.name()));
     connect(recharge, &QPushButton::clicked, this, [this] {
         if (m_onBuyCoins)
             m_onBuyCoins();
@@ -451,7 +449,7 @@ QWidget *GiftSheet::tile(const QJsonObject &gift)
     price->setSpacing(2);
     price->addStretch(1);
     auto *coin = new IconView(LiveIcons::coin, 12, ColorRole::custom, tile);
-    coin->setRole(ColorRole::custom, kGiftSheetGold);
+    coin->setRole(ColorRole::custom, LiveColors::gold);
     price->addWidget(coin);
     price->addWidget(giftSheetText(QStringLiteral("giftTilePrice"), Format::coins(double(giftCoinsOf(gift))),
                                    AppTheme::body(11, QFont::DemiBold), kGiftSheetGrey, tile));
@@ -465,11 +463,10 @@ QWidget *GiftSheet::tile(const QJsonObject &gift)
     star->setFlat(true);
     star->setCursor(Qt::PointingHandCursor);
     star->setToolTip(favourite ? t(QStringLiteral("Tirar dos favoritos")) : t(QStringLiteral("Fixar nos favoritos")));
-    QFont icons(QStringLiteral("Material Icons"));
-    icons.setPixelSize(16);
+    QFont icons = AppTheme::icon(16);
     star->setFont(icons);
     star->setFixedSize(22, 22);
-    star->setStyleSheet(QStringLiteral("color: %1; border: none;").arg((favourite ? kGiftSheetGold : kGiftSheetGrey).name()));
+    star->setStyleSheet(QStringLiteral("color: %1; border: none;").arg((favourite ? LiveColors::gold : kGiftSheetGrey).name()));
     connect(star, &QPushButton::clicked, this, [this, id] { toggleFavourite(id); });
     return tile;
 }

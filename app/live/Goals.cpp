@@ -33,10 +33,8 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kGoalsAmber = QColor::fromRgba(0xFFFFC24A);
 const QColor kGoalsGreen = QColor::fromRgba(0xFF2EE59D);
 const QColor kGoalsPink = QColor::fromRgba(0xFFFF2E93);
-const QColor kGoalsSheet = QColor::fromRgba(0xFF0D0A16);
 const QColor kGoalsGrey = QColor::fromRgba(0xFFA8A0B4);
 constexpr int kGoalsHeader = 30;
 constexpr int kGoalsRow = 36;
@@ -50,8 +48,7 @@ constexpr qreal kGoalsPickerRatio = 0.85;
 
 void paintGoalsGlyph(QPainter &p, const QRectF &box, char16_t glyph, const QColor &color)
 {
-    QFont icons(QStringLiteral("Material Icons"));
-    icons.setPixelSize(int(box.height()));
+    QFont icons = AppTheme::icon(int(box.height()));
     p.setFont(icons);
     p.setPen(color);
     p.drawText(box, Qt::AlignCenter, QString(glyph));
@@ -150,7 +147,7 @@ void GoalsPanel::paintEvent(QPaintEvent *)
     p.setBrush(QColor(0, 0, 0, 107));
     p.drawRoundedRect(box, 16, 16);
 
-    paintGoalsGlyph(p, QRectF(kGoalsPad + 2, 7, 16, 16), LiveIcons::flag, kGoalsAmber);
+    paintGoalsGlyph(p, QRectF(kGoalsPad + 2, 7, 16, 16), LiveIcons::flag, LiveColors::gold);
     p.setFont(AppTheme::body(12, QFont::ExtraBold));
     p.setPen(Qt::white);
     p.drawText(QRectF(kGoalsPad + 24, 0, width() - 60, kGoalsHeader), Qt::AlignVCenter | Qt::AlignLeft,
@@ -225,7 +222,7 @@ GoalsEditor::GoalsEditor(QWidget *context, const QJsonArray &goals, const QStrin
     : BottomSheet(context), m_liveId(liveId)
 {
     setObjectName(QStringLiteral("goalsEditor"));
-    setPanelColor(kGoalsSheet);
+    setPanelColor(LiveColors::sheet);
     auto *title = new TextView(t(QStringLiteral("Metas de presentes")), panel());
     title->setObjectName(QStringLiteral("goalsEditorTitle"));
     title->setTextFont(TamvoTheme::display(18));
@@ -389,8 +386,7 @@ void GoalsEditor::redraw()
         remove->setObjectName(QStringLiteral("goalsRemove"));
         remove->setToolTip(t(QStringLiteral("Tirar")));
         remove->setFlat(true);
-        QFont icons(QStringLiteral("Material Icons"));
-        icons.setPixelSize(18);
+        QFont icons = AppTheme::icon(18);
         remove->setFont(icons);
         remove->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kGoalsGrey.name()));
         connect(remove, &QPushButton::clicked, this, [this, field] {
@@ -419,7 +415,7 @@ void GoalsEditor::redraw()
         add->setObjectName(QStringLiteral("goalsAdd"));
         add->setFlat(true);
         add->setCursor(Qt::PointingHandCursor);
-        add->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; text-align: left;").arg(kGoalsAmber.name()));
+        add->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; text-align: left;").arg(LiveColors::gold.name()));
         connect(add, &QPushButton::clicked, this, &GoalsEditor::openPicker);
         rows->addWidget(add);
     }

@@ -2,6 +2,7 @@
 
 #include "live/LiveEvent.h"
 #include "live/LiveFlow.h"
+#include "ui/Theme.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -15,7 +16,7 @@ namespace tamvo::app {
 
 // Colours of the chat over video.
 namespace ChatColors {
-inline const QColor gold = QColor::fromRgba(0xFFFFC24A);
+inline const QColor &gold = LiveColors::gold;
 inline const QColor green = QColor::fromRgba(0xFF2EE59D);
 inline const QColor grey = QColor::fromRgba(0xFFA8A0B4);
 inline constexpr qreal textSize = 13.5;

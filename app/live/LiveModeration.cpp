@@ -6,6 +6,7 @@
 #include "live/LiveIcons.h"
 #include "ui/BottomSheet.h"
 #include "ui/Message.h"
+#include "ui/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,7 +17,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kModerationSheet = QColor::fromRgba(0xFF0D0A16);
 
 // One entry: an icon and a title across the sheet.
 class ModerationTile : public QWidget {
@@ -76,7 +76,7 @@ void LiveParts::moderationSheet(
 {
     auto *sheet = new BottomSheet(context);
     sheet->setObjectName(QStringLiteral("moderationMenu"));
-    sheet->setPanelColor(kModerationSheet);
+    sheet->setPanelColor(LiveColors::sheet);
     QPointer<BottomSheet> guard(sheet);
     for (QWidget *entry : entries(sheet->panel(), [guard](const QString &key) {
              if (guard)

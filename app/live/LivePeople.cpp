@@ -12,6 +12,7 @@
 #include "live/Member.h"
 #include "ui/Message.h"
 #include "ui/SafeText.h"
+#include "ui/Theme.h"
 #include "ui/Ui.h"
 #include "ui/UiText.h"
 #include "wallet/WalletUi.h"
@@ -31,9 +32,7 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kPeopleSheet = QColor::fromRgba(0xFF0D0A16);
 const QColor kPeopleGrey = QColor::fromRgba(0xFFA8A0B4);
-const QColor kPlaceGold = QColor::fromRgba(0xFFFFC24A);
 const QColor kPlaceSilver = QColor::fromRgba(0xFFC9D1DE);
 const QColor kPlaceBronze = QColor::fromRgba(0xFFE0915A);
 constexpr int kPeopleRowHeight = 60;
@@ -223,7 +222,7 @@ ViewersSheet::ViewersSheet(QWidget *context, const QString &liveId, TapUser onTa
     : BottomSheet(context), m_liveId(liveId), m_onTapUser(std::move(onTapUser)), m_moderation(std::move(moderation))
 {
     setObjectName(QStringLiteral("viewersSheet"));
-    setPanelColor(kPeopleSheet);
+    setPanelColor(LiveColors::sheet);
     setMaxHeightFactor(0.6);
     QHBoxLayout *header = nullptr;
     m_title = sheetHeader(body(), LiveIcons::eye, Qt::white, panel(), &header);
@@ -377,7 +376,7 @@ QColor GiftersSheet::placeColor(int index, const QWidget *place)
 {
     switch (index) {
     case 0:
-        return kPlaceGold;
+        return LiveColors::gold;
     case 1:
         return kPlaceSilver;
     case 2:
@@ -485,7 +484,7 @@ QSize RankingPill::sizeHint() const { return headerPillSize(text(), AppTheme::bo
 
 void RankingPill::paintEvent(QPaintEvent *)
 {
-    paintHeaderPill(this, LiveIcons::trophy, kPlaceGold, 14, text(), AppTheme::body(12, QFont::Bold));
+    paintHeaderPill(this, LiveIcons::trophy, LiveColors::gold, 14, text(), AppTheme::body(12, QFont::Bold));
 }
 
 void RankingPill::mouseReleaseEvent(QMouseEvent *event)

@@ -35,10 +35,8 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kClubSheet = QColor::fromRgba(0xFF0D0A16);
 const QColor kClubGrey = QColor::fromRgba(0xFFA8A0B4);
 const QColor kClubDim = QColor::fromRgba(0xFF6F6880);
-const QColor kClubAmber = QColor::fromRgba(0xFFFFC24A);
 const QColor kClubOrange = QColor::fromRgba(0xFFFF7A1A);
 const QColor kClubGreen = QColor::fromRgba(0xFF2EE59D);
 const QColor kClubLight = QColor::fromRgba(0xFFF7F2F8);
@@ -133,7 +131,7 @@ MembersSheet::MembersSheet(QWidget *context, const std::optional<QString> &liveI
       m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("membersSheet"));
-    setPanelColor(kClubSheet);
+    setPanelColor(LiveColors::sheet);
     setMaxHeightFactor(kClubHeight);
     body()->setContentsMargins(0, 10, 0, 0);
     auto *scroll = new QScrollArea(panel());
@@ -317,7 +315,7 @@ void MembersSheet::rename()
     QPushButton *cancel = Message::dialogAction(dialog, QStringLiteral("clubRenameCancel"), t(QStringLiteral("Cancelar")),
                                                 AppTheme::muted(), false);
     QPushButton *save =
-        Message::dialogAction(dialog, QStringLiteral("clubRenameSave"), t(QStringLiteral("Salvar")), kClubAmber, true);
+        Message::dialogAction(dialog, QStringLiteral("clubRenameSave"), t(QStringLiteral("Salvar")), LiveColors::gold, true);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     column->addLayout(buttons);
@@ -460,7 +458,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
         QWidget *light = clubPanel(QStringLiteral("clubLightPanel"), m_content, &inner);
         auto *sunRow = new QHBoxLayout;
         sunRow->setSpacing(10);
-        sunRow->addWidget(clubIcon(kClubSun, 22, lit ? kClubAmber : kClubGrey, light));
+        sunRow->addWidget(clubIcon(kClubSun, 22, lit ? LiveColors::gold : kClubGrey, light));
         sunRow->addWidget(clubText(QStringLiteral("clubLitText"),
                                    lit ? t(QStringLiteral("Seu selo está aceso hoje"))
                                        : t(QStringLiteral("Mande um presente hoje para acender o seu selo")),
@@ -510,7 +508,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
             else
                 layout->addWidget(clubText(QStringLiteral("clubTaskPoints"),
                                            t(QStringLiteral("+{0} pontos"), {Json::wholeInt(task.value(QStringLiteral("points")), 0)}),
-                                           AppTheme::body(13, QFont::ExtraBold), kClubAmber, taskRow));
+                                           AppTheme::body(13, QFont::ExtraBold), LiveColors::gold, taskRow));
             column->addWidget(taskRow);
         }
         column->addWidget(clubText(QStringLiteral("clubEveryCoin"),
@@ -571,7 +569,7 @@ void MembersSheet::owner(QVBoxLayout *column, const QJsonObject &club)
     texts->addWidget(clubText(QStringLiteral("clubName"), club.value(QStringLiteral("name")).toString(),
                               AppTheme::body(16, QFont::ExtraBold), Qt::white, panel));
     row->addLayout(texts, 1);
-    QPushButton *change = Message::dialogAction(nullptr, QStringLiteral("clubRename"), t(QStringLiteral("Trocar")), kClubAmber, true);
+    QPushButton *change = Message::dialogAction(nullptr, QStringLiteral("clubRename"), t(QStringLiteral("Trocar")), LiveColors::gold, true);
     change->setParent(panel);
     connect(change, &QPushButton::clicked, this, &MembersSheet::rename);
     row->addWidget(change);

@@ -25,7 +25,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kQuickGold = QColor::fromRgba(0xFFFFC24A);
 const QColor kQuickPink = QColor::fromRgba(0xFFFF2E93);
 constexpr int kQuickFace = 44;
 constexpr int kQuickFaceCombo = 52;
@@ -240,7 +239,7 @@ void QuickGiftButton::paintFace(QPainter &p) const
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(255, 255, 255, 40), 3));
         p.drawEllipse(ring);
-        p.setPen(QPen(kQuickGold, 3, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(LiveColors::gold, 3, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(ring, 90 * 16, int(360 * 16 * timeLeft()));
     }
     const QRectF box = faceBox();
@@ -277,7 +276,7 @@ void QuickGiftButton::paintCount(QPainter &p) const
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 160));
     p.drawPath(text.translated(1, 1));
-    p.setBrush(kQuickGold);
+    p.setBrush(LiveColors::gold);
     p.drawPath(text);
     p.restore();
 }

@@ -164,6 +164,13 @@ QColor yellow();
 QColor green();
 } // namespace TamvoColors
 
+// The live palette: the live room and the video screens stay dark in either
+// theme, so their own colours do not follow the palette.
+namespace LiveColors {
+inline const QColor gold = QColor::fromRgba(0xFFFFC24A);
+inline const QColor sheet = QColor::fromRgba(0xFF0D0A16);
+} // namespace LiveColors
+
 // The app-wide look built from one palette: the widget palette and the style
 // sheet of inputs, menus, dialogs, tabs, switches and scroll bars.
 struct TamvoTheme {

@@ -38,7 +38,6 @@ constexpr int kMetaMoveMs = 250;
 constexpr double kMetaLow = 20;
 constexpr double kMetaHigh = 88;
 const QColor kLikedPink = QColor::fromRgba(0xFFFF2E93);
-const QColor kAccentGold = QColor::fromRgba(0xFFFFC24A);
 
 QColor buttonShadow()
 {
@@ -155,7 +154,7 @@ void VideoButton::paintEvent(QPaintEvent *)
             p.setBrush(QColor(255, 255, 255, 41));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        const QColor c = m_accent ? kAccentGold : QColor(Qt::white);
+        const QColor c = m_accent ? LiveColors::gold : QColor(Qt::white);
         if (m_glyph) {
             drawGlyph(QRectF(rect()), 21, c, false);
         } else {

@@ -393,7 +393,7 @@ void VideoPost::paintEvent(QPaintEvent *)
         const QRectF view(map.left() + (m_zoom->center().x() - 0.5 / s) * map.width(),
                           map.top() + (m_zoom->center().y() - 0.5 / s) * map.height(), map.width() / s,
                           map.height() / s);
-        p.setPen(QPen(QColor::fromRgba(0xFFFFC24A), 2));
+        p.setPen(QPen(LiveColors::gold, 2));
         p.drawRoundedRect(view, 3, 3);
         setProperty("zoomMapBox", map);
     } else {
