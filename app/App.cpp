@@ -11,7 +11,7 @@
 #include "media/LiveAudio.h"
 #include "shell/DesktopMenu.h"
 #include "shell/Home.h"
-#include "shell/Pending.h"
+#include "shell/PageLinks.h"
 #include "shell/Push.h"
 #include "shell/PushRouting.h"
 #include "shell/Splash.h"
@@ -50,7 +50,7 @@ QWidget *App::start(Engine *, QWidget *parent)
         QObject::connect(Chat::instance(), &Chat::events, Chat::instance(),
                          &PushRouting::liveMessage);
     }
-    pending::linkPanel();
+    PageLinks::install();
     DesktopMenu::instance()->init(navigator);
     navigator->push(new Splash);
     return navigator;

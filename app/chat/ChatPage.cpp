@@ -11,7 +11,7 @@
 #include "live/LiveFocus.h"
 #include "live/LiveStatus.h"
 #include "profile/LiveAvatar.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "profile/Report.h"
 #include "profile/UserProfile.h"
 #include "ui/Message.h"
@@ -107,7 +107,7 @@ private:
 
 // The profile pages open conversations through this.
 const bool kChatWithRegistered = [] {
-    PendingPages::setChatWith([](QWidget *context, const QJsonObject &user, std::function<void()> closed) {
+    PageRegistry::setChatWith([](QWidget *context, const QJsonObject &user, std::function<void()> closed) {
         openChatWith(context, user, std::move(closed));
     });
     return true;

@@ -4,7 +4,7 @@
 #include "discover/MyLevel.h"
 #include "discover/RankingPage.h"
 #include "live/LiveRoomLinks.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +14,7 @@ namespace {
 
 void installDiscoverLinks()
 {
-    PendingPages::setDiscoverPages([] { return static_cast<QWidget *>(new MyLevel); },
+    PageRegistry::setDiscoverPages([] { return static_cast<QWidget *>(new MyLevel); },
                                    [](bool on) { nearbyVisibleChanged(on); });
     LiveRoomLinks::instance().rankingPage = [] { return static_cast<QWidget *>(new RankingPage(false, true)); };
 }

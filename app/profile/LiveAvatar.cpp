@@ -3,7 +3,7 @@
 #include "room/LivePage.h"
 #include "core/I18n.h"
 #include "live/LiveStatus.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "profile/UserProfile.h"
 #include "profile/UserProfileParts.h"
 #include "ui/OnScreen.h"

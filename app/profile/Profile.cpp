@@ -10,7 +10,7 @@
 #include "panel/Dashboards.h"
 #include "panel/PanelSession.h"
 #include "panel/Panels.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "profile/ProfileBlocked.h"
 #include "profile/ProfileEdit.h"
 #include "profile/ReportSheet.h"
@@ -187,7 +187,7 @@ void Profile::setFlag(const QString &key, bool value)
         },
         [key, value](bool, const QJsonValue &) {
             if (key == QLatin1String("nearbyVisible"))
-                PendingPages::nearbyVisibleChanged(value);
+                PageRegistry::nearbyVisibleChanged(value);
         });
 }
 
@@ -301,7 +301,7 @@ QWidget *Profile::build()
     actions->addWidget(view);
     GradientButton *goLive = nullptr;
     if (!streamer) {
-        goLive = new GradientButton(t(QStringLiteral("Quero transmitir")), [this] { open(PendingPages::goLive()); }, inner);
+        goLive = new GradientButton(t(QStringLiteral("Quero transmitir")), [this] { open(PageRegistry::goLive()); }, inner);
         goLive->setObjectName(QStringLiteral("goLiveButton"));
         if (!narrow)
             actions->addWidget(goLive);
@@ -317,16 +317,16 @@ QWidget *Profile::build()
     col->addWidget(row(QStringLiteral("rowWallet"), walletGlyph, t(QStringLiteral("Minha carteira")),
                        streamer ? t(QStringLiteral("Moedas, ganhos, extrato e saques"))
                                 : t(QStringLiteral("Moedas, compras e extrato")),
-                       [this] { open(PendingPages::wallet()); }));
+                       [this] { open(PageRegistry::wallet()); }));
     section(QStringLiteral("sectionLevel"), t(QStringLiteral("Nível de quem presenteia")));
     col->addWidget(row(QStringLiteral("rowLevel"), diamondGlyph, t(QStringLiteral("Meu nível")),
                        level < 1 ? t(QStringLiteral("Envie presentes nas lives para ganhar nível"))
                                  : t(QStringLiteral("Nível {0} · veja quanto falta e o que cada faixa libera"), {level}),
-                       [this] { open(PendingPages::myLevel()); }));
+                       [this] { open(PageRegistry::myLevel()); }));
     section(QStringLiteral("sectionVideos"), t(QStringLiteral("Vídeos")));
     col->addWidget(row(QStringLiteral("rowVideos"), videosGlyph, t(QStringLiteral("Meus vídeos")),
                        t(QStringLiteral("Poste vídeos curtos e veja os que já postou")),
-                       [this] { open(PendingPages::myVideos()); }));
+                       [this] { open(PageRegistry::myVideos()); }));
 
     if (streamer) {
         section(QStringLiteral("sectionStreamer"), t(QStringLiteral("Streamer")));
@@ -345,14 +345,14 @@ QWidget *Profile::build()
         else
             agencyText = current.toObject().value(QStringLiteral("tradeName")).toString();
         col->addWidget(row(QStringLiteral("rowMyAgency"), agencyGlyph, t(QStringLiteral("Minha agência")), agencyText,
-                           [this] { open(PendingPages::myAgency()); },
+                           [this] { open(PageRegistry::myAgency()); },
                            invites > 0 ? std::optional<QColor>(pal.yellow) : std::nullopt));
         col->addWidget(row(QStringLiteral("rowModerators"), ShellIcons::verifiedUser, t(QStringLiteral("Moderadores")),
                            t(QStringLiteral("Quem ajuda a cuidar do chat das suas lives")),
-                           [this] { open(PendingPages::moderators()); }));
+                           [this] { open(PageRegistry::moderators()); }));
         col->addWidget(row(QStringLiteral("rowBlockedWords"), ShellIcons::block, t(QStringLiteral("Palavras bloqueadas")),
                            t(QStringLiteral("Mensagens com estas palavras não aparecem no chat")),
-                           [this] { open(PendingPages::blockedWords()); }));
+                           [this] { open(PageRegistry::blockedWords()); }));
     }
     if (admin && !wide) {
         section(QStringLiteral("sectionPlatform"), t(QStringLiteral("Plataforma")));
@@ -361,7 +361,7 @@ QWidget *Profile::build()
                            [this] { openPlatformPanel(this); }));
     }
 
-    auto *signup = new GhostButton(t(QStringLiteral("Cadastrar")), [this] { open(PendingPages::agencySignup()); });
+    auto *signup = new GhostButton(t(QStringLiteral("Cadastrar")), [this] { open(PageRegistry::agencySignup()); });
     signup->setObjectName(QStringLiteral("agencySignupButton"));
     signup->setIconGlyph(addGlyph);
     section(QStringLiteral("sectionAgencies"), t(QStringLiteral("Agências")), signup);

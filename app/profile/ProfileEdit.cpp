@@ -4,7 +4,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "profile/ReportSheet.h"
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
@@ -371,7 +371,7 @@ void DeleteAccount::remove()
                     if (r.ok())
                         Session::instance()->clear(self, [self] {
                             if (self)
-                                PendingPages::showSignIn(self);
+                                PageRegistry::showSignIn(self);
                         });
                     if (!self)
                         return;

@@ -5,7 +5,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Platform.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "ui/Message.h"
 #include "ui/SafeText.h"
 #include "ui/UiAvatar.h"

@@ -289,7 +289,7 @@ QWidget *UserProfile::column()
         const QJsonObject record = p;
         auto *message = new GhostButton(t(QStringLiteral("Mensagem")), [self, record] {
             if (self)
-                PendingPages::openChatWith(self, record);
+                PageRegistry::openChatWith(self, record);
         }, inner);
         message->setObjectName(QStringLiteral("profileMessage"));
         message->setIconGlyph(ShellIcons::chatBubbleOutline);
@@ -333,7 +333,7 @@ QWidget *UserProfile::column()
     }
     if (auto schedule = liveScheduleOf(p))
         col->addWidget(new LiveScheduleLine(*schedule, inner));
-    if (QWidget *grid = PendingPages::videoGrid(id, p.value(QStringLiteral("isMe")).toBool()))
+    if (QWidget *grid = PageRegistry::videoGrid(id, p.value(QStringLiteral("isMe")).toBool()))
         col->addWidget(grid);
     col->addStretch(1);
     return new Contained(inner, 560);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "live/LiveFocus.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 
 #include <QJsonObject>
 #include <QWidget>

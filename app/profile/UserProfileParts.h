@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LiveSchedule.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,7 @@
 #include "shell/Home.h"
 
 #include "App.h"
+#include "agency/AgencyWelcome.h"
 #include "chat/Chat.h"
 #include "chat/Messages.h"
 #include "core/I18n.h"
@@ -55,7 +56,7 @@ Home::Home(QWidget *parent) : QWidget(parent), m_pages(new QStackedWidget(this))
     LiveStatus::instance()->start();
     Chat::instance()->start();
     NearbyLocation::syncIfAllowed();
-    pending::agencyIntentResume(this);
+    AgencyIntent::resume(this);
     refreshPendingAgencies();
     redraw();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Pending.h"
+#include "ui/Ui.h"
 
 #include <QAbstractButton>
 #include <QJsonObject>
@@ -18,7 +18,7 @@ struct HomeTab {
     QString label;
     char16_t selectedIcon = 0;
     char16_t icon = 0;
-    pending::IntNotifier *badge = nullptr;
+    IntNotifier *badge = nullptr;
 };
 
 // An entry of the side rail: 44 high; compact it is the icon alone in 52
@@ -32,7 +32,7 @@ public:
         bool compact = false;
         bool selected = false;
         bool outlined = false;
-        pending::IntNotifier *badge = nullptr;
+        IntNotifier *badge = nullptr;
         std::function<void()> tap;
     };
     explicit HomeRailButton(const Options &options, QWidget *parent = nullptr);

@@ -1,6 +1,8 @@
 #include "shell/PushRouting.h"
 
 #include "App.h"
+#include "agency/AgencyDetail.h"
+#include "agency/MyAgency.h"
 #include "chat/Activity.h"
 #include "chat/Chat.h"
 #include "chat/ChatPage.h"
@@ -9,7 +11,6 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
-#include "shell/Pending.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
 #include "ui/Notice.h"
@@ -113,10 +114,8 @@ void openFromPush(const PushData &data)
     }
     if (type == QLatin1String("agency")) {
         const QString agencyId = text("agencyId");
-        if (agencyId.isEmpty())
-            pending::openMyAgency();
-        else
-            pending::openAgencyDetail(agencyId);
+        if (Navigator *nav = App::navigator())
+            nav->push(agencyId.isEmpty() ? static_cast<QWidget *>(new MyAgency) : new AgencyDetail(agencyId));
         return;
     }
     if (type == QLatin1String("chat") && data.contains(QStringLiteral("conversationId"))) {

@@ -3,7 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "studio/GoLive.h"
 #include "ui/FlowLayout.h"
 #include "ui/Message.h"
@@ -67,7 +67,7 @@ QWidget *toolsSpinner(QWidget *parent)
 
 // The studio's pages reach the profile's menu through this.
 const bool kStudioPagesRegistered = [] {
-    PendingPages::setStudioPages({[] { return static_cast<QWidget *>(new GoLive); },
+    PageRegistry::setStudioPages({[] { return static_cast<QWidget *>(new GoLive); },
                                   [] { return static_cast<QWidget *>(new Moderators); },
                                   [] { return static_cast<QWidget *>(new BlockedWords); }});
     return true;

@@ -5,7 +5,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "profile/UserProfileParts.h"
 #include "ui/UiButtons.h"
 #include "ui/UiMisc.h"
@@ -118,7 +118,7 @@ QList<VideoRef> gridRecords(const QJsonValue &rows)
 
 // The profile pages reach the grid and My videos through this.
 const bool kVideoPagesRegistered = [] {
-    PendingPages::setVideoPages([] { return static_cast<QWidget *>(new MyVideos); },
+    PageRegistry::setVideoPages([] { return static_cast<QWidget *>(new MyVideos); },
                                 [](const QString &userId, bool mine) {
                                     return static_cast<QWidget *>(new VideoGrid(userId, mine));
                                 });

@@ -7,7 +7,7 @@
 #include "discover/LiveCard.h"
 #include "discover/LivesTab.h"
 #include "room/LivePage.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "profile/PersonRow.h"
 #include "ui/UiText.h"
 
@@ -234,7 +234,7 @@ private slots:
         QFETCH(bool, sent);
         FakeSource::at(-23.5566, -46.6399);
         FakeSource::failure = QGeoPositionInfoSource::Error(error);
-        PendingPages::nearbyVisibleChanged(on);
+        PageRegistry::nearbyVisibleChanged(on);
         if (sent) {
             QTRY_COMPARE(f.service.requests("PUT", "/user/nearby/location").size(), 1);
             QCOMPARE(tamvo::test::bodyOf(f.service.requests("PUT", "/user/nearby/location").first()),

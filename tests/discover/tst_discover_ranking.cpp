@@ -9,7 +9,7 @@
 #include "live/Level.h"
 #include "room/LivePage.h"
 #include "live/LiveRoomLinks.h"
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "profile/UserProfile.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
@@ -38,7 +38,7 @@ class TestDiscoverRanking : public QObject {
 
     MyLevel *openLevel()
     {
-        auto *page = qobject_cast<MyLevel *>(PendingPages::myLevel());
+        auto *page = qobject_cast<MyLevel *>(PageRegistry::myLevel());
         if (!page)
             return nullptr;
         f.push(page);

@@ -16,7 +16,6 @@
 #include "core/Session.h"
 #include "core/Timers.h"
 #include "panel/PanelShell.h"
-#include "shell/Pending.h"
 #include "ui/Navigator.h"
 #include "ui/Ui.h"
 #include "ui/UiText.h"
@@ -124,17 +123,8 @@ public:
         return QTest::qWaitFor([&] { return dialog() == nullptr; }, 2000);
     }
 
-    // The route of the placeholder page on top of a navigator.
-    static QString routeOf(QWidget *page)
-    {
-        if (!page)
-            return {};
-        if (auto *p = qobject_cast<pending::PendingPage *>(page))
-            return p->route();
-        if (auto *p = page->findChild<pending::PendingPage *>())
-            return p->route();
-        return page->objectName();
-    }
+    // The name of a page on top of a navigator.
+    static QString routeOf(QWidget *page) { return page ? page->objectName() : QString(); }
 };
 
 // The shown form dialog of a name ("dialogAccept" and "dialogCancel").

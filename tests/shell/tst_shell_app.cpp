@@ -22,7 +22,6 @@
 #include "shell/Home.h"
 #include "shell/HomeBar.h"
 #include "shell/HomeRail.h"
-#include "shell/Pending.h"
 #include "shell/PushRouting.h"
 #include "shell/Splash.h"
 #include "shell/UpdateRequired.h"
@@ -466,7 +465,7 @@ private slots:
         QFETCH(bool, signedOut);
         Home *home = openHome({880, 700});
         QVERIFY(home);
-        pending::push("Outra", "Other");
+        nav->push(new QWidget);
         QCOMPARE(nav->count(), 2);
         service.set({{"fail", QJsonObject{{"/__test/echo", QJsonObject{{"status", action == "#UPGRADE" ? 426 : 401},
                                                                         {"msg", "Mensagem do servidor"},
@@ -564,11 +563,7 @@ private slots:
             QVERIFY(qobject_cast<MyAgency *>(nav->currentWidget()));
             return;
         }
-        auto *page = qobject_cast<pending::PendingPage *>(nav->currentWidget());
-        QVERIFY(page);
-        QCOMPARE(page->route(), route);
-        if (type == "activity" && push.contains("activityId"))
-            QTRY_COMPARE(service.requests("POST", "/activity/12/seen").size(), 1);
+        QFAIL(qPrintable("no check for the route " + route));
     }
 
     void chatPushDuringBroadcast()

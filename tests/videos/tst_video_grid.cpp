@@ -3,7 +3,7 @@
 // profile pages reaching it.
 #include "profile/SocialTest.h"
 
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 #include "ui/UiPanels.h"
 #include "videos/VideoGrid.h"
 #include "videos/VideoPost.h"
@@ -81,9 +81,9 @@ private slots:
 
     void profileReachesIt()
     {
-        std::unique_ptr<QWidget> grid(PendingPages::videoGrid("3", false));
+        std::unique_ptr<QWidget> grid(PageRegistry::videoGrid("3", false));
         QVERIFY(qobject_cast<VideoGrid *>(grid.get()));
-        std::unique_ptr<QWidget> mine(PendingPages::myVideos());
+        std::unique_ptr<QWidget> mine(PageRegistry::myVideos());
         QVERIFY(qobject_cast<MyVideos *>(mine.get()));
     }
 };

@@ -1,4 +1,4 @@
-#include "profile/PendingPages.h"
+#include "profile/PageRegistry.h"
 
 #include "accounts/Login.h"
 #include "App.h"
@@ -13,7 +13,7 @@
 
 namespace tamvo::app {
 
-namespace PendingPages {
+namespace PageRegistry {
 
 StudioPages &studioPages()
 {
@@ -103,6 +103,6 @@ void showSignIn(QWidget *)
         nav->replaceAll(new Login);
 }
 
-} // namespace PendingPages
+} // namespace PageRegistry
 
 } // namespace tamvo::app

@@ -10,10 +10,11 @@ class QWidget;
 
 namespace tamvo::app {
 
-// Pages and parts of other areas of the app that the profile screens open.
-// Until those areas exist each entry does nothing (or reports "none"); the
-// callers already go through here so nothing else changes when they land.
-namespace PendingPages {
+// The pages of higher folders that the profile screens open. Those folders
+// build on the profile, so the profile cannot include them: each registers
+// its pages here when the app starts (the shell registers the agency pages),
+// and an entry nobody registered opens nothing (a page of null).
+namespace PageRegistry {
 
 // The become-a-streamer / ready-to-stream page (live studio).
 QWidget *goLive();
@@ -43,7 +44,7 @@ void setAgencyPages(std::function<QWidget *()> myAgency, std::function<QWidget *
 void openChatWith(QWidget *context, const QJsonObject &user, std::function<void()> done = {});
 // Messaging registers the conversation page here (it builds on the profiles).
 void setChatWith(std::function<void(QWidget *, const QJsonObject &, std::function<void()>)> open);
-// The grid of one user's short videos (short videos); null until it exists.
+// The grid of one user's short videos (short videos); null when not registered.
 QWidget *videoGrid(const QString &userId, bool mine);
 // The short videos register their pages here (they build on the profile
 // pages, so the profile cannot include them).
@@ -56,6 +57,6 @@ void nearbyVisibleChanged(bool value);
 // builds on the profile pages, so the profile cannot include it).
 void setDiscoverPages(std::function<QWidget *()> myLevel, std::function<void(bool)> nearbyVisible);
 
-} // namespace PendingPages
+} // namespace PageRegistry
 
 } // namespace tamvo::app
