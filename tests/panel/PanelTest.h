@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -119,8 +120,10 @@ public:
         auto *button = d->findChild<QPushButton *>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel"));
         if (!button)
             return false;
+        QPointer<QDialog> answered(d);
         button->click();
-        return QTest::qWaitFor([&] { return dialog() == nullptr; }, 2000);
+        // This dialog closes; the answer may open the next one.
+        return QTest::qWaitFor([&] { return !answered || !answered->isVisible(); }, 2000);
     }
 
     // The name of a page on top of a navigator.
