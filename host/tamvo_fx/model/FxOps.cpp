@@ -6,7 +6,10 @@
 
 // The hot loops are built for three instruction sets and picked at start-up,
 // so the binary runs on any x86-64 and still uses wide vectors where present.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not in sanitizer builds: the picking runs while the program is being loaded,
+// before the sanitizer's runtime is up, and its instrumentation there crashes.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) \
+    && !defined(__SANITIZE_ADDRESS__)
 #define FX_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define FX_CLONES
