@@ -1,6 +1,7 @@
 #include "guests/BattleStage.h"
 
 #include "core/Format.h"
+#include "core/I18n.h"
 #include "core/Timers.h"
 #include "live/Level.h"
 #include "look/FxVideo.h"

@@ -136,7 +136,7 @@ private slots:
     void staleParts()
     {
         const QString dir = VideoCache::folder();
-        for (const QString &name : {"a.mp4", "b.mp4.part"}) {
+        for (const char *name : {"a.mp4", "b.mp4.part"}) {
             QFile f(dir + "/" + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
