@@ -75,13 +75,13 @@ class TestGuestsE2e : public QObject {
         if (await(Api::post("/live/101/guests/request")).value()["status"] != QJsonValue("REQUESTED"))
             return nullptr;
         act(kAna, "accept");
-        if (!QTest::qWaitFor([&] { return pushedOf(kAna) != nullptr; }, 5000))
+        if (!QTest::qWaitFor([&] { return pushedOf(kAna) != nullptr; }, tamvo::test::mediaWaitMs(5000)))
             return nullptr;
         std::optional<std::optional<QString>> started;
         s->self->start(pushed, [&](std::optional<QString> failure) { started = failure; });
         if (!QTest::qWaitFor([&] { return started.has_value(); }, tamvo::test::mediaWaitMs(15000)) || started->has_value())
             return nullptr;
-        if (!QTest::qWaitFor([&] { return pushedOf(kAna) && pushedOf(kAna)->active(); }, 5000))
+        if (!QTest::qWaitFor([&] { return pushedOf(kAna) && pushedOf(kAna)->active(); }, tamvo::test::mediaWaitMs(5000)))
             return nullptr;
         return seat;
     }
