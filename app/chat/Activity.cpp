@@ -7,6 +7,7 @@
 #include "core/FileCache.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "profile/LiveAvatar.h"
 #include "profile/UserProfile.h"
 #include "ui/Message.h"
@@ -242,7 +243,7 @@ void ActivityPage::load(bool next)
             if (!seen.ok())
                 return failed(seen.error());
             const QJsonValue unread = seen.value().toObject().value(QStringLiteral("unread"));
-            Chat::instance()->activityUnread()->set(unread.isDouble() ? int(std::trunc(unread.toDouble())) : 0);
+            Chat::instance()->activityUnread()->set(Json::wholeInt(unread, 0));
             finish();
         });
     });

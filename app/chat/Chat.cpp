@@ -1,6 +1,7 @@
 #include "chat/Chat.h"
 
 #include "core/Api.h"
+#include "core/Json.h"
 #include "core/Realtime.h"
 #include "core/Session.h"
 
@@ -26,7 +27,7 @@ std::optional<int> unreadOfReply(const QJsonValue &reply)
         return 0;
     if (!unread.isDouble())
         return std::nullopt;
-    return int(std::trunc(unread.toDouble()));
+    return Json::wholeInt(unread, 0);
 }
 } // namespace
 
@@ -65,7 +66,7 @@ void Chat::start()
         realtime->always(QStringLiteral("inbox:changed"), [this](const QJsonValue &payload) {
             const QJsonValue unread = payload.toObject().value(QStringLiteral("unread"));
             if (payload.isObject() && unread.isDouble())
-                m_inboxUnread.set(int(std::trunc(unread.toDouble())));
+                m_inboxUnread.set(Json::wholeInt(unread, 0));
             publish(QStringLiteral("inbox:changed"), payload);
         });
         realtime->always(QStringLiteral("activity:unread"), [this](const QJsonValue &payload) {
@@ -74,7 +75,7 @@ void Chat::start()
                 if (!unread.isUndefined() && !unread.isNull()) {
                     if (!unread.isDouble())
                         return;
-                    m_activityUnread.set(int(std::trunc(unread.toDouble())));
+                    m_activityUnread.set(Json::wholeInt(unread, 0));
                 }
             }
             publish(QStringLiteral("activity:unread"), payload);

@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -36,7 +37,7 @@ std::optional<int> battleNumber(const QJsonValue &v)
 {
     if (!v.isDouble() || !std::isfinite(v.toDouble()))
         return std::nullopt;
-    return int(std::trunc(v.toDouble()));
+    return Json::wholeInt(v, 0);
 }
 qint64 battleWhole(const QJsonValue &v)
 {

@@ -6,6 +6,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Timers.h"
 #include "guests/BattleSeat.h"
 #include "ui/BottomSheet.h"
@@ -144,7 +145,7 @@ BattleAsk BattleAsk::of(const BattleRecord &battle, const QString &liveId, const
     a.minutes = int(std::round((seconds.isDouble() ? seconds.toDouble() : 300) / 60));
     const QJsonObject request = battle ? battleMap(battle->value(QStringLiteral("request"))) : QJsonObject();
     const QJsonValue size = battle ? battle->value(QStringLiteral("size")) : QJsonValue();
-    a.size = a.request ? int(battleMembers(battle).size()) : size.isDouble() ? int(size.toDouble()) : 2;
+    a.size = a.request ? int(battleMembers(battle).size()) : Json::wholeInt(size, 2);
     const QJsonValue kind = a.request ? request.value(QStringLiteral("kind")) : (battle ? battle->value(QStringLiteral("kind")) : QJsonValue());
     a.kind = kind.isString() ? kind.toString() : QStringLiteral("SOLO");
     for (const QJsonObject &m : a.request ? battleMembers(battle) : battleAllMembers(battle)) {
@@ -786,7 +787,7 @@ void showBattleLobby(QWidget *context, const BattleRecord &battle, const QString
     const QList<QJsonObject> members = battleAllMembers(battle);
     const QJsonValue kindValue = battle ? battle->value(QStringLiteral("kind")) : QJsonValue();
     const QJsonValue sizeValue = battle ? battle->value(QStringLiteral("size")) : QJsonValue();
-    const int size = sizeValue.isDouble() ? int(sizeValue.toDouble()) : int(members.size());
+    const int size = Json::wholeInt(sizeValue, int(members.size()));
     BottomSheet *sheet = battleSheet(context, QStringLiteral("battleLobby"));
     sheet->body()->addWidget(sheetText(sheet->panel(), QStringLiteral("battleLobbyTitle"),
                                        battleFormatName(kindValue.isString() ? kindValue.toString() : QStringLiteral("SOLO"), size, battleTogether(battle)),

@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Timers.h"
 #include "live/Level.h"
 #include "look/FxVideo.h"
@@ -340,7 +341,7 @@ BattleSeat *BattleStage::seat(const QJsonObject &member, std::optional<QColor> c
     look.outcome = battleOutcomeOf(m_in.battle, member);
     const QJsonValue place = member.value(QStringLiteral("place"));
     if (!battleTwoSided(m_in.battle) && place.isDouble())
-        look.place = int(std::trunc(place.toDouble()));
+        look.place = Json::wholeInt(place, 0);
     if (member.value(QStringLiteral("mvp")).isObject())
         look.mvp = member.value(QStringLiteral("mvp")).toObject();
     if (showScore)

@@ -4,6 +4,7 @@
 #include "core/FileCache.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Timers.h"
 #include "live/GiftCatalog.h"
 #include "live/Level.h"
@@ -255,7 +256,7 @@ void ViewersSheet::load()
                            return;
                        m_rows = ok ? rowsOf(reply) : QList<QJsonObject>();
                        const QJsonValue count = reply.toObject().value(QStringLiteral("viewers"));
-                       m_viewers = ok && count.isDouble() ? int(std::trunc(count.toDouble())) : int(m_rows->size());
+                       m_viewers = ok ? Json::wholeInt(count, int(m_rows->size())) : int(m_rows->size());
                        redraw();
                    });
 }
@@ -473,7 +474,7 @@ void RankingPill::load()
         if (!r.ok())
             return; // keeps the last known place
         const QJsonValue day = r.value().toObject().value(QStringLiteral("day"));
-        m_day = day.isDouble() ? std::optional<int>(int(std::trunc(day.toDouble()))) : std::nullopt;
+        m_day = day.isDouble() ? std::optional<int>(Json::wholeInt(day, 0)) : std::nullopt;
         updateGeometry();
         update();
         emit loaded();

@@ -1,5 +1,6 @@
 #include "media/LiveMedia.h"
 
+#include "core/Json.h"
 #include "engine/Engine.h"
 #include "engine/media/MediaEngine.h"
 #include "engine/media/PeerConnection.h"
@@ -21,7 +22,7 @@ KbpsMap LiveQuality::kbpsOf(const QJsonValue &rates, int full)
     for (const auto &[key, fallback] : keys) {
         const QJsonValue v = m.value(QLatin1String(key));
         // A rate that is not a number keeps its default.
-        out.insert(QString::fromLatin1(key), v.isDouble() ? int(v.toDouble()) : fallback);
+        out.insert(QString::fromLatin1(key), Json::wholeInt(v, fallback));
     }
     return out;
 }

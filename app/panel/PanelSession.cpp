@@ -4,6 +4,7 @@
 #include "accounts/Login.h"
 #include "core/Api.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
@@ -39,7 +40,7 @@ void refreshPendingAgencies(std::function<void()> done)
                 if (pending.isNull() || pending.isUndefined())
                     pendingAgencies()->set(0);
                 else if (pending.isDouble() && std::isfinite(pending.toDouble()))
-                    pendingAgencies()->set(int(pending.toDouble()));
+                    pendingAgencies()->set(Json::wholeInt(pending, 0));
             }
         }
         finish();

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "room/LiveRoomScreen.h"
 #include "profile/LiveAvatar.h"
@@ -236,7 +237,7 @@ void VideoComments::load()
                 }
                 const QJsonValue total = r.value(QStringLiteral("total"));
                 if (total.isDouble())
-                    m_total = int(std::trunc(total.toDouble()));
+                    m_total = Json::wholeInt(total, 0);
             }
             m_loading = false;
             redraw();
@@ -259,7 +260,7 @@ void VideoComments::send()
                            if (r.value(QStringLiteral("comment")).isObject())
                                m_rows.prepend(r.value(QStringLiteral("comment")).toObject());
                            const QJsonValue total = r.value(QStringLiteral("comments"));
-                           m_total = total.isDouble() ? int(std::trunc(total.toDouble())) : m_total + 1;
+                           m_total = Json::wholeInt(total, m_total + 1);
                            m_composer->clear();
                        }
                        redraw();
@@ -314,7 +315,7 @@ void VideoComments::options(const QString &commentId)
                                    return;
                                self->removeRow(commentId);
                                const QJsonValue total = reply.toObject().value(QStringLiteral("comments"));
-                               self->m_total = total.isDouble() ? int(std::trunc(total.toDouble())) : self->m_total - 1;
+                               self->m_total = Json::wholeInt(total, self->m_total - 1);
                                self->redraw();
                                if (self->m_onCount)
                                    self->m_onCount(self->m_total);

@@ -4,6 +4,7 @@
 #include "core/FileCache.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "profile/PageRegistry.h"
 #include "profile/UserProfileParts.h"
@@ -162,7 +163,7 @@ void VideoGrid::load()
         }
         const QJsonObject reply = r.value().toObject();
         m_rows = gridRecords(reply.value(QStringLiteral("rows")));
-        m_total = int(reply.value(QStringLiteral("total")).toDouble());
+        m_total = Json::wholeInt(reply.value(QStringLiteral("total")), 0);
         m_page = 1;
         // A reload replaces what "Ver mais" was bringing.
         m_loadingMore = false;

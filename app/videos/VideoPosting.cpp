@@ -2,6 +2,7 @@
 
 #include "core/Api.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "engine/media/VideoContainer.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/media/VideoRenderer.h"
@@ -66,7 +67,7 @@ VideoPicker &videoPicker()
 int limitNumber(const QJsonObject &limits, const char *key, int fallback)
 {
     const QJsonValue v = limits.value(QLatin1String(key));
-    return v.isDouble() ? int(std::trunc(v.toDouble())) : fallback;
+    return Json::wholeInt(v, fallback);
 }
 } // namespace
 

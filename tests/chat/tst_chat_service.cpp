@@ -3,6 +3,8 @@
 // sign-ins, and the badge.
 #include "ChatTest.h"
 
+#include <limits>
+
 using namespace tamvo::app;
 using chattest::Fixture;
 using chattest::roomOf;
@@ -72,6 +74,11 @@ private slots:
                                           << 0;
         QTest::newRow("inbox as text") << "inbox:changed" << QJsonValue(QJsonObject{{"unread", "3"}}) << true << 3 << 0;
         QTest::newRow("inbox 4") << "inbox:changed" << QJsonValue(QJsonObject{{"unread", 4}}) << true << 3 << 4;
+        // A count past the integers' range reads as the largest count.
+        QTest::newRow("inbox 1e300") << "inbox:changed" << QJsonValue(QJsonObject{{"unread", 1e300}}) << true << 3
+                                     << std::numeric_limits<int>::max();
+        QTest::newRow("activity 1e300") << "activity:unread" << QJsonValue(QJsonObject{{"unread", 1e300}}) << true
+                                        << std::numeric_limits<int>::max() << 0;
     }
 
     void payloadsItIgnores()
