@@ -4,6 +4,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "panel/Dashboards.h"
 #include "panel/PanelUi.h"
@@ -342,7 +343,7 @@ QWidget *AgencyDetail::teamBlock()
         add = b;
     }
     col->addWidget(new SectionTitle(t(QStringLiteral("Equipe")), add));
-    for (const QJsonObject &member : Agency::listOf(m_record->value(QStringLiteral("members"))))
+    for (const QJsonObject &member : Json::maps(m_record->value(QStringLiteral("members"))))
         col->addWidget(memberCard(member, rights));
     return block;
 }
@@ -379,8 +380,8 @@ QWidget *AgencyDetail::streamersBlock()
 {
     const AgencyRights rights = this->rights();
     const QJsonObject &r = *m_record;
-    const QList<QJsonObject> streamers = Agency::listOf(r.value(QStringLiteral("streamers")));
-    const QList<QJsonObject> invites = Agency::listOf(r.value(QStringLiteral("invites")));
+    const QList<QJsonObject> streamers = Json::maps(r.value(QStringLiteral("streamers")));
+    const QList<QJsonObject> invites = Json::maps(r.value(QStringLiteral("invites")));
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("detailStreamers"));
     auto *col = new QVBoxLayout(block);

@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "panel/WalletAdmin.h"
 #include "ui/Message.h"
 #include "ui/Refresh.h"
@@ -46,15 +47,6 @@ namespace Agency {
 bool isSet(const QJsonValue &value)
 {
     return value.isBool() && value.toBool();
-}
-
-QList<QJsonObject> listOf(const QJsonValue &value)
-{
-    QList<QJsonObject> out;
-    for (const QJsonValue &v : value.toArray())
-        if (v.isObject())
-            out << v.toObject();
-    return out;
 }
 
 QString textOf(const QJsonObject &record, const QString &key)
@@ -115,7 +107,7 @@ QList<Line> companyLines(const QJsonObject &r)
                                       QStringLiteral(" · "));
     add(t(QStringLiteral("Endereço")), joinFilled({first, second}, QStringLiteral("\n")));
     QStringList partners;
-    for (const QJsonObject &p : listOf(r.value(QStringLiteral("partners")))) {
+    for (const QJsonObject &p : Json::maps(r.value(QStringLiteral("partners")))) {
         const QString name = trimmedOf(p, QStringLiteral("name"));
         const QString role = trimmedOf(p, QStringLiteral("role"));
         partners << (role.isEmpty() ? name : name + QStringLiteral(" (") + role + QLatin1Char(')'));

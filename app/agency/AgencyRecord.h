@@ -52,9 +52,6 @@ inline constexpr char16_t coin = 0xe263;
 namespace Agency {
 // A yes/no key of a service record counts only when it is exactly true.
 bool isSet(const QJsonValue &value);
-// A list of the record, empty when absent or not a list; entries that are
-// not maps are left out.
-QList<QJsonObject> listOf(const QJsonValue &value);
 // A text key of a record as shown: numbers as their digits, null empty.
 QString textOf(const QJsonObject &record, const QString &key);
 

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "ui/Message.h"
 #include "ui/UiAvatar.h"
@@ -169,7 +170,7 @@ void MyAgency::rebuild()
         emit changed();
         return;
     }
-    const QList<QJsonObject> invites = Agency::listOf(m_state->value(QStringLiteral("invites")));
+    const QList<QJsonObject> invites = Json::maps(m_state->value(QStringLiteral("invites")));
     QPointer<MyAgency> self(this);
     if (!invites.isEmpty()) {
         col->addWidget(new SectionTitle(invites.size() == 1 ? t(QStringLiteral("Convite")) : t(QStringLiteral("Convites ({0})"), {invites.size()})));

@@ -223,7 +223,7 @@ void ActivityPage::load(bool next)
         if (!r.ok() || !r.value().isObject())
             return failed(r.ok() ? std::nullopt : std::optional<ApiException>(r.error()));
         const QJsonObject reply = r.value().toObject();
-        const QList<QJsonObject> rows = chatMaps(reply.value(QStringLiteral("rows")));
+        const QList<QJsonObject> rows = Json::maps(reply.value(QStringLiteral("rows")));
         if (!next)
             m_items.clear();
         QSet<QString> held;

@@ -8,6 +8,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "live/LiveFocus.h"
 #include "live/LiveStatus.h"
 #include "profile/LiveAvatar.h"
@@ -312,7 +313,7 @@ void ChatPage::load()
 void ChatPage::take(const QJsonObject &reply)
 {
     m_conversation = reply.value(QStringLiteral("conversation")).toObject();
-    const QList<QJsonObject> messages = chatMaps(reply.value(QStringLiteral("messages")));
+    const QList<QJsonObject> messages = Json::maps(reply.value(QStringLiteral("messages")));
     m_model->take(messages, messages.size() < kChatPageSize);
     m_model->setOtherReadAt(m_conversation->value(QStringLiteral("otherReadAt")));
     redraw();
@@ -366,7 +367,7 @@ void ChatPage::reloadState()
             return;
         m_conversation = r.value().toObject().value(QStringLiteral("conversation")).toObject();
         m_model->setOtherReadAt(m_conversation->value(QStringLiteral("otherReadAt")));
-        const QList<QJsonObject> messages = chatMaps(r.value().toObject().value(QStringLiteral("messages")));
+        const QList<QJsonObject> messages = Json::maps(r.value().toObject().value(QStringLiteral("messages")));
         // Oldest first, so each lands in date order; held messages stay.
         for (auto it = messages.crbegin(); it != messages.crend(); ++it)
             m_model->add(*it);
@@ -385,7 +386,7 @@ void ChatPage::older()
             m_loadingOlder = false;
             if (!r.ok() || !r.value().isObject())
                 return;
-            const QList<QJsonObject> rows = chatMaps(r.value().toObject().value(QStringLiteral("rows")));
+            const QList<QJsonObject> rows = Json::maps(r.value().toObject().value(QStringLiteral("rows")));
             m_model->appendOlder(rows, rows.size() < kChatPageSize);
         });
 }

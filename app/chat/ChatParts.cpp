@@ -56,15 +56,6 @@ private:
 
 QWidget *chatSpinner(QWidget *parent, int size, bool white) { return new ChatSpinnerRing(parent, size, white); }
 
-QList<QJsonObject> chatMaps(const QJsonValue &list)
-{
-    QList<QJsonObject> out;
-    for (const QJsonValue &v : list.toArray())
-        if (v.isObject())
-            out.append(v.toObject());
-    return out;
-}
-
 ChatTapRow::ChatTapRow(std::function<void()> tap, std::function<void()> hold, QWidget *parent)
     : QWidget(parent), m_tap(std::move(tap)), m_hold(std::move(hold))
 {

@@ -22,8 +22,6 @@ struct ChatOption {
     bool danger = false;
 };
 
-// The maps of a reply's list (an absent list or non-map items: left out).
-QList<QJsonObject> chatMaps(const QJsonValue &list);
 
 // A row that runs `tap` on a click, and `hold` (when given) on a long press
 // or a right click.

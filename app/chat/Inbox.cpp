@@ -7,6 +7,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "profile/UserProfile.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
@@ -218,7 +219,7 @@ void InboxPage::load()
             return;
         }
         const QJsonObject reply = r.value().toObject();
-        m_rows = chatMaps(reply.value(QStringLiteral("items")));
+        m_rows = Json::maps(reply.value(QStringLiteral("items")));
         m_more = m_rows->size() >= kInboxPage;
         Chat::instance()->inboxUnread()->set(int(std::trunc(reply.value(QStringLiteral("unread")).toDouble(0))));
         redraw();
@@ -240,7 +241,7 @@ void InboxPage::loadMore()
         m_loadingMore = false;
         if (!r.ok() || !m_rows)
             return;
-        const QList<QJsonObject> more = chatMaps(r.value().toObject().value(QStringLiteral("items")));
+        const QList<QJsonObject> more = Json::maps(r.value().toObject().value(QStringLiteral("items")));
         m_rows->append(more);
         m_more = more.size() >= kInboxPage;
         redraw();

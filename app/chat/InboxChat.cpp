@@ -6,6 +6,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "profile/UserProfile.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
@@ -228,7 +229,7 @@ void InboxChat::load()
         }
         m_error.reset();
         m_conversation = reply.value(QStringLiteral("conversation")).toObject();
-        const QList<QJsonObject> fresh = chatMaps(reply.value(QStringLiteral("messages")));
+        const QList<QJsonObject> fresh = Json::maps(reply.value(QStringLiteral("messages")));
         const std::optional<QDateTime> first =
             fresh.isEmpty() ? std::nullopt : Format::parseDate(fresh.first().value(QStringLiteral("createdAt")));
         QSet<QString> freshIds;
@@ -261,7 +262,7 @@ void InboxChat::loadOlder()
             m_loadingOlder = false;
             if (!r.ok() || !r.value().isObject())
                 return;
-            m_messages = chatMaps(r.value().toObject().value(QStringLiteral("messages"))) + m_messages;
+            m_messages = Json::maps(r.value().toObject().value(QStringLiteral("messages"))) + m_messages;
             m_more = r.value().toObject().value(QStringLiteral("more")) == QJsonValue(true);
             redraw();
             emit loadedNow();

@@ -8,6 +8,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "live/LiveFocus.h"
 #include "profile/LiveAvatar.h"
 #include "profile/UserProfile.h"
@@ -200,9 +201,9 @@ void Messages::load()
             return;
         }
         const QJsonObject chats = both->chats->value().toObject();
-        self->m_conversations = chatMaps(chats.value(QStringLiteral("rows")));
-        self->m_requests = chatMaps(chats.value(QStringLiteral("requests")));
-        self->m_bubbles = chatMaps(both->bubbles->value().toObject().value(QStringLiteral("rows")));
+        self->m_conversations = Json::maps(chats.value(QStringLiteral("rows")));
+        self->m_requests = Json::maps(chats.value(QStringLiteral("requests")));
+        self->m_bubbles = Json::maps(both->bubbles->value().toObject().value(QStringLiteral("rows")));
         self->m_loaded = true;
         if (self->m_requests.isEmpty())
             self->m_showRequests = false;
@@ -448,7 +449,7 @@ NewChat::NewChat(QWidget *parent) : QWidget(parent), m_debounce(new QTimer(this)
     Api::get(QStringLiteral("/chat/bubbles"))->then(this, [this](const ApiResult &r) {
         m_loading = false;
         if (r.ok())
-            m_followed = chatMaps(r.value().toObject().value(QStringLiteral("rows")));
+            m_followed = Json::maps(r.value().toObject().value(QStringLiteral("rows")));
         redraw();
     });
 }
@@ -473,7 +474,7 @@ void NewChat::find(const QString &query)
         if (sequence != m_sequence || !r.ok())
             return;
         QList<QJsonObject> rows;
-        for (const QJsonObject &row : chatMaps(r.value().toObject().value(QStringLiteral("rows")))) {
+        for (const QJsonObject &row : Json::maps(r.value().toObject().value(QStringLiteral("rows")))) {
             if (row.value(QStringLiteral("isMe")) == QJsonValue(true) || row.value(QStringLiteral("isBlocked")) == QJsonValue(true))
                 continue;
             rows.append(row);
