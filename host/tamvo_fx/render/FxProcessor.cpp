@@ -177,6 +177,8 @@ bool FxProcessor::isActive(const FxSettings &s)
 
 double FxProcessor::wallClock() const
 {
+    if (m_env.clock)
+        return m_env.clock();
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 

@@ -50,6 +50,9 @@ struct FxProcessorEnv {
     std::shared_ptr<FxFace> face;
     // Seconds on the sticker animations' clock; since creation when unset.
     std::function<float()> animationTime;
+    // Seconds since 1970 that the face's age and the trackers read; the
+    // system clock when unset.
+    std::function<double()> clock;
 };
 
 // A sprite's bytes decoded into premultiplied RGBA, or nothing.

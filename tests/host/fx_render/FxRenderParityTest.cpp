@@ -7,7 +7,10 @@
 #include "FxProcessor.h"
 #include "FxRenderFixtures.h"
 
+#include <QDateTime>
 #include <QPainter>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(FxSettings)
 
@@ -45,6 +48,8 @@ class FxRenderParityTest : public QObject {
 
     FxSettings m_look;
     QHash<QString, QByteArray> m_sprites;
+    // Held while a pair is drawn, so both frames see the face at one age.
+    std::optional<double> m_frozen;
 
     std::unique_ptr<FxProcessor> make()
     {
@@ -52,6 +57,7 @@ class FxRenderParityTest : public QObject {
         e.look = [this] { return FxProcessorEnv::Look{m_look, false}; };
         e.spriteBytes = [this](const QString &id) { return m_sprites.value(id); };
         e.animationTime = [] { return 0.75f; };
+        e.clock = [this] { return m_frozen.value_or(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0); };
         e.face = FxFace::create(std::make_shared<PortraitVision>(), [] { return nullptr; });
         return FxProcessor::create(e);
     }
@@ -101,6 +107,7 @@ private slots:
     {
         QFETCH(FxSettings, look);
         QFETCH(bool, atlas);
+        m_frozen.reset();
         m_look = look;
         m_sprites.clear();
         QImage sticker(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -125,17 +132,19 @@ private slots:
         }
         QVERIFY(!proc->warming());
         QVERIFY(proc->face().faces().has_value());
-        // The same frame, back to back: the faster passes, then every stage
-        // over the whole frame. The two must see the same face; on a busy
-        // machine a fresh analysis can land between them, so a pair whose
-        // face moved is tried again (a fault of the passes fails every pair).
+        // The same frame, back to back at one instant: the faster passes, then
+        // every stage over the whole frame. The two must see the same face; on
+        // a busy machine a fresh analysis can land between them, so a pair
+        // whose face moved is tried again (a fault of the passes fails every pair).
         double mean = 0, worst = 0, changed = 0;
         for (int attempt = 0; attempt < 3; ++attempt) {
             OwnedFrame a = source, b = source;
+            m_frozen = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
             QVERIFY(proc->handleFrame(b.frame));
             proc->setExact(true);
             QVERIFY(proc->handleFrame(a.frame));
             proc->setExact(false);
+            m_frozen.reset();
             const QImage ra = a.toImage(), fb = b.toImage(), src = source.toImage();
             double sum = 0, diff = 0;
             worst = 0;
