@@ -53,7 +53,12 @@ void DesktopMenu::labels()
                             QVariantMap{{QStringLiteral("help"), t(QStringLiteral("Ajuda"))},
                                         {QStringLiteral("about"), t(QStringLiteral("Sobre o Tamvo"))},
                                         {QStringLiteral("check"),
-                                         t(QStringLiteral("Verificar se há atualizações..."))}});
+                                         t(QStringLiteral("Verificar se há atualizações..."))},
+                                        // The host's own items, which the desktop does not title for it.
+                                        {QStringLiteral("quit"), t(QStringLiteral("Sair do Tamvo"))},
+                                        {QStringLiteral("window"), t(QStringLiteral("Janela"))},
+                                        {QStringLiteral("minimize"), t(QStringLiteral("Minimizar"))},
+                                        {QStringLiteral("fullScreen"), t(QStringLiteral("Tela cheia"))}});
 }
 
 void DesktopMenu::showAbout(QWidget *context)

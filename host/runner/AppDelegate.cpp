@@ -107,6 +107,28 @@ void AppDelegate::applyLabels(const std::optional<QString> &about, const std::op
     }
 }
 
+void AppDelegate::applyHostTitles(const QVariantMap &titles)
+{
+    if (!m_mainMenu)
+        return;
+    // On the Mac the system titles these in its language; here the app does.
+    static const std::pair<const char *, const char *> items[] = {
+        {"quit", "menuQuit"},
+        {"window", "windowMenu"},
+        {"minimize", "menuMinimize"},
+        {"fullScreen", "menuFullScreen"},
+    };
+    for (const auto &[key, name] : items) {
+        const QString title = titles.value(QLatin1String(key)).toString();
+        if (title.isEmpty())
+            continue;
+        if (auto *menu = m_mainMenu->findChild<QMenu *>(QLatin1String(name)))
+            menu->setTitle(title);
+        else if (auto *action = m_mainMenu->findChild<QAction *>(QLatin1String(name)))
+            action->setText(title);
+    }
+}
+
 void AppDelegate::showAbout()
 {
     invokeMenuMethod(QStringLiteral("about"));

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <optional>
 
 namespace tamvo::host {
@@ -28,6 +29,10 @@ public:
     // Sets the titles of the items; a title that arrives before the items
     // exist is kept and applied when they are installed.
     void applyLabels(const std::optional<QString> &about, const std::optional<QString> &check);
+
+    // Titles of the host's own items (quit, the window menu and its items),
+    // keyed as the app sends them; unknown keys and empty titles change nothing.
+    void applyHostTitles(const QVariantMap &titles);
 
     QAction *aboutItem() const { return m_aboutItem; }
     QAction *checkItem() const { return m_checkItem; }

@@ -52,6 +52,7 @@ void handleMenuCall(const MethodCall &call, const MethodChannel::ResultCallback 
     if (AppDelegate *delegate = AppDelegate::current()) {
         const QVariantMap map = call.arguments.toMap();
         delegate->applyLabels(entry(map, "about"), entry(map, "check"));
+        delegate->applyHostTitles(map);
     }
     result(MethodResult::success());
 }

@@ -29,6 +29,13 @@ PlatformService *unsupported(const char *why)
     return new UnsupportedService(QString::fromUtf8(why));
 }
 
+// Location (Qt Positioning) and the video player (the engine's own) are
+// reached by the app directly; the key is still registered in its place.
+PlatformService *servedByTheApp()
+{
+    return new PlatformService;
+}
+
 } // namespace
 
 void registerPlugins(PluginRegistry *registry)
@@ -40,10 +47,10 @@ void registerPlugins(PluginRegistry *registry)
         {fileSelector, [] { return new FileSelector; }},
         {auth, [] { return unsupported("the service verifies identities itself; sign-in runs in the browser"); }},
         {cloudCore, [] { return unsupported("no cloud services on this desktop"); }},
-        {push, [] { return unsupported("push messaging is not part of this build yet"); }},
+        {push, [] { return unsupported("there is no push service on this desktop"); }},
         {webView, [] { return new WebView; }},
         {webRtc, [] { return new media::MediaEngine; }},
-        {location, [] { return unsupported("location is not part of this build yet"); }},
+        {location, [] { return servedByTheApp(); }},
         {googleSignIn, [] { return unsupported("Google sign-in runs in the system browser from the app"); }},
         {storePurchase, [] { return unsupported("store purchases are switched off on the desktop"); }},
         {appInfo, [] { return new AppInfo; }},
@@ -52,7 +59,7 @@ void registerPlugins(PluginRegistry *registry)
         {preferences, [] { return new Preferences; }},
         {urlLauncher, [] { return new UrlLauncher; }},
         {videoCompress, [] { return unsupported("video compression is registered but not used"); }},
-        {videoPlayer, [] { return unsupported("the video player is not part of this build yet"); }},
+        {videoPlayer, [] { return servedByTheApp(); }},
         {wakeLock, [] { return new media::WakeLock; }},
     };
     for (const Plugin &plugin : plugins) {

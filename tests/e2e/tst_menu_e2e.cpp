@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 
 using namespace tamvo;
 
@@ -24,6 +25,14 @@ private:
             if (w->objectName() == name && w->isVisible())
                 return w;
         return nullptr;
+    }
+
+    // The items the host makes itself, as the menu bar shows them.
+    static QStringList hostTitles(const host::MainWindow &window)
+    {
+        auto *windowMenu = window.findChild<QMenu *>("windowMenu");
+        return {window.findChild<QAction *>("menuQuit")->text(), windowMenu ? windowMenu->title() : QString(),
+                window.findChild<QAction *>("menuMinimize")->text(), window.findChild<QAction *>("menuFullScreen")->text()};
     }
 
 private slots:
@@ -55,6 +64,7 @@ private slots:
         QCOMPARE(titlesAtInstall, (QStringList{"Sobre o Tamvo", "Verificar se há atualizações\u2026"}));
         QTRY_COMPARE(delegate.aboutItem()->text(), QStringLiteral("About Tamvo"));
         QCOMPARE(delegate.checkItem()->text(), QStringLiteral("Check for updates..."));
+        QCOMPARE(hostTitles(window), (QStringList{"Quit Tamvo", "Window", "Minimize", "Full screen"}));
 
         delegate.aboutItem()->trigger();
         QTRY_VERIFY(topLevel("aboutDialog"));
@@ -68,6 +78,7 @@ private slots:
         tamvo::app::I18n::instance()->set(QStringLiteral("es"));
         QTRY_COMPARE(delegate.aboutItem()->text(), QStringLiteral("Acerca de Tamvo"));
         QCOMPARE(delegate.checkItem()->text(), QStringLiteral("Buscar actualizaciones..."));
+        QCOMPARE(hostTitles(window), (QStringList{"Salir de Tamvo", "Ventana", "Minimizar", "Pantalla completa"}));
     }
 };
 
