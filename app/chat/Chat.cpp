@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tamvo::app {
 
@@ -92,8 +93,14 @@ void Chat::received(const QString &name, const QJsonValue &payload)
     if (!payload.isObject())
         return;
     publish(name, payload);
-    if (name != QLatin1String("chat:typing"))
-        refreshSoon();
+    if (name == QLatin1String("chat:typing"))
+        return;
+    // Our own read, announced while the read that followed it is on its way:
+    // that read covers it.
+    if (name == QLatin1String("chat:read") && m_refreshing
+        && payload.toObject().value(QStringLiteral("mine")).toBool())
+        return;
+    refreshSoon();
 }
 
 void Chat::publish(const QString &name, const QJsonValue &payload)
@@ -115,6 +122,16 @@ void Chat::refresh()
 {
     if (Session::instance()->token().isNull())
         return;
+    // One pair of requests per change, not one per screen or event that saw
+    // it: a read already due (a realtime event asked for it) covers this
+    // call, and while one is on its way the next waits for it.
+    if (m_refreshTimer->isActive())
+        return;
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
     struct Pair {
         std::optional<ApiResult> chats;
         std::optional<ApiResult> activity;
@@ -123,6 +140,9 @@ void Chat::refresh()
     auto both = [this, pair] {
         if (!pair->chats || !pair->activity)
             return;
+        m_refreshing = false;
+        if (std::exchange(m_refreshAgain, false))
+            QMetaObject::invokeMethod(this, &Chat::refresh, Qt::QueuedConnection);
         if (!pair->chats->ok() || !pair->activity->ok())
             return;
         const std::optional<int> chats = unreadOfReply(pair->chats->value());
@@ -165,6 +185,9 @@ void Chat::typingIn(const QString &conversationId)
 
 void Chat::clear()
 {
+    m_refreshTimer->stop();
+    m_refreshing = false;
+    m_refreshAgain = false;
     m_chatUnread.set(0);
     m_activityUnread.set(0);
     m_inboxUnread.set(0);

@@ -23,7 +23,8 @@ public:
     // conversation and refreshes the counters (on every call).
     void start();
     bool started() const { return m_started; }
-    // Reads the counters; every failure is swallowed.
+    // Reads the counters (after the read on its way, if one is); every
+    // failure is swallowed.
     void refresh();
     // One refresh 600 ms after the last call.
     void refreshSoon();
@@ -57,6 +58,8 @@ private:
     QString m_openId;
     bool m_started = false;
     QTimer *m_refreshTimer = nullptr;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
 };
 
 } // namespace tamvo::app

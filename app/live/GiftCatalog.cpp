@@ -20,6 +20,9 @@ namespace {
 
 std::optional<QJsonArray> s_catalog;
 QString s_catalogLanguage;
+// Who waits for the request on its way, per language.
+using CatalogReply = std::function<void(const ApiResult &)>;
+QHash<QString, QList<CatalogReply>> s_catalogWaiting;
 
 struct IconStep {
     qint64 from;
@@ -59,13 +62,24 @@ void GiftCatalog::load(QObject *context, std::function<void(const ApiResult &)> 
         if ((!hadContext || alive) && done)
             done(r);
     };
-    Api::get(QStringLiteral("/wallet/gifts"))->then(I18n::instance(), [done = std::move(reply), language](const ApiResult &r) {
+    // Screens that ask while a request in this language is on its way (a room
+    // opening asks from several parts) wait for that one.
+    const bool asking = s_catalogWaiting.contains(language);
+    s_catalogWaiting[language].append(std::move(reply));
+    if (asking)
+        return;
+    Api::get(QStringLiteral("/wallet/gifts"))->then(I18n::instance(), [language](const ApiResult &r) {
+        const QList<CatalogReply> waiting = s_catalogWaiting.take(language);
+        auto answer = [&waiting](const ApiResult &result) {
+            for (const CatalogReply &done : waiting)
+                done(result);
+        };
         if (!r.ok()) {
-            done(r);
+            answer(r);
             return;
         }
         if (!r.value().isArray()) {
-            done(ApiResult::failure(
+            answer(ApiResult::failure(
                 ApiException(t(QStringLiteral("Opa, deu um erro inesperado. Tente de novo.")), QStringLiteral("#MSG"), 0)));
             return;
         }
@@ -74,7 +88,7 @@ void GiftCatalog::load(QObject *context, std::function<void(const ApiResult &)> 
             list.append(row.toObject());
         s_catalog = list;
         s_catalogLanguage = language;
-        done(ApiResult::success(list));
+        answer(ApiResult::success(list));
     });
 }
 

@@ -27,6 +27,8 @@ public:
     // an empty navigator.
     bool begin(const QString &who = QStringLiteral("ana@tamvo.test"))
     {
+        // The fresh demo data has no sessions: the peers sign in again.
+        tokens.clear();
         if (!NavFixture::begin(who, {700, 900}))
             return false;
         Chat::instance()->start();

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTimer>
 
 using namespace tamvo::app;
 using chattest::Fixture;
@@ -156,6 +157,30 @@ private slots:
         // "Inactive" changes nothing.
         emit qApp->applicationStateChanged(Qt::ApplicationInactive);
         QCOMPARE(Chat::instance()->openId(), QString("c1"));
+    }
+
+    // A message read in the open conversation changes the counters once:
+    // they are read once for it, whichever events and replies announce it.
+    void countersReadOncePerChange()
+    {
+        ChatPage *page = open("c1");
+        QVERIFY(page);
+        auto reads = [this] {
+            return std::pair(f.service.requests("GET", "/chat/unread").size(),
+                             f.service.requests("GET", "/activity/unread").size());
+        };
+        auto *debounce = Chat::instance()->findChild<QTimer *>();
+        QVERIFY(debounce);
+        QTRY_COMPARE(f.service.requests("POST", "/chat/c1/read").size(), 1);
+        QTRY_VERIFY(!debounce->isActive() && reads().first == reads().second);
+        QTest::qWait(300);
+        const auto before = reads();
+        f.as("luna@tamvo.test", "POST", "/chat/c1/messages", {{"text", "chegou?"}});
+        QTRY_COMPARE(page->messages()->at(0).value("text").toString(), QString("chegou?"));
+        QTRY_COMPARE(reads().first, before.first + 1);
+        QTRY_VERIFY(!debounce->isActive());
+        QTest::qWait(300);
+        QCOMPARE(reads(), std::pair(before.first + 1, before.second + 1));
     }
 
     void typingBothWays()

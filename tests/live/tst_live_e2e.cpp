@@ -93,9 +93,14 @@ private slots:
     void catalogueKeyedByLanguage()
     {
         GiftCatalog::forget();
+        // Parts of a room that ask at once share one request.
+        int answered = 0;
+        for (int i = 0; i < 3; ++i)
+            GiftCatalog::load(nullptr, [&](const ApiResult &r) { answered += r.ok(); });
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 3, 10000);
+        QCOMPARE(service.requests("GET", "/wallet/gifts").size(), 1);
         auto r = loadCatalog();
         QVERIFY(r && r->ok());
-        QCOMPARE(service.requests("GET", "/wallet/gifts").size(), 1);
         QCOMPARE(GiftCatalog::nameOf(QJsonObject{{"id", 2}, {"name", "velho"}}), QString("Coração"));
         QCOMPARE(GiftCatalog::byId(31)->value("member").toBool(), true);
         // Held in this language: no request.
