@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -95,6 +96,9 @@ public:
     {
         setObjectName(QStringLiteral("effectsSheet"));
         setAttribute(Qt::WA_NoSystemBackground);
+        // Keys come here while the sheet is open: Escape closes it, not the
+        // page under it.
+        setFocusPolicy(Qt::StrongFocus);
         if (parent)
             parent->installEventFilter(this);
     }
@@ -120,6 +124,13 @@ protected:
     {
         if (m_panel && !m_panel->geometry().contains(event->position().toPoint()))
             m_panel->close();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && m_panel)
+            m_panel->close();
+        else
+            QWidget::keyPressEvent(event);
     }
     bool event(QEvent *e) override
     {
@@ -195,6 +206,7 @@ EffectsPanel *EffectsPanel::open(QWidget *context, LiveFxState *fxState, LivePub
     barrier->place();
     barrier->show();
     barrier->raise();
+    barrier->setFocus();
     return panel;
 }
 

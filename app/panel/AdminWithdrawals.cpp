@@ -9,6 +9,7 @@
 #include "ui/UiFields.h"
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
+#include "wallet/Withdraw.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -38,7 +39,8 @@ QList<AdminWithdrawals *> &livePages()
 
 QString pixLine(const QJsonObject &row)
 {
-    return t(QStringLiteral("Pix {0}: {1}"), {AdminList::field(row, "pixKeyType"), AdminList::field(row, "pixKey")});
+    return t(QStringLiteral("Pix {0}: {1}"),
+             {Withdraw::keyTypeLabel(AdminList::field(row, "pixKeyType")), AdminList::field(row, "pixKey")});
 }
 } // namespace
 

@@ -413,17 +413,25 @@ QWidget *Profile::build()
              t(QStringLiteral("Aparência")), theme);
 
     auto addSwitch = [&](const QString &key, const QString &title, bool value) {
-        auto *box = new QCheckBox(title);
+        auto *box = new SwitchButton;
         box->setObjectName(QStringLiteral("switch_") + key);
-        box->setFont(AppTheme::body(15, 600));
-        box->setLayoutDirection(Qt::RightToLeft);
+        box->setAccessibleName(title);
         box->setChecked(value);
         connect(box, &QCheckBox::clicked, this, [this, box, key, value](bool wanted) {
             // The switch shows the record's value; it moves after the refresh.
             box->setChecked(value);
             setFlag(key, wanted);
         });
-        col->addWidget(box);
+        auto *inner2 = new QWidget;
+        auto *line = new QHBoxLayout(inner2);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(socialText(QStringLiteral("rowTitle"), title, AppTheme::body(15, 700)), 1);
+        line->addWidget(box);
+        auto *panel = new Panel(inner2);
+        panel->setObjectName(QStringLiteral("rowSwitch_") + key);
+        // A tap anywhere on the row is a tap on its switch.
+        panel->setTapAction([box] { box->click(); });
+        col->addWidget(panel);
     };
     addSwitch(QStringLiteral("notifyPush"), t(QStringLiteral("Notificações no celular")),
               u.value(QStringLiteral("notifyPush")) == QJsonValue(true));

@@ -28,7 +28,29 @@ BlockedAccounts::BlockedAccounts(QWidget *parent) : QWidget(parent)
     m_scroll->setObjectName(QStringLiteral("blockedScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    auto *frame = new PageFrame(t(QStringLiteral("Contas bloqueadas")), {}, m_scroll);
+    // The search field stays while the list under it is rebuilt, so typing
+    // keeps its focus and caret.
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("blockedSearch"));
+    m_field->setPlaceholderText(t(QStringLiteral("Buscar por nome ou @")));
+    m_field->setClearButtonEnabled(true);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_search = text;
+        redraw();
+    });
+    auto *fieldBox = new QWidget;
+    auto *fieldColumn = new QVBoxLayout(fieldBox);
+    fieldColumn->setContentsMargins(16, 12, 16, 0);
+    fieldColumn->addWidget(m_field);
+    m_fieldRow = new Contained(fieldBox, 560);
+    m_fieldRow->hide();
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    bodyColumn->addWidget(m_fieldRow);
+    bodyColumn->addWidget(m_scroll, 1);
+    auto *frame = new PageFrame(t(QStringLiteral("Contas bloqueadas")), {}, body);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(frame);
@@ -65,6 +87,8 @@ void BlockedAccounts::load()
 
 void BlockedAccounts::setSearch(const QString &text)
 {
+    const QSignalBlocker quiet(m_field);
+    m_field->setText(text);
     m_search = text;
     redraw();
 }
@@ -96,19 +120,6 @@ void BlockedAccounts::redraw()
         col->addWidget(socialText(QStringLiteral("blockedSpinner"), QStringLiteral("…"), AppTheme::body(22), ColorRole::muted,
                                   Qt::AlignCenter));
     } else {
-        if (!m_rows->isEmpty()) {
-            auto *search = new QLineEdit(content);
-            search->setObjectName(QStringLiteral("blockedSearch"));
-            search->setPlaceholderText(t(QStringLiteral("Buscar por nome ou @")));
-            search->setClearButtonEnabled(true);
-            search->setText(m_search);
-            connect(search, &QLineEdit::textChanged, this, [this](const QString &text) {
-                m_search = text;
-                // Rebuilding would take the focus from the field: defer it.
-                QMetaObject::invokeMethod(this, [this] { redraw(); }, Qt::QueuedConnection);
-            });
-            col->addWidget(search);
-        }
         int shown = 0;
         for (const QJsonObject &r : std::as_const(*m_rows)) {
             if (!matches(r, m_search))
@@ -145,19 +156,12 @@ void BlockedAccounts::redraw()
                                       AppTheme::body(14), ColorRole::muted, Qt::AlignHCenter));
     }
     col->addStretch(1);
-    QWidget *focused = nullptr;
+    m_fieldRow->setVisible(m_rows && !m_rows->isEmpty());
     if (QWidget *old = m_scroll->takeWidget()) {
-        focused = old->findChild<QLineEdit *>(QStringLiteral("blockedSearch"));
-        focused = focused && focused->hasFocus() ? focused : nullptr;
         old->hide();
         old->deleteLater();
     }
     m_scroll->setWidget(new Contained(content, 560));
-    if (focused)
-        if (auto *search = content->findChild<QLineEdit *>(QStringLiteral("blockedSearch"))) {
-            search->setFocus();
-            search->setCursorPosition(search->text().size());
-        }
     emit redrawn();
 }
 

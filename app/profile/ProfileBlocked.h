@@ -30,6 +30,8 @@ private:
     std::optional<QList<QJsonObject>> m_rows;
     QString m_search;
     QScrollArea *m_scroll = nullptr;
+    QLineEdit *m_field = nullptr;
+    QWidget *m_fieldRow = nullptr;
 };
 
 } // namespace tamvo::app

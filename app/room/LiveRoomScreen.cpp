@@ -348,8 +348,12 @@ void LiveRoomScreen::buildRoom()
     auto *pillsColumn = new QVBoxLayout(pills);
     pillsColumn->setContentsMargins(0, 0, 0, 0);
     auto *pillRow = new QHBoxLayout;
-    pillRow->addWidget(new LiveNowPill(pills));
-    pillRow->addWidget(new RankingPill(Format::plain(s.value(QStringLiteral("id"))), [room = m_room] { room->openRanking(); }, pills));
+    m_livePill = new LiveNowPill(pills);
+    m_livePill->setObjectName(QStringLiteral("roomLivePill"));
+    pillRow->addWidget(m_livePill);
+    m_ranking = new RankingPill(Format::plain(s.value(QStringLiteral("id"))), [room = m_room] { room->openRanking(); }, pills);
+    m_ranking->setObjectName(QStringLiteral("roomRanking"));
+    pillRow->addWidget(m_ranking);
     pillRow->addStretch(1);
     pillsColumn->addLayout(pillRow);
     m_title = roomText(Format::safeText(m_room->params().live.value(QStringLiteral("title"))), 13, QFont::DemiBold, pills);
@@ -660,6 +664,9 @@ void LiveRoomScreen::renderBars()
     }
     m_top->setRows(s.top);
     m_viewers->setViewers(s.viewers);
+    // An ended broadcast is no longer on air: no live tag, audience or ranking.
+    for (QWidget *onAir : {static_cast<QWidget *>(m_top), static_cast<QWidget *>(m_viewers), m_livePill, m_ranking})
+        onAir->setVisible(!s.ended);
     m_audio->setVisible(m_room->guestSelf() != nullptr);
     m_report->setVisible(!isMe);
     m_close->setVisible(bool(m_room->leaveAction()));

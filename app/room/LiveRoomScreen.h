@@ -134,6 +134,8 @@ private:
     QWidget *m_member = nullptr;
     TopGifters *m_top = nullptr;
     ViewersPill *m_viewers = nullptr;
+    QWidget *m_livePill = nullptr;
+    QWidget *m_ranking = nullptr;
     LiveRoundButton *m_report = nullptr;
     LiveRoundButton *m_audio = nullptr;
     LiveRoundButton *m_close = nullptr;

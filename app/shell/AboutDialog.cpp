@@ -2,9 +2,9 @@
 
 #include "core/I18n.h"
 #include "ui/Theme.h"
+#include "ui/UiButtons.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tamvo::app {
@@ -50,18 +50,18 @@ AboutDialog::AboutDialog(const QString &version, const QString &build, const QSt
     column->addWidget(domainLabel);
     column->addSpacing(Tokens::spaceMd);
 
-    auto *check = new QPushButton(t(QStringLiteral("Verificar se há atualizações")), this);
-    check->setObjectName(QStringLiteral("aboutCheckUpdates"));
-    connect(check, &QPushButton::clicked, this, [this] {
+    // The app's own buttons: the main action filled, closing outlined.
+    auto *check = new GradientButton(t(QStringLiteral("Verificar se há atualizações")), [this] {
         accept();
         emit checkUpdatesRequested();
-    });
+    }, this);
+    check->setObjectName(QStringLiteral("aboutCheckUpdates"));
+    check->setExpand(true);
     column->addWidget(check);
 
-    auto *close = new QPushButton(t(QStringLiteral("Fechar")), this);
+    auto *close = new GhostButton(t(QStringLiteral("Fechar")), [this] { reject(); }, this);
     close->setObjectName(QStringLiteral("aboutClose"));
-    close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    close->setExpand(true);
     column->addWidget(close);
 }
 

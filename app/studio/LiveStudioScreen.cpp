@@ -391,7 +391,9 @@ void LiveStudioScreen::buildOnAir()
     names->addWidget(name);
     auto *status = new QHBoxLayout;
     status->setSpacing(6);
-    status->addWidget(new LiveBadge(top));
+    m_liveBadge = new LiveBadge(top);
+    m_liveBadge->setObjectName(QStringLiteral("studioLiveBadge"));
+    status->addWidget(m_liveBadge);
     m_duration = studioLabel(QStringLiteral("00:00"), 12, QFont::DemiBold, top);
     m_duration->setObjectName(QStringLiteral("studioDuration"));
     status->addWidget(m_duration);
@@ -546,6 +548,9 @@ void LiveStudioScreen::renderOnAir()
     m_likes->setVisible(s.likes > 0);
     m_top->setRows(s.top);
     m_viewers->setViewers(s.viewers);
+    // Once ended (the summary is up) the header no longer says it is on air.
+    m_liveBadge->setVisible(!s.done);
+    m_viewers->setVisible(!s.done);
     m_reconnecting->setVisible(s.reconnecting);
     if (s.pendingBattle)
         static_cast<StudioPill *>(m_invitePill)->setText(m_studio->inviteText(*s.pendingBattle));

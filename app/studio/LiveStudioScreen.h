@@ -106,6 +106,7 @@ private:
     LikesCount *m_likes = nullptr;
     TopGifters *m_top = nullptr;
     ViewersPill *m_viewers = nullptr;
+    QWidget *m_liveBadge = nullptr;
     QWidget *m_reconnecting = nullptr;
     LiveHide *m_goalsHide = nullptr;
     GoalsPanel *m_goals = nullptr;

@@ -201,6 +201,9 @@ void Message::confirm(QWidget *context, const QString &title, const QString &bod
     buttons->addWidget(cancel);
     buttons->addWidget(accept);
     column->addLayout(buttons);
+    // Enter chooses the main action, as the question's own button.
+    accept->setDefault(true);
+    accept->setFocus();
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(dialog, &QDialog::finished, dialog, [done = std::move(done)](int code) {

@@ -2,6 +2,9 @@
 
 #include "ui/Relabel.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 namespace tamvo::app {
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
@@ -15,6 +18,10 @@ void Navigator::push(QWidget *page)
 {
     addWidget(page);
     setCurrentWidget(page);
+    // Keys go to the new page (Escape comes back here through it), unless it
+    // already chose where they go.
+    if (!page->isAncestorOf(QApplication::focusWidget()))
+        page->setFocus();
 }
 
 void Navigator::pop()
@@ -35,6 +42,14 @@ bool Navigator::back()
         return false;
     pop();
     return true;
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    // Escape that nothing on the page took goes back, as on a desktop.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && back())
+        return;
+    QStackedWidget::keyPressEvent(event);
 }
 
 Navigator *Navigator::nearest(const QWidget *place)

@@ -32,6 +32,9 @@ public:
     QWidget *current() const { return currentWidget(); }
     // The navigator that holds a place, or null.
     static Navigator *nearest(const QWidget *place);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace tamvo::app

@@ -2,6 +2,7 @@
 
 #include "core/Platform.h"
 #include "ui/DialogScrim.h"
+#include "ui/FocusRing.h"
 #include "ui/Relabel.h"
 
 #include "engine/platform/Preferences.h"
@@ -130,6 +131,8 @@ const TamvoPalette &TamvoPalette::light()
 const TamvoPalette &TamvoPalette::of(const QWidget *place)
 {
     for (const QWidget *w = place; w; w = w->parentWidget()) {
+        if (w->property("tamvoAppLook").toBool())
+            break;
         if (w->property("tamvoDarkWorld").toBool())
             return dark();
     }
@@ -302,9 +305,14 @@ QString AppTheme::displayFamily() { return s_display; }
 QString AppTheme::iconFamily() { return s_icons; }
 
 namespace {
+// Emoji come from the colour font before any other fallback, which may draw
+// them as outlines.
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
 QFont makeFont(const QString &family, qreal pixelSize, int weight)
 {
     QFont f(family);
+    f.setFamilies({family, kEmojiFamily});
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setWeight(QFont::Weight(weight));
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -384,6 +392,8 @@ QPalette TamvoTheme::widgetPalette(const TamvoPalette &p)
 
 QString TamvoTheme::styleSheet(const TamvoPalette &p)
 {
+    // Inside the sheet's quotes: the body face, then the emoji one.
+    const QString bodyFamilies = AppTheme::bodyFamily() + QStringLiteral("', '") + kEmojiFamily;
     const QString selected = css(QColor::fromRgbF(1, 0.176, 0.239, p.isDark() ? 0.25 : 0.14));
     const QString selectedSide = css(QColor::fromRgbF(1, 0.176, 0.239, 0.4));
     QString s;
@@ -396,7 +406,17 @@ QString TamvoTheme::styleSheet(const TamvoPalette &p)
              "QLineEdit[tamvoError=\"true\"], QPlainTextEdit[tamvoError=\"true\"] { border-color: %7; }"
              "QLineEdit:disabled, QPlainTextEdit:disabled { color: %8; }")
              .arg(css(p.surface2), css(p.text), css(p.border), css(TamvoPalette::brandRed()),
-                  AppTheme::bodyFamily(), css(p.orange), css(p.error), css(p.dim));
+                  bodyFamilies, css(p.orange), css(p.error), css(p.dim));
+    // Choice boxes look like the fields beside them; their lists like menus.
+    s += QStringLiteral(
+             "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
+             " padding: 12px 15px; font-family: '%4'; font-size: 15px; }"
+             "QComboBox:focus, QComboBox:on { border-color: %5; }"
+             "QComboBox::drop-down { border: none; width: 36px; }"
+             "QComboBox QAbstractItemView { background: %6; color: %2; border: 1px solid %7;"
+             " selection-background-color: %1; selection-color: %2; outline: 0; padding: 4px; }")
+             .arg(css(p.surface2), css(p.text), css(p.border), bodyFamilies, css(p.orange), css(p.bg2),
+                  css(p.border2));
     // Menus, tool tips, dialogs.
     s += QStringLiteral(
              "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; padding: 6px 0; }"
@@ -404,7 +424,7 @@ QString TamvoTheme::styleSheet(const TamvoPalette &p)
              "QMenu::item:selected { background: %5; }"
              "QToolTip { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px 8px; }"
              "QDialog { background: %1; color: %2; border: 1px solid %3; }")
-             .arg(css(p.bg2), css(p.text), css(p.border2), AppTheme::bodyFamily(), css(p.surface2));
+             .arg(css(p.bg2), css(p.text), css(p.border2), bodyFamilies, css(p.surface2));
     // Tabs, check boxes as switches, scroll areas.
     s += QStringLiteral(
              "QTabBar::tab { color: %1; background: transparent; padding: 10px 14px; border: none;"
@@ -422,9 +442,17 @@ QString TamvoTheme::styleSheet(const TamvoPalette &p)
              " border-radius: 15px; padding: 6px 12px; font-family: '%9'; font-weight: 600; }"
              "QPushButton[tamvoChip=\"true\"]:checked { background: %10; border-color: %11; font-weight: 700; }")
              .arg(css(p.muted), css(p.border), css(p.text), css(p.orange), css(p.border2), css(p.surface2),
-                  css(p.surface), css(p.isDark() ? p.border2 : p.border), AppTheme::bodyFamily())
+                  css(p.surface), css(p.isDark() ? p.border2 : p.border), bodyFamilies)
              .arg(selected, selectedSide);
     return s;
+}
+
+void TamvoTheme::keepAppLook(QWidget *root)
+{
+    root->setProperty("tamvoAppLook", true);
+    const TamvoPalette &p = AppTheme::instance()->palette();
+    root->setPalette(widgetPalette(p));
+    root->setStyleSheet(styleSheet(p));
 }
 
 void TamvoTheme::install()
@@ -445,6 +473,7 @@ void TamvoTheme::install()
     QObject::connect(AppTheme::instance(), &AppTheme::changed, app, apply);
     Relabel::install();
     DialogScrim::install();
+    FocusRing::install();
 }
 
 } // namespace tamvo::app

@@ -73,8 +73,8 @@ struct TamvoPalette {
 
     static const TamvoPalette &dark();
     static const TamvoPalette &light();
-    // The palette in force at a place: dark inside a DarkWorld, else the
-    // app-wide mode's.
+    // The palette in force at a place: dark inside a DarkWorld (unless a
+    // sub-tree keeps the app's look), else the app-wide mode's.
     static const TamvoPalette &of(const QWidget *place);
 
     // Brand colours shared by both variants.
@@ -178,6 +178,10 @@ struct TamvoTheme {
     static QString styleSheet(const TamvoPalette &palette);
     // Unbounded at the size, w700 unless given, letter spacing -0.4.
     static QFont display(qreal size, int weight = QFont::Bold);
+    // Gives a sub-tree inside a DarkWorld the app's own look again (palette,
+    // style sheet, TamvoPalette::of); its owner rebuilds it when the theme
+    // changes.
+    static void keepAppLook(QWidget *root);
     // Applies the current palette to the application now and after every
     // change of the theme.
     static void install();

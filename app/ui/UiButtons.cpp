@@ -261,4 +261,42 @@ void Spinner::paintEvent(QPaintEvent *)
     p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
 }
 
+namespace {
+constexpr int kSwitchWidth = 46;
+constexpr int kSwitchHeight = 28;
+constexpr int kSwitchKnobInset = 3;
+} // namespace
+
+SwitchButton::SwitchButton(QWidget *parent) : QCheckBox(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SwitchButton::sizeHint() const
+{
+    return {kSwitchWidth, kSwitchHeight};
+}
+
+void SwitchButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TamvoPalette &pal = TamvoPalette::of(this);
+    const QRectF track = QRectF(0, 0, kSwitchWidth, kSwitchHeight).translated(
+        (width() - kSwitchWidth) / 2.0, (height() - kSwitchHeight) / 2.0);
+    const bool on = isChecked();
+    QColor fill = on ? pal.orange : pal.border2;
+    if (!isEnabled())
+        fill.setAlphaF(0.4);
+    p.setPen(on ? Qt::NoPen : QPen(pal.dim, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), kSwitchHeight / 2.0, kSwitchHeight / 2.0);
+    const qreal knob = kSwitchHeight - 2 * kSwitchKnobInset;
+    const qreal x = on ? track.right() - kSwitchKnobInset - knob : track.left() + kSwitchKnobInset;
+    p.setPen(Qt::NoPen);
+    p.setBrush(on ? TamvoPalette::white() : pal.muted);
+    p.drawEllipse(QRectF(x, track.top() + kSwitchKnobInset, knob, knob));
+}
+
 } // namespace tamvo::app

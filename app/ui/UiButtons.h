@@ -3,6 +3,7 @@
 #include "ui/UiBase.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <functional>
 
 class QTimer;
@@ -114,6 +115,21 @@ private:
     int m_size;
     int m_angle = 0;
     QTimer *m_timer;
+};
+
+// An on/off switch: a track with a sliding knob, orange when on. It is a
+// check box to the code (checked, clicked), drawn as a switch and without
+// its own text (the row beside it says what it does).
+class SwitchButton : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit SwitchButton(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent *) override;
 };
 
 } // namespace tamvo::app

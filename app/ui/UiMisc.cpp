@@ -190,6 +190,8 @@ DarkWorld::DarkWorld(QWidget *child, QWidget *parent) : QWidget(parent)
 bool DarkWorld::contains(const QWidget *place)
 {
     for (const QWidget *w = place; w; w = w->parentWidget()) {
+        if (w->property("tamvoAppLook").toBool())
+            return false;
         if (w->property("tamvoDarkWorld").toBool())
             return true;
     }

@@ -117,6 +117,11 @@ HomeFeed::HomeFeed(bool active, std::function<void()> onSearch, QWidget *parent)
     connect(VideoState::clean(), &BoolNotifier::changed, this, &HomeFeed::rebuild);
     connect(LiveFocus::inside(), &BoolNotifier::changed, this, &HomeFeed::placeChrome);
     connect(I18n::instance(), &I18n::changed, this, &HomeFeed::rebuild);
+    // The side panel bakes the theme's colours in: a new theme builds it again.
+    connect(AppTheme::instance(), &AppTheme::changed, this, [this] {
+        delete m_side;
+        placeChrome();
+    });
     // A blocked author's items all leave the feed.
     connect(Report::blockedNow(), &BlockedNow::changed, this, [this] {
         if (!Report::blockedNow()->value().isEmpty())

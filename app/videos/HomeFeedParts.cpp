@@ -6,6 +6,7 @@
 #include "profile/LiveAvatar.h"
 #include "profile/UserProfileParts.h"
 #include "profile/UserProfile.h"
+#include "ui/Relabel.h"
 #include "ui/Theme.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
@@ -295,6 +296,8 @@ FeedSidePanel::FeedSidePanel(const FeedItemRef &item, std::function<void(const Q
     : QWidget(parent), m_item(item)
 {
     setObjectName(QStringLiteral("feedSidePanel"));
+    // The stage around it is dark; the panel, its comments and field are not.
+    TamvoTheme::keepAppLook(this);
     const TamvoPalette &pal = AppTheme::instance()->palette();
     const bool live = item->isLive;
     const QJsonObject subject =
@@ -333,20 +336,11 @@ FeedSidePanel::FeedSidePanel(const FeedItemRef &item, std::function<void(const Q
         nameRow->addWidget(new LiveBadge(this));
     nameRow->addStretch();
     who->addLayout(nameRow);
-    QString sub = QLatin1Char('@') + username + QStringLiteral(" · ");
-    if (live) {
-        sub += t(QStringLiteral("{0} assistindo"),
-                 {Format::compact(item->live.value(QStringLiteral("viewers")).toDouble(0))});
-    } else {
-        const QJsonValue at = item->video->data().value(QStringLiteral("readyAt"));
-        sub += Format::dateTime(at.isString() && !at.toString().isEmpty() ? at
-                                                                          : item->video->data().value(QStringLiteral("createdAt")));
-    }
-    auto *subLabel = new QLabel(sub, this);
-    subLabel->setObjectName(QStringLiteral("feedSideSub"));
-    subLabel->setFont(AppTheme::body(12));
-    subLabel->setStyleSheet(QStringLiteral("color:%1").arg(TamvoTheme::css(pal.muted)));
-    who->addWidget(subLabel);
+    m_sub = new QLabel(this);
+    m_sub->setObjectName(QStringLiteral("feedSideSub"));
+    m_sub->setFont(AppTheme::body(12));
+    m_sub->setStyleSheet(QStringLiteral("color:%1").arg(TamvoTheme::css(pal.muted)));
+    who->addWidget(m_sub);
     head->addLayout(who, 1);
     auto *profile = new QPushButton(t(QStringLiteral("Ver perfil")), this);
     profile->setObjectName(QStringLiteral("feedSideProfile"));
@@ -383,9 +377,11 @@ FeedSidePanel::FeedSidePanel(const FeedItemRef &item, std::function<void(const Q
         m_counts->setFont(AppTheme::body(13));
         m_counts->setStyleSheet(QStringLiteral("color:%1").arg(TamvoTheme::css(pal.muted)));
         column->addWidget(m_counts);
-        refreshCounts();
         connect(item->video.get(), &VideoRecord::changed, this, &FeedSidePanel::refreshCounts);
     }
+    refreshCounts();
+    // The composed lines are not carried by the relabelling.
+    Relabel::onChange(this, [this] { refreshCounts(); });
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background:%1").arg(TamvoTheme::css(pal.border)));
@@ -424,6 +420,18 @@ FeedSidePanel::FeedSidePanel(const FeedItemRef &item, std::function<void(const Q
 
 void FeedSidePanel::refreshCounts()
 {
+    const QJsonObject subject = m_item->isLive ? m_item->live.value(QStringLiteral("streamer")).toObject()
+                                               : m_item->video->author();
+    QString sub = QLatin1Char('@') + subject.value(QStringLiteral("username")).toString() + QStringLiteral(" · ");
+    if (m_item->isLive) {
+        sub += t(QStringLiteral("{0} assistindo"),
+                 {Format::compact(m_item->live.value(QStringLiteral("viewers")).toDouble(0))});
+    } else {
+        const QJsonObject data = m_item->video->data();
+        const QJsonValue at = data.value(QStringLiteral("readyAt"));
+        sub += Format::dateTime(at.isString() && !at.toString().isEmpty() ? at : data.value(QStringLiteral("createdAt")));
+    }
+    m_sub->setText(sub);
     if (!m_counts)
         return;
     const VideoRecord &v = *m_item->video;

@@ -114,6 +114,7 @@ protected:
 private:
     void refreshCounts();
     FeedItemRef m_item;
+    QLabel *m_sub = nullptr;
     QLabel *m_counts = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "profile/Report.h"
 #include "ui/BottomSheet.h"
 #include "ui/Message.h"
+#include "ui/Relabel.h"
 #include "ui/SafeText.h"
 #include "ui/Theme.h"
 #include "videos/VideoPostControls.h"
@@ -187,6 +188,8 @@ VideoComments::VideoComments(VideoRef video, CountChanged onCount, const QString
     if (embedded)
         commentFocusTarget() = m_composer;
     redraw();
+    // The count and the rows' dates are composed here, so they are redrawn.
+    Relabel::onChange(this, [this] { redraw(); });
     load();
 }
 

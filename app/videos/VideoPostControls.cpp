@@ -154,7 +154,8 @@ void VideoButton::paintEvent(QPaintEvent *)
             p.setBrush(QColor(255, 255, 255, 41));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        const QColor c = m_accent ? LiveColors::gold : QColor(Qt::white);
+        // White over video unless its place gave a colour (the comments' own panel).
+        const QColor c = m_accent ? LiveColors::gold : m_color.isValid() ? m_color : QColor(Qt::white);
         if (m_glyph) {
             drawGlyph(QRectF(rect()), 21, c, false);
         } else {

@@ -40,11 +40,8 @@ Withdraw::Withdraw(const QString &ownerType, const QString &agencyId, const QStr
         auto *type = new QComboBox;
         type->setObjectName(QStringLiteral("withdrawKeyType"));
         type->setToolTip(t(QStringLiteral("Tipo da chave")));
-        type->addItem(QStringLiteral("CNPJ"), QStringLiteral("CNPJ"));
-        type->addItem(QStringLiteral("CPF"), QStringLiteral("CPF"));
-        type->addItem(QStringLiteral("E-mail"), QStringLiteral("EMAIL"));
-        type->addItem(t(QStringLiteral("Telefone")), QStringLiteral("PHONE"));
-        type->addItem(t(QStringLiteral("Aleatória")), QStringLiteral("RANDOM"));
+        for (const auto &[value, label] : keyTypes())
+            type->addItem(label, value);
         connect(type, &QComboBox::currentIndexChanged, this, [this, type](int) {
             const QString v = type->currentData().toString();
             m_keyType = v.isEmpty() ? QStringLiteral("CNPJ") : v;
@@ -63,6 +60,23 @@ Withdraw::Withdraw(const QString &ownerType, const QString &agencyId, const QStr
     }
     redraw();
     load();
+}
+
+QList<std::pair<QString, QString>> Withdraw::keyTypes()
+{
+    return {{QStringLiteral("CNPJ"), QStringLiteral("CNPJ")},
+            {QStringLiteral("CPF"), QStringLiteral("CPF")},
+            {QStringLiteral("EMAIL"), QStringLiteral("E-mail")},
+            {QStringLiteral("PHONE"), t(QStringLiteral("Telefone"))},
+            {QStringLiteral("RANDOM"), t(QStringLiteral("Aleatória"))}};
+}
+
+QString Withdraw::keyTypeLabel(const QString &type)
+{
+    for (const auto &[value, label] : keyTypes())
+        if (value == type)
+            return label;
+    return type;
 }
 
 Field *Withdraw::field(const QString &name) const

@@ -29,6 +29,10 @@ public:
     const QList<QJsonObject> &rows() const { return m_rows; }
     bool isBusy() const { return m_busy; }
     Field *field(const QString &name) const;
+    // The kinds of Pix key in the order offered: the value sent and its name.
+    static QList<std::pair<QString, QString>> keyTypes();
+    // The name of a kind of key as sent; an unknown one as it is.
+    static QString keyTypeLabel(const QString &type);
 
 signals:
     void loaded();

@@ -351,6 +351,9 @@ private slots:
         QVERIFY(!other->state().running);
         QTRY_VERIFY(other->findChild<QWidget *>("roomEndHint")->isVisible());
         QCOMPARE(other->findChild<TextView *>("roomEndHint")->text(), QString("Siga @caio para ser avisado da próxima."));
+        // Nothing in the header says it is still on air.
+        for (const char *onAir : {"roomLivePill", "roomViewers", "roomRanking", "roomTopGifters"})
+            QVERIFY2(!other->findChild<QWidget *>(onAir)->isVisible(), onAir);
         // An ended room closes without asking.
         other->findChild<QAbstractButton *>("roomClose")->click();
         QTRY_COMPARE(nav->count(), 1);

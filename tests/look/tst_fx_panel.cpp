@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -256,6 +257,32 @@ private slots:
         const QString stored = Platform::preferences()->getString("tamvo.look");
         QVERIFY2(stored.contains("\"sticker\":\"crown\""), qPrintable(stored));
         QVERIFY(stored.contains("\"filter\":\"warm\""));
+    }
+
+    // Escape closes the sheet, and the page under it (the studio, where
+    // Escape asks to end the broadcast) never hears it.
+    void escapeClosesTheSheetOnly()
+    {
+        struct EscapeWatch : QObject {
+            int heard = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
+                    ++heard;
+                return false;
+            }
+        } page;
+        window->installEventFilter(&page);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->setFocus();
+        EffectsPanel *panel = open(false);
+        QSignalSpy closed(panel, &EffectsPanel::closed);
+        click(panel, "fxFilter_warm");
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(page.heard, 0);
+        window->removeEventFilter(&page);
     }
 
     void comparingStopsBeforeTheLookIsStored()

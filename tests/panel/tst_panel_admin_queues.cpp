@@ -161,6 +161,9 @@ private slots:
         auto *page = open<AdminWithdrawals>();
         QCOMPARE(queryOf(f.service.requests("GET", "/wallet/admin/withdrawals").first()), (QJsonObject{{"status", "PENDING"}, {"limit", "100"}}));
         QCOMPARE(textsOf(page->body(), "withdrawalOwner"), (QStringList{"Plataforma", "Agência", "Streamer"}));
+        // Key kinds by their names, never as the service spells them.
+        QCOMPARE(textsOf(page->body(), "withdrawalPix"),
+                 (QStringList{"Pix E-mail: financeiro@tamvo.test", "Pix CNPJ: 11.222.333/0001-81", "Pix CPF: 529.982.247-25"}));
         press(buttonOf(cardOf(page->body(), page->rows(), "4002"), button));
         if (button == "withdrawalAuthorize") {
             QVERIFY(tamvo::test::answerConfirm(f.nav, true));

@@ -15,6 +15,7 @@
 #include "core/I18n.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -136,7 +137,10 @@ private slots:
         auto *page = f.push(new Profile);
         auto *box = f.find<QCheckBox>("switch_notifyWhatsapp");
         QVERIFY(box && !box->isChecked());
-        box->click();
+        // The whole row takes the tap, as a switch tile does.
+        QWidget *row = f.find("rowSwitch_notifyWhatsapp");
+        QVERIFY(row && row->isAncestorOf(box));
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(24, row->height() / 2));
         // It stays where the record has it until the refreshed record says so.
         QTRY_COMPARE(f.service.requests("PUT", "/user/me").size(), 1);
         QCOMPARE(lastPut(), QJsonObject({{"notifyWhatsapp", true}}));
@@ -293,7 +297,20 @@ private slots:
         auto *page = f.push(new BlockedAccounts);
         QTRY_VERIFY(page->rows().has_value());
         QCOMPARE(page->rows()->size(), 2);
-        QVERIFY(f.find("blockedSearch"));
+        // Typing filters the list under a field that stays: focus and caret
+        // are where the keys left them.
+        QPointer<QLineEdit> field = f.find<QLineEdit>("blockedSearch");
+        QVERIFY(field && field->isVisible());
+        field->setFocus();
+        QTest::keyClicks(field, "lun");
+        QTRY_VERIFY(f.find("blocked_3") && !f.find("blocked_4"));
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClicks(field, "@");
+        QVERIFY(field);
+        QCOMPARE(f.find<QLineEdit>("blockedSearch"), field.data());
+        QCOMPARE(field->text(), QString("@lun"));
+        QCOMPARE(field->cursorPosition(), 1);
+        QTRY_VERIFY(f.find("blocked_3") && !f.find("blocked_4"));
         page->setSearch("  @LUN ");
         QVERIFY(f.find("blocked_3") && !f.find("blocked_4"));
         page->setSearch("zzz");
@@ -312,7 +329,7 @@ private slots:
         auto *page = f.push(new BlockedAccounts);
         QTRY_VERIFY(page->rows().has_value());
         QVERIFY(Fixture::shows("Você não bloqueou ninguém."));
-        QVERIFY(!f.find("blockedSearch"));
+        QVERIFY(!f.find("blockedSearch")->isVisibleTo(page));
     }
 
     // One account's blocks must not mark users for the next account.

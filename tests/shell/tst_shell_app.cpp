@@ -12,9 +12,13 @@
 #include "core/Session.h"
 #include "core/Timers.h"
 #include "core/TokenStore.h"
+#include "discover/Discover.h"
 #include "agency/AgencyDetail.h"
 #include "agency/MyAgency.h"
+#include "live/GiftCatalog.h"
 #include "live/LiveFocus.h"
+#include "profile/UserProfile.h"
+#include "profile/UserProfileParts.h"
 #include "room/LivePage.h"
 #include "room/LiveRoom.h"
 #include "shell/CreateSheet.h"
@@ -334,6 +338,40 @@ private slots:
         QCOMPARE(service.requests("POST", "/user/logout").size(), 1);
     }
 
+    // Escape on a pushed page goes back to Home, as a desktop's back key.
+    void escapeGoesBack_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("profile") << "profile";
+        QTest::newRow("search") << "search";
+        QTest::newRow("conversation") << "conversation";
+    }
+    void escapeGoesBack()
+    {
+        QFETCH(QString, page);
+        Home *home = openHome({1300, 800});
+        QVERIFY(home);
+        home->select(1);
+        nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav));
+        if (page == "profile")
+            openPage(home, new UserProfile("luna"));
+        else if (page == "search")
+            openSearch();
+        else
+            openChat(home, "c3");
+        QTRY_COMPARE(nav->count(), 2);
+        QWidget *pushed = nav->currentWidget();
+        // Whatever on the page has the keys (the search field has them).
+        QTRY_VERIFY(pushed->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == pushed);
+        QTest::keyClick(nav->windowHandle(), Qt::Key_Escape);
+        QTRY_COMPARE(nav->count(), 1);
+        QCOMPARE(top(), QString("home"));
+        // On Home itself Escape changes nothing.
+        QTest::keyClick(nav->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(top(), QString("home"));
+    }
+
     // A server that ignores the limit: the rail keeps to the 12 it asked for.
     // A tap on the rail watches that broadcast: the page joins it and draws
     // its snapshot; closing it leaves.
@@ -345,6 +383,7 @@ private slots:
         QTRY_COMPARE(home->rail()->findChildren<HomeRailLive *>().size(), 3);
         HomeRailLive *entry = home->rail()->findChildren<HomeRailLive *>().first();
         const QString id = entry->live().value("id").toVariant().toString();
+        GiftCatalog::forget();
         entry->click();
         auto *page = qobject_cast<LivePage *>(nav->currentWidget());
         QVERIFY(page);
@@ -353,6 +392,8 @@ private slots:
         QCOMPARE(LiveFocus::covers()->value(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(page->room()->state().likes > 0, 10000);
         QCOMPARE(service.requests("GET", "/live/" + id).size(), 0); // the rail gave the record
+        // The room's parts that show gifts asked for the catalogue once between them.
+        QCOMPARE(service.requests("GET", "/wallet/gifts").size(), 1);
         nav->pop();
         QTRY_COMPARE(LiveFocus::covers()->value(), 0);
         QTest::qWait(300);

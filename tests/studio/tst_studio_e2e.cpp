@@ -190,6 +190,9 @@ private slots:
         QCOMPARE(summaryValue(d, "summaryCoins"), QString("8"));
         QCOMPARE(summaryValue(d, "summaryLikes"), QString("7"));
         QVERIFY(!d->findChild<QLabel *>("summaryMessage"));
+        // Behind the summary the header no longer says it is on air.
+        QVERIFY(!studio->findChild<QWidget *>("studioLiveBadge")->isVisible());
+        QVERIFY(!studio->findChild<QWidget *>("studioViewers")->isVisible());
         QCOMPARE(studio->subscriptionCount(), 0);
         QVERIFY(tamvo::test::bodyOf(ends(id).at(0)).isEmpty());
         d->findChild<QAbstractButton *>("summaryClose")->click();

@@ -5,6 +5,7 @@
 #include "core/I18n.h"
 #include "core/Timers.h"
 #include "ui/DialogScrim.h"
+#include "ui/FocusRing.h"
 #include "ui/Message.h"
 #include "ui/Notice.h"
 #include "ui/SwipeAway.h"
@@ -251,20 +252,26 @@ private slots:
     void confirm_data()
     {
         QTest::addColumn<QString>("press");
+        QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<bool>("danger");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("confirm") << "confirmAccept" << true << true;
-        QTest::newRow("cancel") << "confirmCancel" << false << false;
-        QTest::newRow("escape") << "" << false << false;
+        QTest::newRow("confirm") << "confirmAccept" << QList<int>{} << true << true;
+        QTest::newRow("cancel") << "confirmCancel" << QList<int>{} << false << false;
+        QTest::newRow("escape") << "" << QList<int>{Qt::Key_Escape} << false << false;
+        // Enter chooses the main action; after Tab, the button with the ring.
+        QTest::newRow("enter") << "" << QList<int>{Qt::Key_Return} << true << true;
+        QTest::newRow("tab, enter") << "" << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false << false;
     }
     void confirm()
     {
         QFETCH(QString, press);
+        QFETCH(QList<int>, keys);
         QFETCH(bool, danger);
         QFETCH(bool, expected);
         std::optional<bool> answer;
         DialogScrim::install();
-        Message::confirm(window.get(), "Sair da conta", "Deseja sair deste aparelho?", "Sair",
+        FocusRing::install();
+        Message::confirm(window.get(), "Sair da live?", "Deseja sair?", "Sair",
                          [&](bool yes) { answer = yes; }, danger);
         auto *dialog = window->findChild<QDialog *>("confirmDialog");
         QVERIFY(dialog);
@@ -272,11 +279,20 @@ private slots:
         QTRY_VERIFY(DialogScrim::of(window.get()));
         QCOMPARE(DialogScrim::of(window.get())->geometry(), window->rect());
         QCOMPARE(dialog->findChild<QPushButton *>("confirmAccept")->property("danger").toBool(), danger);
-        QCOMPARE(dialog->findChild<QPushButton *>("confirmCancel")->text(), QString("Cancelar"));
-        if (press.isEmpty())
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        else
+        auto *cancel = dialog->findChild<QPushButton *>("confirmCancel");
+        QCOMPARE(cancel->text(), QString("Cancelar"));
+        if (!press.isEmpty())
             QTest::mouseClick(dialog->findChild<QPushButton *>(press), Qt::LeftButton);
+        if (!keys.isEmpty()) {
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+        }
+        for (int key : keys) {
+            // Through the window, so the key reaches whatever has the focus.
+            QTest::keyClick(dialog->windowHandle(), Qt::Key(key));
+            if (key == Qt::Key_Tab)
+                QCOMPARE(FocusRing::shown() ? FocusRing::shown()->parentWidget() : nullptr, cancel);
+        }
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, expected);
         QTRY_VERIFY(!DialogScrim::of(window.get()));

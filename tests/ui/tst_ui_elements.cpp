@@ -3,6 +3,7 @@
 #include "support/WidgetTestUtil.h"
 
 #include "core/I18n.h"
+#include "ui/FocusRing.h"
 #include "ui/Theme.h"
 #include "ui/Ui.h"
 #include "ui/UiAvatar.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +39,49 @@ private slots:
     {
         AppTheme::loadFonts();
         I18n::instance()->set(QStringLiteral("pt"));
+    }
+
+    // Tab shows a ring on the button it reaches, drawn over the button; a
+    // click shows none, and the ring follows a tab bar's current tab.
+    void focusRingFollowsTheKeyboard()
+    {
+        FocusRing::install();
+        QWidget window;
+        window.resize(400, 200);
+        auto *column = new QVBoxLayout(&window);
+        auto *first = new GhostButton(QStringLiteral("Um"), [] {}, &window);
+        auto *second = new GhostButton(QStringLiteral("Dois"), [] {}, &window);
+        auto *tabs = new QTabBar(&window);
+        tabs->addTab(QStringLiteral("A"));
+        tabs->addTab(QStringLiteral("B"));
+        column->addWidget(first);
+        column->addWidget(second);
+        column->addWidget(tabs);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(first, Qt::LeftButton);
+        first->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!FocusRing::shown());
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QWidget *ring = FocusRing::shown();
+        QVERIFY(ring && ring->isVisible());
+        QCOMPARE(ring->parentWidget(), second);
+        const QImage shot = window.grab().toImage();
+        const QPoint edge = second->mapTo(&window, QPoint(1, second->height() / 2));
+        QCOMPARE(shot.pixelColor(edge).rgb(), TamvoPalette::of(second).orange.rgb());
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QVERIFY(tabs->hasFocus());
+        QCOMPARE(FocusRing::shown()->parentWidget(), tabs);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Right);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(FocusRing::shown()->geometry(), tabs->tabRect(1));
+
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTRY_VERIFY(!FocusRing::shown());
     }
 
     void initials_data()

@@ -8,6 +8,9 @@
 #include "ui/UiMisc.h"
 #include "ui/UiText.h"
 
+#include <QPainter>
+#include <QPlainTextEdit>
+
 
 using namespace tamvo::app;
 
@@ -118,6 +121,37 @@ private slots:
         // The app-wide colours follow the mode even inside.
         QCOMPARE(TamvoColors::bg(), TamvoPalette::light().bg);
         QCOMPARE(inside->color(), QColor::fromRgba(0xFFF7F2F8));
+
+        // A panel inside that keeps the app's look (the wide feed's side
+        // panel): its texts and fields are light again.
+        auto *panel = new QWidget(world);
+        TamvoTheme::keepAppLook(panel);
+        auto *kept = new TextView(QStringLiteral("x"), panel);
+        auto *field = new QPlainTextEdit(panel);
+        field->ensurePolished();
+        QVERIFY(!TamvoPalette::of(kept).isDark());
+        QVERIFY(!DarkWorld::contains(kept));
+        QVERIFY(DarkWorld::contains(inside));
+        QCOMPARE(kept->color(), TamvoPalette::light().text);
+        QCOMPARE(field->palette().color(QPalette::Text), TamvoPalette::light().text);
+    }
+
+    // Emoji in the app's texts draw from the colour font, not as outlines.
+    void emojiDrawInColour()
+    {
+        AppTheme::loadFonts();
+        QImage picture(64, 64, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        QPainter p(&picture);
+        p.setFont(AppTheme::body(40));
+        p.setPen(Qt::black);
+        p.drawText(picture.rect(), Qt::AlignCenter, QString::fromUtf8("😀"));
+        p.end();
+        int coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                coloured += picture.pixelColor(x, y).hsvSaturation() > 120;
+        QVERIFY2(coloured > 100, qPrintable(QString::number(coloured)));
     }
 
     void gradientsSpanTheBox()
