@@ -255,6 +255,8 @@ private slots:
         press(f.shown("selfieAgain"));
         QTRY_VERIFY(!selfie->shot().has_value());
         QCOMPARE(selfie->stream(), stream);
+        // The controls row is built again for the new take.
+        QTRY_VERIFY(f.shown("selfieShutter") && f.shown("selfieShutter")->isEnabled());
         press(f.shown("selfieShutter"));
         QTRY_VERIFY_WITH_TIMEOUT(selfie->shot().has_value(), 10000);
         QTest::qWait(0);
