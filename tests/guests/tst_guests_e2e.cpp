@@ -300,11 +300,12 @@ private slots:
         QCOMPARE(*seat->ended, std::nullopt);
 
         Timers::setScale(100.0); // no beats now
-        service.set({{"guestBeatTimeoutMs", 400}});
         auto second = sit();
         QVERIFY(second);
         std::optional<QJsonValue> removed;
         Realtime::instance()->on("live:guestRemoved", screen.get(), [&](const QJsonValue &p) { removed = p; });
+        // Only once seated: taking the seat may itself outlast the short limit.
+        service.set({{"guestBeatTimeoutMs", 400}});
         QTRY_VERIFY_WITH_TIMEOUT(removed, 5000);
         QCOMPARE(removed->toObject()["away"], QJsonValue(true));
     }
