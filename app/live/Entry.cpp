@@ -5,6 +5,7 @@
 #include "core/Json.h"
 #include "core/Timers.h"
 #include "live/Level.h"
+#include "live/LiveChat.h"
 #include "live/LiveIcons.h"
 #include "live/Member.h"
 
@@ -190,9 +191,13 @@ void EntryBanner::paintEntry(QPainter &p, const QWidget *place, const QJsonObjec
     const QString name = entryName(record, &nameWidth);
     const QFont nameFont = AppTheme::body(13, QFont::ExtraBold);
     const qreal baseline = mid + QFontMetricsF(nameFont).capHeight() / 2;
-    BadgePaint::shadowedText(p, QPointF(x, baseline), name, nameFont, Qt::white, 0.3);
+    // The banner's lighter end lies over the video: the chat's shadow keeps
+    // the white readable on a bright picture.
+    BadgePaint::shadowedText(p, QPointF(x, baseline), name, nameFont, Qt::white, ChatColors::shadowAlpha,
+                             ChatColors::shadowBlur);
     x += nameWidth + 4;
-    BadgePaint::shadowedText(p, QPointF(x, baseline), t(QStringLiteral("entrou")), AppTheme::body(13), Qt::white, 0.3);
+    BadgePaint::shadowedText(p, QPointF(x, baseline), t(QStringLiteral("entrou")), AppTheme::body(13), Qt::white,
+                             ChatColors::shadowAlpha, ChatColors::shadowBlur);
     if (level >= 35 && shine >= 0) {
         // The band's centre runs from -1.5 to 1.5 across the banner (-1..1).
         const qreal centre = 3 * shine - 1.5;

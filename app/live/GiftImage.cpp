@@ -397,7 +397,7 @@ void GiftBanner::paintBanner(QPainter &p, qreal imageScale, qreal comboScale)
         p.translate(img.right() + 4, h / 2);
         p.scale(comboScale, comboScale);
         BadgePaint::shadowedText(p, QPointF(0, QFontMetricsF(cf).capHeight() / 2), QStringLiteral("\u00d7%1").arg(n), cf,
-                                 LiveColors::gold, 0.5, 1);
+                                 LiveColors::gold, 0.5, 3);
         p.restore();
     }
 }

@@ -5,6 +5,7 @@
 #include "core/FileCache.h"
 #include "live/GiftCatalog.h"
 #include "live/LiveIcons.h"
+#include "ui/SoftShadow.h"
 #include "ui/Ui.h"
 #include "ui/UiAvatar.h"
 
@@ -158,13 +159,10 @@ const TamvoGradient &MemberLevel::unlitGradient()
 }
 
 void BadgePaint::shadowedText(QPainter &p, const QPointF &baseline, const QString &text, const QFont &font,
-                              const QColor &color, qreal shadowAlpha, qreal offset)
+                              const QColor &color, qreal shadowAlpha, qreal blur)
 {
+    SoftShadow::paintText(p, baseline, text, font, shadowAlpha, blur);
     p.setFont(font);
-    if (shadowAlpha > 0) {
-        p.setPen(QColor(0, 0, 0, int(255 * shadowAlpha)));
-        p.drawText(baseline + QPointF(0, offset), text);
-    }
     p.setPen(color);
     p.drawText(baseline, text);
 }

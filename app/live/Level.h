@@ -86,9 +86,10 @@ private:
 
 // Shared drawing of the small badges and text over video.
 namespace BadgePaint {
-// A dark copy of the text under it, standing in for a soft shadow.
+// The text over a soft black shadow of `shadowAlpha` (0: none) and blur
+// radius `blur`.
 void shadowedText(QPainter &p, const QPointF &baseline, const QString &text, const QFont &font, const QColor &color,
-                  qreal shadowAlpha, qreal offset = 0.6);
+                  qreal shadowAlpha, qreal blur = 2);
 void icon(QPainter &p, const QRectF &box, char16_t glyph, const QColor &color);
 // A round user picture (initials until it is in memory) with an optional
 // brand ring; a picture that arrives is announced by GiftPictures::changed.

@@ -43,7 +43,7 @@ void addBadgeBox(LiveFlow &flow, int level)
 
 LiveFlow::TextStyle LiveParts::chatBase(int weight, const QColor &color)
 {
-    return {AppTheme::body(ChatColors::textSize, weight), color, ChatColors::shadowAlpha};
+    return {AppTheme::body(ChatColors::textSize, weight), color, ChatColors::shadowAlpha, ChatColors::shadowBlur};
 }
 
 LiveFlow::TextStyle LiveParts::nickStyle(const LiveEvent &event)

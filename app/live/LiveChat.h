@@ -21,6 +21,7 @@ inline const QColor green = QColor::fromRgba(0xFF2EE59D);
 inline const QColor grey = QColor::fromRgba(0xFFA8A0B4);
 inline constexpr qreal textSize = 13.5;
 inline constexpr qreal shadowAlpha = 0.54;
+inline constexpr qreal shadowBlur = 4;
 } // namespace ChatColors
 
 namespace LiveParts {

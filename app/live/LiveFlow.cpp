@@ -216,7 +216,7 @@ void LiveFlow::paint(QPainter &p, const QPointF &origin) const
         } else if (!a.text.isEmpty()) {
             const TextStyle &s = m_styles.at(a.style);
             BadgePaint::shadowedText(p, at + QPointF(0, m_ascent.at(a.style)), a.text, s.font, s.color, s.shadowAlpha,
-                                     0.8);
+                                     s.shadowBlur);
         }
     }
 }

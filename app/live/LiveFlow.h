@@ -21,7 +21,8 @@ public:
     struct TextStyle {
         QFont font;
         QColor color;
-        qreal shadowAlpha = 0; // a dark copy under the text, 0 for none
+        qreal shadowAlpha = 0; // a soft black shadow under the text, 0 for none
+        qreal shadowBlur = 4;
     };
 
     // User text goes through the mark rewrite: enclosing marks become drawn

@@ -7,6 +7,7 @@
 #include "live/GiftImage.h"
 #include "live/GiftSend.h"
 #include "live/LiveOverlay.h"
+#include "ui/Overflow.h"
 #include "ui/Theme.h"
 
 #include <QEasingCurve>
@@ -90,8 +91,25 @@ QuickGiftButton::QuickGiftButton(const QString &toId, const QString &liveId, std
         self->updateGeometry();
         self->update();
     });
+    // During a combo the glow lies under the row that holds the button, the
+    // face and count over it, reaching past the button's box.
+    const QMargins overhang(kQuickOverhang, kQuickOverhang, kQuickOverhang, kQuickOverhang);
+    m_glowLayer = new OverflowLayer(this, {overhang,
+                                           [this](QPainter &p, const QRectF &box) {
+                                               p.translate(box.topLeft());
+                                               paintGlow(p);
+                                           },
+                                           true});
+    m_glowLayer->setObjectName(QStringLiteral("quickGiftGlow"));
+    m_countLayer = new OverflowLayer(this, {overhang, [this](QPainter &p, const QRectF &box) {
+                                                p.translate(box.topLeft());
+                                                paintFace(p);
+                                                paintCount(p);
+                                            }});
+    m_countLayer->setObjectName(QStringLiteral("quickGiftFront"));
     if (combo())
         m_ring->start();
+    placeLayers();
 }
 
 QuickGiftButton::~QuickGiftButton()
@@ -281,123 +299,19 @@ void QuickGiftButton::paintCount(QPainter &p) const
     p.restore();
 }
 
-// What the combo draws past the button's box: the glow under the row that
-// holds the button, the face and count over it. Follows the button.
-class QuickGiftLayer : public QWidget {
-public:
-    QuickGiftLayer(QuickGiftButton *button, bool front, QWidget *host) : QWidget(host), m_button(button), m_front(front)
-    {
-        setObjectName(front ? QStringLiteral("quickGiftFront") : QStringLiteral("quickGiftGlow"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_button || !parentWidget())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(m_button->mapTo(parentWidget(), QPoint()) - pos());
-        if (m_front) {
-            m_button->paintFace(p);
-            m_button->paintCount(p);
-        } else {
-            m_button->paintGlow(p);
-        }
-    }
-
-private:
-    QPointer<QuickGiftButton> m_button;
-    bool m_front;
-};
-
 void QuickGiftButton::setOverhangHost(QWidget *host)
 {
-    m_host = host;
-    watchAncestors();
-    placeLayers();
-}
-
-QWidget *QuickGiftButton::overhangHost() const
-{
-    QWidget *host = m_host ? m_host.data() : window();
-    return host != this && host->isAncestorOf(this) ? host : nullptr;
-}
-
-void QuickGiftButton::watchAncestors()
-{
-    for (const QPointer<QWidget> &w : std::as_const(m_watched))
-        if (w)
-            w->removeEventFilter(this);
-    m_watched.clear();
-    QWidget *host = overhangHost();
-    for (QWidget *w = this; host && w && w != host; w = w->parentWidget()) {
-        w->installEventFilter(this);
-        m_watched << w;
-    }
+    for (OverflowLayer *layer : {m_glowLayer.data(), m_countLayer.data()})
+        if (layer)
+            layer->setHost(host);
 }
 
 void QuickGiftButton::placeLayers()
 {
-    QWidget *host = overhangHost();
-    if (!host || !combo() || !isVisible() || size().isEmpty()) {
-        for (QWidget *layer : {m_glowLayer.data(), m_countLayer.data()})
-            if (layer)
-                layer->hide();
-        update();
-        return;
-    }
-    if (!m_glowLayer || m_glowLayer->parentWidget() != host) {
-        delete m_glowLayer.data();
-        delete m_countLayer.data();
-        m_glowLayer = new QuickGiftLayer(this, false, host);
-        m_countLayer = new QuickGiftLayer(this, true, host);
-    }
-    const QRect box =
-        QRect(mapTo(host, QPoint()), size()).adjusted(-kQuickOverhang, -kQuickOverhang, kQuickOverhang, kQuickOverhang);
-    m_glowLayer->setGeometry(box);
-    m_countLayer->setGeometry(box);
-    if (!m_countLayer->isVisible()) {
-        // The glow right under the branch of the host that holds the button,
-        // the face and count right over it.
-        QWidget *branch = this;
-        while (branch->parentWidget() != host)
-            branch = branch->parentWidget();
-        m_glowLayer->stackUnder(branch);
-        m_countLayer->stackUnder(branch);
-        branch->stackUnder(m_countLayer);
-        m_glowLayer->show();
-        m_countLayer->show();
-        update();
-    }
-    m_glowLayer->update();
-    m_countLayer->update();
-}
-
-void QuickGiftButton::showEvent(QShowEvent *)
-{
-    watchAncestors();
-    placeLayers();
-}
-
-void QuickGiftButton::hideEvent(QHideEvent *) { placeLayers(); }
-
-bool QuickGiftButton::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-        placeLayers();
-        break;
-    case QEvent::ParentChange:
-        watchAncestors();
-        placeLayers();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    for (OverflowLayer *layer : {m_glowLayer.data(), m_countLayer.data()})
+        if (layer)
+            layer->setWanted(combo().has_value());
+    update();
 }
 
 } // namespace tamvo::app

@@ -13,6 +13,7 @@ class QVariantAnimation;
 namespace tamvo::app {
 
 struct GiftCombo;
+class OverflowLayer;
 
 // The round button beside the room's gift button: one tap sends the cheapest
 // gift (after the confirmation); after any send it repeats that gift to the
@@ -36,26 +37,20 @@ public:
 
     QSize sizeHint() const override;
     // Where the combo's glow and count, which reach past the button, are
-    // drawn: an ancestor with room around the button (the window until set).
+    // drawn: an ancestor with room around the button (the nearest until set).
     void setOverhangHost(QWidget *host);
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class QuickGiftLayer;
     void changed();
     // The face's box, bumped after a send, in the button's coordinates.
     QRectF faceBox() const;
     void paintGlow(QPainter &p) const;
     void paintFace(QPainter &p) const;
     void paintCount(QPainter &p) const;
-    QWidget *overhangHost() const;
-    void watchAncestors();
     void placeLayers();
 
     QString m_toId;
@@ -67,10 +62,8 @@ private:
     QVariantAnimation *m_bump;
     QVariantAnimation *m_countPop;
     int m_lastCount = 0;
-    QPointer<QWidget> m_host;
-    QPointer<QWidget> m_glowLayer;
-    QPointer<QWidget> m_countLayer;
-    QList<QPointer<QWidget>> m_watched;
+    QPointer<OverflowLayer> m_glowLayer;
+    QPointer<OverflowLayer> m_countLayer;
 };
 
 } // namespace tamvo::app

@@ -7,6 +7,7 @@
 #include "profile/UserProfile.h"
 #include "profile/UserProfileParts.h"
 #include "ui/OnScreen.h"
+#include "ui/Overflow.h"
 #include "ui/Theme.h"
 #include "ui/UiAvatar.h"
 
@@ -70,17 +71,21 @@ int liveAvatarOverflow(int size) { return int(std::ceil((size + kLiveAvatarRingP
 
 // The rings of one step of the cycle, drawn once per size and pixel ratio
 // and shared by every avatar: stroking them anew 30 times a second cost more
-// than the rest of a still screen.
-QImage liveAvatarRingsAt(int size, const QSize &box, qreal dpr, int step)
+// than the rest of a still screen. They lie over the avatar, so the picture
+// (as the beat scales it) and the tag, given in the avatar's box, are left
+// clear.
+QImage liveAvatarRingsAt(int size, const QSize &box, qreal dpr, int step, const QRectF &picture, const QRectF &tag)
 {
     struct Key {
         int size;
         QSize box;
         qreal dpr;
+        QRectF picture;
+        QRectF tag;
         bool operator==(const Key &) const = default;
     };
     static QList<std::pair<Key, QList<QImage>>> cache;
-    const Key key{size, box, dpr};
+    const Key key{size, box, dpr, picture, tag};
     auto it = std::find_if(cache.begin(), cache.end(), [&key](const auto &e) { return e.first == key; });
     if (it == cache.end()) {
         // A handful of sizes are on screen at once.
@@ -97,8 +102,17 @@ QImage liveAvatarRingsAt(int size, const QSize &box, qreal dpr, int step)
         QPainter p(&frame);
         const qreal across = size + kLiveAvatarRingPad;
         const qreal margin = liveAvatarOverflow(size);
-        paintLiveAvatarRings(p, QPointF(margin + across / 2, margin + across / 2), across,
-                             qreal(step) / kLiveAvatarSteps);
+        const qreal value = qreal(step) / kLiveAvatarSteps;
+        paintLiveAvatarRings(p, QPointF(margin + across / 2, margin + across / 2), across, value);
+        p.setOpacity(1);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.translate(margin, margin);
+        const qreal radius = picture.width() / 2 * (1 + 0.09 * liveAvatarBeatAt(value));
+        p.drawEllipse(picture.center(), radius, radius);
+        if (!tag.isEmpty())
+            p.drawRoundedRect(tag, 6, 6);
     }
     return frame;
 }
@@ -196,29 +210,6 @@ private:
     QColor m_border;
 };
 
-// The rings drawn behind the avatar on its parent, so they may reach past the
-// avatar's own box as they grow.
-class LiveAvatarHalo : public QWidget {
-public:
-    LiveAvatarHalo(LiveAvatar *owner, QWidget *parent) : QWidget(parent), m_owner(owner)
-    {
-        setObjectName(QStringLiteral("liveAvatarHalo"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.drawImage(QPointF(0, 0), liveAvatarRingsAt(m_owner->options().size, size(), devicePixelRatioF(),
-                                                     m_owner->pulseStep()));
-    }
-
-private:
-    LiveAvatar *m_owner;
-};
-
 LiveAvatar::LiveAvatar(const Options &options, QWidget *parent) : QWidget(parent), m_o(options)
 {
     setObjectName(QStringLiteral("liveAvatar"));
@@ -273,54 +264,28 @@ int LiveAvatar::pulseStep() const
     return pulsing() ? int(pulseMs() % kLiveAvatarPulseMs * kLiveAvatarSteps / kLiveAvatarPulseMs) : 0;
 }
 
+// The rings grow past the avatar's box: they are drawn on a layer over the
+// nearest ancestor with room for them.
 void LiveAvatar::placeHalo()
 {
-    QWidget *parent = parentWidget();
-    if (!isLive() || !parent || isHidden()) {
-        if (m_halo)
-            m_halo->hide();
-        return;
+    if (!m_halo && isLive()) {
+        const int margin = liveAvatarOverflow(m_o.size);
+        m_halo = new OverflowLayer(this, {QMargins(margin, margin, margin, margin),
+                                          [this, margin](QPainter &p, const QRectF &box) {
+                                              if (!m_avatar)
+                                                  return;
+                                              const QRectF tag = m_tag && m_tag->isVisibleTo(this)
+                                                                     ? QRectF(m_tag->geometry())
+                                                                     : QRectF();
+                                              const QSize across = size() + QSize(2 * margin, 2 * margin);
+                                              p.drawImage(box.topLeft() - QPointF(margin, margin),
+                                                          liveAvatarRingsAt(m_o.size, across, p.device()->devicePixelRatioF(),
+                                                                            pulseStep(), QRectF(m_avatar->geometry()), tag));
+                                          }});
+        m_halo->setObjectName(QStringLiteral("liveAvatarHalo"));
     }
-    if (!m_halo)
-        m_halo = new LiveAvatarHalo(this, parent);
-    else if (m_halo->parentWidget() != parent)
-        m_halo->setParent(parent);
-    const int margin = liveAvatarOverflow(m_o.size);
-    m_halo->setGeometry(geometry().adjusted(-margin, -margin, margin, margin));
-    m_halo->stackUnder(this);
-    m_halo->show();
-}
-
-void LiveAvatar::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    placeHalo();
-}
-
-void LiveAvatar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeHalo();
-}
-
-void LiveAvatar::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    placeHalo();
-}
-
-void LiveAvatar::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
     if (m_halo)
-        m_halo->hide();
-}
-
-void LiveAvatar::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        placeHalo();
+        m_halo->setWanted(isLive());
 }
 
 void LiveAvatar::setOptions(const Options &options)

@@ -11,9 +11,9 @@ namespace tamvo::app {
 
 class Avatar;
 class LiveAvatarBeat;
-class LiveAvatarHalo;
 class LiveAvatarTag;
 class OnScreen;
+class OverflowLayer;
 
 // A user's avatar that shows when the user is broadcasting right now: two
 // expanding rings, a beat, an "AO VIVO" tag, and a tap that opens the
@@ -58,11 +58,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void rebuild();
@@ -75,7 +70,7 @@ private:
     Avatar *m_avatar = nullptr;
     LiveAvatarBeat *m_beat = nullptr;
     LiveAvatarTag *m_tag = nullptr;
-    QPointer<LiveAvatarHalo> m_halo; // on the parent, so the rings may overflow
+    QPointer<OverflowLayer> m_halo; // the rings, past the avatar's box
     qint64 pulseMs() const;
 
     QTimer *m_pulse = nullptr;

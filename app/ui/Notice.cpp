@@ -1,13 +1,12 @@
 #include "ui/Notice.h"
 
-#include "core/Format.h"
+#include "ui/SafeText.h"
 #include "ui/SwipeAway.h"
 #include "ui/Theme.h"
 #include "ui/UiBase.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,15 +24,16 @@ constexpr int kNoticeMaxWidth = 380;
 constexpr int kToastTop = 104;
 constexpr int kLiveNoticeMaxWidth = 420;
 
-QLabel *noticeLabel(const QString &text, const QFont &font, const QColor &color, const char *name, QWidget *parent)
+// Titles and bodies may carry a user's text: the safe-text element draws
+// its enclosing marks as shapes. `lines` 0 wraps freely.
+SafeText *noticeText(const QString &text, const QFont &font, const QColor &color, const char *name, int lines,
+                     QWidget *parent)
 {
-    auto *l = new QLabel(Format::safeText(text), parent);
+    auto *l = new SafeText(text, parent);
     l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    l->setTextFont(font);
+    l->setRole(ColorRole::custom, color);
+    l->setMaxLines(lines);
     return l;
 }
 } // namespace
@@ -145,19 +145,13 @@ BottomNotice::BottomNotice(const Content &content, QWidget *window) : NoticeCard
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = noticeLabel(content.title, AppTheme::body(Tokens::textMd, content.strong ? 800 : 600),
-                        textColor(), "noticeTitle", box);
-    title->setWordWrap(true);
-    texts->addWidget(title);
-    if (!content.body.isEmpty()) {
-        auto *body = noticeLabel(content.body, AppTheme::body(13), mutedColor(), "noticeBody", box);
-        body->setWordWrap(true);
-        body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
-        texts->addWidget(body);
-    }
+    texts->addWidget(noticeText(content.title, AppTheme::body(Tokens::textMd, content.strong ? 800 : 600),
+                                textColor(), "noticeTitle", 0, box));
+    if (!content.body.isEmpty())
+        texts->addWidget(noticeText(content.body, AppTheme::body(13), mutedColor(), "noticeBody", 2, box));
     row->addLayout(texts, 1);
     if (!content.action.isEmpty())
-        row->addWidget(noticeLabel(content.action, AppTheme::body(Tokens::textMd, 800), kAction, "noticeAction", box),
+        row->addWidget(noticeText(content.action, AppTheme::body(Tokens::textMd, 800), kAction, "noticeAction", 1, box),
                        0, Qt::AlignVCenter);
     window->installEventFilter(this);
     place();
@@ -199,9 +193,8 @@ TopToast::TopToast(const QString &text, bool error, QWidget *window) : NoticeCar
     row->setContentsMargins(Tokens::spaceMd - 2, Tokens::spaceSm + 2, Tokens::spaceMd, Tokens::spaceSm + 2);
     row->setSpacing(Tokens::spaceSm);
     row->addWidget(new NoticeGlyph(error ? NoticeIcon::Error : NoticeIcon::Success, 16, box));
-    auto *l = noticeLabel(text, AppTheme::body(13, QFont::Bold), textColor(), "toastText", box);
+    auto *l = noticeText(text, AppTheme::body(13, QFont::Bold), textColor(), "toastText", 0, box);
     l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
     row->addWidget(l, 1);
     window->installEventFilter(this);
     place();
@@ -243,17 +236,12 @@ LiveNotice::LiveNotice(const QString &title, const QString &body, const QString 
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *t = noticeLabel(title, AppTheme::body(Tokens::textMd, 800), textColor(), "liveNoticeTitle", box);
-    texts->addWidget(t);
-    if (!body.isEmpty()) {
-        auto *b = noticeLabel(body, AppTheme::body(13), mutedColor(), "liveNoticeBody", box);
-        b->setWordWrap(true);
-        b->setMaximumHeight(b->fontMetrics().lineSpacing() * 2 + 2);
-        texts->addWidget(b);
-    }
+    texts->addWidget(noticeText(title, AppTheme::body(Tokens::textMd, 800), textColor(), "liveNoticeTitle", 1, box));
+    if (!body.isEmpty())
+        texts->addWidget(noticeText(body, AppTheme::body(13), mutedColor(), "liveNoticeBody", 2, box));
     row->addLayout(texts, 1);
     if (!action.isEmpty())
-        row->addWidget(noticeLabel(action, AppTheme::body(Tokens::textMd, 800), kAction, "liveNoticeAction", box));
+        row->addWidget(noticeText(action, AppTheme::body(Tokens::textMd, 800), kAction, "liveNoticeAction", 1, box));
     window->installEventFilter(this);
     place();
 }

@@ -1,9 +1,10 @@
 #include "ui/UiButtons.h"
 
 #include "ui/OnScreen.h"
+#include "ui/Overflow.h"
+#include "ui/SoftShadow.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -15,6 +16,12 @@ constexpr int kVerticalPadding = 15;
 constexpr qreal kInactiveOpacity = 0.55;
 constexpr int kSpinnerSize = 18;
 constexpr qreal kSpinnerStroke = 2.4;
+// The gradient button's glow: brand red at 35 %, 8 down, blur 24; its
+// faint outer part past this reach is left out.
+constexpr qreal kGlowAlpha = 0.35;
+constexpr qreal kGlowOffset = 8;
+constexpr qreal kGlowBlur = 24;
+const QMargins kGlowReach(30, 22, 30, 38);
 } // namespace
 
 PillButton::PillButton(const QString &label, Action action, QWidget *parent)
@@ -117,13 +124,8 @@ GradientButton::GradientButton(const QString &label, Action action, QWidget *par
 {
     setObjectName(QStringLiteral("gradientButton"));
     setExpand(true);
-    auto *glow = new QGraphicsDropShadowEffect(this);
-    QColor shadow = TamvoPalette::brandRed();
-    shadow.setAlphaF(0.35);
-    glow->setColor(shadow);
-    glow->setOffset(0, 8);
-    glow->setBlurRadius(24);
-    setGraphicsEffect(glow);
+    // A glow lies past the pill's box, where a tight parent would cut it.
+    m_glow = new OverflowLayer(this, {kGlowReach, [this](QPainter &p, const QRectF &box) { paintGlow(p, box); }});
     m_spin = new QTimer(this);
     m_spin->setInterval(16);
     connect(m_spin, &QTimer::timeout, this, [this] {
@@ -134,6 +136,28 @@ GradientButton::GradientButton(const QString &label, Action action, QWidget *par
     m_seen = new OnScreen(this);
     connect(m_seen, &OnScreen::changed, this, &GradientButton::followSpin);
     refreshEnabled();
+}
+
+GradientButton::~GradientButton() { delete m_glow; }
+
+OverflowLayer *GradientButton::glow() const { return m_glow; }
+
+void GradientButton::paintGlow(QPainter &p, const QRectF &box)
+{
+    const qreal dpr = p.device()->devicePixelRatioF();
+    if (m_glowImage.isNull() || m_glowSize != size() || m_glowImage.devicePixelRatio() != dpr) {
+        QColor glow = TamvoPalette::brandRed();
+        glow.setAlphaF(kGlowAlpha);
+        m_glowSize = size();
+        m_glowImage = SoftShadow::of(pill(), kGlowBlur, glow, dpr, &m_glowOrigin);
+        // The layer lies over the pill: the pill's own place is left clear.
+        QPainter clear(&m_glowImage);
+        clear.setRenderHint(QPainter::Antialiasing);
+        clear.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        clear.fillPath(pill().translated(-m_glowOrigin - QPointF(0, kGlowOffset)), Qt::black);
+    }
+    p.setOpacity(drawnOpacity());
+    p.drawImage(box.topLeft() + m_glowOrigin + QPointF(0, kGlowOffset), m_glowImage);
 }
 
 void GradientButton::followSpin()
@@ -162,6 +186,8 @@ void GradientButton::refreshEnabled()
 {
     setEnabled(hasAction() && !m_busy);
     update();
+    if (m_glow)
+        m_glow->update();
 }
 
 void GradientButton::setGradient(const TamvoGradient &gradient)

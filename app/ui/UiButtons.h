@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QImage>
+#include <QPointer>
 #include <functional>
 
 class QTimer;
@@ -11,6 +13,7 @@ class QTimer;
 namespace tamvo::app {
 
 class OnScreen;
+class OverflowLayer;
 
 using Action = std::function<void()>;
 
@@ -62,6 +65,9 @@ public:
     void setGradient(const TamvoGradient &gradient);
     TamvoGradient gradient() const { return m_gradient; }
     qreal drawnOpacity() const override;
+    // The red glow under the pill, drawn past the button's box.
+    OverflowLayer *glow() const;
+    ~GradientButton() override;
 
 protected:
     QFont labelFont() const override;
@@ -77,7 +83,12 @@ private:
     QTimer *m_spin = nullptr;
     OnScreen *m_seen = nullptr;
     void followSpin();
+    void paintGlow(QPainter &p, const QRectF &box);
     int m_angle = 0;
+    QPointer<OverflowLayer> m_glow;
+    QImage m_glowImage; // the blurred pill for the button's size
+    QPointF m_glowOrigin;
+    QSize m_glowSize;
 };
 
 // The secondary button: outlined, on the surface colour.

@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "shell/Home.h"
 #include "ui/Navigator.h"
+#include "ui/UiText.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -76,7 +77,7 @@ struct AccountsRig {
         if (!window)
             return {};
         QStringList out;
-        for (QLabel *l : window->findChildren<QLabel *>(QStringLiteral("noticeTitle")))
+        for (app::TextView *l : window->findChildren<app::TextView *>(QStringLiteral("noticeTitle")))
             out << l->text();
         return out.join(QLatin1Char('|'));
     }

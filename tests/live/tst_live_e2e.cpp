@@ -434,6 +434,36 @@ private slots:
         QVERIFY(plain.pulsing());
     }
 
+    // In a row cut to its size (a comment, a search result) the rings are
+    // drawn on the nearest ancestor with room, whole.
+    void liveAvatarRingsPastATightRow()
+    {
+        LiveAvatar::Options o;
+        o.nickname = "Mel";
+        o.liveId = "L7";
+        auto *row = new QWidget(nav->current());
+        auto *avatar = new LiveAvatar(o, row);
+        row->setGeometry(60, 60, avatar->width(), avatar->height());
+        row->show();
+        auto *halo = nav->current()->findChild<QWidget *>("liveAvatarHalo");
+        QTRY_VERIFY(halo && halo->isVisible());
+        QCOMPARE(halo->parentWidget(), nav->current());
+        QVERIFY(halo->geometry().contains(row->geometry().adjusted(-4, -4, 4, 4)));
+        // Pink ring pixels show around the row, past its edge.
+        const QRect box = row->geometry();
+        const QImage shot = nav->current()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int pink = 0;
+        for (int y = box.top() - 8; y <= box.bottom() + 8; ++y)
+            for (int x = box.left() - 8; x <= box.right() + 8; ++x)
+                if (!box.contains(x, y) && shot.rect().contains(x, y)) {
+                    const QColor c = shot.pixelColor(x, y);
+                    pink += c.red() - c.green() > 40 && c.blue() > c.green();
+                }
+        QVERIFY2(pink > 10, qPrintable(QString::number(pink)));
+        delete row;
+        QTRY_VERIFY(!nav->current()->findChild<QWidget *>("liveAvatarHalo"));
+    }
+
     void liveAvatarTaps()
     {
         int taps = 0, notLive = 0;

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -165,6 +166,47 @@ private slots:
         QVERIFY(!LiveParts::addLiveEvent(lines, gift));
         list.setEvents(lines);
         QCOMPARE(list.lineText(1), QString("Bia  enviou Rosa x2 para Luna "));
+    }
+
+    // White chat text over a white picture: its shadow is soft and spreads
+    // on every side of the letters (a dark copy moved down does neither), so
+    // the text's edge reads on bright video.
+    void chatTextHasASoftShadow()
+    {
+        const LiveFlow::TextStyle chat = LiveParts::chatBase(QFont::Bold);
+        LiveFlow::TextStyle black = chat;
+        black.color = Qt::black;
+        black.shadowAlpha = 0;
+        const auto draw = [](const LiveFlow::TextStyle &style) {
+            LiveFlow flow;
+            flow.addText(QStringLiteral("IIII"), style);
+            flow.layout(300);
+            QImage picture(200, 60, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::white);
+            QPainter p(&picture);
+            flow.paint(p, QPointF(20, 20));
+            return picture;
+        };
+        const QImage letters = draw(black);
+        const QImage shadowed = draw(chat);
+        QRect ink;
+        for (int y = 0; y < letters.height(); ++y)
+            for (int x = 0; x < letters.width(); ++x)
+                if (qGray(letters.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        const auto darkest = [&](const QRect &area) {
+            int out = 255;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    out = std::min(out, qGray(shadowed.pixel(x, y)));
+            return out;
+        };
+        QVERIFY2(darkest(QRect(ink.left() - 3, ink.center().y(), 2, 1)) < 245, "nothing left of the letters");
+        QVERIFY2(darkest(QRect(ink.left(), ink.top() - 3, ink.width(), 2)) < 252, "nothing above the letters");
+        QCOMPARE(darkest(QRect(0, 0, 200, 4)), 255);
+        // Never darker than the shadow's own 54 % beside the letters.
+        QVERIFY(darkest(QRect(0, 0, ink.left() - 1, 60)) >= int(255 * (1 - ChatColors::shadowAlpha)) - 2);
     }
 
     // Each shown text is cut to what its place shows, unbroken runs too;

@@ -8,6 +8,7 @@
 #include "ui/FocusRing.h"
 #include "ui/Message.h"
 #include "ui/Notice.h"
+#include "ui/SafeText.h"
 #include "ui/SwipeAway.h"
 #include "ui/Theme.h"
 
@@ -29,9 +30,9 @@ std::function<void(Finish)> later(const ApiResult &result)
 
 QString titleOf(QWidget *notice)
 {
-    auto *label = notice->findChild<QLabel *>("noticeTitle");
+    auto *label = notice->findChild<SafeText *>("noticeTitle");
     if (!label)
-        label = notice->findChild<QLabel *>("toastText");
+        label = notice->findChild<SafeText *>("toastText");
     return label ? label->text() : QString();
 }
 } // namespace
@@ -98,7 +99,7 @@ private slots:
         options.body = "corpo";
         options.onAction = [&] { ++acted; };
         Message::notice(window.get(), NoticeIcon::Info, "Título", options);
-        QVERIFY(bottom()->findChild<QLabel *>("noticeAction"));
+        QVERIFY(bottom()->findChild<TextView *>("noticeAction"));
         QTest::mouseClick(bottom()->panel(), Qt::LeftButton);
         QCOMPARE(acted, 1);
         QTRY_VERIFY(!bottom());
@@ -152,7 +153,7 @@ private slots:
         Message::show(window.get(), "Salvo!");
         BottomNotice *n = bottom();
         QVERIFY(n);
-        auto *title = n->findChild<QLabel *>("noticeTitle");
+        auto *title = n->findChild<SafeText *>("noticeTitle");
         const QPointF at(title->rect().center());
         QWheelEvent turn(at, title->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                          Qt::NoScrollPhase, false);
@@ -182,9 +183,26 @@ private slots:
         const QImage picture = n->panel()->grab().toImage();
         const QColor fill = picture.pixelColor(picture.width() - 30, picture.height() / 2);
         QCOMPARE(fill.rgb(), TamvoPalette::dark().bg2.rgb());
-        auto *title = n->findChild<QLabel *>("noticeTitle");
-        QCOMPARE(title->palette().color(QPalette::WindowText), TamvoPalette::dark().text);
+        auto *title = n->findChild<SafeText *>("noticeTitle");
+        QCOMPARE(title->color(), TamvoPalette::dark().text);
         AppTheme::instance()->set(ThemeMode::dark);
+    }
+
+    // A user's name in a notice: its enclosing marks are drawn shapes, as
+    // everywhere else the name shows, not loose glyphs.
+    void noticeTextsDrawMarksAsShapes()
+    {
+        const QString name = QString::fromUtf16(u"Rafa \u2605\u20DD");
+        Message::NoticeOptions options;
+        options.body = name + QStringLiteral(" te seguiu");
+        Message::notice(window.get(), NoticeIcon::Info, name + QStringLiteral(" entrou"), options);
+        for (const char *part : {"noticeTitle", "noticeBody"}) {
+            auto *text = bottom()->findChild<SafeText *>(part);
+            QVERIFY2(text, part);
+            text->grab();
+            QCOMPARE(text->paintedMarks().size(), 1);
+            QCOMPARE(text->paintedMarks().first().first, EnclosingShape::circle);
+        }
     }
 
     void confirmButtonUsesThePalettesYellow()

@@ -7,6 +7,7 @@
 #include "core/LocalFile.h"
 #include "core/Session.h"
 #include "ui/Photo.h"
+#include "ui/SafeText.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -33,7 +34,7 @@ QByteArray encoded(const QSize &size, const char *format)
 
 QString noticeText(QWidget *window)
 {
-    auto *label = window->findChild<QLabel *>(QStringLiteral("noticeTitle"));
+    auto *label = window->findChild<SafeText *>(QStringLiteral("noticeTitle"));
     return label ? label->text() : QString();
 }
 } // namespace

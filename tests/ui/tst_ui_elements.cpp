@@ -4,6 +4,8 @@
 
 #include "core/I18n.h"
 #include "ui/FocusRing.h"
+#include "ui/Overflow.h"
+#include "ui/SafeText.h"
 #include "ui/Theme.h"
 #include "ui/Ui.h"
 #include "ui/UiAvatar.h"
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,6 +154,42 @@ private slots:
         QVERIFY(!ghost.isEnabled());
     }
 
+    // The button's glow goes past a parent cut to the button's size (the coin
+    // shop's button at the bottom of its panel), but not out of a scroll
+    // area's view.
+    void glowReachesPastATightParent()
+    {
+        QWidget window;
+        window.resize(400, 320);
+        auto *panel = new QWidget(&window);
+        panel->setGeometry(50, 100, 300, 52);
+        auto *button = new GradientButton(QStringLiteral("Comprar moedas"), [] {}, panel);
+        button->setGeometry(panel->rect());
+        auto *area = new QScrollArea(&window);
+        area->setGeometry(50, 200, 300, 60);
+        area->setFrameShape(QFrame::NoFrame);
+        auto *content = new QWidget;
+        content->resize(300, 400);
+        auto *hidden = new GradientButton(QStringLiteral("Abaixo"), [] {}, content);
+        hidden->setGeometry(0, 70, 300, 52);
+        area->setWidget(content);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(button->glow()->isVisible());
+        QCOMPARE(button->glow()->parentWidget(), &window);
+        // The scrolled-away button's glow stays inside the view.
+        QVERIFY(!hidden->glow()->isVisible() || hidden->glow()->geometry().bottom() < 60);
+        const QImage shot = window.grab().toImage();
+        button->glow()->hide();
+        hidden->glow()->hide();
+        const QImage bare = window.grab().toImage();
+        // Red under the panel, past its edge: the green falls.
+        QVERIFY2(qGreen(shot.pixel(200, 152 + 8)) < qGreen(bare.pixel(200, 152 + 8)) - 12, "no glow under the panel");
+        // Nothing under the scroll area, and nothing over the pill's middle.
+        QCOMPARE(shot.pixel(200, 262), bare.pixel(200, 262));
+        QCOMPARE(shot.pixel(200, 126), bare.pixel(200, 126));
+    }
+
     void obscuredFieldIsOneLine()
     {
         Field::Options o;
@@ -201,7 +240,7 @@ private slots:
         QCOMPARE(line->toolTip(), QStringLiteral("Copiar"));
         QTest::mouseClick(line, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("@ana"));
-        auto *notice = window.findChild<QLabel *>(QStringLiteral("noticeTitle"));
+        auto *notice = window.findChild<SafeText *>(QStringLiteral("noticeTitle"));
         QVERIFY(notice);
         QCOMPARE(notice->text(), QStringLiteral("@ana copiado"));
 
@@ -212,7 +251,7 @@ private slots:
         QCOMPARE(empty->shownText(), QStringLiteral("@"));
         QTest::mouseClick(empty, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-        QVERIFY(!other.findChild<QLabel *>(QStringLiteral("noticeTitle")));
+        QVERIFY(!other.findChild<SafeText *>(QStringLiteral("noticeTitle")));
     }
 
     void languageButton()
