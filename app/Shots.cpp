@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -38,6 +39,11 @@ bool show(const QString &name)
     const auto it = registry().constFind(name);
     if (it == registry().cend())
         return false;
+    const QStringList args = QCoreApplication::arguments().mid(3);
+    if (args.contains(QLatin1String("light")))
+        useMode(ThemeMode::light);
+    else if (args.contains(QLatin1String("dark")))
+        useMode(ThemeMode::dark);
     (*it)();
     return true;
 }
@@ -105,9 +111,19 @@ void useMode(ThemeMode mode)
 
 QSize askedSize(const QSize &fallback)
 {
-    const QStringList wh = QCoreApplication::arguments().value(3).split(QLatin1Char('x'));
-    const QSize size = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
-    return size.isValid() && !size.isEmpty() ? size : fallback;
+    for (const QString &arg : QCoreApplication::arguments().mid(3)) {
+        const QStringList wh = arg.split(QLatin1Char('x'));
+        const QSize size = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+        if (size.isValid() && !size.isEmpty())
+            return size;
+    }
+    return fallback;
+}
+
+void resizeWindow(QWidget *window, const QSize &size)
+{
+    if (window)
+        window->resize(askedSize(size));
 }
 
 } // namespace tamvo::app::shots

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+class QWidget;
+
 namespace tamvo::app {
 enum class ThemeMode;
 }
@@ -15,6 +17,7 @@ namespace tamvo::app::shots {
 // the running app (usually by pushing it onto the navigator).
 using Show = std::function<void()>;
 void add(const QString &name, Show show);
+// A theme given to the shot tool ("light" or "dark") is put in force first.
 bool show(const QString &name);
 QStringList names();
 
@@ -26,8 +29,10 @@ bool signInDemo();
 // Shows a theme mode (and the demo's Portuguese) for the picture without
 // changing the user's stored choices.
 void useMode(ThemeMode mode);
-// The window size given to the shot tool (NAME OUT.png WIDTHxHEIGHT), else `fallback`.
+// The window size given to the shot tool (NAME OUT.png [WIDTHxHEIGHT] [light|dark]), else `fallback`.
 QSize askedSize(const QSize &fallback);
+// Sizes the window for the picture: a size given to the shot tool wins over the screen's own.
+void resizeWindow(QWidget *window, const QSize &size);
 
 // Registers a screen at load time:  TAMVO_SHOT("signin-wide") { ... }
 struct Registration {

@@ -20,7 +20,7 @@ void showAt(const std::function<QWidget *()> &make, int width, int height)
     if (!nav)
         return;
     I18n::instance()->set(QStringLiteral("pt")); // the demo texts are Portuguese
-    nav->window()->resize(width, height);
+    shots::resizeWindow(nav->window(), {width, height});
     nav->replaceAll(make());
 }
 } // namespace

@@ -29,7 +29,7 @@ Navigator *agencyShotSignIn(const QString &login, const QSize &window = {900, 98
     Navigator *nav = App::navigator();
     if (!nav)
         return nullptr;
-    nav->window()->resize(window);
+    shots::resizeWindow(nav->window(), {window});
     qputenv("TAMVO_SHOT_LOGIN", login.toUtf8());
     return shots::signInDemo() ? nav : nullptr;
 }
@@ -66,7 +66,7 @@ AgencyDetail *agencyShotDetail(const QString &login, const QString &id)
 TAMVO_SHOT("agency-welcome")
 {
     if (Navigator *nav = App::navigator()) {
-        nav->window()->resize(900, 980);
+        shots::resizeWindow(nav->window(), {900, 980});
         nav->push(new AgencyWelcome);
         agencyShotWait(300);
     }
@@ -119,7 +119,7 @@ TAMVO_SHOT("agency-selfie")
     Navigator *nav = App::navigator();
     if (!nav)
         return;
-    nav->window()->resize(900, 980);
+    shots::resizeWindow(nav->window(), {900, 980});
     auto *page = new SelfieCapture;
     nav->push(page);
     shots::settle([page] { return page->renderer()->framesShown() > 3; }, 8000);

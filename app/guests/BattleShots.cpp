@@ -44,7 +44,7 @@ BattleShotPage *battleShotPage()
     Navigator *nav = App::navigator();
     if (!nav || !shots::signInDemo())
         return nullptr;
-    nav->window()->resize(480, 860);
+    shots::resizeWindow(nav->window(), {480, 860});
     auto *page = new BattleShotPage;
     page->setObjectName(QStringLiteral("battleShotPage"));
     nav->push(page);

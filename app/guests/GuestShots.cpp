@@ -114,7 +114,7 @@ Navigator *guestShotNavigator(QWidget *page)
     Navigator *nav = App::navigator();
     if (!nav)
         return nullptr;
-    nav->window()->resize(1280, 800);
+    shots::resizeWindow(nav->window(), {1280, 800});
     nav->push(page);
     return nav;
 }

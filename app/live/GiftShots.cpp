@@ -53,7 +53,7 @@ GiftShotStage *giftShotPage(const QSize &size = {900, 820})
     Navigator *nav = App::navigator();
     if (!nav)
         return nullptr;
-    nav->window()->resize(size);
+    shots::resizeWindow(nav->window(), {size});
     auto *page = new GiftShotStage;
     nav->push(page);
     return page;

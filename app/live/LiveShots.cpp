@@ -55,7 +55,7 @@ Navigator *shotNavigator()
 {
     Navigator *nav = App::navigator();
     if (nav)
-        nav->window()->resize(1280, 800);
+        shots::resizeWindow(nav->window(), {1280, 800});
     return nav;
 }
 

@@ -28,7 +28,7 @@ template <typename T> T *adminShotPage(const QString &key, const std::function<b
     Navigator *nav = App::navigator();
     if (!nav)
         return nullptr;
-    nav->window()->resize(1400, 900);
+    shots::resizeWindow(nav->window(), {1400, 900});
     qputenv("TAMVO_SHOT_LOGIN", QByteArrayLiteral("admin@tamvo.test"));
     if (!shots::signInDemo())
         return nullptr;

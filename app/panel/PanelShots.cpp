@@ -20,7 +20,7 @@ bool panelShotSignIn(const QString &login, const QSize &window)
     Navigator *nav = App::navigator();
     if (!nav)
         return false;
-    nav->window()->resize(window);
+    shots::resizeWindow(nav->window(), {window});
     qputenv("TAMVO_SHOT_LOGIN", login.toUtf8());
     return shots::signInDemo();
 }

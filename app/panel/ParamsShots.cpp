@@ -37,7 +37,7 @@ void paramsShot(const QString &tab, const QSize &window = {1400, 1000})
     Navigator *nav = App::navigator();
     if (!nav)
         return;
-    nav->window()->resize(window);
+    shots::resizeWindow(nav->window(), {window});
     qputenv("TAMVO_SHOT_LOGIN", "admin@tamvo.test");
     if (!shots::signInDemo())
         return;

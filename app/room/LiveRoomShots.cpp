@@ -32,7 +32,7 @@ Navigator *roomShotNavigator()
 {
     Navigator *nav = App::navigator();
     if (nav)
-        nav->window()->resize(shots::askedSize({480, 860}));
+        shots::resizeWindow(nav->window(), {480, 860});
     return nav;
 }
 

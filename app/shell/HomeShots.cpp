@@ -13,7 +13,7 @@ void showHome(const QSize &window)
     if (!nav)
         return;
     if (window.isValid())
-        nav->window()->resize(window);
+        tamvo::app::shots::resizeWindow(nav->window(), window);
     nav->replaceAll(new tamvo::app::Home);
 }
 

@@ -29,7 +29,7 @@ Navigator *studioShotSignIn(const char *login, QSize size = {480, 860})
     Navigator *nav = App::navigator();
     if (!nav)
         return nullptr;
-    nav->window()->resize(size);
+    shots::resizeWindow(nav->window(), {size});
     qputenv("TAMVO_SHOT_LOGIN", login);
     return shots::signInDemo() ? nav : nullptr;
 }

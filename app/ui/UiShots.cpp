@@ -31,6 +31,10 @@ void windowWidth(int atLeast, int atMost)
     if (!nav)
         return;
     QWidget *window = nav->window();
+    if (const QSize asked = shots::askedSize({}); asked.isValid()) {
+        window->resize(asked);
+        return;
+    }
     const int w = qBound(atLeast, window->width(), atMost);
     if (w != window->width())
         window->resize(w, window->height());

@@ -24,7 +24,7 @@ HomeFeed *feedShotHome(QSize window)
     Navigator *nav = App::navigator();
     if (!nav || !shots::signInDemo())
         return nullptr;
-    nav->window()->resize(window);
+    shots::resizeWindow(nav->window(), {window});
     HomeFeed *feed = nullptr;
     shots::settle([&feed, nav] { return (feed = nav->findChild<HomeFeed *>()) != nullptr; }, 8000);
     if (!feed)
@@ -72,7 +72,7 @@ TAMVO_SHOT("video-posting")
     Navigator *nav = App::navigator();
     if (!nav || !shots::signInDemo())
         return;
-    nav->window()->resize(600, 900);
+    shots::resizeWindow(nav->window(), {600, 900});
     // The service answers the upload slowly, so the shot catches it running.
     Api::post(QStringLiteral("/__test/set"),
               {{QStringLiteral("delayMs"), QJsonObject{{QStringLiteral("/video/:id/file"), 20000}}}});

@@ -23,7 +23,7 @@ VideoPost *videoShotPage(QSize window, const QString &id)
     Navigator *nav = App::navigator();
     if (!nav || !shots::signInDemo())
         return nullptr;
-    nav->window()->resize(window);
+    shots::resizeWindow(nav->window(), {window});
     std::optional<QJsonObject> record;
     Api::get(Api::path(QStringLiteral("/video/{}"), {id}))->then(nav, [&record](const ApiResult &r) {
         record = r.value().toObject();
@@ -86,7 +86,7 @@ TAMVO_SHOT("video-limits")
     Navigator *nav = App::navigator();
     if (!nav || !shots::signInDemo())
         return;
-    nav->window()->resize(900, 860);
+    shots::resizeWindow(nav->window(), {900, 860});
     auto *page = new VideoSettings;
     nav->push(page);
     shots::settle([page] { return page->isLoaded(); }, 8000);
@@ -104,7 +104,7 @@ TAMVO_SHOT("video-mine")
     Navigator *nav = App::navigator();
     if (!nav || !shots::signInDemo())
         return;
-    nav->window()->resize(600, 860);
+    shots::resizeWindow(nav->window(), {600, 860});
     Api::post(QStringLiteral("/__test/set"), {{QStringLiteral("videoStatus"), QJsonObject{{QStringLiteral("201"), QStringLiteral("PROCESSING")}}}});
     shots::settle([] { return false; }, 300);
     auto *page = new MyVideos;

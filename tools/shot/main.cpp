@@ -1,6 +1,7 @@
 // Renders a screen of the app to a PNG, for a person to look at:
-//   tamvo_shot NAME OUT.png [WIDTHxHEIGHT]
-// NAME "main" is the whole window as the program starts.
+//   tamvo_shot NAME OUT.png [WIDTHxHEIGHT] [light|dark]
+// NAME "main" is the whole window as the program starts. A size or theme
+// given here wins over the screen's own.
 #include "runner/AppDelegate.h"
 #include "runner/MainWindow.h"
 
@@ -17,14 +18,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        fprintf(stderr, "usage: tamvo_shot NAME OUT.png [WIDTHxHEIGHT]\n");
+        fprintf(stderr, "usage: tamvo_shot NAME OUT.png [WIDTHxHEIGHT] [light|dark]\n");
         return 2;
     }
     const QString name = args.at(1);
     const QString out = args.at(2);
     QSize size(1280, 820);
-    if (args.size() > 3) {
-        const QStringList wh = args.at(3).split('x');
+    for (const QString &arg : args.mid(3)) {
+        const QStringList wh = arg.split('x');
         if (wh.size() == 2)
             size = QSize(wh[0].toInt(), wh[1].toInt());
     }
