@@ -8,7 +8,7 @@
 #include "BenchStats.h"
 #include "core/Timers.h"
 #include "live/GiftFx.h"
-#include "room/GiftQueue.h"
+#include "live/GiftQueue.h"
 #include "live/LiveEvent.h"
 #include "ui/Theme.h"
 

@@ -5,7 +5,7 @@
 #include "core/I18n.h"
 #include "live/LiveFocus.h"
 #include "room/LiveRoom.h"
-#include "room/LiveRoomScreen.h"
+#include "live/LiveSpinner.h"
 #include "ui/Navigator.h"
 #include "ui/UiButtons.h"
 #include "ui/UiMisc.h"

@@ -13,7 +13,7 @@
 #include "live/GiftAnnounce.h"
 #include "live/GiftCatalog.h"
 #include "live/GiftFx.h"
-#include "room/GiftQueue.h"
+#include "live/GiftQueue.h"
 #include "live/Level.h"
 #include "live/Likes.h"
 #include "live/LiveFocus.h"

@@ -9,12 +9,13 @@
 #include "live/GiftImage.h"
 #include "live/GiftSend.h"
 #include "live/Goals.h"
-#include "room/GiftQueue.h"
+#include "live/GiftQueue.h"
 #include "live/LiveChat.h"
 #include "live/LiveChatInput.h"
 #include "live/LiveFocus.h"
 #include "live/LiveIcons.h"
 #include "live/LiveOverlay.h"
+#include "live/LiveSpinner.h"
 #include "live/LivePeople.h"
 #include "room/LiveRoom.h"
 #include "live/LiveStatus.h"
@@ -123,29 +124,6 @@ QWidget *routeOf(QWidget *w)
 }
 
 } // namespace
-
-LiveSpinner::LiveSpinner(QWidget *parent) : QWidget(parent), m_turn(new QTimer(this))
-{
-    setFixedSize(36, 36);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_turn->setInterval(33);
-    QObject::connect(m_turn, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 12) % 360;
-        update();
-    });
-}
-
-void LiveSpinner::showEvent(QShowEvent *) { m_turn->start(); }
-
-void LiveSpinner::hideEvent(QHideEvent *) { m_turn->stop(); }
-
-void LiveSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(4, 4, 28, 28), -m_angle * 16, 270 * 16);
-}
 
 LiveRoomScreen::LiveRoomScreen(LiveRoom *room) : QWidget(room), m_room(room)
 {

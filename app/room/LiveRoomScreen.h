@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QLineEdit;
-class QTimer;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -44,22 +43,6 @@ class TalkStage;
 class TextView;
 class TopGifters;
 class ViewersPill;
-
-// A turning arc while a broadcast is on its way.
-class LiveSpinner : public QWidget {
-    Q_OBJECT
-public:
-    explicit LiveSpinner(QWidget *parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QTimer *m_turn;
-    int m_angle = 0;
-};
 
 // What a viewer sees of a room: the preview card of a feed room that is not
 // entered, else the video with the top bar, pills, chat and actions over it.

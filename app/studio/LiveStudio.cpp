@@ -11,7 +11,7 @@
 #include "core/Timers.h"
 #include "live/Entry.h"
 #include "live/GiftFx.h"
-#include "room/GiftQueue.h"
+#include "live/GiftQueue.h"
 #include "live/Level.h"
 #include "live/LiveFocus.h"
 #include "live/Member.h"

@@ -5,6 +5,7 @@
 #include "guests/BattleSheets.h"
 #include "guests/BattleDialogs.h"
 
+#include "guests/GiftPlusShow.h"
 #include "guests/GuestLines.h"
 #include "core/Api.h"
 #include "core/Format.h"
@@ -14,7 +15,7 @@
 #include "live/Entry.h"
 #include "live/GiftAnnounce.h"
 #include "live/GiftFx.h"
-#include "room/GiftQueue.h"
+#include "live/GiftQueue.h"
 #include "live/Level.h"
 #include "live/Member.h"
 #include "look/LiveFxLook.h"

@@ -4,7 +4,7 @@
 #include "live/LiveFocus.h"
 #include "room/LivePage.h"
 #include "room/LiveRoom.h"
-#include "room/LiveRoomScreen.h"
+#include "live/LiveSpinner.h"
 #include "profile/Report.h"
 #include "ui/Message.h"
 #include "ui/Theme.h"

@@ -5,7 +5,7 @@
 #include "core/I18n.h"
 #include "core/Json.h"
 #include "core/Session.h"
-#include "room/LiveRoomScreen.h"
+#include "live/LiveSpinner.h"
 #include "profile/LiveAvatar.h"
 #include "profile/Report.h"
 #include "ui/BottomSheet.h"

@@ -7,7 +7,7 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/media/VideoRenderer.h"
 #include "live/LiveFocus.h"
-#include "room/LiveRoomScreen.h"
+#include "live/LiveSpinner.h"
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"

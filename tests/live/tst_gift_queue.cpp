@@ -6,7 +6,7 @@
 
 #include "core/Timers.h"
 #include "live/GiftFx.h"
-#include "room/GiftQueue.h"
+#include "live/GiftQueue.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,7 +18,7 @@
 #include "engine/platform/Preferences.h"
 #include "live/GiftCatalog.h"
 #include "live/GiftFx.h"
-#include "room/GiftQueue.h"
+#include "live/GiftQueue.h"
 #include "live/GiftSend.h"
 #include "live/GiftSheet.h"
 #include "live/LiveFocus.h"

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "live/GiftImage.h"
 #include "live/LiveEvent.h"
-#include "guests/GuestsState.h"
 
 #include <QHash>
 #include <QObject>
@@ -56,17 +54,5 @@ private:
     bool m_busy = false;
     bool m_disposed = false;
 };
-
-// The plus-coins badge of a received gift on a broadcast screen: nothing for
-// 0 coins; a newer badge for the same recipient takes the place of the one on
-// show; each goes after 1800 ms unless a newer one replaced it. A seated
-// guest's or the host's coin total grows with it. `expired` redraws.
-struct GiftPlusShow {
-    QHash<QString, GiftPlus> &plus;
-    int &seq;
-    std::optional<GuestsState> &guests;
-    QString hostId;
-};
-void showGiftPlus(QObject *owner, GiftPlusShow badges, const QString &userId, qint64 coins, std::function<void()> expired);
 
 } // namespace tamvo::app
