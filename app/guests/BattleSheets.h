@@ -22,6 +22,11 @@ namespace tamvo::app {
 
 class BottomSheet;
 
+// The dark sheet every battle sheet opens in, and a battle icon by name
+// ("bolt", "group", "pair", "single", "flag", "close", "hide", "unlink").
+BottomSheet *battleSheet(QWidget *context, const QString &name);
+QLabel *battleIcon(QWidget *parent, const QString &name, const QColor &color, int size);
+
 class BattleInviteSheet : public QWidget {
     Q_OBJECT
 public:
