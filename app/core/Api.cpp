@@ -2,6 +2,7 @@
 
 #include "core/ApiDecode.h"
 #include "core/I18n.h"
+#include "core/Network.h"
 #include "core/Platform.h"
 #include "core/Session.h"
 #include "core/Timers.h"
@@ -125,6 +126,7 @@ public:
 private:
     ApiClient() : QObject(QCoreApplication::instance())
     {
+        Network::endOnQuit(&m_network);
         m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         m_tls = appTls();
     }

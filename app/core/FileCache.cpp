@@ -1,5 +1,6 @@
 #include "core/FileCache.h"
 
+#include "core/Network.h"
 #include "core/PictureHeader.h"
 
 #include <QPointer>
@@ -161,7 +162,7 @@ PictureCache *PictureCache::instance()
     return single;
 }
 
-PictureCache::PictureCache() : m_network(new QNetworkAccessManager(this)) {}
+PictureCache::PictureCache() : m_network(Network::create(this)) {}
 
 QString PictureCache::folder()
 {

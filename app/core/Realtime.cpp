@@ -39,7 +39,16 @@ Realtime *Realtime::instance()
     return single;
 }
 
-Realtime::Realtime() : QObject(QCoreApplication::instance()) {}
+Realtime::Realtime() : QObject(QCoreApplication::instance())
+{
+    // The connection ends while the application object still exists: a TLS
+    // socket closed later asks for that object and Qt prints a warning.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_hasToken = false;
+            delete std::exchange(m_socket, nullptr);
+        });
+}
 
 bool Realtime::isConnected() const { return m_socket && m_socket->isConnected(); }
 

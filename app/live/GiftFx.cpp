@@ -1,5 +1,6 @@
 #include "live/GiftFx.h"
 
+#include "core/Network.h"
 #include "core/Json.h"
 #include "core/Platform.h"
 #include "core/Timers.h"
@@ -88,7 +89,7 @@ GiftFxState &fxState()
     GiftFxState *&state = fxStateSlot();
     if (!state) {
         state = new GiftFxState;
-        state->network = new QNetworkAccessManager(&state->owner);
+        state->network = Network::create(&state->owner);
     }
     return *state;
 }

@@ -1,5 +1,6 @@
 #include "look/LiveDeepAR.h"
 
+#include "core/Network.h"
 #include "core/I18n.h"
 #include "look/LiveFxLook.h"
 
@@ -43,7 +44,7 @@ void download(const QString &id)
     if (QFileInfo(*target).size() > 0)
         return finish(id, target);
     static QNetworkAccessManager *net = [] {
-        auto *n = new QNetworkAccessManager;
+        auto *n = Network::create(nullptr);
         n->setTransferTimeout(90000);
         return n;
     }();

@@ -1,5 +1,6 @@
 #include "shell/DesktopUpdate.h"
 
+#include "core/Network.h"
 #include "core/Platform.h"
 #include "core/Timers.h"
 #include "core/Tls.h"
@@ -45,7 +46,7 @@ void removeWorkFolderAtExit()
 QNetworkAccessManager *DesktopUpdate::network()
 {
     static auto *nam = [] {
-        auto *n = new QNetworkAccessManager(QCoreApplication::instance());
+        auto *n = Network::create(QCoreApplication::instance());
         n->setObjectName(QStringLiteral("desktopUpdateNetwork"));
         // Redirects are followed only while they stay on the downloads host
         // (same scheme, host and port).

@@ -1,5 +1,6 @@
 #include "videos/VideoCache.h"
 
+#include "core/Network.h"
 #include "core/FileCache.h"
 #include "core/Timers.h"
 #include "engine/BuildInfo.h"
@@ -45,7 +46,7 @@ VideoCache *VideoCache::instance()
     return single;
 }
 
-VideoCache::VideoCache() : m_network(new QNetworkAccessManager(this)) {}
+VideoCache::VideoCache() : m_network(Network::create(this)) {}
 
 QString VideoCache::folder()
 {
