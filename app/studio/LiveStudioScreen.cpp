@@ -247,8 +247,9 @@ QScrollArea *studioControlsScroll(QWidget *controls, QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    controls->setAutoFillBackground(false);
     scroll->setWidget(controls);
+    // Over the video: the scroll area fills what it holds unless told after.
+    controls->setAutoFillBackground(false);
     QScrollBar *bar = scroll->verticalScrollBar();
     QObject::connect(bar, &QScrollBar::rangeChanged, scroll, [bar](int, int max) { bar->setValue(max); });
     return scroll;
