@@ -10,7 +10,8 @@ namespace {
 void showHome(const QSize &window)
 {
     tamvo::app::Navigator *nav = tamvo::app::App::navigator();
-    if (!nav)
+    // Home is what a signed-in user sees.
+    if (!nav || !tamvo::app::shots::signInDemo())
         return;
     if (window.isValid())
         tamvo::app::shots::resizeWindow(nav->window(), window);

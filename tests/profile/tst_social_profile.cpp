@@ -261,6 +261,32 @@ private slots:
         QCOMPARE(scroll->verticalScrollBar()->value(), 180);
     }
 
+    // Settings rows show their whole subtitles (the cache row's arrives
+    // late and wraps) at every width, scrolled down or not.
+    void rowSubtitlesAreWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 380;
+        QTest::newRow("middle") << 700;
+        QTest::newRow("wide") << 1300;
+    }
+    void rowSubtitlesAreWhole()
+    {
+        QFETCH(int, width);
+        f.nav->resize(width, 560);
+        auto *page = f.push(new Profile);
+        auto *scroll = page->findChild<QScrollArea *>("profileScroll");
+        QTRY_VERIFY(f.find("rowCache") && f.find("rowCache")->findChild<TextView *>("rowSubtitle"));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_COMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+        const auto subtitles = page->findChildren<TextView *>("rowSubtitle");
+        QVERIFY(!subtitles.isEmpty());
+        for (TextView *text : subtitles) {
+            QVERIFY2(!text->isElided(), qPrintable(text->text()));
+            QVERIFY2(text->height() >= text->heightForWidth(text->width()), qPrintable(text->text()));
+        }
+    }
+
     void ownProfileAsksToConfirmTheEmail_data()
     {
         QTest::addColumn<QString>("who");
