@@ -229,7 +229,8 @@ private slots:
         }
         for (const char *name : {"studioBattleInvitePill", "studioBattleWaitPill"}) {
             QWidget *p = studio->findChild<QWidget *>(name);
-            QCOMPARE(p->isVisible(), pill == name);
+            // The screen draws on the next turn of the loop after the state changed.
+            QTRY_COMPARE(p->isVisible(), pill == name);
         }
         if (pill.isEmpty())
             return;
