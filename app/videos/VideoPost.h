@@ -207,7 +207,7 @@ private:
     MetaLook m_metaLook;
     QImage m_meta;
     QPointF m_metaAt;
-    void paintStage(QPainter &p, const QRectF &box, bool theater);
+    void paintStage(QPainter &p, const QRectF &box, bool theater, const QRegion &dirty);
     void paintMeta(QPainter &p, const QRectF &box, bool isWide, bool theater);
     void dropLayers();
 };

@@ -126,7 +126,7 @@ void VideoPost::dropLayers()
     m_metaLook = {};
 }
 
-void VideoPost::paintStage(QPainter &p, const QRectF &box, bool theater)
+void VideoPost::paintStage(QPainter &p, const QRectF &box, bool theater, const QRegion &dirty)
 {
     const QString cover = m_video->coverUrl();
     const StageLook look{size(), box, theater, stagePalette().isDark(),
@@ -187,10 +187,10 @@ void VideoPost::paintStage(QPainter &p, const QRectF &box, bool theater)
         }
     }
     // The card's inside is always painted over (picture or black), so only
-    // the stage around it is copied.
+    // the stage around it is copied, and of that only what is repainted.
     const QRect inside(QPoint(int(std::ceil(box.left())) + 1, int(std::ceil(box.top())) + 1),
                        QPoint(int(std::floor(box.right())) - 2, int(std::floor(box.bottom())) - 2));
-    for (const QRect &part : QRegion(rect()).subtracted(QRegion(inside))) {
+    for (const QRect &part : dirty.subtracted(QRegion(inside))) {
         const QRectF source(QPointF(part.topLeft()) * look.dpr, QSizeF(part.size()) * look.dpr);
         p.drawImage(QRectF(part), m_stage, source);
     }
@@ -278,7 +278,7 @@ void VideoPost::paintMeta(QPainter &p, const QRectF &box, bool isWide, bool thea
         p.drawImage(m_metaAt, m_meta);
 }
 
-void VideoPost::paintEvent(QPaintEvent *)
+void VideoPost::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -288,7 +288,11 @@ void VideoPost::paintEvent(QPaintEvent *)
     QPointer<VideoPost> self(this);
     // Narrow, the card is the whole page and is painted over below.
     if (isWide)
-        paintStage(p, box, theater);
+        paintStage(p, box, theater, event->region());
+    // Everything else lies in the card: a repaint beside it (the rings of
+    // the author's live avatar, 30 times a second) is the stage alone.
+    if (!event->region().intersects(box.toAlignedRect()))
+        return;
 
     // The picture: the player's frame when ready, else the cover. Drawn in
     // the card's rectangle (so whole images are copied, not masked); the
