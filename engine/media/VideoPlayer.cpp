@@ -95,9 +95,30 @@ GstFlowReturn onPreroll(GstAppSink *sink, gpointer data)
     return GST_FLOW_OK;
 }
 
-// Short videos are small: a decoder of many threads spends more on handing
-// frames between them than on decoding, so two do.
-constexpr int kDecoderThreads = 2;
+// A decoder of many threads spends more on handing frames between them than
+// on decoding a short video, and each thread keeps pictures of its own: one
+// does up to 720p (a few MB less), two above.
+constexpr int kSmallPicture = 1280 * 720;
+
+GstPadProbeReturn onDecoderCaps(GstPad *pad, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    const GstStructure *st = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    int width = 0;
+    int height = 0;
+    if (st && gst_structure_get_int(st, "width", &width) && gst_structure_get_int(st, "height", &height)) {
+        // Read when the decoder opens for these caps, which follows this probe.
+        if (GstElement *decoder = gst_pad_get_parent_element(pad)) {
+            g_object_set(decoder, "max-threads", qint64(width) * height <= kSmallPicture ? 1 : 2, nullptr);
+            gst_object_unref(decoder);
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
 
 void onElementSetup(GstElement *, GstElement *element, gpointer)
 {
@@ -105,8 +126,13 @@ void onElementSetup(GstElement *, GstElement *element, gpointer)
     const gchar *name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
     if (!name || !g_str_has_prefix(name, "avdec_"))
         return;
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
-        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads")) {
+        g_object_set(element, "max-threads", 2, nullptr);
+        if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onDecoderCaps, nullptr, nullptr);
+            gst_object_unref(pad);
+        }
+    }
     // Decoding straight into our buffers makes the decoder build a buffer
     // pool for each picture and copy into it anyway: with the program's heap
     // tuning (every block from 256 KiB mapped on its own) that was five times
