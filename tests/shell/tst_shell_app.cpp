@@ -124,7 +124,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(top(), QString("login"), 10000);
     }
 
-    void init() { service.reset(); }
+    // The reset ends the service's sessions. Nothing of the last test may ask
+    // it meanwhile: a refusal answering the still current session is a real
+    // sign-out, which lands on the sign-in page after the next test has
+    // started its own.
+    void init()
+    {
+        auto *blank = new QWidget;
+        blank->setObjectName("blank");
+        nav->replaceAll(blank);
+        bool cleared = false;
+        Session::instance()->clear(nullptr, [&] { cleared = true; });
+        QTRY_VERIFY(cleared);
+        service.reset();
+    }
     void cleanup()
     {
         Timers::setScale(1.0);
