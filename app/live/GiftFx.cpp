@@ -19,6 +19,7 @@
 #include <QResizeEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -700,7 +701,12 @@ void GiftFxView::decodeAhead()
     m_decoding = true;
     const QSize bound(std::max(1, std::min(width(), GiftFx::maxFrameWidth)), std::max(1, height()));
     auto decoder = m_decoder;
-    QtConcurrent::run([decoder, bound] { return decoder->next(bound); }).then(this, [this](const GiftFxFrame &frame) {
+    // A watcher of our own, not a continuation with us as context: that one
+    // posts to the view from the worker even after the view is gone.
+    auto *watcher = new QFutureWatcher<GiftFxFrame>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const GiftFxFrame frame = watcher->result();
         m_decoding = false;
         m_decodedAll = frame.image.isNull();
         if (m_waiting) {
@@ -710,6 +716,7 @@ void GiftFxView::decodeAhead()
             m_pending = frame;
         }
     });
+    watcher->setFuture(QtConcurrent::run([decoder, bound] { return decoder->next(bound); }));
 }
 
 // Shows a frame when it is due; the last frame stays for its full delay,
