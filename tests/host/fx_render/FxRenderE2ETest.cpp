@@ -26,14 +26,31 @@ public:
     Result perform(const QImage &, bool, bool) override { return {}; }
 };
 
-// Largest difference between the colour channels over a grid of the frame.
+// Largest difference between the colour channels over a grid of the frame,
+// each point the mean of the 16x16 block around it. The pattern's bars give
+// about 250. The stream is coded lossily and the pattern stands still: the
+// first grey picture after the change is coarse, and the encoder does not
+// refine blocks that no longer change, so until the next key frame (tens of
+// seconds apart on a loaded machine) single pixels keep up to about 30 and
+// blocks up to about 25.
 int maxChroma(const QImage &img)
 {
     int m = 0;
-    for (int y = img.height() / 8; y < img.height(); y += img.height() / 8)
-        for (int x = img.width() / 8; x < img.width(); x += img.width() / 8) {
-            const QRgb p = img.pixel(x, y);
-            m = std::max({m, std::abs(qRed(p) - qGreen(p)), std::abs(qGreen(p) - qBlue(p)), std::abs(qRed(p) - qBlue(p))});
+    const int half = 8;
+    for (int y = img.height() / 8; y < img.height() - half; y += img.height() / 8)
+        for (int x = img.width() / 8; x < img.width() - half; x += img.width() / 8) {
+            int r = 0, g = 0, b = 0, n = 0;
+            for (int yy = y - half; yy < y + half; ++yy)
+                for (int xx = x - half; xx < x + half; ++xx, ++n) {
+                    const QRgb p = img.pixel(xx, yy);
+                    r += qRed(p);
+                    g += qGreen(p);
+                    b += qBlue(p);
+                }
+            r /= n;
+            g /= n;
+            b /= n;
+            m = std::max({m, std::abs(r - g), std::abs(g - b), std::abs(r - b)});
         }
     return m;
 }
@@ -113,7 +130,7 @@ private slots:
             look.filter = std::array<float, 20>{0.299f, 0.587f, 0.114f, 0, 0, 0.299f, 0.587f, 0.114f, 0, 0,
                                                 0.299f, 0.587f, 0.114f, 0, 0, 0, 0, 0, 1, 0};
         }
-        QTRY_VERIFY_WITH_TIMEOUT(maxChroma(video->currentFrame()) < 16, tamvo::test::mediaWaitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(maxChroma(video->currentFrame()) < 48, tamvo::test::mediaWaitMs(10000));
         // A filter that paints everything red (offsets only).
         {
             std::lock_guard guard(lookLock);
