@@ -134,6 +134,9 @@ public:
         if (scale == m_scale)
             return;
         m_scale = scale;
+        // A beat is over: the next one renders the avatar as it is then.
+        if (scale == 1)
+            m_source = {};
         update();
     }
 
@@ -146,20 +149,30 @@ public:
 protected:
     void draw(QPainter *painter) override
     {
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        // Rendering the avatar for every step of a beat cost more than the
+        // rings: it is rendered once a beat, and again when its picture
+        // arrives meanwhile.
+        const auto *avatar = qobject_cast<const Avatar *>(parent());
+        const bool picture = avatar && avatar->showsPicture();
+        if (m_source.isNull() || picture != m_sourcePicture) {
+            m_source = sourcePixmap(Qt::LogicalCoordinates, &m_offset);
+            m_sourcePicture = picture;
+        }
         const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->translate(box.center());
         painter->scale(m_scale, m_scale);
         painter->translate(-box.center());
-        painter->drawPixmap(offset, pixmap);
+        painter->drawPixmap(m_offset, m_source);
         painter->restore();
     }
 
 private:
     qreal m_scale = 1;
+    QPixmap m_source;
+    QPoint m_offset;
+    bool m_sourcePicture = false;
 };
 
 // The "AO VIVO" tag under a live avatar.
@@ -270,7 +283,11 @@ void LiveAvatar::placeHalo()
 {
     if (!m_halo && isLive()) {
         const int margin = liveAvatarOverflow(m_o.size);
-        m_halo = new OverflowLayer(this, {QMargins(margin, margin, margin, margin),
+        // The rings are centred on the picture, above the tag: below the box
+        // they reach only as far as the tag's room falls short (a layer as
+        // tall as the box and margin would repaint what lies under it too).
+        const int below = std::max(0, margin - (sizeHint().height() - (m_o.size + int(kLiveAvatarRingPad))));
+        m_halo = new OverflowLayer(this, {QMargins(margin, margin, margin, below),
                                           [this, margin](QPainter &p, const QRectF &box) {
                                               if (!m_avatar)
                                                   return;

@@ -381,6 +381,54 @@ private slots:
         QTRY_VERIFY(avatar->turning());
     }
 
+    // A header's live avatar turns 30 times a second: each step repaints
+    // the rings' square, not the page under the header.
+    void liveAvatarStepsLeaveTheBodyAlone()
+    {
+        struct Paints : QObject {
+            int n = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                n += e->type() == QEvent::Paint;
+                return false;
+            }
+        };
+        QWidget window;
+        window.resize(400, 300);
+        LiveAvatar::Options o;
+        o.nickname = "Luna";
+        o.liveId = "L1";
+        o.size = 36;
+        auto *header = new QWidget(&window);
+        auto *avatar = new LiveAvatar(o, header);
+        avatar->move(80, 9);
+        header->setGeometry(0, 0, 400, avatar->y() + avatar->height() + 9);
+        auto *body = new QWidget(&window);
+        body->setGeometry(0, header->height(), 400, 300 - header->height());
+        Paints bodyPaints;
+        body->installEventFilter(&bodyPaints);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(avatar->turning());
+        auto *halo = window.findChild<QWidget *>("liveAvatarHalo");
+        QVERIFY(halo && halo->isVisible());
+        QTest::qWait(50);
+        bodyPaints.n = 0;
+        // A whole cycle of steps, beats included.
+        int steps = 0;
+        int last = avatar->pulseStep();
+        const bool cycled = QTest::qWaitFor([&] {
+            if (avatar->pulseStep() != last) {
+                last = avatar->pulseStep();
+                ++steps;
+            }
+            return steps >= 40;
+        }, 10000);
+        QVERIFY2(cycled, qPrintable(QString::number(steps)));
+        QCOMPARE(bodyPaints.n, 0);
+        QVERIFY(!halo->geometry().intersects(body->geometry()));
+    }
+
     void liveStatusFollowsTheChannel()
     {
         Realtime::instance()->connect();
