@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -175,9 +176,15 @@ private slots:
         QTRY_VERIFY(!debounce->isActive() && reads().first == reads().second);
         QTest::qWait(300);
         const auto before = reads();
+        // The pause covers the page's read of the message and its answer
+        // (600 ms against 400 ms and a round trip): on a busy machine the
+        // answer came later, a second change the counters were rightly read
+        // for. A longer pause keeps this to the one change.
+        const auto restore = qScopeGuard([debounce, pause = debounce->interval()] { debounce->setInterval(pause); });
+        debounce->setInterval(3000);
         f.as("luna@tamvo.test", "POST", "/chat/c1/messages", {{"text", "chegou?"}});
         QTRY_COMPARE(page->messages()->at(0).value("text").toString(), QString("chegou?"));
-        QTRY_COMPARE(reads().first, before.first + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(reads().first, before.first + 1, 10000);
         QTRY_VERIFY(!debounce->isActive());
         QTest::qWait(300);
         QCOMPARE(reads(), std::pair(before.first + 1, before.second + 1));

@@ -273,7 +273,8 @@ private slots:
         });
         media::MediaTrack *track = openCamera();
         tracker.start(track);
-        QTRY_VERIFY_WITH_TIMEOUT(passes.size() >= 3, 10000);
+        // Each pass is a face detection on the whole picture: slow real work.
+        QTRY_VERIFY_WITH_TIMEOUT(passes.size() >= 3, tamvo::test::mediaWaitMs(10000));
         tracker.stop();
         QVERIFY(passes.last().isEmpty()); // stop reports no faces
         QCOMPARE(passes.first().size(), 1);

@@ -190,9 +190,10 @@ private slots:
         QCOMPARE(summaryValue(d, "summaryCoins"), QString("8"));
         QCOMPARE(summaryValue(d, "summaryLikes"), QString("7"));
         QVERIFY(!d->findChild<QLabel *>("summaryMessage"));
-        // Behind the summary the header no longer says it is on air.
-        QVERIFY(!studio->findChild<QWidget *>("studioLiveBadge")->isVisible());
-        QVERIFY(!studio->findChild<QWidget *>("studioViewers")->isVisible());
+        // Behind the summary the header no longer says it is on air (drawn on
+        // the next turn of the loop after the state changed).
+        QTRY_VERIFY(!studio->findChild<QWidget *>("studioLiveBadge")->isVisible());
+        QTRY_VERIFY(!studio->findChild<QWidget *>("studioViewers")->isVisible());
         QCOMPARE(studio->subscriptionCount(), 0);
         QVERIFY(tamvo::test::bodyOf(ends(id).at(0)).isEmpty());
         d->findChild<QAbstractButton *>("summaryClose")->click();
