@@ -30,6 +30,21 @@ inline bool signIn(tamvo::test::ServiceFixture &service, const QString &login)
     return spin([] { return Realtime::instance()->isConnected(); }, 10000);
 }
 
+// A signed-in account in a phone-sized window (480 x 860) whose first page
+// is empty, for benchmarks that push a screen onto it. The window is left to
+// the process's end, with the application.
+inline tamvo::app::Navigator *signedInWindow(tamvo::test::ServiceFixture &service, const QString &login)
+{
+    using namespace tamvo::app;
+    Api::init();
+    signIn(service, login);
+    auto *nav = new Navigator;
+    nav->resize(480, 860);
+    nav->push(new QWidget);
+    nav->show();
+    return nav;
+}
+
 // The whole program (App::start) signed in from a stored token, as at a
 // second start: true once Home is shown.
 inline bool startOnHome(tamvo::test::ServiceFixture &service, const QString &login)

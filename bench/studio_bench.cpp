@@ -144,13 +144,6 @@ int main(int argc, char **argv)
         [](tamvo::bench::BenchWorld &world) {
             AppTheme::loadFonts();
             g_studioService = &world.service;
-            Api::init();
-            signIn(world.service, QStringLiteral("rafa@tamvo.test"));
-            // Left to the process's end, with the application.
-            auto *nav = new Navigator;
-            nav->resize(480, 860);
-            nav->push(new QWidget);
-            nav->show();
-            g_studioNav = nav;
+            g_studioNav = signedInWindow(world.service, QStringLiteral("rafa@tamvo.test"));
         });
 }

@@ -222,12 +222,6 @@ int main(int argc, char **argv)
             // Left to the process's end, with the application.
             new TamvoFxPlugin(world.engine.hostMessenger(), qApp);
             LiveLook::bridgePublisher();
-            Api::init();
-            signIn(world.service, QStringLiteral("rafa@tamvo.test"));
-            auto *nav = new Navigator;
-            nav->resize(480, 860);
-            nav->push(new QWidget);
-            nav->show();
-            g_nav = nav;
+            g_nav = signedInWindow(world.service, QStringLiteral("rafa@tamvo.test"));
         });
 }
