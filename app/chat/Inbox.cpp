@@ -221,7 +221,7 @@ void InboxPage::load()
         const QJsonObject reply = r.value().toObject();
         m_rows = Json::maps(reply.value(QStringLiteral("items")));
         m_more = m_rows->size() >= kInboxPage;
-        Chat::instance()->inboxUnread()->set(int(std::trunc(reply.value(QStringLiteral("unread")).toDouble(0))));
+        Chat::instance()->inboxUnread()->set(Json::wholeInt(reply.value(QStringLiteral("unread")), 0));
         redraw();
         emit loadedNow();
     });
@@ -316,7 +316,7 @@ void InboxPage::redraw()
             h->setSpacing(12);
             const QString channel = row.value(QStringLiteral("channel")).toString();
             h->addWidget(new InboxChannelMark(channel, 48, line));
-            const int unread = int(std::trunc(row.value(QStringLiteral("unread")).toDouble(0)));
+            const int unread = Json::wholeInt(row.value(QStringLiteral("unread")), 0);
             auto *middle = new QVBoxLayout;
             auto *names = new QHBoxLayout;
             auto *name = inboxLabel(line, QStringLiteral("inboxName"), inboxName(row), AppTheme::body(Tokens::textMd, QFont::Bold));

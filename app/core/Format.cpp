@@ -1,6 +1,7 @@
 #include "core/Format.h"
 
 #include "core/I18n.h"
+#include "core/Json.h"
 
 #include <QHash>
 #include <QLocale>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/dtptngen.h>
@@ -247,37 +247,12 @@ QString Format::percent(const QJsonValue &value)
     return text + QLatin1Char('%');
 }
 
-namespace {
-// Both bounds are exact doubles; the upper one is the first value past the range.
-template <typename T> T formatClampedWhole(double d)
-{
-    constexpr double low = double(std::numeric_limits<T>::min());
-    const double w = std::trunc(d);
-    if (std::isnan(w))
-        return 0;
-    if (w < low)
-        return std::numeric_limits<T>::min();
-    if (w >= -low)
-        return std::numeric_limits<T>::max();
-    return T(w);
-}
-} // namespace
+// The readers of app/core/Json hold the one rule for whole numbers.
+std::optional<qint64> Format::whole(const QJsonValue &value) { return Json::whole(value); }
 
-std::optional<qint64> Format::whole(const QJsonValue &value)
-{
-    if (!value.isDouble() || std::isnan(value.toDouble()))
-        return std::nullopt;
-    return formatClampedWhole<qint64>(value.toDouble());
-}
+qint64 Format::whole(double value) { return Json::whole(QJsonValue(value), 0); }
 
-qint64 Format::whole(double value) { return formatClampedWhole<qint64>(value); }
-
-int Format::wholeInt(const QJsonValue &value, int absent)
-{
-    if (!value.isDouble() || std::isnan(value.toDouble()))
-        return absent;
-    return formatClampedWhole<int>(value.toDouble());
-}
+int Format::wholeInt(const QJsonValue &value, int absent) { return Json::wholeInt(value, absent); }
 
 std::optional<qint64> Format::centavosOf(const QString &text)
 {

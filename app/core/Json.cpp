@@ -43,11 +43,39 @@ qint64 whole(const QJsonValue &value, qint64 absent)
     return whole(value).value_or(absent);
 }
 
-int wholeInt(const QJsonValue &value, int absent)
+std::optional<int> wholeInt(const QJsonValue &value)
 {
     if (!value.isDouble() || std::isnan(value.toDouble()))
-        return absent;
+        return std::nullopt;
     return clampedWhole<int>(value.toDouble());
+}
+
+int wholeInt(const QJsonValue &value, int absent)
+{
+    return wholeInt(value).value_or(absent);
+}
+
+std::optional<qint64> amount(const QJsonValue &value)
+{
+    double d = 0;
+    if (value.isDouble()) {
+        d = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        d = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e15)
+        return std::nullopt;
+    return qint64(std::trunc(d));
+}
+
+qint64 amount(const QJsonValue &value, qint64 absent)
+{
+    return amount(value).value_or(absent);
 }
 
 QString id(const QJsonValue &value)
@@ -65,6 +93,23 @@ QList<QJsonObject> maps(const QJsonValue &value)
     for (const QJsonValue &entry : list)
         if (entry.isObject())
             out << entry.toObject();
+    return out;
+}
+
+std::optional<QList<QJsonObject>> onlyMaps(const QJsonValue &value)
+{
+    QList<QJsonObject> out;
+    if (value.isUndefined() || value.isNull())
+        return out;
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray list = value.toArray();
+    out.reserve(list.size());
+    for (const QJsonValue &entry : list) {
+        if (!entry.isObject())
+            return std::nullopt;
+        out << entry.toObject();
+    }
     return out;
 }
 

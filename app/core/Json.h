@@ -22,7 +22,14 @@ double number(const QJsonValue &value, double absent);
 // value is no number.
 std::optional<qint64> whole(const QJsonValue &value);
 qint64 whole(const QJsonValue &value, qint64 absent);
+std::optional<int> wholeInt(const QJsonValue &value);
 int wholeInt(const QJsonValue &value, int absent);
+
+// A whole amount that may come as a number or as numeric text ("1500");
+// none past ±9e15, where doubles stop holding every whole number, so an
+// amount of money is never rounded on the way in.
+std::optional<qint64> amount(const QJsonValue &value);
+qint64 amount(const QJsonValue &value, qint64 absent);
 
 // An id as text: the service sends ids as numbers or as strings. A number
 // is written with all its digits (3 reads "3"), a string as it is; anything
@@ -32,5 +39,8 @@ QString id(const QJsonValue &value);
 // The maps of a list, in order; entries of other kinds are skipped, and a
 // value that is no list gives none.
 QList<QJsonObject> maps(const QJsonValue &value);
+// The same, read strictly: an absent or null value gives an empty
+// list, and a value that is no list, or holds anything but maps, gives none.
+std::optional<QList<QJsonObject>> onlyMaps(const QJsonValue &value);
 
 } // namespace tamvo::app::Json

@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "discover/DiscoverParts.h"
 #include "discover/LiveCard.h"
 #include "profile/PersonRow.h"
@@ -41,11 +42,13 @@ void LivesTab::load()
         ->then(this, [self, generation](const ApiResult &r) {
             if (!self || self->m_generation != generation)
                 return;
-            QList<QJsonObject> rows;
-            if (r.ok() && r.value().isObject() && PersonList::mapsOf(r.value().toObject().value(QStringLiteral("rows")), rows)) {
-                self->m_rows = rows;
+            const auto rows = r.ok() && r.value().isObject()
+                                  ? Json::onlyMaps(r.value().toObject().value(QStringLiteral("rows")))
+                                  : std::nullopt;
+            if (rows) {
+                self->m_rows = *rows;
                 self->m_page = 1;
-                self->m_more = rows.size() >= pageSize;
+                self->m_more = rows->size() >= pageSize;
                 self->redraw();
                 return;
             }
@@ -70,13 +73,14 @@ void LivesTab::loadMore()
             if (!self)
                 return;
             self->m_loadingMore = false;
-            QList<QJsonObject> more;
-            if (self->m_generation != generation || !self->m_rows || !r.ok() || !r.value().isObject() ||
-                !PersonList::mapsOf(r.value().toObject().value(QStringLiteral("rows")), more))
+            if (self->m_generation != generation || !self->m_rows || !r.ok() || !r.value().isObject())
+                return;
+            const auto more = Json::onlyMaps(r.value().toObject().value(QStringLiteral("rows")));
+            if (!more)
                 return;
             self->m_page += 1;
-            PersonList::appendNew(*self->m_rows, more);
-            self->m_more = more.size() >= pageSize;
+            PersonList::appendNew(*self->m_rows, *more);
+            self->m_more = more->size() >= pageSize;
             self->redraw();
         });
 }

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "discover/DiscoverParts.h"
 #include "live/Level.h"
@@ -30,11 +31,11 @@ namespace {
 constexpr int kLevelBarHeight = 10;
 constexpr int kLevelPageWidth = 560;
 
+// Held to ±1e15 so the sums and products of the progress stay in range.
 qint64 wholeOf(const QJsonValue &value)
 {
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        return 0;
-    return qint64(std::clamp(std::trunc(value.toDouble()), -1e15, 1e15));
+    constexpr qint64 bound = 1'000'000'000'000'000;
+    return std::clamp(Json::whole(value, 0), -bound, bound);
 }
 
 TextView *levelText(QWidget *parent, const QString &name, const QString &text, const QFont &font, ColorRole role,
@@ -121,7 +122,7 @@ QWidget *levelHeader(QWidget *parent, int level, qint64 coins, qint64 current, s
 QWidget *tierRow(QWidget *parent, const QJsonObject &step, int level, int entryLevel)
 {
     const QJsonValue stepLevelValue = step.value(QStringLiteral("level"));
-    const int stepLevel = stepLevelValue.isDouble() ? int(wholeOf(stepLevelValue)) : 1;
+    const int stepLevel = Json::wholeInt(stepLevelValue, 1);
     const int tier = GifterLevel::tierOf(stepLevel);
     const bool reached = level >= stepLevel;
     const QColor tierColour = GifterLevel::colorsOf(std::max(1, tier * 5)).first;

@@ -1,5 +1,6 @@
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "discover/DiscoverParts.h"
 #include "discover/LiveCard.h"
@@ -108,16 +109,16 @@ void NearbyTab::load()
     Api::get(QStringLiteral("/user/nearby"), queryFor(1))->then(this, [self, generation](const ApiResult &r) {
         if (!self || self->m_generation != generation)
             return;
-        QList<QJsonObject> lives;
-        QList<QJsonObject> people;
         const QJsonObject reply = r.value().toObject();
-        if (r.ok() && r.value().isObject() && PersonList::mapsOf(reply.value(QStringLiteral("lives")), lives) &&
-            PersonList::mapsOf(reply.value(QStringLiteral("people")), people)) {
-            self->m_lives = lives;
-            self->m_people = people;
+        const bool read = r.ok() && r.value().isObject();
+        const auto lives = read ? Json::onlyMaps(reply.value(QStringLiteral("lives"))) : std::nullopt;
+        const auto people = read ? Json::onlyMaps(reply.value(QStringLiteral("people"))) : std::nullopt;
+        if (lives && people) {
+            self->m_lives = *lives;
+            self->m_people = *people;
             self->m_visible = reply.value(QStringLiteral("visible")) != QJsonValue(false);
             self->m_page = 1;
-            self->m_more = people.size() >= pageSize;
+            self->m_more = people->size() >= pageSize;
             self->m_loading = false;
             self->redraw();
             return;
@@ -140,13 +141,14 @@ void NearbyTab::loadMore()
         if (!self)
             return;
         self->m_loadingMore = false;
-        QList<QJsonObject> more;
         const bool fresh = self->m_generation == generation && !self->m_loading;
-        if (fresh && r.ok() && r.value().isObject() &&
-            PersonList::mapsOf(r.value().toObject().value(QStringLiteral("people")), more)) {
+        const auto more = fresh && r.ok() && r.value().isObject()
+                              ? Json::onlyMaps(r.value().toObject().value(QStringLiteral("people")))
+                              : std::nullopt;
+        if (more) {
             self->m_page += 1;
-            PersonList::appendNew(self->m_people, more);
-            self->m_more = more.size() >= pageSize;
+            PersonList::appendNew(self->m_people, *more);
+            self->m_more = more->size() >= pageSize;
         }
         if (fresh)
             self->redraw();

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "discover/DiscoverParts.h"
 #include "profile/LiveAvatar.h"
 #include "profile/PersonRow.h"
@@ -132,10 +133,11 @@ void PeopleSearch::load()
     Api::get(QStringLiteral("/user/search"), query)->then(this, [self, generation](const ApiResult &r) {
         if (!self || self->m_generation != generation)
             return;
-        QList<QJsonObject> rows;
-        if (r.ok() && r.value().isObject() && PersonList::mapsOf(r.value().toObject().value(QStringLiteral("rows")), rows)) {
-            self->m_rows = rows;
-            self->m_more = rows.size() >= pageSize;
+        const auto rows = r.ok() && r.value().isObject() ? Json::onlyMaps(r.value().toObject().value(QStringLiteral("rows")))
+                                                         : std::nullopt;
+        if (rows) {
+            self->m_rows = *rows;
+            self->m_more = rows->size() >= pageSize;
             self->redraw();
             return;
         }
@@ -162,12 +164,14 @@ void PeopleSearch::loadMore()
         if (!self)
             return;
         self->m_loadingMore = false;
-        QList<QJsonObject> more;
         const bool fresh = self->m_generation == generation && self->m_rows;
-        if (fresh && r.ok() && r.value().isObject() && PersonList::mapsOf(r.value().toObject().value(QStringLiteral("rows")), more)) {
+        const auto more = fresh && r.ok() && r.value().isObject()
+                              ? Json::onlyMaps(r.value().toObject().value(QStringLiteral("rows")))
+                              : std::nullopt;
+        if (more) {
             self->m_page += 1;
-            PersonList::appendNew(*self->m_rows, more);
-            self->m_more = more.size() >= pageSize;
+            PersonList::appendNew(*self->m_rows, *more);
+            self->m_more = more->size() >= pageSize;
         }
         // A next page that failed stays silent; the next scroll asks again.
         if (fresh)
@@ -180,11 +184,12 @@ void PeopleSearch::loadLives()
     QPointer<PeopleSearch> self(this);
     Api::get(QStringLiteral("/live"), {{QStringLiteral("tab"), QStringLiteral("foryou")}, {QStringLiteral("limit"), 20}})
         ->then(this, [self](const ApiResult &r) {
-            QList<QJsonObject> lives;
-            if (!self || !r.ok() || !r.value().isObject() ||
-                !PersonList::mapsOf(r.value().toObject().value(QStringLiteral("rows")), lives))
+            if (!self || !r.ok() || !r.value().isObject())
                 return;
-            self->m_lives = lives;
+            const auto lives = Json::onlyMaps(r.value().toObject().value(QStringLiteral("rows")));
+            if (!lives)
+                return;
+            self->m_lives = *lives;
             self->redraw();
         });
 }

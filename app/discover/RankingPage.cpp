@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "discover/DiscoverParts.h"
 #include "live/Level.h"
 #include "room/LivePage.h"
@@ -161,8 +162,7 @@ void RankingPage::load()
             // A reply for a choice the user has since changed is dropped.
             if (!self || self->m_generation != generation)
                 return;
-            QList<QJsonObject> rows;
-            if (r.ok() && r.value().isObject() && PersonList::mapsOf(r.value().toObject().value(QStringLiteral("rows")), rows))
+            if (r.ok() && r.value().isObject() && Json::onlyMaps(r.value().toObject().value(QStringLiteral("rows"))))
                 self->m_data = r.value().toObject();
             else if (!r.ok())
                 self->m_error = r.error().message();
@@ -294,8 +294,7 @@ void RankingPage::redraw()
         empty->setObjectName(QStringLiteral("rankingError"));
         col->addWidget(empty, 1);
     } else {
-        QList<QJsonObject> rows;
-        PersonList::mapsOf(m_data->value(QStringLiteral("rows")), rows);
+        const QList<QJsonObject> rows = Json::onlyMaps(m_data->value(QStringLiteral("rows"))).value_or(QList<QJsonObject>());
         if (rows.isEmpty()) {
             auto *empty = new EmptyState(kTrophyGlyph, t(QStringLiteral("Ninguém no ranking ainda")),
                                          m_period == QLatin1String("week")

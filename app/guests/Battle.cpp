@@ -33,16 +33,6 @@ QStringList battleReady(const QJsonObject &request)
             ids.append(battleIdText(v));
     return ids;
 }
-std::optional<int> battleNumber(const QJsonValue &v)
-{
-    if (!v.isDouble() || !std::isfinite(v.toDouble()))
-        return std::nullopt;
-    return Json::wholeInt(v, 0);
-}
-qint64 battleWhole(const QJsonValue &v)
-{
-    return v.isDouble() && std::isfinite(v.toDouble()) ? qint64(std::trunc(v.toDouble())) : 0;
-}
 QString battleJoinLast(const QStringList &names)
 {
     if (names.size() == 1)
@@ -174,7 +164,7 @@ QString battleOutcomeOf(const BattleRecord &battle, const QJsonObject &member)
     if (!battle || battleText(battle->value(QStringLiteral("status"))) != QLatin1String("RESULT"))
         return {};
     const QJsonValue winner = battle->value(QStringLiteral("winner"));
-    const auto place = battleNumber(member.value(QStringLiteral("place")));
+    const auto place = Json::wholeInt(member.value(QStringLiteral("place")));
     if (winner.isUndefined() || winner.isNull() || !place)
         return {};
     if (*place > 1)
@@ -214,7 +204,7 @@ std::optional<QString> battleTeamLine(const BattleRecord &battle, const QString 
             continue;
         const QString id = battleLiveOf(m);
         const QJsonValue side = teams ? teams->value(id) : m.value(QStringLiteral("team"));
-        sides.append({id, battleNickOf(m), battleNumber(side)});
+        sides.append({id, battleNickOf(m), Json::wholeInt(side)});
     }
     const auto mine = std::find_if(sides.begin(), sides.end(), [&](const Side &s) { return s.liveId == liveId; });
     if (mine == sides.end())
@@ -250,7 +240,7 @@ void battleResultLine(QList<LiveEvent> &lines, const BattleRecord &battle, const
     } else {
         QStringList winners;
         for (const QJsonObject &m : battleMembers(battle))
-            if (battleNumber(m.value(QStringLiteral("place"))) == 1)
+            if (Json::wholeInt(m.value(QStringLiteral("place"))) == 1)
                 winners.append(battleNickOf(m));
         text = winners.isEmpty() ? t(QStringLiteral("A batalha terminou!")) : battleJoinLast(winners);
     }
@@ -324,7 +314,7 @@ bool battleTwoSided(const BattleRecord &battle)
     return battleMembers(battle).size() <= 2 || battleTeams(battle);
 }
 
-int battleTeamOf(const QJsonObject &member) { return int(battleWhole(member.value(QStringLiteral("team")))); }
+int battleTeamOf(const QJsonObject &member) { return Json::wholeInt(member.value(QStringLiteral("team")), 0); }
 
 QList<QJsonObject> battleOrder(const BattleRecord &battle, const QString &liveId)
 {
@@ -352,11 +342,11 @@ QMap<int, qint64> battleTeamScores(const BattleRecord &battle)
     if (teams.isArray())
         for (const QJsonValue &v : teams.toArray())
             if (v.isObject())
-                scores.insert(int(battleWhole(v[QStringLiteral("team")])), battleWhole(v[QStringLiteral("score")]));
+                scores.insert(Json::wholeInt(v[QStringLiteral("team")], 0), Json::whole(v[QStringLiteral("score")], 0));
     return scores;
 }
 
-qint64 battleScore(const QJsonObject &member) { return battleWhole(member.value(QStringLiteral("score"))); }
+qint64 battleScore(const QJsonObject &member) { return Json::whole(member.value(QStringLiteral("score")), 0); }
 
 QList<QJsonObject> battleMergeTop(const QList<QJsonObject> &members)
 {
@@ -372,14 +362,14 @@ QList<QJsonObject> battleMergeTop(const QList<QJsonObject> &members)
             const QJsonObject entry = v.toObject();
             const QJsonObject user = battleMap(entry.value(QStringLiteral("user")));
             const QString key = battleIdText(user.value(QStringLiteral("id")));
-            const qint64 coins = battleWhole(entry.value(QStringLiteral("coins")));
+            const qint64 coins = Json::whole(entry.value(QStringLiteral("coins")), 0);
             if (!merged.contains(key)) {
                 keys.append(key);
                 merged.insert(key, QJsonObject{{QStringLiteral("user"), user}, {QStringLiteral("coins"), double(coins)}});
             } else {
                 QJsonObject &held = merged[key];
                 held.insert(QStringLiteral("user"), user);
-                held.insert(QStringLiteral("coins"), double(battleWhole(held.value(QStringLiteral("coins"))) + coins));
+                held.insert(QStringLiteral("coins"), double(Json::whole(held.value(QStringLiteral("coins")), 0)) + double(coins));
             }
         }
     }
@@ -387,7 +377,7 @@ QList<QJsonObject> battleMergeTop(const QList<QJsonObject> &members)
     for (const QString &k : keys)
         out.append(merged.value(k));
     std::stable_sort(out.begin(), out.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return battleWhole(a.value(QStringLiteral("coins"))) > battleWhole(b.value(QStringLiteral("coins")));
+        return Json::whole(a.value(QStringLiteral("coins")), 0) > Json::whole(b.value(QStringLiteral("coins")), 0);
     });
     return out;
 }

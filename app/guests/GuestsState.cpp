@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "ui/ShellIcons.h"
 
 #include <QJsonArray>
@@ -41,16 +42,12 @@ struct GuestFieldReader {
         const QJsonValue v = map.value(QLatin1String(key));
         if (absent(v))
             return fallback;
-        if (!v.isDouble()) {
+        const std::optional<qint64> n = Json::whole(v);
+        if (!n) {
             failed = true;
             return fallback;
         }
-        const double d = std::trunc(v.toDouble());
-        if (!(d > double(low)))
-            return low;
-        if (!(d < double(high)))
-            return high;
-        return qint64(d);
+        return std::clamp(*n, low, high);
     }
     QJsonObject object(const char *key)
     {

@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/FileCache.h"
+#include "core/Json.h"
 #include "live/GiftCatalog.h"
 #include "live/LiveIcons.h"
 #include "ui/SoftShadow.h"
@@ -47,12 +48,12 @@ QFont levelNumberFont(qreal size)
 
 } // namespace
 
-int Level::levelOf(const QJsonObject &user)
+int Level::levelOf(const QJsonObject &user) { return levelIn(user.value(QStringLiteral("level")), 0); }
+
+int Level::levelIn(const QJsonValue &value, int absent)
 {
-    const QJsonValue v = user.value(QStringLiteral("level"));
-    if (!v.isDouble() || !std::isfinite(v.toDouble()))
-        return 0;
-    return int(std::clamp(std::trunc(v.toDouble()), -1e9, 1e9));
+    constexpr int bound = 1'000'000'000;
+    return std::clamp(Json::wholeInt(value, absent), -bound, bound);
 }
 
 void Level::setTop(QList<QJsonObject> &rows, const QJsonObject &record, const std::function<void(int)> &total)
@@ -65,7 +66,7 @@ void Level::setTop(QList<QJsonObject> &rows, const QJsonObject &record, const st
         rows.append(row.toObject());
     const QJsonValue count = record.value(QStringLiteral("count"));
     if (total)
-        total(Format::wholeInt(count, int(rows.size())));
+        total(Json::wholeInt(count, int(rows.size())));
 }
 
 int GifterLevel::tierOf(int level)

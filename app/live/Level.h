@@ -16,6 +16,9 @@ namespace tamvo::app {
 namespace Level {
 // `level` truncated toward zero; 0 when the map or the value is missing.
 int levelOf(const QJsonObject &user);
+// A level value held to ±1e9, so a level plus a step stays in range;
+// `absent` when it is no number.
+int levelIn(const QJsonValue &value, int absent);
 // Takes the record's `top` list into `rows` and reports the total (its
 // `count`, else the list's length); nothing when `top` is not a list.
 void setTop(QList<QJsonObject> &rows, const QJsonObject &record, const std::function<void(int)> &total);

@@ -1,6 +1,7 @@
 #include "live/LiveEvent.h"
 
 #include "core/Format.h"
+#include "core/Json.h"
 #include "live/GiftCatalog.h"
 #include "live/Level.h"
 #include "live/Member.h"
@@ -25,18 +26,11 @@ std::optional<QJsonObject> mapOrNone(const QJsonValue &v)
     return v.toObject();
 }
 
-// A number truncated to an integer, the fallback when absent; none for a
-// value of another kind.
+// The fallback when absent; none for a value of another kind, which makes
+// the whole event unreadable.
 std::optional<int> wholeNumberOr(const QJsonValue &v, int fallback)
 {
-    if (v.isUndefined() || v.isNull())
-        return fallback;
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = std::trunc(v.toDouble());
-    if (!std::isfinite(d))
-        return fallback;
-    return int(std::clamp(d, -2147483648.0, 2147483647.0));
+    return v.isUndefined() || v.isNull() ? fallback : Json::wholeInt(v);
 }
 
 } // namespace

@@ -24,13 +24,7 @@ QFont memberNameFont(qreal size)
 
 QFont memberNumberFont(qreal size) { return AppTheme::body(0.66 * size, QFont::Black); }
 
-int memberLevelOf(const QJsonObject &record)
-{
-    const QJsonValue v = record.value(QStringLiteral("level"));
-    if (!v.isDouble() || !std::isfinite(v.toDouble()))
-        return 1;
-    return int(std::clamp(std::trunc(v.toDouble()), -1e9, 1e9));
-}
+int memberLevelOf(const QJsonObject &record) { return Level::levelIn(record.value(QStringLiteral("level")), 1); }
 
 const QColor kMemberLineText = QColor::fromRgba(0xFFFF8FC8);
 const QColor kMemberHeart = QColor::fromRgba(0xFFFF4FA3);

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "panel/PanelUi.h"
 #include "ui/Message.h"
 #include "ui/UiFields.h"
@@ -37,8 +38,7 @@ TextView *walletAdminLine(const QString &name, const QString &text, const QFont 
 
 qint64 earningsOf(const QJsonValue &reply)
 {
-    const QJsonValue v = reply.toObject().value(QStringLiteral("earningCentavos"));
-    return v.isDouble() ? qint64(v.toDouble()) : 0;
+    return Json::whole(reply.toObject().value(QStringLiteral("earningCentavos")), 0);
 }
 } // namespace
 

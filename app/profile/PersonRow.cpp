@@ -183,22 +183,6 @@ void appendNew(QList<QJsonObject> &rows, const QList<QJsonObject> &more)
             rows.append(row);
 }
 
-bool mapsOf(const QJsonValue &value, QList<QJsonObject> &out)
-{
-    QList<QJsonObject> maps;
-    if (!value.isUndefined() && !value.isNull()) {
-        if (!value.isArray())
-            return false;
-        for (const QJsonValue &v : value.toArray()) {
-            if (!v.isObject())
-                return false;
-            maps.append(v.toObject());
-        }
-    }
-    out = std::move(maps);
-    return true;
-}
-
 void toggleFollow(QWidget *context, const QJsonObject &user, std::function<void(const QJsonObject &)> apply)
 {
     const bool was = user.value(QStringLiteral("isFollowing")) == QJsonValue(true);

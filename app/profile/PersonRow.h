@@ -56,9 +56,6 @@ int indexOf(const QList<QJsonObject> &rows, const QString &id);
 bool patch(QList<QJsonObject> &rows, const QString &id, const QJsonObject &changes);
 // Appends the rows whose `id` no row of `rows` has yet.
 void appendNew(QList<QJsonObject> &rows, const QList<QJsonObject> &more);
-// Copies a JSON list of maps; false (and nothing copied) when `value` is
-// neither absent nor such a list.
-bool mapsOf(const QJsonValue &value, QList<QJsonObject> &out);
 // The follow button of one person: `apply` takes the changed keys at once
 // (the wanted `isFollowing`), then, while `context` lives, the reply's
 // `followers` or, after a failure that the guard has shown, the previous

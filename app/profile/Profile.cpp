@@ -5,6 +5,7 @@
 #include "core/FileCache.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Session.h"
 #include "live/Level.h"
 #include "panel/Dashboards.h"
@@ -333,7 +334,7 @@ QWidget *Profile::build()
         col->addWidget(row(QStringLiteral("rowEarnings"), moneyGlyph, t(QStringLiteral("Meus ganhos")),
                            t(QStringLiteral("Presentes, ganhos e quem mais apoia")),
                            [this] { open(streamerDashboardPage()); }));
-        const int invites = int(u.value(QStringLiteral("agencyInvites")).toDouble(0));
+        const int invites = Json::wholeInt(u.value(QStringLiteral("agencyInvites")), 0);
         const QJsonValue current = u.value(QStringLiteral("streamerAgency"));
         QString agencyText;
         if (invites == 1)

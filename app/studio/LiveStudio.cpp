@@ -6,6 +6,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Realtime.h"
 #include "core/Session.h"
 #include "core/Timers.h"
@@ -327,7 +328,7 @@ void LiveStudio::attempt(const std::shared_ptr<StartRun> &run, std::function<voi
             self->m_s.live = live.toObject();
             self->m_s.iceServers = reply.value(QStringLiteral("iceServers"));
             const QJsonValue kbps = reply.value(QStringLiteral("videoKbps"));
-            self->m_s.videoKbps = Format::wholeInt(kbps, 800);
+            self->m_s.videoKbps = Json::wholeInt(kbps, 800);
             self->m_publisher->kbps = LiveQuality::kbpsOf(reply.value(QStringLiteral("kbps")), self->m_s.videoKbps);
             run->stage = QStringLiteral("video");
             self->m_s.startNote = studioText("Conectando o vídeo…");
@@ -399,7 +400,7 @@ void LiveStudio::joinRoom()
 
 void LiveStudio::applySnapshot(const QJsonObject &snapshot)
 {
-    auto number = [](const QJsonValue &v) { return Format::whole(v).value_or(0); };
+    auto number = [](const QJsonValue &v) { return Json::whole(v, 0); };
     m_s.starting = false;
     m_s.startNote.reset();
     m_s.viewers = number(snapshot.value(QStringLiteral("viewers")));

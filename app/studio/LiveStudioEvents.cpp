@@ -2,6 +2,7 @@
 // moderators, and the camera look it tells the viewers about. Every handler
 // takes only a map for this broadcast while the page is shown.
 #include "studio/LiveStudio.h"
+#include "core/Json.h"
 #include "guests/BattleSheets.h"
 #include "guests/BattleDialogs.h"
 
@@ -126,7 +127,7 @@ void LiveStudio::onViewers(const QJsonValue &p)
     if (!ours(p))
         return;
     const QJsonValue v = p.toObject().value(QStringLiteral("viewers"));
-    m_s.viewers = Format::whole(v).value_or(0);
+    m_s.viewers = Json::whole(v, 0);
     redraw();
 }
 
@@ -162,11 +163,11 @@ void LiveStudio::onLikes(const QJsonValue &p)
         return;
     const QJsonObject o = p.toObject();
     const QJsonValue likes = o.value(QStringLiteral("likes"));
-    if (const auto total = Format::whole(likes))
+    if (const auto total = Json::whole(likes))
         m_s.likes = *total;
     const QJsonValue added = o.value(QStringLiteral("added"));
     redraw();
-    m_screen->burstHearts(Format::wholeInt(added, 0));
+    m_screen->burstHearts(Json::wholeInt(added, 0));
 }
 
 void LiveStudio::onPinned(const QJsonValue &p)
@@ -326,7 +327,7 @@ QString studioStatus(const BattleRecord &battle) { return battle ? battle->value
 int studioSize(const QJsonObject &battle)
 {
     const QJsonValue size = battle.value(QStringLiteral("size"));
-    return Format::wholeInt(size, 2);
+    return Json::wholeInt(size, 2);
 }
 QString studioNick(const QJsonObject &member)
 {

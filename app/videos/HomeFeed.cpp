@@ -1,6 +1,7 @@
 #include "videos/HomeFeed.h"
 
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "live/LiveFocus.h"
 #include "room/LivePage.h"
 #include "room/LiveRoom.h"
@@ -417,7 +418,7 @@ void HomeFeed::removeAuthor(const QString &userId)
     for (const FeedItemRef &item : *items) {
         const QJsonObject who = item->isLive ? item->live.value(QStringLiteral("streamer")).toObject()
                                              : item->video->author();
-        if (VideoRecord::idText(who.value(QStringLiteral("id"))) == userId)
+        if (Json::id(who.value(QStringLiteral("id"))) == userId)
             gone << item.get();
     }
     for (const FeedItem *item : std::as_const(gone))
@@ -428,7 +429,7 @@ void HomeFeed::enterLive(const QJsonObject &live)
 {
     m_state->setEntering(true);
     QPointer<HomeFeed> self(this);
-    LivePage::open(this, VideoRecord::idText(live.value(QStringLiteral("id"))), live, false, [self] {
+    LivePage::open(this, Json::id(live.value(QStringLiteral("id"))), live, false, [self] {
         if (!self)
             return;
         self->m_state->setEntering(false);

@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "room/LiveRoom.h"
 #include "profile/LiveAvatar.h"
 #include "profile/UserProfileParts.h"
@@ -317,9 +318,9 @@ FeedSidePanel::FeedSidePanel(const FeedItemRef &item, std::function<void(const Q
     avatar.nickname = subject.value(QStringLiteral("nickname")).toString();
     avatar.pictureUrl = subject.value(QStringLiteral("pictureUrl")).toString();
     avatar.username = username;
-    avatar.userId = VideoRecord::idText(subject.value(QStringLiteral("id")));
-    avatar.liveId = live ? VideoRecord::idText(item->live.value(QStringLiteral("id")))
-                         : VideoRecord::idText(subject.value(QStringLiteral("liveId")));
+    avatar.userId = Json::id(subject.value(QStringLiteral("id")));
+    avatar.liveId = live ? Json::id(item->live.value(QStringLiteral("id")))
+                         : Json::id(subject.value(QStringLiteral("liveId")));
     avatar.size = 44;
     head->addWidget(new LiveAvatar(avatar, this));
     auto *who = new QVBoxLayout;

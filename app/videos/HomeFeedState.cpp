@@ -1,6 +1,7 @@
 #include "videos/HomeFeedState.h"
 
 #include "core/Api.h"
+#include "core/Json.h"
 #include "videos/VideoCache.h"
 #include "videos/VideoState.h"
 
@@ -55,7 +56,7 @@ void shuffleRows(QList<QJsonObject> &rows)
 
 QString FeedItem::rowId() const
 {
-    return isLive ? VideoRecord::idText(live.value(QStringLiteral("id"))) : video->id();
+    return isLive ? Json::id(live.value(QStringLiteral("id"))) : video->id();
 }
 
 QString FeedItem::id() const { return (isLive ? QStringLiteral("l:") : QStringLiteral("v:")) + rowId(); }
@@ -90,7 +91,7 @@ std::optional<int> FeedReply::liveEvery(const QJsonValue &reply)
         return 5;
     if (!every.isDouble())
         return std::nullopt;
-    return int(std::clamp(std::trunc(every.toDouble()), 1.0, 100.0));
+    return std::clamp(Json::wholeInt(every, 5), 1, 100);
 }
 
 HomeFeedState::HomeFeedState(QObject *parent) : QObject(parent), m_shuffle(shuffleRows)
@@ -204,7 +205,7 @@ void HomeFeedState::loadMore()
         const QSet<QString> seen(m_seen.cbegin(), m_seen.cend());
         QList<QJsonObject> fresh;
         for (const QJsonObject &row : *rows) {
-            if (!seen.contains(VideoRecord::idText(row.value(QStringLiteral("id")))))
+            if (!seen.contains(Json::id(row.value(QStringLiteral("id")))))
                 fresh << row;
         }
         shuffleAgainst(fresh, QStringLiteral("v"));
@@ -295,7 +296,7 @@ void HomeFeedState::shuffleAgainst(QList<QJsonObject> &rows, const QString &pref
         m_shuffle(rows);
     // The row that ends the list on screen never opens the next batch.
     if (rows.size() > 1 && m_items && !m_items->isEmpty()
-        && m_items->last()->id() == prefix + QLatin1Char(':') + VideoRecord::idText(rows.first().value(QStringLiteral("id"))))
+        && m_items->last()->id() == prefix + QLatin1Char(':') + Json::id(rows.first().value(QStringLiteral("id"))))
         rows.move(0, rows.size() - 1);
 }
 

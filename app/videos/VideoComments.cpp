@@ -49,11 +49,11 @@ QPointer<QWidget> &commentFocusTarget()
     return target;
 }
 
-QString commentIdOf(const QJsonObject &row) { return VideoRecord::idText(row.value(QStringLiteral("id"))); }
+QString commentIdOf(const QJsonObject &row) { return Json::id(row.value(QStringLiteral("id"))); }
 
 QString commentAuthorId(const QJsonObject &row)
 {
-    return VideoRecord::idText(row.value(QStringLiteral("author")).toObject().value(QStringLiteral("id")));
+    return Json::id(row.value(QStringLiteral("author")).toObject().value(QStringLiteral("id")));
 }
 
 QFrame *commentDivider(QWidget *parent, const TamvoPalette &pal)
@@ -281,7 +281,7 @@ void VideoComments::options(const QString &commentId)
     const QJsonObject row = *at;
     const QJsonObject author = row.value(QStringLiteral("author")).toObject();
     const QString authorId = commentAuthorId(row);
-    const bool own = authorId == VideoRecord::idText(Session::instance()->user().value(QStringLiteral("id")));
+    const bool own = authorId == Json::id(Session::instance()->user().value(QStringLiteral("id")));
     auto *sheet = new BottomSheet(this);
     sheet->setObjectName(QStringLiteral("commentOptions"));
     videoSheetRow(sheet, kCommentCopyGlyph, t(QStringLiteral("Copiar texto")), QStringLiteral("copy"));
@@ -355,7 +355,7 @@ QWidget *VideoComments::rowWidget(const QJsonObject &row)
     avatar.nickname = author.value(QStringLiteral("nickname")).toString();
     avatar.pictureUrl = author.value(QStringLiteral("pictureUrl")).toString();
     avatar.username = author.value(QStringLiteral("username")).toString();
-    avatar.userId = VideoRecord::idText(author.value(QStringLiteral("id")));
+    avatar.userId = Json::id(author.value(QStringLiteral("id")));
     avatar.size = 34;
     line->addWidget(new LiveAvatar(avatar, w), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;

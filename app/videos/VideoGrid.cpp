@@ -269,7 +269,7 @@ void VideoGrid::rebuild()
 MyVideos::MyVideos(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("myVideos"));
-    const QString id = VideoRecord::idText(Session::instance()->user().value(QStringLiteral("id")));
+    const QString id = Json::id(Session::instance()->user().value(QStringLiteral("id")));
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -78,7 +78,7 @@ int VideoLimits::maxMb(const QJsonObject &limits) { return limitNumber(limits, "
 QString VideoLimits::perDay(const QJsonObject &limits)
 {
     const QJsonValue v = limits.value(QStringLiteral("perDay"));
-    return v.isUndefined() || v.isNull() ? QStringLiteral("10") : VideoRecord::idText(v);
+    return v.isUndefined() || v.isNull() ? QStringLiteral("10") : Json::id(v);
 }
 
 void postVideo(QWidget *context)
@@ -417,7 +417,7 @@ void NewVideo::publish()
     Api::post(QStringLiteral("/video"), {{QStringLiteral("caption"), m_caption->text()}})
         ->then(qApp, [self, size](const ApiResult &reply) {
             const QString id =
-                reply.ok() ? VideoRecord::idText(reply.value().toObject().value(QStringLiteral("id"))) : QString();
+                reply.ok() ? Json::id(reply.value().toObject().value(QStringLiteral("id"))) : QString();
             if (!self || self->m_closed) {
                 // Left before the upload began: the record made for it goes.
                 if (!id.isEmpty())

@@ -1,27 +1,14 @@
 #include "videos/VideoRecord.h"
 
-#include <cmath>
+#include "core/Json.h"
 
 namespace tamvo::app {
 
 VideoRecord::VideoRecord(const QJsonObject &data, QObject *parent) : QObject(parent), m_data(data) {}
 
-QString VideoRecord::idText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9007199254740992.0)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    return {};
-}
-
 QString VideoRecord::id() const
 {
-    return idText(m_data.value(QStringLiteral("id")));
+    return Json::id(m_data.value(QStringLiteral("id")));
 }
 
 QString VideoRecord::text(const QString &key) const
@@ -45,7 +32,7 @@ QString VideoRecord::authorName() const
 
 QString VideoRecord::authorId() const
 {
-    return idText(author().value(QStringLiteral("id")));
+    return Json::id(author().value(QStringLiteral("id")));
 }
 
 void VideoRecord::set(const QString &key, const QJsonValue &value)

@@ -40,9 +40,6 @@ public:
     // Writes one field and tells the views.
     void set(const QString &key, const QJsonValue &value);
 
-    // The text form of an id as JSON carries it.
-    static QString idText(const QJsonValue &value);
-
 signals:
     void changed();
 

@@ -4,6 +4,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Timers.h"
 #include "ui/Message.h"
 #include "ui/UiButtons.h"
@@ -171,7 +172,7 @@ std::optional<QJsonObject> BuyCoins::custom()
         return std::nullopt;
     const QJsonValue c = m_offer->value(QStringLiteral("custom"));
     // Both limits are needed to draw the panel.
-    if (!c.isObject() || !wholeIf(c[QStringLiteral("minCoins")]) || !wholeIf(c[QStringLiteral("maxCoins")]))
+    if (!c.isObject() || !Json::amount(c[QStringLiteral("minCoins")]) || !Json::amount(c[QStringLiteral("maxCoins")]))
         return std::nullopt;
     return c.toObject();
 }
@@ -313,8 +314,8 @@ void BuyCoins::redraw()
 
 QWidget *BuyCoins::customPanel(const QJsonObject &c)
 {
-    const qint64 min = wholeOf(c.value(QStringLiteral("minCoins")));
-    const qint64 max = wholeOf(c.value(QStringLiteral("maxCoins")));
+    const qint64 min = Json::amount(c.value(QStringLiteral("minCoins")), 0);
+    const qint64 max = Json::amount(c.value(QStringLiteral("maxCoins")), 0);
     auto *box = new QWidget;
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
@@ -332,8 +333,8 @@ QWidget *BuyCoins::customPanel(const QJsonObject &c)
                              .submit = [this] {
                                  const qint64 n = customCoins();
                                  const auto cc = custom();
-                                 if (cc && !m_busy && n >= wholeOf(cc->value(QStringLiteral("minCoins"))) &&
-                                     n <= wholeOf(cc->value(QStringLiteral("maxCoins"))))
+                                 if (cc && !m_busy && n >= Json::amount(cc->value(QStringLiteral("minCoins")), 0) &&
+                                     n <= Json::amount(cc->value(QStringLiteral("maxCoins")), 0))
                                      chooseCustom();
                              }});
     field->setObjectName(QStringLiteral("customField"));
@@ -366,9 +367,9 @@ void BuyCoins::refreshCustom()
     if (!c || !m_total || !m_customButton)
         return;
     const qint64 n = customCoins();
-    const qint64 min = wholeOf(c->value(QStringLiteral("minCoins")));
-    const qint64 max = wholeOf(c->value(QStringLiteral("maxCoins")));
-    const qint64 price = customPrice(n, wholeOf(c->value(QStringLiteral("coinPriceCentavos"))), discount());
+    const qint64 min = Json::amount(c->value(QStringLiteral("minCoins")), 0);
+    const qint64 max = Json::amount(c->value(QStringLiteral("maxCoins")), 0);
+    const qint64 price = customPrice(n, Json::amount(c->value(QStringLiteral("coinPriceCentavos")), 0), discount());
     m_total->setText(price < 1 ? QStringLiteral(" ") : t(QStringLiteral("Total: {0}"), {Format::money(price)}));
     m_customButton->setLabel(n < 1 ? t(QStringLiteral("Comprar moedas"))
                                    : t(QStringLiteral("Comprar {0} moedas"), {Format::coins(double(n))}));
@@ -432,8 +433,8 @@ void BuyCoins::choose(const QJsonObject &package)
     QStringList methods;
     for (const QJsonValue &m : package.value(QStringLiteral("siteMethods")).toArray())
         methods << m.toString();
-    const qint64 coins = wholeOf(package.value(QStringLiteral("coins")));
-    const qint64 price = wholeOf(package.value(QStringLiteral("sitePriceCentavos")));
+    const qint64 coins = Json::amount(package.value(QStringLiteral("coins")), 0);
+    const qint64 price = Json::amount(package.value(QStringLiteral("sitePriceCentavos")), 0);
     QPointer<BuyCoins> self(this);
     PaySheet::ask(this, {coins, methods, price, discount(), product}, [self, package, product, coins, price](const QString &method) {
         if (!self || method.isEmpty())
@@ -451,14 +452,14 @@ void BuyCoins::chooseCustom()
     if (!c || m_busy)
         return;
     const qint64 n = customCoins();
-    const qint64 min = wholeOf(c->value(QStringLiteral("minCoins")));
-    const qint64 max = wholeOf(c->value(QStringLiteral("maxCoins")));
+    const qint64 min = Json::amount(c->value(QStringLiteral("minCoins")), 0);
+    const qint64 max = Json::amount(c->value(QStringLiteral("maxCoins")), 0);
     if (n < min || n > max) {
         Message::show(this, t(QStringLiteral("Escolha de {0} a {1} moedas"), {Format::coins(double(min)), Format::coins(double(max))}),
                       true);
         return;
     }
-    const qint64 price = customPrice(n, wholeOf(c->value(QStringLiteral("coinPriceCentavos"))), discount());
+    const qint64 price = customPrice(n, Json::amount(c->value(QStringLiteral("coinPriceCentavos")), 0), discount());
     if (price < 1) {
         Message::show(this, t(QStringLiteral("Este pacote não está disponível agora")), true);
         return;
@@ -467,7 +468,7 @@ void BuyCoins::chooseCustom()
         return;
     if (m_field)
         m_field->clearFocus();
-    const auto boletoMin = wholeIf(c->value(QStringLiteral("boletoMinCentavos")));
+    const auto boletoMin = Json::amount(c->value(QStringLiteral("boletoMinCentavos")));
     QPointer<BuyCoins> self(this);
     PaySheet::ask(this, {n, customMethods(price, boletoMin), price, discount(), std::nullopt}, [self, n, price](const QString &method) {
         if (self && !method.isEmpty() && method != QLatin1String("store"))

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "ui/Message.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
@@ -102,8 +103,8 @@ void Statement::load(bool reset)
             for (const QJsonValue &r : reply.value(QStringLiteral("rows")).toArray())
                 if (r.isObject())
                     self->m_rows.append(r.toObject());
-            self->m_balance = wholeOf(reply.value(QStringLiteral("balance")));
-            self->m_total = wholeOf(reply.value(QStringLiteral("total")));
+            self->m_balance = Json::amount(reply.value(QStringLiteral("balance")), 0);
+            self->m_total = Json::amount(reply.value(QStringLiteral("total")), 0);
             self->m_page = asked;
         }
         self->redraw();
@@ -113,7 +114,7 @@ void Statement::load(bool reset)
 
 QWidget *Statement::entryLine(const QJsonObject &row)
 {
-    const qint64 amount = wholeOf(row.value(QStringLiteral("amount")));
+    const qint64 amount = Json::amount(row.value(QStringLiteral("amount")), 0);
     auto *line = new QWidget;
     line->setObjectName(QStringLiteral("statementRow"));
     auto *h = new QHBoxLayout(line);

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "ui/Message.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
@@ -70,8 +71,8 @@ void Wallet::convert()
 {
     if (!m_balance)
         return;
-    const qint64 earnings = wholeOf(m_balance->value(QStringLiteral("earningCentavos")));
-    const qint64 price = wholeOf(m_balance->value(QStringLiteral("coinPriceCentavos")), 7);
+    const qint64 earnings = Json::amount(m_balance->value(QStringLiteral("earningCentavos")), 0);
+    const qint64 price = Json::amount(m_balance->value(QStringLiteral("coinPriceCentavos")), 7);
     const QJsonValue b = m_balance->value(QStringLiteral("convertBonusPercent"));
     const double bonusPercent = b.isDouble() ? b.toDouble() : b.isString() ? b.toString().toDouble() : 0;
     const qint64 coins = convertibleCoins(earnings, price);
@@ -126,8 +127,8 @@ void Wallet::redraw()
         return;
     }
     const QJsonObject &b = *m_balance;
-    const qint64 earnings = wholeOf(b.value(QStringLiteral("earningCentavos")));
-    const qint64 price = wholeOf(b.value(QStringLiteral("coinPriceCentavos")), 7);
+    const qint64 earnings = Json::amount(b.value(QStringLiteral("earningCentavos")), 0);
+    const qint64 price = Json::amount(b.value(QStringLiteral("coinPriceCentavos")), 7);
     const bool canWithdraw = b.value(QStringLiteral("canWithdraw")) == QJsonValue(true);
     const bool earningsShown = canWithdraw || earnings > 0;
 

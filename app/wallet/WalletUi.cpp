@@ -28,28 +28,6 @@
 
 namespace tamvo::app {
 
-std::optional<qint64> wholeIf(const QJsonValue &value)
-{
-    double d = 0;
-    if (value.isDouble())
-        d = value.toDouble();
-    else if (value.isString()) {
-        bool ok = false;
-        d = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            return std::nullopt;
-    } else
-        return std::nullopt;
-    if (!std::isfinite(d) || std::fabs(d) > 9.0e15)
-        return std::nullopt;
-    return qint64(std::trunc(d));
-}
-
-qint64 wholeOf(const QJsonValue &value, qint64 fallback)
-{
-    return wholeIf(value).value_or(fallback);
-}
-
 QString textOf(const QJsonValue &value)
 {
     return value.isNull() || value.isUndefined() ? QString() : Format::plain(value);

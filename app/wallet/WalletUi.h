@@ -52,10 +52,6 @@ inline constexpr char16_t downLeft = 0xf1e2; // south_west
 inline constexpr char16_t flask = 0xea4b;  // science
 } // namespace WalletIcons
 
-// Numbers of the service's records, which may come as integers, reals or
-// text: truncated to a whole number, `fallback` when there is none.
-qint64 wholeOf(const QJsonValue &value, qint64 fallback = 0);
-std::optional<qint64> wholeIf(const QJsonValue &value);
 // A value as text (ids, codes); empty for null and absent.
 QString textOf(const QJsonValue &value);
 // A reply as an object, or none when it is not one.

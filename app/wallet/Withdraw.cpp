@@ -4,6 +4,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "ui/Message.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
@@ -124,12 +125,12 @@ void Withdraw::load()
             if (!self || !ok || results->size() < 2)
                 return;
             const QJsonObject params = results->at(1).toObject();
-            self->m_balance = wholeOf(results->at(0).toObject().value(QStringLiteral("balance")));
-            self->m_minimum = wholeOf(params.value(QStringLiteral("minWithdrawalCentavos")));
+            self->m_balance = Json::amount(results->at(0).toObject().value(QStringLiteral("balance")), 0);
+            self->m_minimum = Json::amount(params.value(QStringLiteral("minWithdrawalCentavos")), 0);
             const QString key = self->m_owner == QLatin1String("USER")     ? QStringLiteral("withdrawalDailyStreamerCentavos")
                                 : self->m_owner == QLatin1String("AGENCY") ? QStringLiteral("withdrawalDailyAgencyCentavos")
                                                                            : QString();
-            self->m_daily = key.isEmpty() ? std::nullopt : wholeIf(params.value(key));
+            self->m_daily = key.isEmpty() ? std::nullopt : Json::amount(params.value(key));
             self->m_rows.clear();
             for (const QJsonValue &r : list.toObject().value(QStringLiteral("rows")).toArray())
                 if (r.isObject())

@@ -45,6 +45,7 @@ private slots:
         QCOMPARE(Json::whole(value, -7), whole);
         QCOMPARE(Json::wholeInt(value, -7), wholeInt);
         QCOMPARE(Json::whole(value).has_value(), value.isDouble());
+        QCOMPARE(Json::wholeInt(value).value_or(-7), wholeInt);
     }
 
     void numbersTakeTheCallersDefault()
@@ -84,6 +85,55 @@ private slots:
         QCOMPARE(found.at(1).value("id").toInt(), 3);
         QVERIFY(Json::maps(QJsonObject{{"id", 1}}).isEmpty());
         QVERIFY(Json::maps(QJsonValue()).isEmpty());
+    }
+
+    void onlyMaps_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("count");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << 0;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << 0;
+        QTest::newRow("maps") << QJsonValue(QJsonArray{QJsonObject{{"id", 1}}, QJsonObject{}}) << 2;
+        QTest::newRow("a map among numbers") << QJsonValue(QJsonArray{QJsonObject{{"id", 1}}, 2}) << -1;
+        QTest::newRow("a map, not a list") << QJsonValue(QJsonObject{{"id", 1}}) << -1;
+        QTest::newRow("text") << QJsonValue("rows") << -1;
+    }
+    void onlyMaps()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(int, count);
+        const auto found = Json::onlyMaps(value);
+        QCOMPARE(found.has_value(), count >= 0);
+        if (found)
+            QCOMPARE(int(found->size()), count);
+    }
+
+    // Amounts of money may come as text; past 9e15 a double no longer holds
+    // every whole number, so such an amount is refused, not rounded.
+    void amounts_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<qint64>("amount");
+        constexpr qint64 kNone = -7;
+        QTest::newRow("number") << QJsonValue(1500) << qint64(1500);
+        QTest::newRow("fraction cut toward zero") << QJsonValue(-12.9) << qint64(-12);
+        QTest::newRow("numeric text") << QJsonValue(" 2500 ") << qint64(2500);
+        QTest::newRow("text with a fraction") << QJsonValue("7.5") << qint64(7);
+        QTest::newRow("largest taken") << QJsonValue(9e15) << qint64(9000000000000000);
+        QTest::newRow("past 9e15") << QJsonValue(9.5e15) << kNone;
+        QTest::newRow("past 9e15 as text") << QJsonValue("-1e16") << kNone;
+        QTest::newRow("huge") << QJsonValue(1e300) << kNone;
+        QTest::newRow("words") << QJsonValue("mil") << kNone;
+        QTest::newRow("empty text") << QJsonValue("") << kNone;
+        QTest::newRow("null") << QJsonValue() << kNone;
+        QTest::newRow("bool") << QJsonValue(true) << kNone;
+    }
+    void amounts()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(qint64, amount);
+        QCOMPARE(Json::amount(value, -7), amount);
+        QCOMPARE(Json::amount(value).has_value(), amount != -7);
     }
 };
 

@@ -109,27 +109,6 @@ private slots:
         QVERIFY(card.pictureAddress().isEmpty());
     }
 
-    void listMaps_data()
-    {
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<int>("count");
-        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << 0;
-        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << 0;
-        QTest::newRow("maps") << QJsonValue(QJsonArray{QJsonObject{{"id", 1}}, QJsonObject{}}) << 2;
-        QTest::newRow("a map among numbers") << QJsonValue(QJsonArray{QJsonObject{{"id", 1}}, 2}) << -1;
-        QTest::newRow("a map, not a list") << QJsonValue(QJsonObject{{"id", 1}}) << -1;
-        QTest::newRow("text") << QJsonValue("rows") << -1;
-    }
-    void listMaps()
-    {
-        QFETCH(QJsonValue, value);
-        QFETCH(int, count);
-        QList<QJsonObject> out{QJsonObject{{"old", true}}};
-        const bool ok = PersonList::mapsOf(value, out);
-        QCOMPARE(ok, count >= 0);
-        QCOMPARE(int(out.size()), count >= 0 ? count : 1);
-    }
-
     void pagingKeepsFirstSeen()
     {
         QList<QJsonObject> rows{{{"id", 1}, {"n", "a"}}, {{"id", "2"}}};

@@ -4,6 +4,7 @@
 // and the sheet the player page opens.
 #include "profile/SocialTest.h"
 
+#include "core/Json.h"
 #include "ui/BottomSheet.h"
 #include "videos/VideoComments.h"
 #include "videos/VideoPost.h"
@@ -20,7 +21,7 @@ QStringList commentIds(const VideoComments *c)
 {
     QStringList out;
     for (const QJsonObject &r : c->rows())
-        out << VideoRecord::idText(r.value("id"));
+        out << Json::id(r.value("id"));
     return out;
 }
 } // namespace
@@ -156,7 +157,7 @@ private slots:
         QString theirs;
         for (const QJsonObject &r : other->rows()) {
             if (!r.value("canDelete").toBool())
-                theirs = VideoRecord::idText(r.value("id"));
+                theirs = Json::id(r.value("id"));
         }
         QVERIFY(!theirs.isEmpty());
         other->options(theirs);
