@@ -132,9 +132,9 @@ protected:
         QColor fill = palette.surface;
         QColor edge = palette.border;
         if (m_selected) {
-            fill = QColor::fromRgba(kChatRed);
+            fill = TamvoPalette::brandRed();
             fill.setAlphaF(palette.isDark() ? 0.25 : 0.14);
-            edge = QColor::fromRgba(kChatRed);
+            edge = TamvoPalette::brandRed();
             edge.setAlphaF(0.4);
         }
         p.setPen(QPen(edge, 1));
@@ -172,7 +172,7 @@ void chatOptions(QWidget *context, const QString &name, const QList<ChatOption> 
         auto *text = new QLabel(option.label, row);
         text->setFont(AppTheme::body(Tokens::textGhost, QFont::DemiBold));
         if (option.danger) {
-            const QString red = QStringLiteral("color: %1;").arg(QColor::fromRgba(kChatRed).name());
+            const QString red = QStringLiteral("color: %1;").arg(TamvoPalette::brandRed().name());
             icon->setStyleSheet(red);
             text->setStyleSheet(red);
         }
@@ -241,8 +241,10 @@ ChatComposer::ChatComposer(const Options &options, QWidget *parent) : QWidget(pa
     m_send = chatIconButton(this, options.prefix + QStringLiteral("Send"), kComposerSendGlyph);
     m_send->setFixedSize(kComposerSendSize, kComposerSendSize);
     m_send->setStyleSheet(QStringLiteral("QToolButton { color: white; border-radius: 22px; "
-                                         "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #FF2E93, "
-                                         "stop:0.5 #FF2D3D, stop:1 #FF7A1A); }"));
+                                         "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
+                                         "stop:0.5 %2, stop:1 %3); }")
+                                      .arg(TamvoPalette::pink().name(), TamvoPalette::brandRed().name(),
+                                           TamvoPalette::brandOrange().name()));
     connect(m_send, &QToolButton::clicked, this, &ChatComposer::sendRequested);
     line->addWidget(m_send, 0, Qt::AlignBottom);
     fit();

@@ -39,7 +39,6 @@ constexpr char16_t kInboxSentGlyph = 0xe876;      // done
 constexpr char16_t kInboxDeliveredGlyph = 0xe877; // done_all
 constexpr char16_t kInboxFailedGlyph = 0xe001;    // error
 constexpr unsigned kInboxReadBlue = 0xFF7FD8FF;
-constexpr unsigned kInboxOrange = 0xFFFF7A1A;
 
 // One message: side, look, subject, text or attachment note, failure and footer.
 class InboxBubble : public QWidget {
@@ -75,7 +74,7 @@ public:
         const QString error = m.value(QStringLiteral("error")).toString();
         if (m_failed && !error.isEmpty())
             col->addWidget(inboxLabel(this, QStringLiteral("inboxFailure"), t(QStringLiteral("Não enviada: {0}"), {error}),
-                                      AppTheme::body(Tokens::textSm, QFont::Bold), ColorRole::custom, QColor::fromRgba(kChatRed)));
+                                      AppTheme::body(Tokens::textSm, QFont::Bold), ColorRole::custom, TamvoPalette::brandRed()));
         QString footer;
         if (m_out && m.value(QStringLiteral("sender")).isObject())
             footer = Format::safeText(m.value(QStringLiteral("sender")).toObject().value(QStringLiteral("nickname")))
@@ -133,18 +132,18 @@ protected:
         path.closeSubpath();
         const TamvoPalette &palette = TamvoPalette::of(this);
         if (m_failed) {
-            QColor fill = QColor::fromRgba(kChatRed);
+            QColor fill = TamvoPalette::brandRed();
             fill.setAlphaF(0.18);
-            QColor edge = QColor::fromRgba(kChatRed);
+            QColor edge = TamvoPalette::brandRed();
             edge.setAlphaF(0.6);
             p.fillPath(path, fill);
             p.setPen(QPen(edge, 1));
             p.drawPath(path);
         } else if (m_out) {
             QLinearGradient fill(r.topLeft(), r.topRight());
-            fill.setColorAt(0, QColor::fromRgba(kChatPink));
-            fill.setColorAt(0.5, QColor::fromRgba(kChatRed));
-            fill.setColorAt(1, QColor::fromRgba(kInboxOrange));
+            fill.setColorAt(0, TamvoPalette::pink());
+            fill.setColorAt(0.5, TamvoPalette::brandRed());
+            fill.setColorAt(1, TamvoPalette::brandOrange());
             p.fillPath(path, fill);
         } else {
             p.fillPath(path, palette.surface2);

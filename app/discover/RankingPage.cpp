@@ -42,11 +42,11 @@ QColor trophyColor(int position)
 {
     switch (position) {
     case 1:
-        return QColor::fromRgba(0xFFFFC24A);
+        return LiveColors::gold;
     case 2:
-        return QColor::fromRgba(0xFFC9D1DE);
+        return LiveColors::silver;
     default:
-        return QColor::fromRgba(0xFFE0915A);
+        return LiveColors::bronze;
     }
 }
 

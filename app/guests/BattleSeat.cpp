@@ -55,10 +55,10 @@ QLinearGradient battleResultFill(const QString &outcome, const QRectF &r)
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     if (outcome == QLatin1String("win")) {
         g.setColorAt(0, BattleColors::gold);
-        g.setColorAt(1, QColor::fromRgba(0xFFFF7A1A));
+        g.setColorAt(1, TamvoPalette::brandOrange());
     } else if (outcome == QLatin1String("tie")) {
         g.setColorAt(0, Qt::white);
-        g.setColorAt(1, QColor::fromRgba(0xFFC9D1DE));
+        g.setColorAt(1, LiveColors::silver);
     } else {
         g.setColorAt(0, QColor::fromRgba(0xFF9AA3B5));
         g.setColorAt(1, QColor::fromRgba(0xFF5E6778));
@@ -344,7 +344,7 @@ void BattleSeat::Marks::paintEvent(QPaintEvent *)
         const QRectF tag(a.center().x() - 16, a.bottom() - 4, 32, 13);
         QLinearGradient g(tag.topLeft(), tag.topRight());
         g.setColorAt(0, BattleColors::gold);
-        g.setColorAt(1, QColor::fromRgba(0xFFFF7A1A));
+        g.setColorAt(1, TamvoPalette::brandOrange());
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(tag, 6, 6);

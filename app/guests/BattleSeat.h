@@ -23,13 +23,13 @@ namespace tamvo::app {
 class PresenceNotice;
 
 namespace BattleColors {
-inline const QColor red = QColor::fromRgba(0xFFFF2D55);
-inline const QColor blue = QColor::fromRgba(0xFF2D8CFF);
-inline const QColor green = QColor::fromRgba(0xFF2EE59D);
+inline const QColor &red = LiveColors::sideRed;
+inline const QColor &blue = LiveColors::sideBlue;
+inline const QColor &green = LiveColors::green;
 inline const QColor purple = QColor::fromRgba(0xFF8B5CFF);
 inline const QColor &gold = LiveColors::gold;
 inline const QColor silver = QColor::fromRgba(0xFFD5DCE8);
-inline const QColor bronze = QColor::fromRgba(0xFFE0915A);
+inline const QColor &bronze = LiveColors::bronze;
 inline const QColor dark = QColor::fromRgba(0xFF101018);
 // Red, blue, green, purple by stage position, repeating after four.
 QColor palette(int index);

@@ -43,7 +43,7 @@ void fillPersonRow(QWidget *row, const QJsonObject &user, const QString &below)
 }
 } // namespace
 
-QColor danger() { return QColor::fromRgba(0xFFFF2D3D); }
+QColor danger() { return TamvoPalette::brandRed(); }
 
 QString handle(const QJsonObject &user)
 {

@@ -29,11 +29,11 @@ class Avatar;
 
 // The colours that mean the same on every stage.
 namespace GuestColors {
-inline QColor speaking() { return QColor::fromRgba(0xFF2EE59D); }
+inline QColor speaking() { return LiveColors::green; }
 inline QColor micOff() { return QColor::fromRgba(0xFFFF7B86); }
 inline QColor gold() { return LiveColors::gold; }
-inline QColor ownSide() { return QColor::fromRgba(0xFFFF2D55); }
-inline QColor otherSide() { return QColor::fromRgba(0xFF2D8CFF); }
+inline QColor ownSide() { return LiveColors::sideRed; }
+inline QColor otherSide() { return LiveColors::sideBlue; }
 } // namespace GuestColors
 
 // What an owner says about one seat.

@@ -28,7 +28,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kConfirmOrange = QColor::fromRgba(0xFFFF7A1A);
 
 struct RememberedAsk {
     QString userId;
@@ -99,7 +98,7 @@ void showConfirmDialog(QWidget *context, const QJsonObject &gift, const QString 
     again->setObjectName(QStringLiteral("giftConfirmAgain"));
     again->setChecked(true);
     again->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked { background: %1; border-radius: 3px; }")
-                             .arg(kConfirmOrange.name()));
+                             .arg(TamvoPalette::brandOrange().name()));
     column->addWidget(again);
 
     auto *buttons = new QHBoxLayout;

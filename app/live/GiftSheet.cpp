@@ -34,9 +34,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kGiftSheetPink = QColor::fromRgba(0xFFFF2E93);
-const QColor kGiftSheetOrange = QColor::fromRgba(0xFFFF7A1A);
-const QColor kGiftSheetGrey = QColor::fromRgba(0xFFA8A0B4);
 constexpr int kGiftTilesPerRow = 4;
 constexpr int kGiftTileGap = 8;
 constexpr qreal kGiftTileRatio = 0.78;
@@ -63,9 +60,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        QColor fill = m_selected ? kGiftSheetPink : QColor(255, 255, 255);
+        QColor fill = m_selected ? TamvoPalette::pink() : QColor(255, 255, 255);
         fill.setAlphaF(m_selected ? 0.16 : 0.04);
-        QColor border = m_selected ? kGiftSheetPink : QColor(255, 255, 255, 26);
+        QColor border = m_selected ? TamvoPalette::pink() : QColor(255, 255, 255, 26);
         p.setPen(QPen(border, m_selected ? 1.5 : 1));
         p.setBrush(fill);
         p.drawRoundedRect(box, 14, 14);
@@ -109,7 +106,7 @@ public:
         auto *name = new TextView(label, this);
         name->setObjectName(QStringLiteral("giftRecipientName"));
         name->setTextFont(AppTheme::body(11.5, QFont::Bold));
-        name->setRole(ColorRole::custom, chosen ? Qt::white : kGiftSheetGrey);
+        name->setRole(ColorRole::custom, chosen ? Qt::white : LiveColors::grey);
         name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         name->setMaxLines(1);
         column->addWidget(name);
@@ -123,7 +120,7 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kGiftSheetOrange, 2));
+        p.setPen(QPen(TamvoPalette::brandOrange(), 2));
         p.setBrush(Qt::NoBrush);
         const qreal d = 42 + 4;
         p.drawEllipse(QRectF((width() - d) / 2, 1, d, d));
@@ -214,7 +211,7 @@ GiftSheet::GiftSheet(QWidget *context, const QString &giftId, const QString &liv
     content->setSpacing(8);
     body()->addWidget(m_content, 1);
 
-    m_footer = giftSheetText(QStringLiteral("giftSheetFooter"), QString(), AppTheme::body(12.5), kGiftSheetGrey,
+    m_footer = giftSheetText(QStringLiteral("giftSheetFooter"), QString(), AppTheme::body(12.5), LiveColors::grey,
                              panel());
     m_footer->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     body()->addWidget(m_footer);
@@ -452,7 +449,7 @@ QWidget *GiftSheet::tile(const QJsonObject &gift)
     coin->setRole(ColorRole::custom, LiveColors::gold);
     price->addWidget(coin);
     price->addWidget(giftSheetText(QStringLiteral("giftTilePrice"), Format::coins(double(giftCoinsOf(gift))),
-                                   AppTheme::body(11, QFont::DemiBold), kGiftSheetGrey, tile));
+                                   AppTheme::body(11, QFont::DemiBold), LiveColors::grey, tile));
     price->addStretch(1);
     column->addLayout(price);
     column->addStretch(1);
@@ -466,7 +463,7 @@ QWidget *GiftSheet::tile(const QJsonObject &gift)
     QFont icons = AppTheme::icon(16);
     star->setFont(icons);
     star->setFixedSize(22, 22);
-    star->setStyleSheet(QStringLiteral("color: %1; border: none;").arg((favourite ? LiveColors::gold : kGiftSheetGrey).name()));
+    star->setStyleSheet(QStringLiteral("color: %1; border: none;").arg((favourite ? LiveColors::gold : LiveColors::grey).name()));
     connect(star, &QPushButton::clicked, this, [this, id] { toggleFavourite(id); });
     return tile;
 }
@@ -481,7 +478,7 @@ void GiftSheet::redraw()
     if (hasChoice()) {
         auto *column = static_cast<QVBoxLayout *>(m_recipientRow->layout());
         column->addWidget(giftSheetText(QStringLiteral("giftRecipientsTitle"), t(QStringLiteral("Para quem")),
-                                        AppTheme::body(13, QFont::Bold), kGiftSheetGrey, m_recipientRow));
+                                        AppTheme::body(13, QFont::Bold), LiveColors::grey, m_recipientRow));
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         const QString streamerId = Json::id(m_recipients.first().value(QStringLiteral("id")));
@@ -510,7 +507,7 @@ void GiftSheet::redraw()
         content->addSpacing(40);
     } else if (m_catalogue->isEmpty()) {
         auto *empty = giftSheetText(QStringLiteral("giftSheetEmpty"), t(QStringLiteral("Nenhum presente disponível agora")),
-                                    AppTheme::body(13.5), kGiftSheetGrey, m_content);
+                                    AppTheme::body(13.5), LiveColors::grey, m_content);
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(120);
         content->addWidget(empty);
@@ -547,7 +544,7 @@ void GiftSheet::redraw()
         if (pinned.isEmpty()) {
             content->addWidget(giftSheetText(QStringLiteral("giftFavouritesHint"),
                                              t(QStringLiteral("Toque na estrela de um presente para fixar até 4 aqui.")),
-                                             AppTheme::body(12.5), kGiftSheetGrey, m_content));
+                                             AppTheme::body(12.5), LiveColors::grey, m_content));
         } else {
             QWidget *favourites = grid(pinned, m_content);
             favourites->setObjectName(QStringLiteral("giftFavourites"));
@@ -568,7 +565,7 @@ void GiftSheet::redraw()
             chip->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,16); border: 1px "
                                                "solid rgba(255,255,255,30); border-radius: 12px; padding: 4px 12px; }"
                                                "QPushButton:checked { background: %1; border-color: %1; }")
-                                    .arg(kGiftSheetPink.name()));
+                                    .arg(TamvoPalette::pink().name()));
             connect(chip, &QPushButton::clicked, this, [this, code = code] { setOrder(code); });
             chips->addWidget(chip);
         }

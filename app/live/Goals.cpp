@@ -33,9 +33,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kGoalsGreen = QColor::fromRgba(0xFF2EE59D);
-const QColor kGoalsPink = QColor::fromRgba(0xFFFF2E93);
-const QColor kGoalsGrey = QColor::fromRgba(0xFFA8A0B4);
 constexpr int kGoalsHeader = 30;
 constexpr int kGoalsRow = 36;
 constexpr int kGoalsPad = 8;
@@ -178,10 +175,10 @@ void GoalsPanel::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 31));
         p.drawRoundedRect(track, 2, 2);
-        p.setBrush(done ? kGoalsGreen : kGoalsPink);
+        p.setBrush(done ? LiveColors::green : TamvoPalette::pink());
         p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fillOf(goal), 4), 2, 2);
         if (done) {
-            paintGoalsGlyph(p, QRectF(width() - kGoalsPad - 16, top + 10, 16, 16), kGoalsCheck, kGoalsGreen);
+            paintGoalsGlyph(p, QRectF(width() - kGoalsPad - 16, top + 10, 16, 16), kGoalsCheck, LiveColors::green);
         } else {
             p.setFont(tailFont);
             p.setPen(QColor(255, 255, 255, 179));
@@ -232,7 +229,7 @@ GoalsEditor::GoalsEditor(QWidget *context, const QJsonArray &goals, const QStrin
                                                "andamento e pode enviar tocando na meta.")),
                               panel());
     hint->setTextFont(AppTheme::body(13));
-    hint->setRole(ColorRole::custom, kGoalsGrey);
+    hint->setRole(ColorRole::custom, LiveColors::grey);
     body()->addWidget(hint);
     m_rowsBox = new QWidget(panel());
     m_rowsBox->setObjectName(QStringLiteral("goalsRows"));
@@ -375,7 +372,7 @@ void GoalsEditor::redraw()
             QPixmap mark(16, 16);
             mark.fill(Qt::transparent);
             QPainter p(&mark);
-            p.setPen(kGoalsGrey);
+            p.setPen(LiveColors::grey);
             p.setFont(AppTheme::body(13, QFont::Bold));
             p.drawText(mark.rect(), Qt::AlignCenter, QStringLiteral("x"));
             p.end();
@@ -388,7 +385,7 @@ void GoalsEditor::redraw()
         remove->setFlat(true);
         QFont icons = AppTheme::icon(18);
         remove->setFont(icons);
-        remove->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kGoalsGrey.name()));
+        remove->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(LiveColors::grey.name()));
         connect(remove, &QPushButton::clicked, this, [this, field] {
             for (int j = 0; j < m_rows.size(); ++j)
                 if (m_rows.at(j).field == field) {

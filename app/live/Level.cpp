@@ -144,10 +144,10 @@ TamvoGradient MemberLevel::gradientOf(int level, bool lit)
 
 const TamvoGradient &MemberLevel::topGradient()
 {
-    static const TamvoGradient g{{{0, QColor::fromRgba(0xFFFFC24A)},
-                                  {1.0 / 3, QColor::fromRgba(0xFFFF7A1A)},
-                                  {2.0 / 3, QColor::fromRgba(0xFFFF2D3D)},
-                                  {1, QColor::fromRgba(0xFFFF2E93)}},
+    static const TamvoGradient g{{{0, LiveColors::gold},
+                                  {1.0 / 3, TamvoPalette::brandOrange()},
+                                  {2.0 / 3, TamvoPalette::brandRed()},
+                                  {1, TamvoPalette::pink()}},
                                  {-1, 0},
                                  {1, 0}};
     return g;

@@ -262,7 +262,7 @@ void LikesCount::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal icon = m_size + 1;
-    BadgePaint::icon(p, QRectF(0, (height() - icon) / 2, icon, icon), LiveIcons::favorite, QColor::fromRgba(0xFFFF2E93));
+    BadgePaint::icon(p, QRectF(0, (height() - icon) / 2, icon, icon), LiveIcons::favorite, TamvoPalette::pink());
     const QFont f = AppTheme::body(m_size, QFont::Bold);
     const QFontMetricsF fm(f);
     p.setFont(f);

@@ -17,8 +17,8 @@ namespace tamvo::app {
 // Colours of the chat over video.
 namespace ChatColors {
 inline const QColor &gold = LiveColors::gold;
-inline const QColor green = QColor::fromRgba(0xFF2EE59D);
-inline const QColor grey = QColor::fromRgba(0xFFA8A0B4);
+inline const QColor &green = LiveColors::green;
+inline const QColor &grey = LiveColors::grey;
 inline constexpr qreal textSize = 13.5;
 inline constexpr qreal shadowAlpha = 0.54;
 inline constexpr qreal shadowBlur = 4;

@@ -33,9 +33,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kPeopleGrey = QColor::fromRgba(0xFFA8A0B4);
-const QColor kPlaceSilver = QColor::fromRgba(0xFFC9D1DE);
-const QColor kPlaceBronze = QColor::fromRgba(0xFFE0915A);
 constexpr int kPeopleRowHeight = 60;
 
 QList<QJsonObject> rowsOf(const QJsonValue &reply)
@@ -311,7 +308,7 @@ void ViewersSheet::redraw()
         fitList(m_list, 1, this);
     } else if (m_rows->isEmpty()) {
         m_listLayout->addWidget(
-            centreText(QStringLiteral("viewersEmpty"), t(QStringLiteral("Ninguém assistindo agora.")), kPeopleGrey, list));
+            centreText(QStringLiteral("viewersEmpty"), t(QStringLiteral("Ninguém assistindo agora.")), LiveColors::grey, list));
         fitList(m_list, 1, this);
     } else {
         for (int i = 0; i < m_rows->size(); ++i) {
@@ -329,11 +326,11 @@ void ViewersSheet::redraw()
             const bool muted = m_moderation && m_moderation->isMuted && m_moderation->isMuted(user);
             if (muted)
                 row->subtitle(peopleLine(QStringLiteral("viewerSubtitle"), t(QStringLiteral("Silenciado nesta live")),
-                                         kPeopleGrey, row));
+                                         LiveColors::grey, row));
             else
                 row->subtitle(peopleLine(QStringLiteral("viewerSubtitle"),
                                          QStringLiteral("@") + user.value(QStringLiteral("username")).toString(),
-                                         kPeopleGrey, row));
+                                         LiveColors::grey, row));
             if (m_moderation) {
                 auto *options = new LiveIconButton(muted ? LiveIcons::chatOff : LiveIcons::moreVert, 20, 36, row);
                 options->setObjectName(QStringLiteral("viewerOptions"));
@@ -379,9 +376,9 @@ QColor GiftersSheet::placeColor(int index, const QWidget *place)
     case 0:
         return LiveColors::gold;
     case 1:
-        return kPlaceSilver;
+        return LiveColors::silver;
     case 2:
-        return kPlaceBronze;
+        return LiveColors::bronze;
     default:
         return TamvoPalette::of(place).muted;
     }

@@ -35,10 +35,7 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kClubGrey = QColor::fromRgba(0xFFA8A0B4);
 const QColor kClubDim = QColor::fromRgba(0xFF6F6880);
-const QColor kClubOrange = QColor::fromRgba(0xFFFF7A1A);
-const QColor kClubGreen = QColor::fromRgba(0xFF2EE59D);
 const QColor kClubLight = QColor::fromRgba(0xFFF7F2F8);
 constexpr qreal kClubHeight = 0.82;
 constexpr char16_t kClubSun = 0xe518;        // light_mode
@@ -394,7 +391,7 @@ void MembersSheet::header(QVBoxLayout *column, const QJsonObject &club)
     line->addWidget(clubText(QStringLiteral("membersCount"),
                              count == 1 ? t(QStringLiteral("1 membro"))
                                         : t(QStringLiteral("{0} membros"), {Format::coins(double(count))}),
-                             AppTheme::body(13, QFont::Bold), kClubGrey, m_content),
+                             AppTheme::body(13, QFont::Bold), LiveColors::grey, m_content),
                     1);
     texts->addLayout(line);
     row->addLayout(texts, 1);
@@ -429,7 +426,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
         inner->addWidget(clubText(QStringLiteral("clubJoinText"),
                                   t(QStringLiteral("Mande o presente de membro para entrar. Depois, cada moeda em presente e "
                                                    "as tarefas do dia dão pontos para subir do nível 1 ao 50.")),
-                                  AppTheme::body(13.5), kClubGrey, panel));
+                                  AppTheme::body(13.5), LiveColors::grey, panel));
         inner->addWidget(heartButton(QStringLiteral("clubJoin"),
                                      t(QStringLiteral("Virar membro · {0}"), {priceText(*m_record)})));
         column->addWidget(panel);
@@ -452,13 +449,13 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
                                   next.isDouble() ? t(QStringLiteral("Faltam {0} pontos para o nível {1}"),
                                                       {Format::coins(double(Json::wholeInt(next, 0) - points)), level + 1})
                                                   : t(QStringLiteral("Nível máximo!")),
-                                  AppTheme::body(13), kClubGrey, progress));
+                                  AppTheme::body(13), LiveColors::grey, progress));
         column->addWidget(progress);
 
         QWidget *light = clubPanel(QStringLiteral("clubLightPanel"), m_content, &inner);
         auto *sunRow = new QHBoxLayout;
         sunRow->setSpacing(10);
-        sunRow->addWidget(clubIcon(kClubSun, 22, lit ? LiveColors::gold : kClubGrey, light));
+        sunRow->addWidget(clubIcon(kClubSun, 22, lit ? LiveColors::gold : LiveColors::grey, light));
         sunRow->addWidget(clubText(QStringLiteral("clubLitText"),
                                    lit ? t(QStringLiteral("Seu selo está aceso hoje"))
                                        : t(QStringLiteral("Mande um presente hoje para acender o seu selo")),
@@ -471,7 +468,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
             inner->addWidget(clubText(QStringLiteral("clubIdle"),
                                       days == 0 ? t(QStringLiteral("Você está perdendo pontos por estar parado. Interaja hoje!"))
                                                 : t(QStringLiteral("Interaja em até {0} dias para não perder pontos."), {days}),
-                                      AppTheme::body(13), kClubOrange, light));
+                                      AppTheme::body(13), TamvoPalette::brandOrange(), light));
         }
         if (!lit)
             inner->addWidget(heartButton(QStringLiteral("clubLight"),
@@ -498,13 +495,13 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
             auto *layout = new QHBoxLayout(taskRow);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(10);
-            layout->addWidget(clubIcon(std::get<1>(*kind), 20, done ? kClubGreen : kClubGrey, taskRow));
+            layout->addWidget(clubIcon(std::get<1>(*kind), 20, done ? LiveColors::green : LiveColors::grey, taskRow));
             layout->addWidget(clubText(QStringLiteral("clubTaskLabel"), t(QString::fromUtf8(std::get<2>(*kind))),
-                                       AppTheme::body(14, done ? QFont::Normal : QFont::Bold), done ? kClubGrey : kClubLight,
+                                       AppTheme::body(14, done ? QFont::Normal : QFont::Bold), done ? LiveColors::grey : kClubLight,
                                        taskRow),
                               1);
             if (done)
-                layout->addWidget(clubIcon(kClubCheck, 18, kClubGreen, taskRow));
+                layout->addWidget(clubIcon(kClubCheck, 18, LiveColors::green, taskRow));
             else
                 layout->addWidget(clubText(QStringLiteral("clubTaskPoints"),
                                            t(QStringLiteral("+{0} pontos"), {Json::wholeInt(task.value(QStringLiteral("points")), 0)}),
@@ -514,7 +511,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
         column->addWidget(clubText(QStringLiteral("clubEveryCoin"),
                                    t(QStringLiteral("Cada moeda em presente para {0} também vale 1 ponto."),
                                      {Format::safeText(m_streamer.value(QStringLiteral("nickname")))}),
-                                   AppTheme::body(13), kClubGrey, m_content));
+                                   AppTheme::body(13), LiveColors::grey, m_content));
     }
 
     column->addWidget(clubText(QStringLiteral("clubStepsTitle"), t(QStringLiteral("O que cada nível libera")),
@@ -543,7 +540,7 @@ void MembersSheet::viewer(QVBoxLayout *column, const QJsonObject &club)
         if (points > 0)
             texts->addWidget(clubText(QStringLiteral("clubPerkPoints"),
                                       t(QStringLiteral("{0} pontos"), {QLocale().toString(points)}), AppTheme::body(12.5),
-                                      kClubGrey, stepRow));
+                                      LiveColors::grey, stepRow));
         layout->addLayout(texts, 1);
         column->addWidget(stepRow);
     }
@@ -561,11 +558,11 @@ void MembersSheet::owner(QVBoxLayout *column, const QJsonObject &club)
     QWidget *panel = clubPanel(QStringLiteral("clubNamePanel"), m_content, &inner);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(clubIcon(kClubBadge, 22, kClubOrange, panel));
+    row->addWidget(clubIcon(kClubBadge, 22, TamvoPalette::brandOrange(), panel));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(clubText(QStringLiteral("clubNameCaption"), t(QStringLiteral("Nome do grupo")), AppTheme::body(12.5),
-                              kClubGrey, panel));
+                              LiveColors::grey, panel));
     texts->addWidget(clubText(QStringLiteral("clubName"), club.value(QStringLiteral("name")).toString(),
                               AppTheme::body(16, QFont::ExtraBold), Qt::white, panel));
     row->addLayout(texts, 1);
@@ -578,12 +575,12 @@ void MembersSheet::owner(QVBoxLayout *column, const QJsonObject &club)
     column->addWidget(clubText(QStringLiteral("clubOwnerText"),
                                t(QStringLiteral("Quem manda o presente de membro vira seu membro. Cada moeda em presente e "
                                                 "as tarefas do dia na sua live dão pontos para subir de nível.")),
-                               AppTheme::body(13), kClubGrey, m_content));
+                               AppTheme::body(13), LiveColors::grey, m_content));
     column->addWidget(clubText(QStringLiteral("clubMembersTitle"), t(QStringLiteral("Membros por nível")),
                                AppTheme::body(15, QFont::ExtraBold), Qt::white, m_content));
     if (m_rows.isEmpty() && !m_listLoading) {
         auto *none = clubText(QStringLiteral("clubNoMembers"), t(QStringLiteral("Ninguém virou membro ainda.")),
-                              AppTheme::body(13.5), kClubGrey, m_content);
+                              AppTheme::body(13.5), LiveColors::grey, m_content);
         none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         column->addWidget(none);
     }
@@ -611,13 +608,13 @@ void MembersSheet::owner(QVBoxLayout *column, const QJsonObject &club)
         middle->addLayout(top);
         auto *handle = clubText(QStringLiteral("clubMemberUser"),
                                 QStringLiteral("@") + user.value(QStringLiteral("username")).toString(), AppTheme::body(12.5),
-                                kClubGrey, line);
+                                LiveColors::grey, line);
         handle->setMaxLines(1);
         middle->addWidget(handle);
         layout->addLayout(middle, 1);
         layout->addWidget(clubText(QStringLiteral("clubMemberPoints"),
                                    t(QStringLiteral("{0} pontos"), {Format::coins(double(Json::wholeInt(member.value(QStringLiteral("points")), 0)))}),
-                                   AppTheme::body(12.5), kClubGrey, line));
+                                   AppTheme::body(12.5), LiveColors::grey, line));
         column->addWidget(line);
     }
     if (m_more) {

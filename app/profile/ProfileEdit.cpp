@@ -190,7 +190,7 @@ EditProfile::EditProfile(QWidget *parent) : QWidget(parent), m_snapshot(Session:
                    tap);
         auto *badge = new IconView(Icons::photoCamera, 26, ColorRole::white, tap);
         badge->setGeometry(70, 70, 26, 26);
-        badge->setStyleSheet(QStringLiteral("background: #FF7A1A; border-radius: 13px;"));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 13px;").arg(TamvoPalette::brandOrange().name()));
         badge->setAttribute(Qt::WA_StyledBackground);
         box->addWidget(tap);
         box->setAlignment(tap, Qt::AlignHCenter);
@@ -342,7 +342,7 @@ DeleteAccount::DeleteAccount(QWidget *parent) : QWidget(parent)
     m_delete = new GradientButton(t(QStringLiteral("Excluir minha conta")), [this] { remove(); }, content);
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     TamvoGradient red;
-    red.stops = {{0, QColor::fromRgba(0xFFFF2D3D)}, {1, QColor::fromRgba(0xFFFF2E93)}};
+    red.stops = {{0, TamvoPalette::brandRed()}, {1, TamvoPalette::pink()}};
     m_delete->setGradient(red);
     m_delete->setExpand(true);
     col->addWidget(m_delete);

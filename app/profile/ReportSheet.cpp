@@ -71,7 +71,7 @@ ReportSheet::ReportSheet(QWidget *context, Target target)
         connect(radio, &QRadioButton::toggled, this, [this, key = key, radio](bool on) {
             if (on)
                 m_reason = key;
-            radio->setStyleSheet(on ? QStringLiteral("color: #FF2D3D;") : QString());
+            radio->setStyleSheet(on ? QStringLiteral("color: %1;").arg(TamvoPalette::brandRed().name()) : QString());
         });
         body()->addWidget(radio);
     }

@@ -69,7 +69,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), QColor::fromRgb(0x1A1226));
-        const QColor orange = QColor::fromRgb(0xFF7A1A);
+        const QColor orange = TamvoPalette::brandOrange();
         p.setPen(orange);
         p.setFont(AppTheme::icon(18));
         p.drawText(QRectF(12, 0, 22, height()), Qt::AlignCenter, QString(QChar(volumeGlyph)));
@@ -323,7 +323,7 @@ QWidget *UserProfile::column()
         auto *panel = new Panel(row);
         panel->setObjectName(QStringLiteral("livePanel"));
         TamvoGradient tint;
-        QColor a = TamvoPalette::pink(), b = QColor::fromRgb(0xFF7A1A);
+        QColor a = TamvoPalette::pink(), b = TamvoPalette::brandOrange();
         a.setAlphaF(0.16);
         b.setAlphaF(0.10);
         tint.stops = {{0, a}, {1, b}};

@@ -80,6 +80,7 @@ struct TamvoPalette {
     // Brand colours shared by both variants.
     static QColor brandRed() { return QColor::fromRgba(0xFFFF2D3D); }
     static QColor pink() { return QColor::fromRgba(0xFFFF2E93); }
+    static QColor brandOrange() { return QColor::fromRgba(0xFFFF7A1A); }
     static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
     static const TamvoGradient &brandGradient();
     static const TamvoGradient &liveGradient();
@@ -169,6 +170,17 @@ QColor green();
 namespace LiveColors {
 inline const QColor gold = QColor::fromRgba(0xFFFFC24A);
 inline const QColor sheet = QColor::fromRgba(0xFF0D0A16);
+// The dark palette's green and muted grey, kept in the light theme too.
+inline const QColor green = QColor::fromRgba(0xFF2EE59D);
+inline const QColor grey = QColor::fromRgba(0xFFA8A0B4);
+// Places after the gold of the first: silver, then bronze.
+inline const QColor silver = QColor::fromRgba(0xFFC9D1DE);
+inline const QColor bronze = QColor::fromRgba(0xFFE0915A);
+// Behind a playing video.
+inline const QColor stage = QColor::fromRgba(0xFF050409);
+// The two sides of a battle: ours and theirs.
+inline const QColor sideRed = QColor::fromRgba(0xFFFF2D55);
+inline const QColor sideBlue = QColor::fromRgba(0xFF2D8CFF);
 } // namespace LiveColors
 
 // The app-wide look built from one palette: the widget palette and the style

@@ -37,7 +37,6 @@ constexpr int kFeedStageCorner = 22;
 constexpr int kFeedTopBarHeight = 56;
 // Pulling the first page down this far reloads.
 constexpr double kFeedPullReload = 90;
-const QColor kFeedStageDark = QColor::fromRgba(0xFF050409);
 const char16_t kFeedSearchGlyph = 0xe8b6;
 const char16_t kFeedUpGlyph = 0xe5d8;
 const char16_t kFeedDownGlyph = 0xe5db;
@@ -564,7 +563,7 @@ void HomeFeed::paintEvent(QPaintEvent *)
     const bool dark = stagePalette().isDark();
     p.fillRect(rect(), AppTheme::instance()->palette().bg);
     p.setPen(Qt::NoPen);
-    p.setBrush(dark ? kFeedStageDark : QColor(Qt::white));
+    p.setBrush(dark ? LiveColors::stage : QColor(Qt::white));
     const double r = VideoState::theater()->value() ? 0 : kFeedStageCorner;
     p.drawRoundedRect(QRectF(stage), r, r);
 }

@@ -36,7 +36,6 @@ constexpr int kCommentNearEnd = 200;
 constexpr double kCommentSheetShare = 0.68;
 // Above and below the composer's lines, as the app's inputs pad them.
 constexpr int kComposerPadding = 24;
-const QColor kCommentFocusPink = QColor::fromRgba(0xFFFF2E93);
 const char16_t kCommentSendGlyph = 0xe163;
 const char16_t kCommentMoreGlyph = 0xe5d4;
 const char16_t kCommentCloseGlyph = 0xe5cd;
@@ -343,10 +342,10 @@ QWidget *VideoComments::rowWidget(const QJsonObject &row)
     connect(w, &QWidget::customContextMenuRequested, this, [this, id] { options(id); });
     if (id == m_focusedId) {
         w->setAttribute(Qt::WA_StyledBackground);
-        QColor tint = kCommentFocusPink;
+        QColor tint = TamvoPalette::pink();
         tint.setAlphaF(0.12);
         w->setStyleSheet(QStringLiteral("QWidget#comment_%1{background:%2;border-left:3px solid %3}")
-                             .arg(id, TamvoTheme::css(tint), TamvoTheme::css(kCommentFocusPink)));
+                             .arg(id, TamvoTheme::css(tint), TamvoTheme::css(TamvoPalette::pink())));
     }
     auto *line = new QHBoxLayout(w);
     line->setContentsMargins(16, 8, 6, 8);

@@ -37,7 +37,6 @@ constexpr int kBarFadeMs = 200;
 constexpr int kMetaMoveMs = 250;
 constexpr double kMetaLow = 20;
 constexpr double kMetaHigh = 88;
-const QColor kLikedPink = QColor::fromRgba(0xFFFF2E93);
 
 QColor buttonShadow()
 {
@@ -459,7 +458,7 @@ void VideoPostControls::placeNarrow()
         w->setGeometry(W - 8 - kSideWidth + (kSideWidth - s.width()) / 2, y, s.width(), s.height());
         reveal(w);
     }
-    m_like->setColor(m_page->video()->liked() ? kLikedPink : QColor(Qt::white));
+    m_like->setColor(m_page->video()->liked() ? TamvoPalette::pink() : QColor(Qt::white));
     // Chips: 60 below the top, 12 from the right.
     int x = W - 12;
     if (m_page->zoom()->zoomed()) {
@@ -521,7 +520,7 @@ void VideoPostControls::placeWide()
             y -= b->sizeHint().height();
             b->setGeometry(int(card.right() + 16), y, kRoundWidth, b->sizeHint().height());
             b->setDarkStage(dark);
-            b->setColor(b == m_like && m_page->video()->liked() ? kLikedPink : QColor());
+            b->setColor(b == m_like && m_page->video()->liked() ? TamvoPalette::pink() : QColor());
             reveal(b);
         }
         m_avatar->setGeometry(int(card.right() + 16 + (kRoundWidth - 48) / 2), y - 16 - 48, 48, 48);

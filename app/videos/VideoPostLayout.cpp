@@ -37,7 +37,6 @@ constexpr double kNarrowShade = 260;
 constexpr double kCardRadius = 18;
 // How far a finger may wander and still tap.
 constexpr double kTouchSlop = 18;
-const QColor kHeartPink = QColor::fromRgba(0xFFFF2E93);
 
 // Lines of `text` wrapped to `width`, at most `maxLines`, the last one
 // ended with an ellipsis when cut.
@@ -421,7 +420,7 @@ void VideoPost::paintEvent(QPaintEvent *event)
     }
     if (m_heart) {
         p.setFont(AppTheme::icon(120));
-        p.setPen(kHeartPink);
+        p.setPen(TamvoPalette::pink());
         p.drawText(QRectF(mid.x() - 80, mid.y() - 80, 160, 160), Qt::AlignCenter, QString(QChar(VideoIcons::favorite)));
     }
     if (!m_flashText.isEmpty()) {

@@ -29,7 +29,6 @@ namespace tamvo::app {
 
 namespace {
 constexpr int kCaptionMax = 300;
-const QColor kDangerRed = QColor::fromRgba(0xFFFF2D3D);
 
 } // namespace
 

@@ -21,13 +21,11 @@
 namespace tamvo::app {
 
 namespace {
-const QColor kStageBlack = QColor::fromRgba(0xFF050409);
 constexpr int kBlurWidth = 96;
 // Sigma 70 over a picture drawn about 600 px wide, at the blur's width.
 constexpr double kBlurSigma = 70.0 * kBlurWidth / 600.0;
 constexpr double kAmbientScale = 1.3;
 const QColor kPopBackground = QColor(18, 16, 24, 240);
-const QColor kSpeedAccent = QColor::fromRgba(0xFFFF7A1A);
 
 // One row of the speed choices, 42 high.
 class SpeedOptionRow : public QAbstractButton {
@@ -50,7 +48,7 @@ protected:
             p.fillRect(rect(), QColor(255, 255, 255, 18));
         QFont f = AppTheme::body(Tokens::textMd, QFont::Bold);
         p.setFont(f);
-        p.setPen(m_current ? kSpeedAccent : QColor(245, 245, 245));
+        p.setPen(m_current ? TamvoPalette::brandOrange() : QColor(245, 245, 245));
         const QString text = VideoText::speedText(m_speed);
         p.drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
         if (m_speed == 1.0) {
@@ -61,7 +59,7 @@ protected:
         }
         if (m_current) {
             p.setFont(AppTheme::icon(20));
-            p.setPen(kSpeedAccent);
+            p.setPen(TamvoPalette::brandOrange());
             p.drawText(rect().adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight, QString(QChar(VideoIcons::check)));
         }
     }
@@ -175,7 +173,7 @@ QList<AmbientFrame> &ambientFrames()
 
 void paintAmbientLayers(QPainter &p, const QRectF &area, const QImage &blurred, bool dark)
 {
-    p.fillRect(area, dark ? kStageBlack : QColor(Qt::white));
+    p.fillRect(area, dark ? LiveColors::stage : QColor(Qt::white));
     if (!blurred.isNull()) {
         QSizeF size = QSizeF(blurred.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding) * kAmbientScale;
         QRectF target(QPointF(), size);
@@ -292,7 +290,7 @@ QSlider *VideoPopPanel::addZoomControls(ZoomState *zoom, std::function<void()> f
     slider->setObjectName(QStringLiteral("videoZoomSlider"));
     slider->setRange(0, 30); // 1 to 4 in 30 steps
     slider->setValue(int(std::lround((zoom->scale() - 1) / 3 * 30)));
-    slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: #FF7A1A; }"));
+    slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }").arg(TamvoPalette::brandOrange().name()));
     auto *plus = videoPanelIcon(VideoIcons::plus, t(QStringLiteral("Aumentar zoom")), this);
     plus->setObjectName(QStringLiteral("videoZoomPlus"));
     row->addWidget(minus);
@@ -396,7 +394,7 @@ QPushButton *videoSheetRow(BottomSheet *sheet, char16_t glyph, const QString &ti
     icon->setFont(AppTheme::icon(22));
     auto *text = new QLabel(title, row);
     text->setFont(AppTheme::body(Tokens::textGhost, QFont::DemiBold));
-    const QString color = danger ? QStringLiteral("color: #FF2D3D;") : QString();
+    const QString color = danger ? QStringLiteral("color: %1;").arg(TamvoPalette::brandRed().name()) : QString();
     icon->setStyleSheet(color);
     text->setStyleSheet(color);
     line->addWidget(icon);
