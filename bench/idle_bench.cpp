@@ -2,8 +2,10 @@
 // service: its CPU over 10 s (every thread, as a share of one core) and its
 // resident memory, on the wide sign-in screen, on Home signed in (its feed
 // playing), on Home with the window minimised, and on Home covered by a
-// conversation. Each state is one "iteration" whose time
-// is the measured CPU time; the counters carry the figures.
+// conversation: one whose user is live (its header's rings turn) and one
+// whose user is not (a still page, so what is left is Home's own cost).
+// Each state is one "iteration" whose time is the measured CPU time; the
+// counters carry the figures.
 #include "BenchStats.h"
 #include "BenchService.h"
 #include "BenchSignIn.h"
@@ -11,6 +13,7 @@
 #include "App.h"
 #include "chat/ChatPage.h"
 #include "core/TokenStore.h"
+#include "profile/LiveAvatar.h"
 #include "shell/Splash.h"
 #include "ui/Navigator.h"
 
@@ -106,21 +109,37 @@ void BM_IdleHomeMinimised(benchmark::State &state)
 }
 BENCHMARK(BM_IdleHomeMinimised)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_IdleHomeCovered(benchmark::State &state)
+// Home under a conversation; `still` asks that nothing on it turns.
+void coveredBy(benchmark::State &state, const QString &conversationId, bool still)
 {
     if (!g_root || screenName() != QLatin1String("home")) {
         state.SkipWithError("Home is not open");
         return;
     }
-    openChat(App::navigator()->currentWidget(), QStringLiteral("c1"));
+    openChat(App::navigator()->currentWidget(), conversationId);
     if (!spin([] { return screenName() == QLatin1String("chatPage"); }, 10000, 50)) {
         state.SkipWithError("the conversation did not open");
         return;
     }
     measure(state);
+    if (still) {
+        for (const LiveAvatar *a : App::navigator()->currentWidget()->findChildren<LiveAvatar *>()) {
+            if (a->turning()) {
+                state.SkipWithError("the conversation's user is live: the page was not still");
+                break;
+            }
+        }
+    }
     App::navigator()->pop();
 }
+
+// Luna, who is live in the demo data.
+void BM_IdleHomeCovered(benchmark::State &state) { coveredBy(state, QStringLiteral("c1"), false); }
 BENCHMARK(BM_IdleHomeCovered)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Théo, who never goes live in the demo data.
+void BM_IdleHomeCoveredStill(benchmark::State &state) { coveredBy(state, QStringLiteral("c3"), true); }
+BENCHMARK(BM_IdleHomeCoveredStill)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
