@@ -1,7 +1,6 @@
 #include "core/Format.h"
 
 #include "core/I18n.h"
-#include "core/Json.h"
 
 #include <QHash>
 #include <QLocale>
@@ -246,13 +245,6 @@ QString Format::percent(const QJsonValue &value)
         text.replace(QLatin1Char('.'), QLatin1Char(','));
     return text + QLatin1Char('%');
 }
-
-// The readers of app/core/Json hold the one rule for whole numbers.
-std::optional<qint64> Format::whole(const QJsonValue &value) { return Json::whole(value); }
-
-qint64 Format::whole(double value) { return Json::whole(QJsonValue(value), 0); }
-
-int Format::wholeInt(const QJsonValue &value, int absent) { return Json::wholeInt(value, absent); }
 
 std::optional<qint64> Format::centavosOf(const QString &text)
 {

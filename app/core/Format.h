@@ -31,11 +31,6 @@ public:
     // 12.5 is 12,5% (pt) and 12.5% (en); no rounding.
     static QString percent(const QJsonValue &value);
     static QString percent(double value) { return percent(QJsonValue(value)); }
-    // A number's whole part held to the type's range, as Json::whole and
-    // Json::wholeInt read it; NaN reads as 0.
-    static std::optional<qint64> whole(const QJsonValue &value);
-    static qint64 whole(double value);
-    static int wholeInt(const QJsonValue &value, int absent);
     // Typed money to centavos; null when it is not a number.
     static std::optional<qint64> centavosOf(const QString &text);
     // A zero-width space before combining marks that would stack on a

@@ -110,7 +110,7 @@ qint64 LiveEvent::coins() const
     if (!c.isDouble() || !std::isfinite(c.toDouble()))
         return 0;
     // Multiplied in double: a huge price times the count stays in range.
-    return Format::whole(std::trunc(c.toDouble()) * double(quantity) * double(repeat));
+    return Json::whole(QJsonValue(std::trunc(c.toDouble()) * double(quantity) * double(repeat)), 0);
 }
 
 int LiveEvent::level() const { return Level::levelOf(user); }

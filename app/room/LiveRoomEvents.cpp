@@ -9,6 +9,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "core/Timers.h"
 #include "live/Entry.h"
 #include "live/GiftQueue.h"
@@ -24,7 +25,7 @@
 namespace tamvo::app {
 
 namespace {
-std::optional<qint64> roomInt(const QJsonValue &v) { return Format::whole(v); }
+std::optional<qint64> roomInt(const QJsonValue &v) { return Json::whole(v); }
 std::optional<QJsonObject> roomMap(const QJsonValue &v)
 {
     if (!v.isObject())
@@ -242,7 +243,7 @@ void LiveRoom::onLikes(const QJsonValue &p)
     if (!mine(p) || !m_s.entered)
         return;
     const QJsonObject o = p.toObject();
-    const int added = Format::wholeInt(o.value(QStringLiteral("added")), 0);
+    const int added = Json::wholeInt(o.value(QStringLiteral("added")), 0);
     const int others = likeSender()->othersIn(added);
     if (auto total = roomInt(o.value(QStringLiteral("likes"))))
         m_s.likes = std::max(m_s.likes, *total);

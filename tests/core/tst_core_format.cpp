@@ -5,7 +5,6 @@
 #include "core/I18n.h"
 
 #include <ctime>
-#include <limits>
 
 using namespace tamvo::app;
 
@@ -128,38 +127,6 @@ private slots:
         QFETCH(QString, expected);
         useLanguage(lang);
         QCOMPARE(Format::percent(value), expected);
-    }
-
-    // Numbers from the service become integers held to the type's range,
-    // whatever their size: never undefined behaviour, never a wrapped sign.
-    void wholeNumbers_data()
-    {
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<qint64>("whole"); // absent: -7
-        QTest::addColumn<int>("wholeInt");
-        constexpr qint64 big = std::numeric_limits<qint64>::max();
-        constexpr qint64 least = std::numeric_limits<qint64>::min();
-        constexpr int bigInt = std::numeric_limits<int>::max();
-        constexpr int leastInt = std::numeric_limits<int>::min();
-        QTest::newRow("fraction") << QJsonValue(12.9) << qint64(12) << 12;
-        QTest::newRow("negative fraction") << QJsonValue(-12.9) << qint64(-12) << -12;
-        QTest::newRow("1e300") << QJsonValue(1e300) << big << bigInt;
-        QTest::newRow("-1e300") << QJsonValue(-1e300) << least << leastInt;
-        QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << big << bigInt;
-        QTest::newRow("-2^63") << QJsonValue(-9223372036854775808.0) << least << leastInt;
-        QTest::newRow("2^31") << QJsonValue(2147483648.0) << qint64(2147483648LL) << bigInt;
-        QTest::newRow("infinite") << QJsonValue(std::numeric_limits<double>::infinity()) << big << bigInt;
-        QTest::newRow("not a number") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << qint64(-7) << -7;
-        QTest::newRow("text") << QJsonValue("9") << qint64(-7) << -7;
-        QTest::newRow("null") << QJsonValue() << qint64(-7) << -7;
-    }
-    void wholeNumbers()
-    {
-        QFETCH(QJsonValue, value);
-        QFETCH(qint64, whole);
-        QFETCH(int, wholeInt);
-        QCOMPARE(Format::whole(value).value_or(-7), whole);
-        QCOMPARE(Format::wholeInt(value, -7), wholeInt);
     }
 
     void centavosOf_data()

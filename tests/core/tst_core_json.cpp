@@ -5,6 +5,7 @@
 #include "core/Json.h"
 
 #include <QJsonArray>
+#include <cmath>
 #include <limits>
 
 using namespace tamvo::app;
@@ -32,6 +33,7 @@ private slots:
         QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << max64 << maxInt;
         QTest::newRow("-2^63") << QJsonValue(-9223372036854775808.0) << min64 << minInt;
         QTest::newRow("infinity") << QJsonValue(std::numeric_limits<double>::infinity()) << max64 << maxInt;
+        QTest::newRow("not a number") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << kAbsent << int(kAbsent);
         QTest::newRow("text") << QJsonValue("12") << kAbsent << int(kAbsent);
         QTest::newRow("null") << QJsonValue() << kAbsent << int(kAbsent);
         QTest::newRow("missing") << QJsonObject().value("x") << kAbsent << int(kAbsent);
@@ -44,7 +46,7 @@ private slots:
         QFETCH(int, wholeInt);
         QCOMPARE(Json::whole(value, -7), whole);
         QCOMPARE(Json::wholeInt(value, -7), wholeInt);
-        QCOMPARE(Json::whole(value).has_value(), value.isDouble());
+        QCOMPARE(Json::whole(value).has_value(), value.isDouble() && !std::isnan(value.toDouble()));
         QCOMPARE(Json::wholeInt(value).value_or(-7), wholeInt);
     }
 
