@@ -287,6 +287,13 @@ void ChatComposer::fit()
 
 bool ChatComposer::eventFilter(QObject *watched, QEvent *event)
 {
+    // The theme's padding reaches the field with its style, after it was
+    // first fitted: fitted without it, the empty field had no room for a line
+    // and its placeholder did not show. Fitted again when shown or restyled.
+    if (watched == m_field
+        && (event->type() == QEvent::Show || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::FontChange))
+        fit();
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

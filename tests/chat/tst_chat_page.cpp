@@ -11,6 +11,7 @@
 #include "core/Platform.h"
 #include "engine/platform/UrlLauncher.h"
 #include "ui/BottomSheet.h"
+#include "ui/Theme.h"
 
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -49,7 +50,12 @@ class TestChatPage : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(f.start(), qPrintable(f.service.error())); }
+    void initTestCase()
+    {
+        QVERIFY2(f.start(), qPrintable(f.service.error()));
+        // The program's look: its fields' padding changes what fits.
+        TamvoTheme::install();
+    }
     void init() { QVERIFY(f.begin()); }
     void cleanup()
     {
@@ -108,8 +114,9 @@ private slots:
         QVERIFY(field && field->isVisible());
         QCOMPARE(field->placeholderText(), QString("Mensagem…"));
         QVERIFY(field->palette().color(QPalette::PlaceholderText) != field->palette().color(QPalette::Base));
+        // With the theme's padding the empty field still has room for a line.
+        QTRY_VERIFY(field->viewport()->height() >= field->fontMetrics().lineSpacing());
         const int oneLine = field->height();
-        QVERIFY(oneLine >= field->fontMetrics().lineSpacing());
         QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
         QCOMPARE(field->window()->focusWidget(), field);
         QTest::keyClicks(field, "oi");
