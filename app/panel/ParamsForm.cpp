@@ -91,6 +91,10 @@ void ParamsForm::load()
 
 void ParamsForm::showRecord(const QJsonObject &record)
 {
+    // Edits made while a save's reload was on the way are the user's: they
+    // outlive the refill, unsaved.
+    const Edits kept = editsSinceSave();
+    m_sent.reset();
     // The refill is not an edit.
     m_filling = true;
     m_params = record;
@@ -115,7 +119,30 @@ void ParamsForm::showRecord(const QJsonObject &record)
     m_shown = body();
     m_saved = paramsBodyText(m_shown);
     Ui::panelDirty()->set(false);
+    if (!kept.texts.isEmpty() || !kept.flags.isEmpty()) {
+        for (auto it = kept.flags.constBegin(); it != kept.flags.constEnd(); ++it)
+            m_params.insert(it.key(), it.value());
+        for (auto it = kept.texts.cbegin(); it != kept.texts.cend(); ++it)
+            setFieldText(it.key(), it.value());
+        refresh();
+        touch();
+    }
     emit loaded();
+}
+
+ParamsForm::Edits ParamsForm::editsSinceSave() const
+{
+    Edits edits;
+    if (!m_sent)
+        return edits;
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        if (it.value()->text() != m_sent->texts.value(it.key()))
+            edits.texts.insert(it.key(), it.value()->text());
+    const QJsonObject now = body();
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+        if (it.value().isBool() && m_sent->body.value(it.key()) != it.value())
+            edits.flags.insert(it.key(), it.value());
+    return edits;
 }
 
 void ParamsForm::relanguage()
@@ -150,15 +177,21 @@ void ParamsForm::save()
     m_saving = true;
     if (m_save)
         m_save->setBusy(true);
+    Sent sent{body(), {}};
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        sent.texts.insert(it.key(), it.value()->text());
+    m_sent = sent;
     QPointer<ParamsForm> self(this);
-    Message::guard(this, Api::put(QStringLiteral("/param"), body()), [self](bool ok, const QJsonValue &) {
+    Message::guard(this, Api::put(QStringLiteral("/param"), sent.body), [self](bool ok, const QJsonValue &) {
         if (!self)
             return;
         self->m_saving = false;
         if (self->m_save)
             self->m_save->setBusy(false);
-        if (!ok)
+        if (!ok) {
+            self->m_sent.reset();
             return;
+        }
         Message::show(self, self->savedNotice());
         self->load();
     });

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QCheckBox;
@@ -102,6 +103,13 @@ private:
     // After a language change: the fields again from the values they held,
     // in the new language's marks.
     void relanguage();
+    // What was typed or switched since the last save, until the reload after
+    // it is shown.
+    struct Edits {
+        QHash<QString, QString> texts;
+        QJsonObject flags;
+    };
+    Edits editsSinceSave() const;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_spinner = nullptr;
@@ -115,6 +123,13 @@ private:
     QByteArray m_saved;
     // The body as last read from the fields, in the language they were typed in.
     QJsonObject m_shown;
+    // The body and the fields' texts as they were sent by the last save, until
+    // the reload after it is shown.
+    struct Sent {
+        QJsonObject body;
+        QHash<QString, QString> texts;
+    };
+    std::optional<Sent> m_sent;
     int m_loadTurn = 0;
     bool m_loaded = false;
     bool m_built = false;

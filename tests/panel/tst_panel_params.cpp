@@ -17,6 +17,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 
 using namespace paneltest;
@@ -201,6 +203,42 @@ private slots:
         QVERIFY(!sent.contains("minAge") && !sent.contains("battleSeconds"));
         QTRY_COMPARE(page->field("minAge")->text(), QString("18"));
         QCOMPARE(serviceRecord().value("streamerPercent"), QJsonValue(12.5));
+    }
+
+    // What is typed or switched while the reload after a save is on the way
+    // stays on the page, unsaved, and goes out with the next save.
+    void editsDuringTheReloadStay()
+    {
+        QVERIFY(f.begin());
+        Params *page = open("payments");
+        QVERIFY(page);
+        f.service.set({{"delayMs", QJsonObject{{"/param", QJsonArray{0, 3000}}}}});
+        QSignalSpy reloaded(page, &ParamsForm::loaded);
+        QVERIFY(!savedBody(page).isEmpty());
+        QCOMPARE(reloaded.count(), 0);
+        QLineEdit *line = page->field("coinPriceCentavos")->lineEdit();
+        line->selectAll();
+        line->del();
+        tamvo::test::type(line, "0,25");
+        QCheckBox *boleto = page->toggle("efiBoleto");
+        QVERIFY(boleto->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(boleto);
+        const QRect indicator = boleto->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, boleto);
+        QTest::mouseClick(boleto, Qt::LeftButton, {}, indicator.center());
+        QVERIFY(!boleto->isChecked());
+        QCOMPARE(reloaded.count(), 0);
+        QVERIFY(reloaded.wait(15000));
+        QCOMPARE(page->field("coinPriceCentavos")->text(), QString("0,25"));
+        QVERIFY(!boleto->isChecked());
+        QVERIFY(!page->field("efiBoletoMinCentavos")->isVisible());
+        QVERIFY(Ui::panelDirty()->value());
+        const QJsonObject sent = savedBody(page);
+        QCOMPARE(sent.value("coinPriceCentavos"), QJsonValue(25));
+        QCOMPARE(sent.value("efiBoleto"), QJsonValue(false));
+        QTRY_COMPARE(reloaded.count(), 2);
+        QCOMPARE(page->field("coinPriceCentavos")->text(), QString("0,25"));
+        QVERIFY(!Ui::panelDirty()->value());
     }
 
     void shareLines_data()
