@@ -1,9 +1,39 @@
 #include "core/Network.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <utility>
 
 namespace tamvo::app::Network {
+namespace {
+
+struct Ending {
+    QPointer<QObject> context;
+    std::function<void()> end;
+};
+
+QList<Ending> &endings()
+{
+    static QList<Ending> list;
+    return list;
+}
+
+bool registered = false;
+
+void runEndings()
+{
+    registered = false;
+    const QList<Ending> list = std::exchange(endings(), {});
+    for (const Ending &e : list)
+        if (e.context)
+            e.end();
+}
+
+} // namespace
 
 QNetworkAccessManager *create(QObject *parent)
 {
@@ -14,8 +44,25 @@ QNetworkAccessManager *create(QObject *parent)
 
 void endOnQuit(QNetworkAccessManager *network)
 {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, network, [network] { network->clearConnectionCache(); });
+    atAppEnd(network, [network] {
+        // Nothing may answer now: the screens that asked are gone or going.
+        for (QNetworkReply *reply : network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+            reply->disconnect();
+            reply->abort();
+        }
+        network->clearConnectionCache();
+    });
+}
+
+void atAppEnd(QObject *context, std::function<void()> end)
+{
+    if (!registered) {
+        // Post routines run in the application's destructor, while it is still the instance.
+        qAddPostRoutine(runEndings);
+        registered = true;
+    }
+    endings().removeIf([](const Ending &e) { return !e.context; });
+    endings().append({context, std::move(end)});
 }
 
 } // namespace tamvo::app::Network

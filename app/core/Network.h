@@ -1,16 +1,21 @@
 #pragma once
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QObject;
 
 namespace tamvo::app::Network {
 
 // A network manager of its own, for a part that fetches files. Like the API
-// client's, it ends its connections as the program quits, while the
-// application object still exists: Qt's connection thread, ended later, asks
-// for that object and prints a warning.
+// client's, it ends its connections as the application object goes away,
+// while that object still exists: a TLS socket closed later asks for it and
+// Qt prints a warning.
 QNetworkAccessManager *create(QObject *parent);
-// Makes a manager end its connections as the program quits.
+// Makes a manager drop its requests and connections as the application ends.
 void endOnQuit(QNetworkAccessManager *network);
+// Runs `end` as the application object is destroyed, before it is gone (after
+// the event loop, and in tests, which run none), unless `context` went first.
+void atAppEnd(QObject *context, std::function<void()> end);
 
 } // namespace tamvo::app::Network

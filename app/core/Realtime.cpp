@@ -1,6 +1,7 @@
 #include "core/Realtime.h"
 
 #include "core/I18n.h"
+#include "core/Network.h"
 #include "core/Tls.h"
 #include "core/realtime/SocketIoClient.h"
 #include "core/Session.h"
@@ -43,11 +44,10 @@ Realtime::Realtime() : QObject(QCoreApplication::instance())
 {
     // The connection ends while the application object still exists: a TLS
     // socket closed later asks for that object and Qt prints a warning.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_hasToken = false;
-            delete std::exchange(m_socket, nullptr);
-        });
+    Network::atAppEnd(this, [this] {
+        m_hasToken = false;
+        delete std::exchange(m_socket, nullptr);
+    });
 }
 
 bool Realtime::isConnected() const { return m_socket && m_socket->isConnected(); }
