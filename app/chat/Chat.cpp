@@ -44,7 +44,10 @@ Chat::Chat()
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(kRefreshDelayMs);
     QObject::connect(m_refreshTimer, &QTimer::timeout, this, &Chat::refresh);
-    auto sum = [this] { m_badge.set(m_chatUnread.value() + m_activityUnread.value()); };
+    // Each count is the service's, as large as an int; their sum may not be.
+    auto sum = [this] {
+        m_badge.set(int(std::min<qint64>(qint64(m_chatUnread.value()) + m_activityUnread.value(), INT_MAX)));
+    };
     QObject::connect(&m_chatUnread, &IntNotifier::changed, this, sum);
     QObject::connect(&m_activityUnread, &IntNotifier::changed, this, sum);
     // Sign-out closes the realtime channel first, then clears us.

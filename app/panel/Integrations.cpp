@@ -129,8 +129,10 @@ bool Integrations::event(QEvent *event)
     // Inside the settings page the history has a tab of its own, and the
     // frame's row of actions would stand empty. On show the frame has placed
     // its actions already: children see Show before the page does.
+    // The type is read first: a deferred delete ends this object inside the base.
+    const QEvent::Type type = event->type();
     const bool result = ParamsForm::event(event);
-    if (m_history && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) {
+    if ((type == QEvent::Show || type == QEvent::ParentChange) && m_history) {
         const bool embedded = PanelEmbed::of(this);
         m_history->setVisible(!embedded);
         if (QWidget *row = m_history->parentWidget(); row && row->objectName() == QLatin1String("pageFrameActions"))

@@ -294,8 +294,9 @@ void LiveRoom::connect()
     }
     m_viewer->showVideo(!audioOnly());
     QPointer<LiveViewer> viewer = m_viewer;
-    m_viewer->watch(liveId(), m_params.ghost, !m_s.entered, [this, viewer](const ApiResult &result) {
-        if (!shown())
+    // A viewer ended with the room still answers (as closed).
+    m_viewer->watch(liveId(), m_params.ghost, !m_s.entered, [this, self = QPointer(this), viewer](const ApiResult &result) {
+        if (!self || !shown())
             return;
         if (result.ok()) {
             m_s.tries = 0;
@@ -623,8 +624,8 @@ void LiveRoom::join()
             return;
         }
         QPointer<LiveViewer> viewer = m_viewer;
-        m_viewer->enter([this, viewer](const ApiResult &result) {
-            if (!shown() || !m_s.running)
+        m_viewer->enter([this, self = QPointer(this), viewer](const ApiResult &result) {
+            if (!self || !shown() || !m_s.running)
                 return;
             if (result.ok() && result.value() == QJsonValue(true) && viewer == m_viewer)
                 return;

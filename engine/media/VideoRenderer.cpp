@@ -9,7 +9,9 @@ VideoRenderer::VideoRenderer(QObject *parent) : QObject(parent) {}
 
 VideoRenderer::~VideoRenderer()
 {
-    setTrack(nullptr);
+    // No signal now: its receiver is often the widget that owns this renderer,
+    // half destroyed already.
+    releaseTrack();
 }
 
 void VideoRenderer::dispose()
@@ -40,13 +42,19 @@ void VideoRenderer::pickTrack()
         setTrack(track);
 }
 
-void VideoRenderer::setTrack(MediaTrack *track)
+void VideoRenderer::releaseTrack()
 {
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
     if (m_track)
         m_track->removeRenderer();
+    m_track = nullptr;
+}
+
+void VideoRenderer::setTrack(MediaTrack *track)
+{
+    releaseTrack();
     m_track = track;
     if (track) {
         track->addRenderer();

@@ -39,6 +39,7 @@ signals:
 private:
     void pickTrack();
     void setTrack(MediaTrack *track);
+    void releaseTrack();
 
     bool m_initialized = false;
     QPointer<MediaStream> m_stream;
