@@ -10,6 +10,7 @@
 #include "FxUniforms.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QPainter>
 
 namespace {
@@ -553,7 +554,12 @@ private slots:
                 QFAIL("the shape predictor is missing from the installed face models");
             QSKIP("face models not installed: run tools/install-fx-models.sh");
         }
-        auto proc = makeProcessor(FxFace::create());
+        // Every frame is drawn at one instant: the face the worker found stays
+        // fresh however long its analysis takes on a busy machine.
+        FxProcessorEnv e = env(FxFace::create());
+        const double at = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        e.clock = [at] { return at; };
+        auto proc = FxProcessor::create(e);
         QVERIFY(proc);
         const QImage photo = QImage(QStringLiteral(TAMVO_FIXTURES_DIR "/faces/astronaut.png")).convertToFormat(QImage::Format_RGB32);
         m_look.settings.lip = {0.9f, 0.05f, 0.1f, 1.f};
@@ -730,7 +736,7 @@ private slots:
         QStringList reported;
         FxProcessorEnv e = env();
         e.slow = [&reported](const QString &step) {
-            QVERIFY(QThread::currentThread() == qApp->thread());
+            QVERIFY(QThread::currentThread() == QCoreApplication::instance()->thread());
             reported << step;
         };
         auto proc = FxProcessor::create(e);
