@@ -2,6 +2,7 @@
 
 #include "engine/channel/BinaryMessenger.h"
 #include "engine/channel/MethodChannel.h"
+#include "support/TestEnv.h"
 
 #include <QtTest>
 
@@ -19,15 +20,14 @@ struct FxMessengers {
     }
 };
 
-// Calls a method and waits for its reply.
+// Calls a method and waits for its reply: none within the bound is a
+// time-out, never an answer. The bound grows on a busy machine, where an
+// "attach" that builds the renderer takes seconds.
 inline std::optional<tamvo::MethodResult> fxCall(tamvo::MethodChannel &channel, const QString &method,
                                                  const QVariant &args = {}, int timeoutMs = 10000)
 {
     auto out = std::make_shared<std::optional<tamvo::MethodResult>>();
     channel.invokeMethod(method, args, [out](const tamvo::MethodResult &r) { *out = r; });
-    QElapsedTimer clock;
-    clock.start();
-    while (!out->has_value() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    (void)QTest::qWaitFor([&out] { return out->has_value(); }, tamvo::test::mediaWaitMs(timeoutMs));
     return *out;
 }

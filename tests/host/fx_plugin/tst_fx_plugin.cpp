@@ -311,12 +311,14 @@ private slots:
         TamvoFxPlugin::setProcessorFactory({});
         media::MediaTrack *track = openCamera();
         QVERIFY(track);
-        const bool attached = call("attach", QVariantMap{{"trackId", track->id()}}).value.toBool();
-        if (attached) {
+        // The answer itself, not a time-out read as "no graphics device".
+        const MethodResult answer = call("attach", QVariantMap{{"trackId", track->id()}});
+        QVERIFY2(answer.isSuccess(), qPrintable(answer.code));
+        if (answer.value.toBool()) {
             QVERIFY(plugin->processorOf(track->id()));
             QVERIFY(!std::dynamic_pointer_cast<FxPassThrough>(plugin->processorOf(track->id())));
             const quint64 frames = track->frameCount();
-            QTRY_VERIFY_WITH_TIMEOUT(track->frameCount() > frames + 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(track->frameCount() > frames + 3, tamvo::test::mediaWaitMs(10000));
             QVERIFY(call("detach", QVariantMap{{"trackId", track->id()}}).isSuccess());
         } else {
             // A machine without a graphics device answers false and keeps nothing.
