@@ -9,7 +9,10 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <QScopeGuard>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 Q_DECLARE_METATYPE(FxSettings)
@@ -41,6 +44,33 @@ FxSettings makeupLook()
     return s;
 }
 
+// Holds the face worker's analyses while it is shut: nothing it finds lands
+// between two frames that must see the same face and mask.
+struct WorkerGate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool shut = false;
+
+    void close()
+    {
+        std::lock_guard guard(lock);
+        shut = true;
+    }
+    void open()
+    {
+        {
+            std::lock_guard guard(lock);
+            shut = false;
+        }
+        opened.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock guard(lock);
+        opened.wait(guard, [this] { return !shut; });
+    }
+};
+
 } // namespace
 
 class FxRenderParityTest : public QObject {
@@ -50,6 +80,7 @@ class FxRenderParityTest : public QObject {
     QHash<QString, QByteArray> m_sprites;
     // Held while a pair is drawn, so both frames see the face at one age.
     std::optional<double> m_frozen;
+    std::shared_ptr<WorkerGate> m_gate = std::make_shared<WorkerGate>();
 
     std::unique_ptr<FxProcessor> make()
     {
@@ -67,7 +98,10 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("EGL_PLATFORM", "surfaceless");
-        TamvoFxMesh::setProvider([](const QImage &, qint64) { return std::optional<FxValues>(synthMesh()); });
+        TamvoFxMesh::setProvider([gate = m_gate](const QImage &, qint64) {
+            gate->pass();
+            return std::optional<FxValues>(synthMesh());
+        });
     }
 
     void cleanupTestCase() { TamvoFxMesh::setProvider({}); }
@@ -109,6 +143,8 @@ private slots:
         QFETCH(bool, atlas);
         m_frozen.reset();
         m_look = look;
+        // What the guard lightens depends on how fast this machine draws.
+        m_look.budget = 1e6f;
         m_sprites.clear();
         QImage sticker(32, 32, QImage::Format_ARGB32_Premultiplied);
         sticker.fill(QColor(255, 200, 0, 200));
@@ -133,36 +169,34 @@ private slots:
         QVERIFY(!proc->warming());
         QVERIFY(proc->face().faces().has_value());
         // The same frame, back to back at one instant: the faster passes, then
-        // every stage over the whole frame. The two must see the same face; on
-        // a busy machine a fresh analysis can land between them, so a pair
-        // whose face moved is tried again (a fault of the passes fails every pair).
-        double mean = 0, worst = 0, changed = 0;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            OwnedFrame a = source, b = source;
-            m_frozen = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-            QVERIFY(proc->handleFrame(b.frame));
-            proc->setExact(true);
-            QVERIFY(proc->handleFrame(a.frame));
-            proc->setExact(false);
+        // every stage over the whole frame, with the worker's last analysis in
+        // and the next one held until both are drawn.
+        QVERIFY(QTest::qWaitFor([&] { return !proc->face().busy(); }, tamvo::test::mediaWaitMs(10000)));
+        m_gate->close();
+        auto reopen = qScopeGuard([this, &proc] {
+            m_gate->open();
             m_frozen.reset();
-            const QImage ra = a.toImage(), fb = b.toImage(), src = source.toImage();
-            double sum = 0, diff = 0;
-            worst = 0;
-            changed = 0;
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x) {
-                    const QRgb p = ra.pixel(x, y), q = fb.pixel(x, y), s = src.pixel(x, y);
-                    const int d[3] = {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                      std::abs(qBlue(p) - qBlue(q))};
-                    sum += d[0] + d[1] + d[2];
-                    diff = std::max({diff, double(d[0]), double(d[1]), double(d[2])});
-                    changed += std::abs(qRed(p) - qRed(s)) + std::abs(qGreen(p) - qGreen(s)) + std::abs(qBlue(p) - qBlue(s));
-                }
-            mean = sum / (3.0 * kW * kH);
-            worst = diff;
-            if (mean < 2.0 && worst <= 16)
-                break;
-        }
+            // The held analysis ends before the processor goes.
+            (void)QTest::qWaitFor([&] { return !proc->face().busy(); }, tamvo::test::mediaWaitMs(10000));
+        });
+        OwnedFrame a = source, b = source;
+        m_frozen = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        QVERIFY(proc->handleFrame(b.frame));
+        proc->setExact(true);
+        QVERIFY(proc->handleFrame(a.frame));
+        proc->setExact(false);
+        const QImage ra = a.toImage(), fb = b.toImage(), src = source.toImage();
+        double sum = 0, worst = 0, changed = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const QRgb p = ra.pixel(x, y), q = fb.pixel(x, y), s = src.pixel(x, y);
+                const int d[3] = {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))};
+                sum += d[0] + d[1] + d[2];
+                worst = std::max({worst, double(d[0]), double(d[1]), double(d[2])});
+                changed += std::abs(qRed(p) - qRed(s)) + std::abs(qGreen(p) - qGreen(s)) + std::abs(qBlue(p) - qBlue(s));
+            }
+        const double mean = sum / (3.0 * kW * kH);
         // The look did change the picture.
         QVERIFY2(changed / (3.0 * kW * kH) > 0.2, qPrintable(QStringLiteral("look changed %1").arg(changed / (3.0 * kW * kH))));
         QVERIFY2(mean < 2.0 && worst <= 16, qPrintable(QStringLiteral("mean %1, worst %2").arg(mean).arg(worst)));
