@@ -168,9 +168,11 @@ private slots:
         }
         QVERIFY(!proc->warming());
         QVERIFY(proc->face().faces().has_value());
-        // The same frame, back to back at one instant: the faster passes, then
-        // every stage over the whole frame, with the worker's last analysis in
-        // and the next one held until both are drawn.
+        // The same frame, back to back: the faster passes, then every stage
+        // over the whole frame, with the worker's last analysis in and the next
+        // one held until both are drawn. Both are drawn at the instant that
+        // analysis landed, so the face is at full strength however long this
+        // machine took to get here.
         QVERIFY(QTest::qWaitFor([&] { return !proc->face().busy(); }, tamvo::test::mediaWaitMs(10000)));
         m_gate->close();
         auto reopen = qScopeGuard([this, &proc] {
@@ -180,7 +182,7 @@ private slots:
             (void)QTest::qWaitFor([&] { return !proc->face().busy(); }, tamvo::test::mediaWaitMs(10000));
         });
         OwnedFrame a = source, b = source;
-        m_frozen = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        m_frozen = proc->face().faces()->seen;
         QVERIFY(proc->handleFrame(b.frame));
         proc->setExact(true);
         QVERIFY(proc->handleFrame(a.frame));
