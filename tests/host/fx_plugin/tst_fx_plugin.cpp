@@ -345,14 +345,14 @@ private slots:
         QCOMPARE(call("attach", args).value, QVariant(true));
         QCOMPARE(int(made.size()), 1);
         QCOMPARE(plugin->attachedTracks(), QStringList{track->id()});
-        QTRY_VERIFY_WITH_TIMEOUT(made[0]->frames > 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(made[0]->frames > 2, tamvo::test::mediaWaitMs(10000));
 
         QVERIFY(call("detach", args).isSuccess());
         QVERIFY(made[0]->isClosed);
         QVERIFY(plugin->attachedTracks().isEmpty());
         const int seen = made[0]->frames;
         const quint64 shown = track->frameCount();
-        QTRY_VERIFY_WITH_TIMEOUT(track->frameCount() > shown + 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(track->frameCount() > shown + 3, tamvo::test::mediaWaitMs(10000));
         QCOMPARE(made[0]->frames.load(), seen);
 
         // A new attach after detach builds a new processor.
@@ -373,7 +373,7 @@ private slots:
         QVERIFY(track);
         const QVariantMap args{{"trackId", track->id()}};
         QCOMPARE(call("attach", args).value, QVariant(true));
-        QTRY_VERIFY_WITH_TIMEOUT(slow->inside, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slow->inside, tamvo::test::mediaWaitMs(10000));
         QVERIFY(call("detach", args).isSuccess());
         QVERIFY(!slow->inside);
         QCOMPARE(slow->releasedOn.load(), QThread::currentThread());

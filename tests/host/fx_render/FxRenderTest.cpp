@@ -210,7 +210,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] {
             OwnedFrame f = OwnedFrame::fromImage(src, FxFormat::I420);
             return proc->handleFrame(f.frame) && m_vision->calls >= 2;
-        }, 20000));
+        }, tamvo::test::mediaWaitMs(20000)));
 
         m_look.settings = FxSettings::neutral();
         QTRY_VERIFY(!proc->face().busy());
@@ -566,7 +566,8 @@ private slots:
         // The first frame finds the face in the background.
         OwnedFrame first = OwnedFrame::fromImage(photo, FxFormat::RGBx);
         QVERIFY(proc->handleFrame(first.frame));
-        QTRY_VERIFY_WITH_TIMEOUT(proc->face().faces().has_value() && !proc->face().busy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(proc->face().faces().has_value() && !proc->face().busy(),
+                                 tamvo::test::mediaWaitMs(20000));
         QVERIFY(settle(*proc, photo));
         const FxLandmarks L = *proc->face().faces()->main;
 
