@@ -187,7 +187,8 @@ private slots:
         Timers::setScale(0.1); // polls every 200 ms
         qint64 now = 1'000'000;
         SocialLogin::setClock([&now] { return now; });
-        Login *login = openLogin();
+        // The sign-in replaces the page once the account is ready.
+        QPointer<Login> login = openLogin();
         QTest::mouseClick(login->findChild<SocialButton *>("loginApple"), Qt::LeftButton);
         const QUrl page = waitOpened();
         const QString state = param(page, "state");
@@ -210,7 +211,7 @@ private slots:
             rig.service.call("POST", "/user/apple/callback", {{"state", state}, {"error", "user_cancelled_authorize"}});
         else
             now += 301 * 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(!login->isBusy() || rig.atHome(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.atHome() || (login && !login->isBusy()), 5000);
         QTRY_VERIFY(!waitDialog());
         const auto social = rig.bodies("POST", "/user/social");
         if (answer == QLatin1String("ready")) {
@@ -222,7 +223,7 @@ private slots:
             const int polls = rig.service.requests("GET", "/user/apple/status").size();
             QTest::qWait(500);
             QCOMPARE(rig.service.requests("GET", "/user/apple/status").size(), polls);
-            QCOMPARE(rig.nav->current(), login);
+            QCOMPARE(rig.nav->current(), login.data());
             QCOMPARE(rig.notice(), QString());
         }
     }
