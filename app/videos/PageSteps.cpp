@@ -7,14 +7,27 @@
 
 namespace tamvo::app {
 
+namespace {
+std::function<qint64()> &testClock()
+{
+    static std::function<qint64()> now;
+    return now;
+}
+} // namespace
+
 PageSteps::PageSteps()
 {
     m_clock.start();
 }
 
+void PageSteps::setClock(std::function<qint64()> now)
+{
+    testClock() = std::move(now);
+}
+
 bool PageSteps::stepAllowed()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = testClock() ? testClock()() : m_clock.elapsed();
     if (now < m_nextStepAt)
         return false;
     m_nextStepAt = now + kStepGapMs;

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointF>
+#include <functional>
 #include <optional>
 
 class QWheelEvent;
@@ -21,6 +22,9 @@ public:
     static constexpr double kDragTurn = 0.2;
 
     PageSteps();
+    // The step window's clock, in milliseconds; a test moves time by hand
+    // with its own, an empty one restores the steady clock.
+    static void setClock(std::function<qint64()> now);
 
     // A wheel or trackpad event: +1 next, -1 back, 0 none. `zoomed` keeps
     // trackpad travel on a zoomed picture.

@@ -10,10 +10,12 @@
 #include "videos/HomeFeedParts.h"
 #include "videos/VideoPost.h"
 #include "videos/VideoState.h"
+#include "videos/PageSteps.h"
 #include "videos/VideoViewer.h"
 #include "live/LiveFocus.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QWheelEvent>
 
 using namespace tamvo::app;
@@ -286,15 +288,20 @@ private slots:
         // The side panel follows the current row.
         QTRY_COMPARE(home->sidePanel()->item()->id(), home->state()->items()->at(0)->id());
 
-        // Wheel: 11 px nothing; two of 20 within the gap turn one page.
+        // Wheel: 11 px nothing; two of 20 within the gap turn one page. The
+        // gap runs on the test's clock: a busy machine may take longer than
+        // the gap between two events.
+        qint64 now = 0;
+        PageSteps::setClock([&now] { return now; });
+        const auto steadyAgain = qScopeGuard([] { PageSteps::setClock({}); });
         feedWheel(home, 11);
         QCOMPARE(home->state()->index(), 0);
-        QTest::qWait(HomeFeed::kStepGapMs);
+        now += HomeFeed::kStepGapMs;
         feedWheel(home, 20);
         feedWheel(home, 20);
         QCOMPARE(home->state()->index(), 1);
         // Trackpad: 30 then 25 down (fingers down) turns one back.
-        QTest::qWait(HomeFeed::kStepGapMs);
+        now += HomeFeed::kStepGapMs;
         feedPan(home, Qt::ScrollBegin, 0);
         feedPan(home, Qt::ScrollUpdate, 30);
         QCOMPARE(home->state()->index(), 1);
