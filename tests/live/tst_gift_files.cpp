@@ -209,9 +209,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
         QCOMPARE(*result, false);
         QVERIFY(!GiftFx::canPlay(slow));
-        QVERIFY(QTest::qWaitFor([&] { return GiftFx::canPlay(slow); }, 10000));
+        // Fetching and reading the files is slow real work on a busy machine.
+        QVERIFY(QTest::qWaitFor([&] { return GiftFx::canPlay(slow); }, tamvo::test::mediaWaitMs(10000)));
         // The sound was asked for when the wait ended.
-        QVERIFY(QTest::qWaitFor([&] { return GiftFx::ready(fx("5.m4a")); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return GiftFx::ready(fx("5.m4a")); }, tamvo::test::mediaWaitMs(10000)));
 
         // Ready: true at once.
         result.reset();
