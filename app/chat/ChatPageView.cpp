@@ -8,6 +8,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "live/LiveFocus.h"
 #include "live/LiveStatus.h"
 #include "profile/LiveAvatar.h"
@@ -341,7 +342,7 @@ void ChatPage::rebuildBottom()
         return;
     }
     if (state == QLatin1String("limited") && !needsAnswer) {
-        const int left = int(c.value(QStringLiteral("left")).toDouble(0));
+        const int left = Json::wholeInt(c.value(QStringLiteral("left")), 0);
         const QString note =
             left == 1 ? t(QStringLiteral("Vocês não se seguem: você pode mandar mais 1 mensagem até {0} aceitar."), {nick})
                       : t(QStringLiteral("Vocês não se seguem: você pode mandar mais {0} mensagens até {1} aceitar."),

@@ -109,7 +109,7 @@ BattleAsk BattleAsk::of(const BattleRecord &battle, const QString &liveId, const
     a.together = !a.request && battleTogether(battle);
     a.rematch = a.request && !winner.isUndefined() && !winner.isNull();
     const QJsonValue seconds = battle ? battle->value(QStringLiteral("seconds")) : QJsonValue();
-    a.minutes = int(std::round((seconds.isDouble() ? seconds.toDouble() : 300) / 60));
+    a.minutes = Json::wholeInt(QJsonValue(std::round(Json::number(seconds, 300) / 60)), 5);
     const QJsonObject request = battle ? battleMap(battle->value(QStringLiteral("request"))) : QJsonObject();
     const QJsonValue size = battle ? battle->value(QStringLiteral("size")) : QJsonValue();
     a.size = a.request ? int(battleMembers(battle).size()) : Json::wholeInt(size, 2);

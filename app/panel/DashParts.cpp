@@ -76,7 +76,7 @@ QSize BarSeries::sizeHint() const
 QString BarSeries::heading() const
 {
     return m_series.isEmpty() ? t(QStringLiteral("Sem movimento no período."))
-                              : t(QStringLiteral("Maior dia: {0}"), {Format::money(qint64(std::llround(m_max)))});
+                              : t(QStringLiteral("Maior dia: {0}"), {DashData::moneyOf(m_max)});
 }
 
 QRectF BarSeries::chartArea() const
@@ -111,7 +111,7 @@ QString BarSeries::tooltipAt(const QPointF &point) const
         if (column.contains(point)) {
             const QJsonObject p = m_series[i].toObject();
             return Format::date(p.value(QStringLiteral("day"))) + QStringLiteral(": ")
-                   + Format::money(qint64(std::llround(DashData::numberOf(p.value(QStringLiteral("total"))))));
+                   + DashData::moneyOf(DashData::numberOf(p.value(QStringLiteral("total"))));
         }
     }
     return {};

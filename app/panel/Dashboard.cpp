@@ -4,6 +4,7 @@
 
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Json.h"
 #include "panel/PanelUi.h"
 #include "ui/Message.h"
 #include "ui/Refresh.h"
@@ -15,6 +16,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tamvo::app {
 
@@ -50,7 +53,12 @@ double DashData::numberOf(const QJsonValue &value)
 
 QString DashData::money(const QJsonObject &record, const QString &key)
 {
-    return Format::money(qint64(std::llround(numberOf(record.value(key)))));
+    return moneyOf(numberOf(record.value(key)));
+}
+
+QString DashData::moneyOf(double centavos)
+{
+    return Format::money(Json::whole(QJsonValue(std::round(centavos)), 0));
 }
 
 QString DashData::count(const QJsonObject &record, const QString &key)

@@ -27,6 +27,8 @@ QJsonArray listOf(const QJsonObject &record, const QString &key);
 double numberOf(const QJsonValue &value);
 // A record's number as money (centavos), a grouped count, a compact number.
 QString money(const QJsonObject &record, const QString &key);
+// Centavos given in double as money, rounded and held to the range.
+QString moneyOf(double centavos);
 QString count(const QJsonObject &record, const QString &key);
 QString compact(const QJsonObject &record, const QString &key);
 } // namespace DashData
