@@ -7,7 +7,10 @@
 #include "engine/platform/Preferences.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -85,6 +88,29 @@ bool signInDemo()
         });
     settle([done] { return done->has_value(); }, 8000);
     return done->value_or(false);
+}
+
+bool drawDialog(const QString &name, int ms)
+{
+    QDialog *dialog = nullptr;
+    settle([&dialog, &name] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                dialog = qobject_cast<QDialog *>(w);
+        return dialog != nullptr;
+    }, ms);
+    QWidget *top = dialog && dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!top)
+        return false;
+    settle([] { return false; }, 300);
+    auto *copy = new QLabel(top);
+    copy->setObjectName(QStringLiteral("shotDialog"));
+    copy->setPixmap(dialog->grab());
+    copy->adjustSize();
+    copy->move((top->width() - copy->width()) / 2, (top->height() - copy->height()) / 2);
+    copy->show();
+    copy->raise();
+    return true;
 }
 
 void useMode(ThemeMode mode)

@@ -34,6 +34,11 @@ QSize askedSize(const QSize &fallback);
 // Sizes the window for the picture: a size given to the shot tool wins over the screen's own.
 void resizeWindow(QWidget *window, const QSize &size);
 
+// Waits for the open dialog named `name` and draws it into the main window
+// where it stands (the picture is of the main window only); false when none
+// opened in time.
+bool drawDialog(const QString &name, int ms = 6000);
+
 // Registers a screen at load time:  TAMVO_SHOT("signin-wide") { ... }
 struct Registration {
     Registration(const char *name, Show show) { add(QString::fromUtf8(name), std::move(show)); }

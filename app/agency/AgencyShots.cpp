@@ -17,9 +17,6 @@
 #include "engine/media/VideoRenderer.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
 
 namespace tamvo::app {
 
@@ -159,25 +156,7 @@ TAMVO_SHOT("agency-adjust")
         return;
     if (auto *adjust = page->findChild<QAbstractButton *>(QStringLiteral("detailAdjust")))
         adjust->click();
-    QDialog *dialog = nullptr;
-    shots::settle([&dialog] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("adjustDialog") && w->isVisible())
-                dialog = qobject_cast<QDialog *>(w);
-        return dialog != nullptr;
-    }, 6000);
-    if (!dialog)
-        return;
-    agencyShotWait(300);
-    // The picture is of the main window: the dialog is drawn into it where it stands.
-    QWidget *top = page->window();
-    auto *copy = new QLabel(top);
-    copy->setObjectName(QStringLiteral("agencyShotDialog"));
-    copy->setPixmap(dialog->grab());
-    copy->adjustSize();
-    copy->move((top->width() - copy->width()) / 2, (top->height() - copy->height()) / 2);
-    copy->show();
-    copy->raise();
+    shots::drawDialog(QStringLiteral("adjustDialog"));
 }
 
 } // namespace tamvo::app

@@ -213,4 +213,15 @@ TAMVO_SHOT("notice-light")
     Message::notice(App::navigator(), NoticeIcon::Success, QStringLiteral("Perfil atualizado"), options);
 }
 
+// A confirmation over a page, in the theme given to the shot tool: its scrim
+// and border set it apart from the page.
+TAMVO_SHOT("dialog-confirm")
+{
+    showElements(AppTheme::instance()->isDark() ? ThemeMode::dark : ThemeMode::light);
+    Message::confirm(App::navigator(), QStringLiteral("Sair da live?"),
+                     QStringLiteral("A transmissão continua para quem está assistindo."), QStringLiteral("Sair"),
+                     [](bool) {});
+    shots::drawDialog(QStringLiteral("confirmDialog"));
+}
+
 } // namespace tamvo::app
