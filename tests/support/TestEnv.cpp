@@ -19,6 +19,12 @@ TestEnv::TestEnv()
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // GStreamer keeps its plugin registry in the cache folder: a fresh one for
+    // each program would scan every plugin again, seconds of a core each time.
+    // The suite shares one beside its programs; GStreamer replaces the file
+    // whole and rescans only plugins that changed.
+    if (qEnvironmentVariableIsEmpty("GST_REGISTRY"))
+        qputenv("GST_REGISTRY", QDir::cleanPath(QStringLiteral(TAMVO_BIN_DIR "/../gstreamer-registry.bin")).toUtf8());
     qputenv("LANG", "C.UTF-8");
     qputenv("LC_ALL", "C.UTF-8");
     // Tests never reach the real service.
