@@ -13,8 +13,8 @@
 namespace tamvo::app {
 
 namespace {
-const QColor kPitch(0xA8, 0xA0, 0xB4);
-const QColor kOrange(0xFF, 0x7A, 0x1A);
+const QColor &kPitch = LiveColors::grey;
+const QColor kOrange = TamvoPalette::brandOrange();
 const QColor kRed = TamvoPalette::brandRed();
 const QColor kPink = TamvoPalette::pink();
 const QColor &kGold = LiveColors::gold;

@@ -15,6 +15,7 @@
 #include "ui/Refresh.h"
 #include "ui/SafeText.h"
 #include "ui/ShellIcons.h"
+#include "ui/Theme.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
 #include "ui/UiText.h"
@@ -59,7 +60,7 @@ protected:
         QColor fill = TamvoPalette::pink();
         char16_t glyph = activityPersonAddGlyph;
         if (m_kind == QLatin1String("LIKE")) {
-            fill = QColor::fromRgba(kChatRed);
+            fill = TamvoPalette::brandRed();
             glyph = activityHeartGlyph;
         } else if (m_kind == QLatin1String("COMMENT")) {
             fill = palette.orange;

@@ -15,6 +15,7 @@
 #include "ui/Navigator.h"
 #include "ui/SafeText.h"
 #include "ui/ShellIcons.h"
+#include "ui/Theme.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
@@ -218,7 +219,7 @@ void ChatPage::redrawHeader()
     const QString sub = subtitle();
     m_subtitle->setText(sub);
     const bool accent = m_otherTyping || sub == t(QStringLiteral("Ao vivo agora · toque para assistir"));
-    m_subtitle->setRole(accent ? ColorRole::custom : ColorRole::muted, QColor::fromRgba(kChatPink));
+    m_subtitle->setRole(accent ? ColorRole::custom : ColorRole::muted, TamvoPalette::pink());
     m_menu->setVisible(m_conversation.has_value());
 }
 
@@ -326,7 +327,7 @@ void ChatPage::rebuildBottom()
         auto *buttons = new QHBoxLayout;
         auto *refuse = new GhostButton(t(QStringLiteral("Recusar")), [this] { decline(); }, panel);
         refuse->setObjectName(QStringLiteral("chatDecline"));
-        refuse->setColorRole(ColorRole::custom, QColor::fromRgba(kChatRed));
+        refuse->setColorRole(ColorRole::custom, TamvoPalette::brandRed());
         auto *take = new GradientButton(t(QStringLiteral("Aceitar")), [this] { accept(); }, panel);
         take->setObjectName(QStringLiteral("chatAccept"));
         refuse->setExpand(true);

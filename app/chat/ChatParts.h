@@ -57,10 +57,6 @@ QToolButton *chatIconButton(QWidget *parent, const QString &name, char16_t glyph
 // A turning ring while something loads; `white` on gradients.
 QWidget *chatSpinner(QWidget *parent, int size = 28, bool white = false);
 
-// The danger red of the messaging screens.
-inline constexpr unsigned kChatRed = 0xFFFF2D3D;
-inline constexpr unsigned kChatPink = 0xFFFF2E93;
-
 // A conversation's reply field with its send button, built once per page:
 // Enter sends and Shift+Enter starts a new line, the field grows from one
 // line to `maxLines` keeping the caret in view, and text past `maxChars` is

@@ -17,6 +17,7 @@
 #include "ui/Refresh.h"
 #include "ui/SafeText.h"
 #include "ui/ShellIcons.h"
+#include "ui/Theme.h"
 #include "ui/UiButtons.h"
 #include "ui/UiFields.h"
 #include "ui/UiPanels.h"
@@ -107,7 +108,7 @@ QWidget *conversationRow(const QJsonObject &c, std::function<void()> tap, std::f
     time->setObjectName(QStringLiteral("conversationTime"));
     time->setTextFont(AppTheme::body(Tokens::textXs));
     time->setAlignment(Qt::AlignRight);
-    time->setRole(hasUnread ? ColorRole::custom : ColorRole::dim, QColor::fromRgba(kChatPink));
+    time->setRole(hasUnread ? ColorRole::custom : ColorRole::dim, TamvoPalette::pink());
     right->addWidget(time);
     if (hasUnread)
         right->addWidget(chatCountPill(unread, row), 0, Qt::AlignRight);

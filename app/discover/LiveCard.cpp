@@ -185,7 +185,7 @@ void LiveCard::paintEvent(QPaintEvent *)
             c.drawText(box, Qt::AlignCenter, m_initials);
         }
         QLinearGradient shade(box.topLeft(), box.bottomLeft());
-        shade.setColorAt(0, QColor(0, 0, 0, 102));
+        shade.setColorAt(0, LiveColors::pill);
         shade.setColorAt(0.25, QColor(0, 0, 0, 0));
         shade.setColorAt(0.55, QColor(0, 0, 0, 0));
         shade.setColorAt(1, QColor(0, 0, 0, 204));

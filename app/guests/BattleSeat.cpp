@@ -361,7 +361,7 @@ BattleSeat::BattleSeat(QWidget *parent)
     m_notice->hide();
     setObjectName(QStringLiteral("battleSeat"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#battleSeat{background:#101018}"));
+    setStyleSheet(QStringLiteral("#battleSeat{background:%1}").arg(TamvoTheme::css(BattleColors::dark)));
     m_mvps->hide();
     m_spring.setDuration(700);
     m_spring.setEasingCurve(QEasingCurve::OutElastic);

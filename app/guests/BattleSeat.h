@@ -30,7 +30,7 @@ inline const QColor purple = QColor::fromRgba(0xFF8B5CFF);
 inline const QColor &gold = LiveColors::gold;
 inline const QColor silver = QColor::fromRgba(0xFFD5DCE8);
 inline const QColor &bronze = LiveColors::bronze;
-inline const QColor dark = QColor::fromRgba(0xFF101018);
+inline const QColor &dark = LiveColors::seat;
 // Red, blue, green, purple by stage position, repeating after four.
 QColor palette(int index);
 } // namespace BattleColors

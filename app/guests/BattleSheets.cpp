@@ -294,8 +294,9 @@ void BattleInviteSheet::build()
             QLabel *icon = battleIcon(row, bolt ? QStringLiteral("bolt") : QStringLiteral("pair"), Qt::white, 22);
             icon->setFixedSize(44, 44);
             icon->setAlignment(Qt::AlignCenter);
-            icon->setStyleSheet(bolt ? QStringLiteral("color:white;border-radius:22px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #FF2D55,stop:1 #FF7A1A)")
-                                     : QStringLiteral("color:white;border-radius:22px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #2D8CFF,stop:1 #8B5CFF)"));
+            icon->setStyleSheet(QStringLiteral("color:white;border-radius:22px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2)")
+                                    .arg(TamvoTheme::css(bolt ? BattleColors::red : BattleColors::blue),
+                                         TamvoTheme::css(bolt ? TamvoPalette::brandOrange() : BattleColors::purple)));
             h->addWidget(icon);
             auto *texts = new QVBoxLayout;
             texts->addWidget(sheetText(row, QStringLiteral("battleChoiceTitle"), c.title, AppTheme::body(15, QFont::Bold), Qt::white));

@@ -1,6 +1,7 @@
 #include "live/LiveOverlay.h"
 
 #include "live/Level.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QApplication>
@@ -193,7 +194,7 @@ void LiveRoundButton::paintEvent(QPaintEvent *)
         p.setBrush(m_gradient->over(circle));
     } else {
         p.setPen(QPen(QColor(255, 255, 255, 61), 1));
-        p.setBrush(QColor(0, 0, 0, 102));
+        p.setBrush(LiveColors::pill);
     }
     p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
     const qreal icon = d / 2.0;

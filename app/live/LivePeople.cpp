@@ -188,7 +188,7 @@ void paintHeaderPill(QWidget *pill, char16_t glyph, const QColor &iconColor, int
     QPainter p(pill);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 102));
+    p.setBrush(LiveColors::pill);
     p.drawRoundedRect(QRectF(pill->rect()), pill->height() / 2.0, pill->height() / 2.0);
     BadgePaint::icon(p, QRectF(10, (pill->height() - icon) / 2.0, icon, icon), glyph, iconColor);
     p.setFont(font);

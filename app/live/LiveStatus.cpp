@@ -123,7 +123,7 @@ void LiveNowPill::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 102));
+    p.setBrush(LiveColors::pill);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
 
     // The dot with its glow: the red at 35 % spread 3 around it.

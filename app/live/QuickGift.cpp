@@ -26,7 +26,6 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kQuickPink = QColor::fromRgba(0xFFFF2E93);
 constexpr int kQuickFace = 44;
 constexpr int kQuickFaceCombo = 52;
 constexpr int kQuickRing = 56;
@@ -234,7 +233,7 @@ void QuickGiftButton::paintGlow(QPainter &p) const
     QRadialGradient glow(face.center(), reach);
     for (int i = -4; i <= 6; ++i) {
         const qreal d = i * kQuickGlowSigma / 2;
-        QColor c = kQuickPink;
+        QColor c = TamvoPalette::pink();
         c.setAlphaF(0.55 * 0.5 * std::erfc(d / (kQuickGlowSigma * M_SQRT2)));
         glow.setColorAt(std::max(0.0, (r + d) / reach), c);
     }
@@ -265,7 +264,7 @@ void QuickGiftButton::paintFace(QPainter &p) const
         p.setBrush(TamvoPalette::brandGradient().over(box));
         p.setPen(QPen(QColor(255, 255, 255, 200), 2));
     } else {
-        p.setBrush(QColor(0, 0, 0, 102));
+        p.setBrush(LiveColors::pill);
         p.setPen(QPen(QColor(255, 255, 255, 50), 1));
     }
     p.drawEllipse(box);

@@ -28,7 +28,6 @@ constexpr int kLiveAvatarPulseMs = 1300;
 constexpr int kLiveAvatarSteps = 40;
 constexpr int kLiveAvatarFrameMs = kLiveAvatarPulseMs / kLiveAvatarSteps;
 constexpr qreal kLiveAvatarRingPad = 12; // the rings are s + 12 across
-const QColor kLiveAvatarRingPink = QColor::fromRgba(0xFFFF2E93);
 
 qreal liveAvatarEaseOut(qreal x)
 {
@@ -59,7 +58,7 @@ void paintLiveAvatarRings(QPainter &p, const QPointF &centre, qreal across, qrea
         const qreal scale = 0.9 + 0.42 * eased;
         const qreal width = 3 - 1.5 * eased;
         p.setOpacity((1 - eased) * 0.9);
-        p.setPen(QPen(kLiveAvatarRingPink, width * scale));
+        p.setPen(QPen(TamvoPalette::pink(), width * scale));
         p.setBrush(Qt::NoBrush);
         const qreal radius = (across - width) / 2 * scale;
         p.drawEllipse(centre, radius, radius);

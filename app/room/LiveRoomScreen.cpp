@@ -34,6 +34,7 @@
 #include "media/LiveMediaViewer.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
+#include "ui/Theme.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
@@ -51,8 +52,6 @@
 namespace tamvo::app {
 
 namespace {
-
-const QColor kRoomPill = QColor(0, 0, 0, 102);
 
 // A rounded translucent box behind its children.
 class RoomPill : public QWidget {
@@ -222,7 +221,7 @@ void LiveRoomScreen::buildRoom()
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->setSpacing(6);
-    auto *chip = new RoomPill(kRoomPill, 22, top);
+    auto *chip = new RoomPill(LiveColors::pill, 22, top);
     chip->setObjectName(QStringLiteral("roomStreamer"));
     chip->onTap = [room = m_room] { room->openMini(room->streamer()); };
     m_chipRow = new QHBoxLayout(chip);

@@ -34,6 +34,7 @@
 #include "media/LiveMediaViewer.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
+#include "ui/Theme.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
 #include "ui/UiPanels.h"
@@ -285,7 +286,7 @@ void LiveRoomScreen::renderBattle(bool failed)
         m_battleVideo->hide();
         m_battleAvatar = new QWidget(m_roomView);
         m_battleAvatar->setObjectName(QStringLiteral("roomBattleAvatar"));
-        m_battleAvatar->setStyleSheet(QStringLiteral("#roomBattleAvatar{background:#101018}"));
+        m_battleAvatar->setStyleSheet(QStringLiteral("#roomBattleAvatar{background:%1}").arg(TamvoTheme::css(LiveColors::seat)));
         auto *center = new QVBoxLayout(m_battleAvatar);
         const QJsonObject streamer = m_room->streamer();
         const QJsonValue pic = streamer.value(QStringLiteral("pictureUrl"));

@@ -181,6 +181,10 @@ inline const QColor stage = QColor::fromRgba(0xFF050409);
 // The two sides of a battle: ours and theirs.
 inline const QColor sideRed = QColor::fromRgba(0xFFFF2D55);
 inline const QColor sideBlue = QColor::fromRgba(0xFF2D8CFF);
+// Black at 40 % under the pills, chips and buttons over the picture.
+inline const QColor pill = QColor(0, 0, 0, 102);
+// Behind a battle seat or avatar that has no picture.
+inline const QColor seat = QColor::fromRgba(0xFF101018);
 } // namespace LiveColors
 
 // The app-wide look built from one palette: the widget palette and the style
