@@ -35,8 +35,9 @@ namespace tamvo::app {
 
 namespace {
 
-const QColor kClubDim = QColor::fromRgba(0xFF6F6880);
-const QColor kClubLight = QColor::fromRgba(0xFFF7F2F8);
+// The dark palette's text and dim grey: the sheet is dark in either theme.
+const QColor kClubDim = TamvoPalette::dark().dim;
+const QColor kClubLight = TamvoPalette::dark().text;
 constexpr qreal kClubHeight = 0.82;
 constexpr char16_t kClubSun = 0xe518;        // light_mode
 constexpr char16_t kClubCheck = 0xe5ca;

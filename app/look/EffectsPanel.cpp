@@ -75,7 +75,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool held = isDown();
         p.setPen(Qt::NoPen);
-        p.setBrush(held ? QColor(Qt::white) : QColor(10, 8, 14, 170));
+        p.setBrush(held ? QColor(Qt::white) : LiveColors::fxControl);
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         const QColor ink = held ? QColor(Qt::black) : QColor(Qt::white);
         const QRectF r(12, 12, 16, 16);

@@ -172,7 +172,7 @@ void FxSlider::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(10, 8, 14, 170));
+    p.setBrush(LiveColors::fxControl);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
     const QRectF t = track();
     p.setBrush(QColor(255, 255, 255, 60));

@@ -1,5 +1,7 @@
 #include "ui/SocialButtons.h"
 
+#include "ui/Theme.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -11,7 +13,6 @@ constexpr int kIconBox = 24;
 constexpr int kIconGap = 12;
 constexpr int kSidePadding = 20;
 constexpr QRgb kLabelColor = 0xFF1F1F1F;
-constexpr QRgb kLightOutline = 0x381B1030;
 } // namespace
 
 MarkWidget::MarkWidget(int size, QWidget *parent) : QWidget(parent), m_size(size)
@@ -163,7 +164,7 @@ void SocialButton::paintEvent(QPaintEvent *)
     if (isDown())
         p.fillPath(stadium, QColor(0, 0, 0, 18));
     if (!TamvoPalette::of(this).isDark()) {
-        p.setPen(QPen(QColor::fromRgba(kLightOutline), 1));
+        p.setPen(QPen(TamvoPalette::light().border2, 1));
         p.drawPath(stadium);
     }
     const QFont font = AppTheme::body(Tokens::textButton, QFont::DemiBold);

@@ -185,6 +185,8 @@ inline const QColor sideBlue = QColor::fromRgba(0xFF2D8CFF);
 inline const QColor pill = QColor(0, 0, 0, 102);
 // Behind a battle seat or avatar that has no picture.
 inline const QColor seat = QColor::fromRgba(0xFF101018);
+// The effects panel's round buttons and slider over the camera.
+inline const QColor fxControl = QColor(10, 8, 14, 170);
 } // namespace LiveColors
 
 // The app-wide look built from one palette: the widget palette and the style

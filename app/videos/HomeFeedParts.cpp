@@ -147,7 +147,7 @@ void FeedTabsPill::paintEvent(QPaintEvent *)
     const QStringList labels{t(QStringLiteral("Seguindo")), t(QStringLiteral("Para você"))};
     for (int i = 0; i < 2; ++i) {
         const bool on = std::abs(m_at - i) < 0.5;
-        p.setPen(on ? (dark ? QColor(5, 4, 9) : QColor(Qt::white)) : pal.muted);
+        p.setPen(on ? (dark ? LiveColors::stage : QColor(Qt::white)) : pal.muted);
         p.drawText(entryRect(i), Qt::AlignCenter, labels.at(i));
     }
 }

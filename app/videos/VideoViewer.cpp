@@ -6,6 +6,7 @@
 #include "profile/UserProfileParts.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 #include "ui/UiMisc.h"
 #include "ui/UiBase.h"
 #include "videos/VideoCache.h"
@@ -19,10 +20,6 @@
 #include <QWheelEvent>
 
 namespace tamvo::app {
-
-namespace {
-const QColor kViewerInk = QColor::fromRgba(0xFF17121F);
-} // namespace
 
 VideoViewer::VideoViewer(QList<VideoRef> videos, int index, bool openComments, const QString &commentId,
                          QWidget *parent)
@@ -159,7 +156,7 @@ void VideoViewer::refreshBack()
 {
     const bool wide = isWideLayout(this);
     m_back->setVisible(wide || !VideoState::clean()->value());
-    m_back->setColor(wide && !stagePalette().isDark() ? kViewerInk : QColor(Qt::white));
+    m_back->setColor(wide && !stagePalette().isDark() ? TamvoPalette::light().text : QColor(Qt::white));
     m_back->setGeometry(8, 8, 48, 48);
     update();
 }
