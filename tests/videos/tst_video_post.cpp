@@ -9,6 +9,7 @@
 #include "live/LiveFocus.h"
 #include "profile/Report.h"
 #include "videos/VideoCache.h"
+#include "videos/PageSteps.h"
 #include "videos/VideoPost.h"
 #include "videos/VideoPostControls.h"
 #include "videos/VideoSeekBar.h"
@@ -22,6 +23,7 @@
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QVariantAnimation>
+#include <QScopeGuard>
 #include <QWheelEvent>
 
 using namespace tamvo::app;
@@ -485,6 +487,10 @@ private slots:
                           phase, false);
             QCoreApplication::sendEvent(viewer, &e);
         };
+        // One flick, however long a busy machine takes to deliver it: the
+        // step window runs on the test's clock, held still.
+        PageSteps::setClock([] { return qint64(0); });
+        const auto steadyAgain = qScopeGuard([] { PageSteps::setClock({}); });
         pan(Qt::ScrollBegin, 0);
         for (int i = 0; i < 10; ++i)
             pan(Qt::ScrollUpdate, -20);
