@@ -48,6 +48,10 @@ void endOnQuit(QNetworkAccessManager *network)
         // Nothing may answer now: the screens that asked are gone or going.
         for (QNetworkReply *reply : network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
             reply->disconnect();
+            // A TLS handshake on the manager's thread may wait for this thread to
+            // take a blocking call posted to the reply; dropping the reply's posted
+            // calls lets it go, so the thread ends now and not after the application.
+            QCoreApplication::removePostedEvents(reply);
             reply->abort();
         }
         network->clearConnectionCache();
