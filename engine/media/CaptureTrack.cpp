@@ -17,14 +17,14 @@ void connectSink(GstElement *sink, const std::shared_ptr<TrackShared> &shared, b
 {
     GstAppSinkCallbacks cb{};
     cb.new_sample = show ? onShowSample : onSendSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, new std::weak_ptr<TrackShared>(shared), deleteWeakTrack);
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, newWeakTrack(shared), deleteWeakTrack);
 }
 
 // The frame processor runs on the raw frame before the tee, so what the
 // preview shows is what the encoder gets.
 GstPadProbeReturn onRawFrame(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
-    auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock();
+    auto shared = lockWeakTrack(data);
     if (!shared)
         return GST_PAD_PROBE_OK;
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -143,7 +143,7 @@ bool CaptureTrack::start(const CaptureSource &source, MediaError *error)
     if (video) {
         connectSink(gst::byName(tail, "show"), m_shared, true);
         GstPad *pad = gst_element_get_static_pad(gst::byName(tail, "hook"), "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onRawFrame, new std::weak_ptr<TrackShared>(m_shared),
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onRawFrame, newWeakTrack(m_shared),
                           deleteWeakTrack);
         gst_object_unref(pad);
         {

@@ -1,5 +1,6 @@
 #include "MediaTrack.h"
 
+#include "HandOff.h"
 #include "TrackShared.h"
 
 #include <gst/video/video.h>
@@ -180,7 +181,7 @@ GstFlowReturn pullSample(GstAppSink *sink, gpointer data, void (TrackShared::*us
     GstSample *sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
-    if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())
+    if (auto shared = lockWeakTrack(data))
         ((*shared).*use)(sample);
     gst_sample_unref(sample);
     return GST_FLOW_OK;
@@ -197,21 +198,34 @@ GstFlowReturn onShowSample(GstAppSink *sink, gpointer data)
     return pullSample(sink, data, &TrackShared::storeFrame);
 }
 
+gpointer newWeakTrack(const std::shared_ptr<TrackShared> &track)
+{
+    auto *weak = new std::weak_ptr<TrackShared>(track);
+    handOff(weak);
+    return weak;
+}
+
+std::shared_ptr<TrackShared> lockWeakTrack(gpointer data)
+{
+    takeOver(data);
+    return static_cast<std::weak_ptr<TrackShared> *>(data)->lock();
+}
+
 void deleteWeakTrack(gpointer data)
 {
+    takeOver(data);
     delete static_cast<std::weak_ptr<TrackShared> *>(data);
 }
 
 void bindElementToTrack(GstElement *element, const std::shared_ptr<TrackShared> &track)
 {
-    g_object_set_data_full(G_OBJECT(element), "tamvo-track", new std::weak_ptr<TrackShared>(track),
-                           deleteWeakTrack);
+    g_object_set_data_full(G_OBJECT(element), "tamvo-track", newWeakTrack(track), deleteWeakTrack);
 }
 
 std::shared_ptr<TrackShared> trackOfElement(GstElement *element)
 {
-    auto *weak = static_cast<std::weak_ptr<TrackShared> *>(g_object_get_data(G_OBJECT(element), "tamvo-track"));
-    return weak ? weak->lock() : nullptr;
+    gpointer weak = g_object_get_data(G_OBJECT(element), "tamvo-track");
+    return weak ? lockWeakTrack(weak) : nullptr;
 }
 
 // ---- track -----------------------------------------------------------------

@@ -18,14 +18,14 @@ namespace {
 
 GstPadProbeReturn countAudio(GstPad *, GstPadProbeInfo *, gpointer data)
 {
-    if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())
+    if (auto shared = lockWeakTrack(data))
         shared->frames.fetch_add(1);
     return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn muteDisabled(GstPad *pad, GstPadProbeInfo *, gpointer data)
 {
-    auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock();
+    auto shared = lockWeakTrack(data);
     if (!shared)
         return GST_PAD_PROBE_OK;
     GstElement *vol = gst_pad_get_parent_element(pad);
@@ -97,16 +97,16 @@ void onDecodedPad(GstElement *decodebin, GstPad *pad, gpointer data)
         GstAppSinkCallbacks cb{};
         cb.new_sample = onShowSample;
         gst_app_sink_set_callbacks(GST_APP_SINK(gst::byName(bin, "show")), &cb,
-                                   new std::weak_ptr<TrackShared>(shared), deleteWeakTrack);
+                                   newWeakTrack(shared), deleteWeakTrack);
     } else {
         GstElement *level = gst::byName(bin, "level");
         bindElementToTrack(level, shared);
         GstPad *lp = gst_element_get_static_pad(level, "sink");
-        gst_pad_add_probe(lp, GST_PAD_PROBE_TYPE_BUFFER, countAudio, new std::weak_ptr<TrackShared>(shared),
+        gst_pad_add_probe(lp, GST_PAD_PROBE_TYPE_BUFFER, countAudio, newWeakTrack(shared),
                           deleteWeakTrack);
         gst_object_unref(lp);
         GstPad *vp = gst_element_get_static_pad(gst::byName(bin, "vol"), "sink");
-        gst_pad_add_probe(vp, GST_PAD_PROBE_TYPE_BUFFER, muteDisabled, new std::weak_ptr<TrackShared>(shared),
+        gst_pad_add_probe(vp, GST_PAD_PROBE_TYPE_BUFFER, muteDisabled, newWeakTrack(shared),
                           deleteWeakTrack);
         gst_object_unref(vp);
         GstElement *sink = playbackSink();

@@ -68,10 +68,16 @@ struct TrackShared {
 std::shared_ptr<TrackShared> trackOfElement(GstElement *element);
 void bindElementToTrack(GstElement *element, const std::shared_ptr<TrackShared> &track);
 
-// Appsink new-sample callbacks; `data` is a std::weak_ptr<TrackShared> freed
-// with deleteWeakTrack. Send hands the sample to the taps, show stores it as the frame.
+// The reference a GStreamer callback holds to its track: made where the
+// callback is installed, read on a streaming thread (null once the track is
+// gone), freed with deleteWeakTrack.
+gpointer newWeakTrack(const std::shared_ptr<TrackShared> &track);
+std::shared_ptr<TrackShared> lockWeakTrack(gpointer data);
+void deleteWeakTrack(gpointer data);
+
+// Appsink new-sample callbacks; `data` is a newWeakTrack. Send hands the
+// sample to the taps, show stores it as the frame.
 GstFlowReturn onSendSample(GstAppSink *sink, gpointer data);
 GstFlowReturn onShowSample(GstAppSink *sink, gpointer data);
-void deleteWeakTrack(gpointer data);
 
 } // namespace tamvo::media

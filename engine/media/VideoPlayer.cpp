@@ -89,7 +89,7 @@ GstFlowReturn onPreroll(GstAppSink *sink, gpointer data)
     GstSample *sample = gst_app_sink_pull_preroll(sink);
     if (!sample)
         return GST_FLOW_OK;
-    if (auto shared = static_cast<std::weak_ptr<TrackShared> *>(data)->lock())
+    if (auto shared = lockWeakTrack(data))
         shared->storeFrame(sample);
     gst_sample_unref(sample);
     return GST_FLOW_OK;
@@ -338,7 +338,7 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
     GstAppSinkCallbacks cb{};
     cb.new_sample = onShowSample;
     cb.new_preroll = onPreroll;
-    gst_app_sink_set_callbacks(GST_APP_SINK(show), &cb, new std::weak_ptr<TrackShared>(m_shared->track),
+    gst_app_sink_set_callbacks(GST_APP_SINK(show), &cb, newWeakTrack(m_shared->track),
                                deleteWeakTrack);
     GstElement *audio = playbackSink();
     // playbin prerolls its sinks together, so this one takes part.
