@@ -1,5 +1,7 @@
 #include "BinaryMessenger.h"
 
+#include "../platform/HandOff.h"
+
 #include <QDebug>
 #include <QThread>
 
@@ -58,12 +60,9 @@ void BinaryMessenger::send(const QString &channel, const QByteArray &message, Re
         *answered = true;
         if (!onReply || !self)
             return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [channel, onReply, bytes] {
-                runGuarded("reply callback", channel, [&] { onReply(bytes); });
-            },
-            Qt::QueuedConnection);
+        postTo(self.data(), [channel, onReply, bytes] {
+            runGuarded("reply callback", channel, [&] { onReply(bytes); });
+        });
     };
 
     // Delivery is queued with this end as context too: a message from an end

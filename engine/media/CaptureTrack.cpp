@@ -2,6 +2,7 @@
 
 #include "GstUtil.h"
 #include "TrackShared.h"
+#include "../platform/HandOff.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -158,23 +159,20 @@ bool CaptureTrack::start(const CaptureSource &source, MediaError *error)
     QPointer<CaptureTrack> self(this);
     const bool processed = !video && source.voiceProcessing;
     gst::watchBus(m_pipeline, [self, processed, started](const QString &) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, processed, started] {
-                // A pipeline started again meanwhile is not the one that failed.
-                if (!self || self->isEnded() || self->m_started != started)
+        postTo(QCoreApplication::instance(), [self, processed, started] {
+            // A pipeline started again meanwhile is not the one that failed.
+            if (!self || self->isEnded() || self->m_started != started)
+                return;
+            // Voice processing is optional: without it the raw microphone
+            // still works. A device that goes away ends its track.
+            CaptureSource raw = self->m_source;
+            if (processed && raw.voiceProcessing) {
+                raw.voiceProcessing = false;
+                if (self->start(raw, nullptr))
                     return;
-                // Voice processing is optional: without it the raw microphone
-                // still works. A device that goes away ends its track.
-                CaptureSource raw = self->m_source;
-                if (processed && raw.voiceProcessing) {
-                    raw.voiceProcessing = false;
-                    if (self->start(raw, nullptr))
-                        return;
-                }
-                self->stop();
-            },
-            Qt::QueuedConnection);
+            }
+            self->stop();
+        });
     });
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         {

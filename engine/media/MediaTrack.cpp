@@ -1,6 +1,6 @@
 #include "MediaTrack.h"
 
-#include "HandOff.h"
+#include "../platform/HandOff.h"
 #include "TrackShared.h"
 
 #include <gst/video/video.h>
@@ -87,11 +87,10 @@ void TrackShared::storeFrame(GstSample *sample)
         if (!owner)
             return;
         if (sizeChanged) {
-            QMetaObject::invokeMethod(owner, [o = owner, s = QSize(w, h)] { emit o->frameSizeChanged(s); },
-                                      Qt::QueuedConnection);
+            postTo(owner, [o = owner, s = QSize(w, h)] { emit o->frameSizeChanged(s); });
         }
         if (!framePending.exchange(true))
-            QMetaObject::invokeMethod(owner, &MediaTrack::deliverFrame, Qt::QueuedConnection);
+            postTo(owner, [o = owner] { o->deliverFrame(); });
     }
 }
 
@@ -201,19 +200,19 @@ GstFlowReturn onShowSample(GstAppSink *sink, gpointer data)
 gpointer newWeakTrack(const std::shared_ptr<TrackShared> &track)
 {
     auto *weak = new std::weak_ptr<TrackShared>(track);
-    handOff(weak);
+    tamvo::handOff(weak);
     return weak;
 }
 
 std::shared_ptr<TrackShared> lockWeakTrack(gpointer data)
 {
-    takeOver(data);
+    tamvo::takeOver(data);
     return static_cast<std::weak_ptr<TrackShared> *>(data)->lock();
 }
 
 void deleteWeakTrack(gpointer data)
 {
-    takeOver(data);
+    tamvo::takeOver(data);
     delete static_cast<std::weak_ptr<TrackShared> *>(data);
 }
 

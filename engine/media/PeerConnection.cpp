@@ -4,6 +4,7 @@
 #include <nice/interfaces.h>
 
 #include "PeerInternal.h"
+#include "../platform/HandOff.h"
 
 #include "GstUtil.h"
 #include "AudioOutput.h"
@@ -31,7 +32,7 @@ namespace tamvo::media {
 
 void peerdetail::post(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    postTo(QCoreApplication::instance(), std::move(fn));
 }
 
 using peerdetail::post;

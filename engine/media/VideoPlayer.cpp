@@ -4,6 +4,7 @@
 
 #include "AudioOutput.h"
 #include "../BuildInfo.h"
+#include "../platform/HandOff.h"
 #include "GstUtil.h"
 #include "VideoContainer.h"
 #include "MediaStream.h"
@@ -213,7 +214,7 @@ struct PlayerShared {
     {
         std::lock_guard lock(mutex);
         if (owner)
-            QMetaObject::invokeMethod(owner, [o = owner, fn] { fn(o); }, Qt::QueuedConnection);
+            postTo(owner, [o = owner, fn] { fn(o); });
     }
 
     static GstBusSyncReply onMessage(GstBus *, GstMessage *msg, gpointer data)

@@ -1,6 +1,7 @@
 #include "FxFaceDetect.h"
 
 #include "FxVision.h"
+#include "engine/platform/HandOff.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -50,7 +51,6 @@ void fxHandleFaceCall(const tamvo::MethodCall &call, const tamvo::MethodChannel:
         const QVariantList faces = fxDetectFaces(bytes);
         // The reply goes out on the main thread; after shutdown there is none.
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [result, faces] { result(tamvo::MethodResult::success(faces)); }, Qt::QueuedConnection);
+            tamvo::postTo(app, [result, faces] { result(tamvo::MethodResult::success(faces)); });
     });
 }

@@ -6,6 +6,7 @@
 #include "FxShaders.h"
 #include "FxUniforms.h"
 #include "FxWarm.h"
+#include "engine/platform/HandOff.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -240,7 +241,7 @@ void FxProcessor::reportSlow(const QString &step)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [slow = m_env.slow, step] { slow(step); }, Qt::QueuedConnection);
+    tamvo::postTo(app, [slow = m_env.slow, step] { slow(step); });
 }
 
 bool FxProcessor::ensureSizes(int W, int H)
