@@ -3,6 +3,7 @@
 // Talking to the stand-in service's media peer from a test: sign-in tokens,
 // the connection settings, and waits on the engine's callback answers.
 #include "support/ServiceFixture.h"
+#include "support/TestEnv.h"
 
 #include "engine/media/MediaTypes.h"
 #include "engine/media/PeerConnection.h"
@@ -16,10 +17,11 @@
 
 namespace tamvo::test {
 
-// Waits for a callback-style result, bounded.
+// Waits for a callback-style result, bounded as media work is (an
+// instrumented build negotiates several times slower).
 template <typename T> struct Waiter {
     std::optional<T> value;
-    bool wait(int ms = 10000)
+    bool wait(int ms = mediaWaitMs(10000))
     {
         QElapsedTimer t;
         t.start();

@@ -504,6 +504,9 @@ private slots:
         m_sprites[QStringLiteral("beach")] = png(photo);
         auto proc = makeProcessor(); // fresh mask history
         m_look.settings.bg = bg;
+        // The guard turns the background off after enough slow frames, and
+        // how many frames are slow depends on this machine, not the renderer.
+        m_look.settings.budget = 1e6f;
         m_look.settings.bgA = {0, 0, 1};
         m_look.settings.bgB = {0, 0, 1};
         m_look.settings.bgImg = QStringLiteral("beach");
