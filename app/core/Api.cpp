@@ -126,7 +126,7 @@ public:
 private:
     ApiClient() : QObject(QCoreApplication::instance())
     {
-        Network::endOnQuit(&m_network);
+        Network::endWithApplication(&m_network);
         m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         m_tls = appTls();
     }

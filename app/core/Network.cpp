@@ -38,11 +38,11 @@ void runEndings()
 QNetworkAccessManager *create(QObject *parent)
 {
     auto *network = new QNetworkAccessManager(parent);
-    endOnQuit(network);
+    endWithApplication(network);
     return network;
 }
 
-void endOnQuit(QNetworkAccessManager *network)
+void endWithApplication(QNetworkAccessManager *network)
 {
     atAppEnd(network, [network] {
         // Nothing may answer now: the screens that asked are gone or going.
