@@ -1,6 +1,7 @@
 #include "accounts/SocialLogin.h"
 
 #include "core/Api.h"
+#include "core/Clock.h"
 #include "core/I18n.h"
 #include "core/Platform.h"
 #include "core/Timers.h"
@@ -57,12 +58,6 @@ namespace {
 constexpr std::chrono::milliseconds kApplePoll{2000};
 constexpr qint64 kAppleDeadlineMs = 300 * 1000;
 constexpr qsizetype kMaxRedirectRequest = 16 * 1024;
-
-std::function<qint64()> &clock()
-{
-    static std::function<qint64()> fn;
-    return fn;
-}
 
 QString setting(const char *env, const char *built)
 {
@@ -353,14 +348,14 @@ public:
         m_dialog = waitDialog(m_context, t(QStringLiteral("Termine o login na página da Apple que abriu no navegador. Depois é só voltar para cá.")));
         if (m_dialog)
             connect(m_dialog, &QDialog::finished, this, [this] { m_cancelled = true; });
-        m_deadline = SocialLogin::now() + kAppleDeadlineMs;
+        m_deadline = Clock::msecs() + kAppleDeadlineMs;
         next();
     }
 
 private:
     void next()
     {
-        if (m_cancelled || SocialLogin::now() >= m_deadline) {
+        if (m_cancelled || Clock::msecs() >= m_deadline) {
             finish({});
             return;
         }
@@ -454,16 +449,6 @@ QString SocialLogin::challengeOf(const QString &verifier)
 QString SocialLogin::codeText(const QString &text)
 {
     return text.size() > 120 ? text.left(120) : text;
-}
-
-void SocialLogin::setClock(std::function<qint64()> now)
-{
-    clock() = std::move(now);
-}
-
-qint64 SocialLogin::now()
-{
-    return clock() ? clock()() : QDateTime::currentMSecsSinceEpoch();
 }
 
 QString SocialLogin::googleAuthUrl() { return setting("TAMVO_OAUTH_AUTH_URL", TAMVO_OAUTH_AUTH_URL); }

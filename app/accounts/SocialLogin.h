@@ -49,10 +49,6 @@ public:
     // "Exception: NAME", or any other failure's text, cut to 120 characters.
     static QString codeText(const QString &text);
 
-    // The clock of the Apple deadline, in ms; tests move it.
-    static void setClock(std::function<qint64()> now);
-    static qint64 now();
-
     // Build settings, overridable from the environment.
     static QString googleAuthUrl();  // TAMVO_OAUTH_AUTH_URL
     static QString googleTokenUrl(); // TAMVO_OAUTH_TOKEN_URL

@@ -2,6 +2,7 @@
 // the scrolling body; the reply readers.
 #include "panel/Dashboard.h"
 
+#include "core/Clock.h"
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Json.h"
@@ -24,12 +25,6 @@ namespace tamvo::app {
 namespace {
 
 constexpr int kDashMargin = 20;
-
-std::function<QDateTime()> &dashClock()
-{
-    static std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
-    return clock;
-}
 
 } // namespace
 
@@ -105,14 +100,9 @@ ApiQuery DashboardBase::queryFor(int days, const QDateTime &now)
             {QStringLiteral("to"), today.toString(Qt::ISODate)}};
 }
 
-void DashboardBase::setClock(std::function<QDateTime()> clock)
+ApiQuery DashboardBase::query() const
 {
-    dashClock() = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
-}
-
-const std::function<QDateTime()> &DashboardBase::clock()
-{
-    return dashClock();
+    return queryFor(m_days, Clock::now());
 }
 
 QString DashboardBase::choiceLabel(int days)

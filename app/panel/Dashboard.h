@@ -47,12 +47,9 @@ public:
     int days() const { return m_days; }
     const std::optional<QJsonObject> &data() const { return m_data; }
     const QList<int> &choices() const { return m_choices; }
-    ApiQuery query() const { return queryFor(m_days, clock()()); }
+    ApiQuery query() const;
     // From `days` − 1 calendar days before now to today, as local dates.
     static ApiQuery queryFor(int days, const QDateTime &now);
-    // The local time the queries count from (tests set a fixed one).
-    static void setClock(std::function<QDateTime()> clock);
-    static const std::function<QDateTime()> &clock();
     static QString choiceLabel(int days);
 
     // Loads inside Message.guard (errors shown); `done` when handled.

@@ -4,6 +4,7 @@
 #include "studio/LiveStudio.h"
 
 #include "core/Api.h"
+#include "core/Clock.h"
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Json.h"
@@ -38,12 +39,6 @@ namespace tamvo::app {
 namespace {
 QString studioText(const char *text) { return t(QString::fromUtf8(text)); }
 
-LiveStudio::Clock &studioClock()
-{
-    static LiveStudio::Clock clock;
-    return clock;
-}
-
 std::chrono::milliseconds &startLimit()
 {
     static std::chrono::milliseconds limit{30000};
@@ -56,7 +51,7 @@ void endFailedStart(const QString &liveId, const QString &stage, qint64 pressedA
     if (liveId.isEmpty())
         return;
     Api::post(Api::path(QStringLiteral("/live/{}/end"), {liveId}),
-              {{QStringLiteral("failed"), stage}, {QStringLiteral("ms"), LiveStudio::now() - pressedAt}});
+              {{QStringLiteral("failed"), stage}, {QStringLiteral("ms"), Clock::msecs() - pressedAt}});
 }
 } // namespace
 
@@ -72,10 +67,6 @@ struct LiveStudio::StartRun {
 };
 
 void LiveStudio::setStartLimit(std::chrono::milliseconds limit) { startLimit() = limit; }
-
-void LiveStudio::setClock(Clock clock) { studioClock() = std::move(clock); }
-
-qint64 LiveStudio::now() { return studioClock() ? studioClock()() : QDateTime::currentMSecsSinceEpoch(); }
 
 void LiveStudio::open(QWidget *context, bool replace, std::function<void()> closed)
 {
@@ -260,7 +251,7 @@ void LiveStudio::start()
     if (m_s.starting || onAir() || !m_s.cameraReady)
         return;
     auto run = std::make_shared<StartRun>();
-    run->pressedAt = now();
+    run->pressedAt = Clock::msecs();
     m_run = run;
     m_s.starting = true;
     m_s.startNote = studioText("Abrindo a live…");

@@ -83,11 +83,6 @@ public:
     // (or puts it in place of the current page); `closed` runs once it went.
     static void open(QWidget *context, bool replace = false, std::function<void()> closed = {});
 
-    // The clock that heartbeats and frozen notices read (ms since the epoch);
-    // tests put in their own.
-    using Clock = std::function<qint64()>;
-    static void setClock(Clock clock);
-    static qint64 now();
     // How long a start may take (30 s); tests shorten it alone, since the
     // API's own waits are as long.
     static void setStartLimit(std::chrono::milliseconds limit);

@@ -3,6 +3,7 @@
 #include "studio/LiveStudio.h"
 
 #include "core/Api.h"
+#include "core/Clock.h"
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Timers.h"
@@ -77,7 +78,7 @@ QWidget *summaryRow(const QString &label, const QString &value, const QString &n
 
 void LiveStudio::beatTick()
 {
-    if (!m_s.battle && now() - m_s.lastBeat < kBeatGapMs)
+    if (!m_s.battle && Clock::msecs() - m_s.lastBeat < kBeatGapMs)
         return;
     beat();
 }
@@ -86,7 +87,7 @@ void LiveStudio::beat()
 {
     if (liveId().isEmpty() || m_s.done)
         return;
-    m_s.lastBeat = now();
+    m_s.lastBeat = Clock::msecs();
     QPointer<LiveStudio> self(this);
     const QString id = liveId();
     m_publisher->videoFlowing([self, id](bool video) {
@@ -118,9 +119,9 @@ void LiveStudio::beat()
 
 void LiveStudio::frozeOut()
 {
-    if (m_s.frozenNoticeAt && now() - *m_s.frozenNoticeAt < kFrozenGapMs)
+    if (m_s.frozenNoticeAt && Clock::msecs() - *m_s.frozenNoticeAt < kFrozenGapMs)
         return;
-    m_s.frozenNoticeAt = now();
+    m_s.frozenNoticeAt = Clock::msecs();
     Message::show(this, beatText("Você ficou travado por mais de 20 segundos e saiu da batalha."));
 }
 

@@ -1,5 +1,6 @@
 #include "videos/PageSteps.h"
 
+#include "core/Clock.h"
 #include "videos/VideoState.h"
 
 #include <QWheelEvent>
@@ -7,27 +8,9 @@
 
 namespace tamvo::app {
 
-namespace {
-std::function<qint64()> &testClock()
-{
-    static std::function<qint64()> now;
-    return now;
-}
-} // namespace
-
-PageSteps::PageSteps()
-{
-    m_clock.start();
-}
-
-void PageSteps::setClock(std::function<qint64()> now)
-{
-    testClock() = std::move(now);
-}
-
 bool PageSteps::stepAllowed()
 {
-    const qint64 now = testClock() ? testClock()() : m_clock.elapsed();
+    const qint64 now = Clock::msecs();
     if (now < m_nextStepAt)
         return false;
     m_nextStepAt = now + kStepGapMs;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointF>
-#include <functional>
 #include <optional>
 
 class QWheelEvent;
@@ -20,11 +18,6 @@ public:
     static constexpr double kPanMin = 50;
     static constexpr double kDragStart = 10;
     static constexpr double kDragTurn = 0.2;
-
-    PageSteps();
-    // The step window's clock, in milliseconds; a test moves time by hand
-    // with its own, an empty one restores the steady clock.
-    static void setClock(std::function<qint64()> now);
 
     // A wheel or trackpad event: +1 next, -1 back, 0 none. `zoomed` keeps
     // trackpad travel on a zoomed picture.
@@ -44,7 +37,6 @@ public:
 private:
     bool stepAllowed();
 
-    QElapsedTimer m_clock;
     qint64 m_nextStepAt = 0;
     double m_panDy = 0;
     std::optional<QPointF> m_pressAt;

@@ -1,31 +1,14 @@
 #include "videos/ZoomState.h"
 
-#include <QElapsedTimer>
+#include "core/Clock.h"
+
 #include <algorithm>
 
 namespace tamvo::app {
 
 namespace {
 constexpr qint64 kJustMovedMs = 350;
-
-std::function<qint64()> &zoomClock()
-{
-    static std::function<qint64()> clock = [] {
-        static QElapsedTimer since = [] {
-            QElapsedTimer t;
-            t.start();
-            return t;
-        }();
-        return since.elapsed();
-    };
-    return clock;
-}
 } // namespace
-
-void ZoomState::setClock(std::function<qint64()> clock)
-{
-    zoomClock() = std::move(clock);
-}
 
 void ZoomState::clampCenter()
 {
@@ -83,12 +66,12 @@ QTransform ZoomState::matrix(QSizeF view) const
 
 bool ZoomState::justMoved() const
 {
-    return zoomClock()() - m_lastMove < kJustMovedMs;
+    return Clock::msecs() - m_lastMove < kJustMovedMs;
 }
 
 void ZoomState::markMoved()
 {
-    m_lastMove = zoomClock()();
+    m_lastMove = Clock::msecs();
 }
 
 } // namespace tamvo::app

@@ -4,7 +4,6 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QTransform>
-#include <functional>
 
 namespace tamvo::app {
 
@@ -34,8 +33,6 @@ public:
     // A pan or pinch step less than 350 ms ago.
     bool justMoved() const;
     void markMoved();
-    // Milliseconds of a monotonic clock; tests replace it.
-    static void setClock(std::function<qint64()> clock);
 
 signals:
     void changed();

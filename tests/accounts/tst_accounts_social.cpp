@@ -8,6 +8,7 @@
 #include "accounts/NewUserParts.h"
 #include "accounts/SocialLogin.h"
 #include "accounts/SocialProfile.h"
+#include "core/Clock.h"
 #include "core/I18n.h"
 #include "core/Platform.h"
 #include "core/Timers.h"
@@ -65,7 +66,6 @@ private slots:
     void cleanup()
     {
         opened.clear();
-        SocialLogin::setClock({});
         Timers::setScale(1.0);
         rig.reset();
     }
@@ -186,7 +186,7 @@ private slots:
         QFETCH(QString, answer);
         Timers::setScale(0.1); // polls every 200 ms
         qint64 now = 1'000'000;
-        SocialLogin::setClock([&now] { return now; });
+        const Clock::Override clock([&now] { return now; });
         // The sign-in replaces the page once the account is ready.
         QPointer<Login> login = openLogin();
         QTest::mouseClick(login->findChild<SocialButton *>("loginApple"), Qt::LeftButton);

@@ -3,6 +3,7 @@
 // invisible watching and shortcuts.
 #include "PanelTest.h"
 
+#include "core/Clock.h"
 #include "core/Format.h"
 #include "room/LivePage.h"
 #include "panel/Dashboards.h"
@@ -95,11 +96,9 @@ private slots:
         QVERIFY2(f.start(), qPrintable(f.service.error()));
         saved = PanelLinks::get();
     }
-    void init() { DashboardBase::setClock({}); }
     void cleanup()
     {
         PanelLinks::set(saved);
-        DashboardBase::setClock({});
         Timers::setScale(1.0);
     }
 
@@ -121,7 +120,7 @@ private slots:
         QFETCH(int, days);
         QVERIFY(f.begin());
         const QDateTime now(QDate(2026, 5, 20), QTime(9, 0));
-        DashboardBase::setClock([now] { return now; });
+        const Clock::Override clock([now] { return now.toMSecsSinceEpoch(); });
         DashboardBase *d = kind == "streamer"         ? static_cast<DashboardBase *>(new StreamerDashboard)
                            : kind == "agency"         ? static_cast<DashboardBase *>(new AgencyDashboard("7", true))
                            : kind == "platform"       ? static_cast<DashboardBase *>(new PlatformDashboard)

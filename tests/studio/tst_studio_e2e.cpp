@@ -8,6 +8,7 @@
 #include "support/TestEnv.h"
 #include "support/WidgetTestUtil.h"
 
+#include "core/Clock.h"
 #include "core/I18n.h"
 #include "core/Realtime.h"
 #include "core/Session.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <memory>
+#include <optional>
 
 using namespace tamvo::app;
 using tamvo::test::json;
@@ -39,6 +41,7 @@ class TestStudioE2e : public QObject {
     tamvo::test::ServiceFixture service;
     std::unique_ptr<Navigator> nav;
     qint64 clockMs = 0;
+    std::optional<Clock::Override> clock; // each test's, from init to cleanup
 
     bool signIn(const QString &who = "rafa@tamvo.test")
     {
@@ -116,7 +119,7 @@ private slots:
     {
         // The heartbeat timer's own ticks stay out of the way of the fixed clock.
         Timers::setScale(100.0);
-        LiveStudio::setClock([this] { return clockMs; });
+        clock.emplace([this] { return clockMs; });
         clockMs = 1'000'000;
         service.reset();
         I18n::instance()->set("pt");
@@ -127,7 +130,7 @@ private slots:
     void cleanup()
     {
         nav.reset();
-        LiveStudio::setClock({});
+        clock.reset();
         QTRY_COMPARE(LiveFocus::covers()->value(), 0);
     }
 

@@ -4,13 +4,13 @@
 // trackpad steps, theater mode and broadcasts entered from the side panel.
 #include "profile/SocialTest.h"
 
+#include "core/Clock.h"
 #include "room/LivePage.h"
 #include "room/LiveRoom.h"
 #include "videos/HomeFeed.h"
 #include "videos/HomeFeedParts.h"
 #include "videos/VideoPost.h"
 #include "videos/VideoState.h"
-#include "videos/PageSteps.h"
 #include "videos/VideoViewer.h"
 #include "live/LiveFocus.h"
 
@@ -292,8 +292,7 @@ private slots:
         // gap runs on the test's clock: a busy machine may take longer than
         // the gap between two events.
         qint64 now = 0;
-        PageSteps::setClock([&now] { return now; });
-        const auto steadyAgain = qScopeGuard([] { PageSteps::setClock({}); });
+        const Clock::Override clock([&now] { return now; });
         feedWheel(home, 11);
         QCOMPARE(home->state()->index(), 0);
         now += HomeFeed::kStepGapMs;

@@ -3,6 +3,7 @@
 // a real player on a local clip.
 #include "support/TestEnv.h"
 
+#include "core/Clock.h"
 #include "core/I18n.h"
 #include "engine/media/VideoPlayer.h"
 #include "videos/VideoSeekBar.h"
@@ -127,7 +128,7 @@ private slots:
     void justMoved()
     {
         qint64 now = 1'000'000;
-        ZoomState::setClock([&now] { return now; });
+        const Clock::Override clock([&now] { return now; });
         ZoomState z;
         QVERIFY(!z.justMoved());
         z.markMoved();
@@ -135,7 +136,6 @@ private slots:
         QVERIFY(z.justMoved());
         now += 1;
         QVERIFY(!z.justMoved());
-        ZoomState::setClock({});
     }
 
     void clampTarget_data()

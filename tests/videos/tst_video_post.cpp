@@ -4,12 +4,12 @@
 // start it no longer wants, and its key table.
 #include "profile/SocialTest.h"
 
+#include "core/Clock.h"
 #include "core/Timers.h"
 #include "engine/media/VideoRenderer.h"
 #include "live/LiveFocus.h"
 #include "profile/Report.h"
 #include "videos/VideoCache.h"
-#include "videos/PageSteps.h"
 #include "videos/VideoPost.h"
 #include "videos/VideoPostControls.h"
 #include "videos/VideoSeekBar.h"
@@ -384,8 +384,7 @@ private slots:
     {
         static QPointingDevice *fingers = QTest::createTouchDevice();
         qint64 now = 1'000'000;
-        ZoomState::setClock([&now] { return now; });
-        auto clock = qScopeGuard([] { ZoomState::setClock({}); });
+        const Clock::Override clock([&now] { return now; });
         VideoPost *p = page(std::make_shared<VideoRecord>(QJsonObject{{"id", 999}}));
         QVERIFY(QTest::qWaitForWindowExposed(p->window()));
         const int w = p->width();
@@ -489,8 +488,7 @@ private slots:
         };
         // One flick, however long a busy machine takes to deliver it: the
         // step window runs on the test's clock, held still.
-        PageSteps::setClock([] { return qint64(0); });
-        const auto steadyAgain = qScopeGuard([] { PageSteps::setClock({}); });
+        const Clock::Override still([] { return qint64(0); });
         pan(Qt::ScrollBegin, 0);
         for (int i = 0; i < 10; ++i)
             pan(Qt::ScrollUpdate, -20);
