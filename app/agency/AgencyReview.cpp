@@ -3,10 +3,10 @@
 #include "agency/AgencyDocs.h"
 #include "agency/AgencyRecord.h"
 #include "core/Api.h"
-#include "core/FileCache.h"
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "panel/PanelSession.h"
+#include "ui/CachedPicture.h"
 #include "ui/Message.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
@@ -26,53 +26,26 @@ namespace tamvo::app {
 
 namespace {
 // A picture of a document, cropped to fill and rounded; a tap opens it.
-class DocPicture : public QWidget {
-public:
-    DocPicture(const QString &url, int height, std::function<void()> tap) : m_tap(std::move(tap))
-    {
-        setObjectName(QStringLiteral("reviewDocPicture"));
-        setFixedHeight(height);
-        setCursor(Qt::PointingHandCursor);
-        QPointer<DocPicture> self(this);
-        CachedImage(url).load(this, [self](const QImage &image, const QString &) {
-            if (!self)
-                return;
-            self->m_image = image;
-            self->m_failed = image.isNull();
-            self->update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+QWidget *docPicture(const QString &url, int height, std::function<void()> tap)
+{
+    CachedPicture::Look look{CachedPicture::Fit::Fill, Tokens::radiusMd, [](QPainter &p, const CachedPicture &picture) {
+        const TamvoPalette &pal = TamvoPalette::of(&picture);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), Tokens::radiusMd, Tokens::radiusMd);
-        p.fillPath(path, TamvoPalette::of(this).surface2);
-        if (!m_image.isNull()) {
-            const QSizeF size = QSizeF(m_image.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatioByExpanding);
-            p.setClipPath(path);
-            p.drawImage(QRectF(QRectF(rect()).center() - QPointF(size.width() / 2, size.height() / 2), size), m_image);
-        } else if (m_failed) {
-            p.setPen(TamvoPalette::of(this).muted);
+        path.addRoundedRect(QRectF(picture.rect()), Tokens::radiusMd, Tokens::radiusMd);
+        p.fillPath(path, pal.surface2);
+        const CachedPicture::State state = picture.state();
+        if (state == CachedPicture::State::Failed || state == CachedPicture::State::None) {
+            p.setPen(pal.muted);
             p.setFont(AppTheme::body(Tokens::textLabel));
-            p.drawText(rect(), Qt::AlignCenter, t(QStringLiteral("Não deu para abrir a imagem.")));
+            p.drawText(picture.rect(), Qt::AlignCenter, t(QStringLiteral("Não deu para abrir a imagem.")));
         }
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_tap)
-            m_tap();
-    }
-
-private:
-    QImage m_image;
-    bool m_failed = false;
-    std::function<void()> m_tap;
-};
+    }};
+    auto *picture = new CachedPicture(url, std::move(look));
+    picture->setObjectName(QStringLiteral("reviewDocPicture"));
+    picture->setFixedHeight(height);
+    picture->setTap(std::move(tap));
+    return picture;
+}
 
 // One line of the block: a check or a warning and a text.
 QWidget *reviewFlag(const QString &name, bool ok, bool warn, const QString &text)
@@ -226,7 +199,7 @@ QWidget *AgencyReview::doc(const QString &kind, const QString &label)
     };
     const QJsonObject entry = link.toObject();
     if (Agency::isSet(entry.value(QStringLiteral("image")))) {
-        col->addWidget(new DocPicture(Agency::textOf(entry, QStringLiteral("url")), kind == QLatin1String("selfie") ? 260 : 170, open));
+        col->addWidget(docPicture(Agency::textOf(entry, QStringLiteral("url")), kind == QLatin1String("selfie") ? 260 : 170, open));
     } else {
         auto *pdf = new GhostButton(t(QStringLiteral("Abrir PDF")), open);
         pdf->setObjectName(QStringLiteral("reviewDocPdf"));

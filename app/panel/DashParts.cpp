@@ -2,11 +2,11 @@
 // overview's rows and cards, headings and panels.
 #include "panel/Dashboard.h"
 
-#include "core/FileCache.h"
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "panel/PanelIcons.h"
 #include "panel/PanelUi.h"
+#include "ui/CachedPicture.h"
 #include "ui/PaintCache.h"
 #include "ui/SafeText.h"
 #include "ui/Theme.h"
@@ -272,41 +272,17 @@ private:
     char16_t m_glyph;
 };
 
-// The picture of a gift row: the image fitted in a rounded square, a gift
-// icon on a faint background without one, the icon alone when it fails.
-class DashGiftPicture : public QWidget {
-public:
-    DashGiftPicture(const QString &address, QWidget *parent) : QWidget(parent), m_address(address)
-    {
-        setFixedSize(kDashPicture, kDashPicture);
-        if (address.isEmpty())
+// The picture of a gift row: the image fitted in its square, a gift icon
+// on a faint rounded background without one, the icon alone when it fails.
+QWidget *dashGiftPicture(const QString &address, QWidget *parent)
+{
+    CachedPicture::Look look;
+    look.backdrop = [](QPainter &p, const CachedPicture &picture) {
+        if (picture.state() == CachedPicture::State::Shown)
             return;
-        QPointer<DashGiftPicture> self(this);
-        CachedImage(address).load(this, [self](const QImage &image, const QString &) {
-            if (!self)
-                return;
-            self->m_image = image;
-            self->m_failed = image.isNull();
-            self->update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const TamvoPalette &pal = TamvoPalette::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF box(rect());
-        if (!m_image.isNull()) {
-            const QSizeF fitted = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatio);
-            QRectF target(QPointF(), fitted);
-            target.moveCenter(box.center());
-            p.drawImage(target, m_image);
-            return;
-        }
-        if (!m_failed) {
+        const TamvoPalette &pal = TamvoPalette::of(&picture);
+        const QRectF box(picture.rect());
+        if (picture.state() != CachedPicture::State::Failed) {
             QColor faint = pal.orange;
             faint.setAlphaF(0.12);
             p.setPen(Qt::NoPen);
@@ -316,13 +292,11 @@ protected:
         p.setFont(AppTheme::icon(20));
         p.setPen(pal.orange);
         p.drawText(box, Qt::AlignCenter, QString(QChar(PanelIcons::giftCard)));
-    }
-
-private:
-    QString m_address;
-    QImage m_image;
-    bool m_failed = false;
-};
+    };
+    auto *picture = new CachedPicture(address, std::move(look), parent);
+    picture->setFixedSize(kDashPicture, kDashPicture);
+    return picture;
+}
 
 } // namespace
 
@@ -378,7 +352,7 @@ void DashLine::setData(const DashLineData &s)
     if (!m_picture || pictureKey != m_pictureKey) {
         delete m_picture;
         if (gift)
-            m_picture = new DashGiftPicture(picture, this);
+            m_picture = dashGiftPicture(picture, this);
         else
             m_picture = new Avatar({m_name, picture, kDashPicture, s.live ? 2.0 : 0.0, 2}, this);
         m_pictureKey = pictureKey;

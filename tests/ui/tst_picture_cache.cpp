@@ -1,14 +1,17 @@
 // The picture cache against the stand-in service: one download per address,
-// nothing but decodable pictures kept, trimming, sized addresses, clearing.
+// nothing but decodable pictures kept, trimming, sized addresses, clearing;
+// and the widget that shows a picture of it.
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
 #include "core/FileCache.h"
+#include "ui/CachedPicture.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonObject>
+#include <QMouseEvent>
 
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
@@ -150,6 +153,42 @@ private slots:
         auto second = load(url);
         QVERIFY(wait(second));
         QCOMPARE(gets(path), 2);
+    }
+
+    // Its state follows the load; a tap runs on a release over it, and
+    // without one the release goes on to the parent.
+    void pictureWidget()
+    {
+        struct Parent : QWidget {
+            int releases = 0;
+            void mouseReleaseEvent(QMouseEvent *) override { ++releases; }
+        } parent;
+        parent.resize(200, 100);
+        using State = CachedPicture::State;
+        auto *none = new CachedPicture({}, {}, &parent);
+        auto *shown = new CachedPicture(address("/file/image/avatar-1.png"), {CachedPicture::Fit::Fill, 8, {}}, &parent);
+        auto *failed = new CachedPicture(address("/file/image/nope.png"), {}, &parent);
+        for (CachedPicture *picture : {none, shown, failed})
+            picture->resize(40, 40);
+        shown->move(50, 0);
+        QCOMPARE(none->state(), State::None);
+        QCOMPARE(shown->state(), State::Loading);
+        QTRY_COMPARE(shown->state(), State::Shown);
+        QTRY_COMPARE(failed->state(), State::Failed);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+        QTest::mouseClick(shown, Qt::LeftButton);
+        QCOMPARE(parent.releases, 1);
+        int taps = 0;
+        shown->setTap([&taps] { ++taps; });
+        QCOMPARE(shown->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(shown, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        QCOMPARE(parent.releases, 1);
+        QTest::mousePress(shown, Qt::LeftButton);
+        QTest::mouseRelease(shown, Qt::LeftButton, {}, QPoint(45, 20)); // dragged off it
+        QCOMPARE(taps, 1);
     }
 
     void emptyBodyIsAnEmptyPicture()
