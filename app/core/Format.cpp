@@ -1,6 +1,7 @@
 #include "core/Format.h"
 
 #include "core/I18n.h"
+#include "core/Json.h"
 
 #include <QHash>
 #include <QLocale>
@@ -89,12 +90,8 @@ bool isLetterOrNumber(UChar32 c)
 QString Format::plain(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
+    case QJsonValue::Double:
+        return Json::numberText(value.toDouble());
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Bool:

@@ -78,10 +78,18 @@ qint64 amount(const QJsonValue &value, qint64 absent)
     return amount(value).value_or(absent);
 }
 
+QString numberText(double value, int digits)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', digits);
+}
+
 QString id(const QJsonValue &value)
 {
+    // 17 digits keep larger whole ids, up to 2^53, in digits as well.
     if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
+        return numberText(value.toDouble(), 17);
     return value.toString();
 }
 

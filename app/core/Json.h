@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QtGlobal>
 
@@ -30,6 +31,11 @@ int wholeInt(const QJsonValue &value, int absent);
 // amount of money is never rounded on the way in.
 std::optional<qint64> amount(const QJsonValue &value);
 qint64 amount(const QJsonValue &value, qint64 absent);
+
+// A number as text: a whole one below 1e15 in its digits alone ("3", not
+// "3.0"), any other with `digits` significant digits, by default the fewest
+// that read back as the same number.
+QString numberText(double value, int digits = QLocale::FloatingPointShortest);
 
 // An id as text: the service sends ids as numbers or as strings. A number
 // is written with all its digits (3 reads "3"), a string as it is; anything

@@ -203,6 +203,29 @@ private slots:
         QCOMPARE(Format::safeText(input), expected);
     }
 
+    // The plain text of a value: whole numbers without ".0" below 1e15,
+    // the others in their shortest form that reads back the same.
+    void plainValues_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << QJsonValue(2.0) << "2";
+        QTest::newRow("negative") << QJsonValue(-7) << "-7";
+        QTest::newRow("large whole") << QJsonValue(12345678901234.0) << "12345678901234";
+        QTest::newRow("past whole digits") << QJsonValue(1e15) << "1e+15";
+        QTest::newRow("fraction") << QJsonValue(2.5) << "2.5";
+        QTest::newRow("shortest fraction") << QJsonValue(0.1) << "0.1";
+        QTest::newRow("text") << QJsonValue("7.0") << "7.0";
+        QTest::newRow("bool") << QJsonValue(false) << "false";
+        QTest::newRow("null") << QJsonValue() << "";
+    }
+    void plainValues()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QCOMPARE(Format::plain(value), text);
+    }
+
     void safeTextOfOtherValues()
     {
         QCOMPARE(Format::safeText(QJsonValue()), QString());

@@ -64,7 +64,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("number") << QJsonValue(3) << "3";
         QTest::newRow("large number") << QJsonValue(1234567890123.0) << "1234567890123";
+        QTest::newRow("larger number") << QJsonValue(12345678901234.0) << "12345678901234";
         QTest::newRow("largest exact") << QJsonValue(9007199254740993.0) << "9007199254740992";
+        QTest::newRow("fraction") << QJsonValue(2.5) << "2.5";
         QTest::newRow("text") << QJsonValue("a7f") << "a7f";
         QTest::newRow("numeric text") << QJsonValue("007") << "007";
         QTest::newRow("null") << QJsonValue() << "";
