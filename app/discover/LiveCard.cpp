@@ -69,7 +69,7 @@ void LivePill::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0x8C000000));
+    p.setBrush(LiveColors::panel);
     const QRectF box(rect());
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     p.setPen(TamvoPalette::white());

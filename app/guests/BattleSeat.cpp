@@ -38,7 +38,7 @@ qreal battlePill(QPainter &p, const QPointF &at, const QString &text, const QFon
     const QString shown = fm.elidedText(text, Qt::ElideRight, std::max<qreal>(10, maxWidth - 2 * pad - dotW));
     const QRectF box(at, QSizeF(fm.horizontalAdvance(shown) + 2 * pad + dotW, fm.height() + 4));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 140));
+    p.setBrush(LiveColors::panel);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     if (dot) {
         p.setBrush(*dot);

@@ -285,7 +285,7 @@ void GuestSide::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF pill(0, 0, m_width, pillHeight);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 140));
+    p.setBrush(LiveColors::panel);
     p.drawRoundedRect(pill, pillHeight / 2.0, pillHeight / 2.0);
     const qreal textLeft = 6 + 18 + 11 * std::max<qreal>(0, m_pillAvatars.size() - 1) + 3;
     p.setPen(Qt::white);

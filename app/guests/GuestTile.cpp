@@ -50,7 +50,7 @@ QRectF seatPill(QPainter &p, const QPointF &at, const QString &text, char16_t gl
     const qreal h = fm.height() + font * 0.5;
     const QRectF box(at, QSizeF(2 * pad + icon + gap + fm.horizontalAdvance(shown), h));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 115));
+    p.setBrush(LiveColors::chip);
     p.drawRoundedRect(box, h / 2, h / 2);
     qreal x = box.left() + pad;
     if (glyph) {
@@ -355,7 +355,7 @@ void GuestTile::paintFront(QPainter &p)
     p.setClipPath(clip);
     const bool small = m_seat.compact;
     if (!m_seat.status.isEmpty())
-        p.fillRect(r, QColor(0, 0, 0, 115));
+        p.fillRect(r, LiveColors::waitVeil);
     if (spinnerShown()) {
         const qreal s = small ? 16 : 22;
         paintSeatSpinner(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s), m_angle, Qt::white,

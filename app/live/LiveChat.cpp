@@ -517,7 +517,7 @@ void PinnedBar::paintEvent(QPaintEvent *)
     QColor border = ChatColors::gold;
     border.setAlphaF(0.55);
     p.setPen(QPen(border, 1));
-    p.setBrush(QColor(0, 0, 0, 115));
+    p.setBrush(LiveColors::chip);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     BadgePaint::icon(p, QRectF(12, 9, 16, 16), LiveIcons::pin, ChatColors::gold);
     flowFor(textWidth(width())).paint(p, QPointF(12 + 16 + 8, 8));

@@ -211,7 +211,7 @@ LiveFlow MemberLine::flowOf(const QString &nickname, const QJsonObject &badge, b
 {
     LiveFlow flow;
     flow.addBox(QSizeF(16, 16), [](QPainter &p, const QRectF &box) {
-        BadgePaint::icon(p, box.translated(0, 0.8), LiveIcons::favorite, QColor(0, 0, 0, 140));
+        BadgePaint::icon(p, box.translated(0, 0.8), LiveIcons::favorite, LiveColors::textShadow);
         BadgePaint::icon(p, box, LiveIcons::favorite, kMemberHeart);
     });
     flow.addSpace(6);

@@ -142,7 +142,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 110));
+        p.fillRect(rect(), LiveColors::scrim);
         p.fillRect(QRect(0, 0, PanelShell::drawerWidth, height()), TamvoPalette::of(this).bg2);
     }
 

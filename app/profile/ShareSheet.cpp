@@ -96,7 +96,7 @@ protected:
             return;
         }
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 140));
+        p.setBrush(LiveColors::panel);
         p.drawEllipse(rect());
         p.setPen(QPen(Qt::white, 2.5));
         p.setBrush(Qt::NoBrush);

@@ -130,7 +130,7 @@ void LiveRoomScreen::buildPreview()
     column->addStretch(1);
 
     const QJsonObject s = m_room->streamer();
-    auto *chip = new RoomPill(QColor(0, 0, 0, 115), 24, m_preview);
+    auto *chip = new RoomPill(LiveColors::chip, 24, m_preview);
     chip->setObjectName(QStringLiteral("previewStreamer"));
     chip->onTap = [room = m_room] { room->openStreamerProfile(); };
     auto *chipRow = new QHBoxLayout(chip);
@@ -149,7 +149,7 @@ void LiveRoomScreen::buildPreview()
     m_previewChip = chip;
     column->addWidget(chip, 0, Qt::AlignLeft);
 
-    auto *panel = new RoomPill(QColor(0, 0, 0, 140), 16, m_preview);
+    auto *panel = new RoomPill(LiveColors::panel, 16, m_preview);
     panel->setObjectName(QStringLiteral("previewPanel"));
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(16, 14, 16, 14);
@@ -368,7 +368,7 @@ void LiveRoomScreen::buildRoom()
     column->addLayout(lowerRow);
 
     // Bottom: the ended or failed panel, the ghost bar, or the actions.
-    auto *panel = new RoomPill(QColor(0, 0, 0, 140), 16, m_front);
+    auto *panel = new RoomPill(LiveColors::panel, 16, m_front);
     panel->setObjectName(QStringLiteral("roomEndPanel"));
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(16, 16, 16, 16);

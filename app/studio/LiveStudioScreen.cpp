@@ -345,7 +345,8 @@ void LiveStudioScreen::buildPreview()
     m_title->setPlaceholderText(t(QStringLiteral("Título da live (opcional)")));
     m_title->setMaxLength(100);
     m_title->setFont(AppTheme::body(15));
-    m_title->setStyleSheet(QStringLiteral("QLineEdit{color:white;background:rgba(0,0,0,115);border:none;border-radius:14px;padding:12px 14px;}"));
+    m_title->setStyleSheet(QStringLiteral("QLineEdit{color:white;background:%1;border:none;border-radius:14px;padding:12px 14px;}")
+                               .arg(TamvoTheme::css(LiveColors::chip)));
     connect(m_title, &QLineEdit::textChanged, this, [studio](const QString &text) { studio->setTitle(text); });
     stack->addWidget(m_title);
     m_go = new GradientButton(t(QStringLiteral("Iniciar live")), [studio] { studio->start(); }, bottom);

@@ -107,7 +107,7 @@ bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
 void BottomSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 110));
+    p.fillRect(rect(), LiveColors::scrim);
 }
 
 void BottomSheet::mouseReleaseEvent(QMouseEvent *event)

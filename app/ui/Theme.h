@@ -187,6 +187,18 @@ inline const QColor pill = QColor(0, 0, 0, 102);
 inline const QColor seat = QColor::fromRgba(0xFF101018);
 // The effects panel's round buttons and slider over the camera.
 inline const QColor fxControl = QColor(10, 8, 14, 170);
+// Black and white overlays, the same in either theme: over the picture, on the
+// dark live surfaces, and behind sheets.
+// Dims the screen behind a sheet or a drawer.
+inline const QColor scrim = QColor(0, 0, 0, 110);
+// Under a name chip, the pinned message and the title field over the picture.
+inline const QColor chip = QColor(0, 0, 0, 115);
+// Over a picture that is not ready yet (preparing, connecting).
+inline const QColor waitVeil = QColor(0, 0, 0, 115);
+// Under the panels, labels and marks laid on a picture.
+inline const QColor panel = QColor(0, 0, 0, 140);
+// A pixel under white text and glyphs on a picture.
+inline const QColor textShadow = QColor(0, 0, 0, 140);
 } // namespace LiveColors
 
 // The app-wide look built from one palette: the widget palette and the style

@@ -77,19 +77,19 @@ protected:
         if (m_video->isReady()) {
             p.setFont(AppTheme::icon(16));
             const QRectF row(6, height() - 24, width() - 12, 20);
-            p.setPen(QColor(0, 0, 0, 140));
+            p.setPen(LiveColors::textShadow);
             p.drawText(row.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(VideoIcons::play)));
             p.setPen(Qt::white);
             p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(VideoIcons::play)));
             p.setFont(AppTheme::body(Tokens::textSm, QFont::Bold));
             const QRectF count = row.adjusted(18, 0, 0, 0);
             const QString views = Format::compact(double(m_video->views()));
-            p.setPen(QColor(0, 0, 0, 140));
+            p.setPen(LiveColors::textShadow);
             p.drawText(count.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, views);
             p.setPen(Qt::white);
             p.drawText(count, Qt::AlignLeft | Qt::AlignVCenter, views);
         } else {
-            p.fillRect(rect(), QColor(0, 0, 0, 115));
+            p.fillRect(rect(), LiveColors::waitVeil);
             const QPointF c = QRectF(rect()).center();
             p.setPen(QPen(Qt::white, 2));
             p.drawArc(QRectF(c.x() - 9, c.y() - 20, 18, 18), 0, 270 * 16);

@@ -372,7 +372,7 @@ void paintVideoFlash(QPainter &p, const QRectF &area, const QString &text, doubl
     p.save();
     p.setOpacity(opacity);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 140));
+    p.setBrush(LiveColors::panel);
     p.drawRoundedRect(pill, size.height() / 2, size.height() / 2);
     p.setFont(f);
     p.setPen(Qt::white);
