@@ -65,7 +65,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(width() / 2.0 - 28, height() / 2.0 - 28, 56, 56);
         if (m_spinner) {
-            p.setPen(QPen(QColor(255, 255, 255, 200), 3, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(LiveColors::stroke, 3, Qt::SolidLine, Qt::RoundCap));
             const int turn = int((QDateTime::currentMSecsSinceEpoch() / 4) % 5760);
             p.drawArc(box.adjusted(14, 14, -14, -14), -turn, 270 * 16);
             return;

@@ -383,7 +383,7 @@ void AnnounceBar::paintEvent(QPaintEvent *)
         for (const Piece &piece : m_pieces) {
             const bool value = piece.placeholder >= 0;
             const QFont font = value ? bold : base;
-            QColor color = value ? (piece.placeholder == 1 ? LiveColors::gold : Qt::white) : QColor(255, 255, 255, 230);
+            QColor color = value ? (piece.placeholder == 1 ? LiveColors::gold : Qt::white) : LiveColors::inkSoft;
             s.setFont(font);
             s.setPen(color);
             const QFontMetricsF metrics(font);

@@ -383,7 +383,7 @@ void GiftBanner::paintBanner(QPainter &p, qreal imageScale, qreal comboScale)
     const QFont sentFont = AppTheme::body(11.5);
     const QFontMetricsF sfm(sentFont);
     p.setFont(sentFont);
-    p.setPen(QColor(255, 255, 255, 230));
+    p.setPen(LiveColors::inkSoft);
     p.drawText(QPointF(x, 36), sfm.elidedText(sentText(), Qt::ElideRight, std::max<qreal>(10, textRight - x)));
     const QRectF img(textRight + 4, (h - imageBox) / 2, imageBox, imageBox);
     p.save();

@@ -266,7 +266,7 @@ void LikesCount::paintEvent(QPaintEvent *)
     const QFont f = AppTheme::body(m_size, QFont::Bold);
     const QFontMetricsF fm(f);
     p.setFont(f);
-    p.setPen(QColor(255, 255, 255, 178));
+    p.setPen(LiveColors::inkMuted);
     p.drawText(QPointF(icon + 3, (height() + fm.capHeight()) / 2), text());
 }
 

@@ -177,7 +177,8 @@ LiveChatInput::LiveChatInput(Options options, QWidget *parent) : QWidget(parent)
     m_field->setFont(AppTheme::body(14));
     m_field->setMinimumHeight(34);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; padding: 0; margin: 0; min-height: 0; }"
-                                          "QLineEdit:disabled { color: rgba(255,255,255,140); }"));
+                                          "QLineEdit:disabled { color: %1; }")
+                               .arg(TamvoTheme::css(LiveColors::inkFaint)));
     connect(m_field, &QLineEdit::returnPressed, this, &LiveChatInput::send);
     pillRow->addWidget(m_field, 1);
     m_emojiButton = new LiveIconButton(LiveIcons::smileyOutline, 20, 36, m_pill);
@@ -223,7 +224,7 @@ void LiveChatInput::refresh()
     if (m_emojis)
         m_emojiButton->setGlyph(LiveIcons::smiley, ChatColors::gold);
     else
-        m_emojiButton->setGlyph(LiveIcons::smileyOutline, QColor(255, 255, 255, 178));
+        m_emojiButton->setGlyph(LiveIcons::smileyOutline, LiveColors::inkMuted);
     if (muted)
         m_sendButton->setGlyph(LiveIcons::chatOff, QColor(255, 255, 255, 138));
     else

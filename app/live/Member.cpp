@@ -93,7 +93,7 @@ void MemberBadge::paint(QPainter &p, const QPointF &topLeft, const Look &look, q
     p.setBrush(MemberLevel::gradientOf(look.level, look.lit).over(box));
     p.setPen(QPen(QColor(255, 255, 255, look.lit ? 102 : 51), 0.6));
     p.drawRoundedRect(box.adjusted(0.3, 0.3, -0.3, -0.3), 0.4 * size, 0.4 * size);
-    const QColor ink = look.lit ? QColor(Qt::white) : QColor(255, 255, 255, 178);
+    const QColor ink = look.lit ? QColor(Qt::white) : LiveColors::inkMuted;
     qreal x = box.left() + (look.heart ? 0.25 * size : 0.3 * size);
     if (look.heart) {
         const qreal h = 0.66 * size;

@@ -262,7 +262,7 @@ void QuickGiftButton::paintFace(QPainter &p) const
     const QRectF box = faceBox();
     if (running) {
         p.setBrush(TamvoPalette::brandGradient().over(box));
-        p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        p.setPen(QPen(LiveColors::stroke, 2));
     } else {
         p.setBrush(LiveColors::pill);
         p.setPen(QPen(QColor(255, 255, 255, 50), 1));

@@ -59,7 +59,7 @@ QScrollArea *tileRow(const QList<QWidget *> &tiles)
 void blockedSign(QPainter &p, const QRectF &c)
 {
     const QRectF r = c.adjusted(c.width() * 0.3, c.height() * 0.3, -c.width() * 0.3, -c.height() * 0.3);
-    p.setPen(QPen(QColor(255, 255, 255, 200), 2.2));
+    p.setPen(QPen(LiveColors::stroke, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(r);
     p.drawLine(QPointF(r.left() + r.width() * 0.15, r.top() + r.height() * 0.85),

@@ -354,7 +354,7 @@ void LiveStudioScreen::buildPreview()
     m_go->setIconGlyph(StudioGlyphs::broadcast);
     m_go->setExpand(true);
     stack->addWidget(m_go);
-    m_note = studioLabel({}, 12.5, QFont::Normal, bottom, QColor(255, 255, 255, 178));
+    m_note = studioLabel({}, 12.5, QFont::Normal, bottom, LiveColors::inkMuted);
     m_note->setObjectName(QStringLiteral("studioNote"));
     m_note->setAlignment(Qt::AlignHCenter);
     stack->addWidget(m_note);

@@ -199,6 +199,14 @@ inline const QColor waitVeil = QColor(0, 0, 0, 115);
 inline const QColor panel = QColor(0, 0, 0, 140);
 // A pixel under white text and glyphs on a picture.
 inline const QColor textShadow = QColor(0, 0, 0, 140);
+// White text a step softer than the names beside it.
+inline const QColor inkSoft = QColor(255, 255, 255, 230);
+// Quieter white text and glyphs: counts, notes, idle icons.
+inline const QColor inkMuted = QColor(255, 255, 255, 178);
+// The faintest white text: small headings and disabled fields.
+inline const QColor inkFaint = QColor(255, 255, 255, 140);
+// White line drawings: rings, spinners and drawn signs.
+inline const QColor stroke = QColor(255, 255, 255, 200);
 } // namespace LiveColors
 
 // The app-wide look built from one palette: the widget palette and the style

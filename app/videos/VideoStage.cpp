@@ -261,7 +261,7 @@ VideoPopPanel::VideoPopPanel(const QString &title, QWidget *parent) : QWidget(pa
     QFont f = AppTheme::body(Tokens::textXs, QFont::Bold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     head->setFont(f);
-    head->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140);"));
+    head->setStyleSheet(QStringLiteral("color: %1;").arg(TamvoTheme::css(LiveColors::inkFaint)));
     column->addWidget(head);
 }
 
