@@ -196,7 +196,7 @@ void LiveCard::paintEvent(QPaintEvent *)
     if (m_hover) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 18));
+        p.setBrush(LiveColors::hover);
         p.drawRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
     }
 }

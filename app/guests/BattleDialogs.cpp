@@ -85,7 +85,7 @@ QFrame *battleDivider(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setObjectName(QStringLiteral("battleDivider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:rgba(255,255,255,30)"));
+    line->setStyleSheet(QStringLiteral("background:%1").arg(TamvoTheme::css(LiveColors::hairline)));
     return line;
 }
 } // namespace

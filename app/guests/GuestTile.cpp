@@ -412,7 +412,7 @@ void EmptySeat::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal rad = m_look.compact ? 10 : 0;
-    p.setPen(QPen(QColor(255, 255, 255, 30), 1));
+    p.setPen(QPen(LiveColors::hairline, 1));
     p.setBrush(QColor(255, 255, 255, 14));
     p.drawRoundedRect(r, rad, rad);
     const qreal badge = m_look.compact ? 22 : 30;
@@ -427,7 +427,7 @@ void EmptySeat::paintEvent(QPaintEvent *)
     const qreal top = r.center().y() - total / 2;
     const QRectF b(r.center().x() - badge / 2, top, badge, badge);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 36));
+    p.setBrush(LiveColors::glyphDisc);
     p.drawEllipse(b);
     p.setFont(AppTheme::icon(badge * 0.6));
     p.setPen(Qt::white);

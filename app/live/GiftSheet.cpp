@@ -563,9 +563,9 @@ void GiftSheet::redraw()
             chip->setChecked(code == m_order);
             chip->setCursor(Qt::PointingHandCursor);
             chip->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,16); border: 1px "
-                                               "solid rgba(255,255,255,30); border-radius: 12px; padding: 4px 12px; }"
+                                               "solid %2; border-radius: 12px; padding: 4px 12px; }"
                                                "QPushButton:checked { background: %1; border-color: %1; }")
-                                    .arg(TamvoPalette::pink().name()));
+                                    .arg(TamvoPalette::pink().name(), TamvoTheme::css(LiveColors::hairline)));
             connect(chip, &QPushButton::clicked, this, [this, code = code] { setOrder(code); });
             chips->addWidget(chip);
         }

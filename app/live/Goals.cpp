@@ -366,7 +366,7 @@ void GoalsEditor::redraw()
         field->setFixedWidth(86);
         field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255,255,255,14); border: 1px "
                                             "solid %1; border-radius: 10px; padding: 6px; }")
-                                 .arg(row.refused ? TamvoPalette::brandRed().name() : QStringLiteral("rgba(255,255,255,30)")));
+                                 .arg(row.refused ? TamvoPalette::brandRed().name() : TamvoTheme::css(LiveColors::hairline)));
         if (field->actions().isEmpty()) {
             // The "x" before the number, drawn as the field's leading icon.
             QPixmap mark(16, 16);

@@ -58,7 +58,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border ? QPen(QColor(255, 255, 255, 40), 1) : QPen(Qt::NoPen));
+        p.setPen(m_border ? QPen(LiveColors::rim, 1) : QPen(Qt::NoPen));
         p.setBrush(LiveColors::pill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
     }

@@ -173,7 +173,7 @@ void MemberButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (!m_record) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 36));
+        p.setBrush(LiveColors::glyphDisc);
         p.drawEllipse(QRectF(0, 0, 28, 28));
         MemberGiftIcon::paint(p, QRectF(4, 4, 20, 20));
         return;

@@ -100,7 +100,7 @@ protected:
         const QColor muted(0x9A, 0x9A, 0xA6);
         if (m_chosen) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 18));
+            p.setBrush(LiveColors::hover);
             p.drawRoundedRect(rect().adjusted(0, 2, 0, -2), 12, 12);
         }
         p.setFont(AppTheme::icon(22));

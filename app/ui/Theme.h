@@ -207,6 +207,14 @@ inline const QColor inkMuted = QColor(255, 255, 255, 178);
 inline const QColor inkFaint = QColor(255, 255, 255, 140);
 // White line drawings: rings, spinners and drawn signs.
 inline const QColor stroke = QColor(255, 255, 255, 200);
+// Dividers and the edges of panels, chips and fields on dark.
+inline const QColor hairline = QColor(255, 255, 255, 30);
+// The outline of a round button or the chat pill on dark.
+inline const QColor rim = QColor(255, 255, 255, 40);
+// Lights a hovered or chosen row or card on dark.
+inline const QColor hover = QColor(255, 255, 255, 18);
+// The disc behind a glyph that stands in for a picture.
+inline const QColor glyphDisc = QColor(255, 255, 255, 36);
 } // namespace LiveColors
 
 // The app-wide look built from one palette: the widget palette and the style

@@ -182,7 +182,7 @@ void FeedPagerButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(isEnabled() ? 1.0 : 0.3);
     const bool dark = stagePalette().isDark();
-    p.setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30), 1));
+    p.setPen(QPen(dark ? LiveColors::rim : QColor(0, 0, 0, 30), 1));
     p.setBrush(dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 12));
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     p.setFont(AppTheme::icon(24));

@@ -45,7 +45,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse())
-            p.fillRect(rect(), QColor(255, 255, 255, 18));
+            p.fillRect(rect(), LiveColors::hover);
         QFont f = AppTheme::body(Tokens::textMd, QFont::Bold);
         p.setFont(f);
         p.setPen(m_current ? TamvoPalette::brandOrange() : QColor(245, 245, 245));
@@ -269,7 +269,7 @@ void VideoPopPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(255, 255, 255, 30), 1));
+    p.setPen(QPen(LiveColors::hairline, 1));
     p.setBrush(kPopBackground);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Tokens::radiusMd, Tokens::radiusMd);
 }
