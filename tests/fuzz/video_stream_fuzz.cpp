@@ -70,15 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int reads = 1 + (data[1] & 0x0f);
     if (size < 2 + 4 * size_t(reads))
         return 0;
-    const uint8_t *spec = data + 2;
-    const QByteArray file(reinterpret_cast<const char *>(spec + 4 * reads), qsizetype(size - 2 - 4 * reads));
+    const uint8_t *steps = data + 2;
+    const QByteArray file(reinterpret_cast<const char *>(steps + 4 * reads), qsizetype(size - 2 - 4 * reads));
     const qint64 length = file.size();
 
     QList<Read> plan;
     qint64 end = 0;
     for (int i = 0; i < reads; ++i) {
-        const quint32 a = spec[4 * i] | spec[4 * i + 1] << 8;
-        const quint32 b = spec[4 * i + 2] | spec[4 * i + 3] << 8;
+        const quint32 a = steps[4 * i] | steps[4 * i + 1] << 8;
+        const quint32 b = steps[4 * i + 2] | steps[4 * i + 3] << 8;
         qint64 at = anyOrder ? (b & 0x8000 ? -1 : qint64(a) % (length + 1)) : -1;
         const qint64 from = at < 0 ? end : at;
         const qint64 n = std::min<qint64>(anyOrder ? qint64(b & 0x7fff) : qint64(a % 1024), length - from);
