@@ -24,4 +24,23 @@ QUrl BuildInfo::downloadsUrl()
 }
 QString BuildInfo::caFile() { return qEnvironmentVariable("TAMVO_CA_FILE"); }
 
+bool BuildInfo::isFetchable(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const bool apiSecure = apiUrl().scheme().toLower() != QLatin1String("http");
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && !apiSecure));
+}
+
+bool BuildInfo::isServiceOrigin(const QUrl &url)
+{
+    const auto sameOrigin = [&url](const QUrl &service) {
+        const QString scheme = service.scheme().toLower();
+        const int port = scheme == QLatin1String("https") ? 443 : 80;
+        return url.isValid() && !url.host().isEmpty() && url.scheme().toLower() == scheme
+               && url.host().toLower() == service.host().toLower() && url.port(port) == service.port(port);
+    };
+    return sameOrigin(apiUrl()) || sameOrigin(downloadsUrl());
+}
+
 } // namespace tamvo

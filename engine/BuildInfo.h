@@ -17,6 +17,12 @@ struct TAMVO_ENGINE_EXPORT BuildInfo {
     static QUrl downloadsUrl();
     // TAMVO_CA_FILE: extra certificate authorities to trust, or empty.
     static QString caFile();
+    // An address the app may fetch media from: http(s) with a host, and
+    // https whenever the API is (plain http only for a local service).
+    static bool isFetchable(const QUrl &url);
+    // The address's scheme, host and port are the API's or the downloads
+    // host's.
+    static bool isServiceOrigin(const QUrl &url);
 };
 
 } // namespace tamvo

@@ -8,7 +8,7 @@
 //
 // Serves HTTPS on 127.0.0.1 only, plus plain-HTTP copies of both hosts on
 // ports of their own that only hostile replies point at. Prints
-// {"ready":true,"api":P,"downloads":Q} once the hosts listen; ends when its
+// {"ready":true,"api":P,"downloads":Q,"plainDownloads":R} once the hosts listen; ends when its
 // stdin pipe closes or on SIGTERM/SIGINT.
 
 const fs = require('node:fs');
@@ -201,7 +201,8 @@ async function main() {
     process.stdin.resume();
   }
 
-  process.stdout.write(JSON.stringify({ ready: true, api: apiPort, downloads: downloadsPort }) + '\n');
+  const plainDownloadsPort = Number(new URL(store.plainDownloadsUrl).port);
+  process.stdout.write(JSON.stringify({ ready: true, api: apiPort, downloads: downloadsPort, plainDownloads: plainDownloadsPort }) + '\n');
 }
 
 main().catch((err) => {

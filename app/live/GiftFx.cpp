@@ -113,18 +113,22 @@ QString fxAddressOf(const std::optional<QJsonObject> &gift, const QString &key)
     return fxText(value);
 }
 
-// Downloads go only to the service's hosts or to an address the catalogue
-// lists: a gift record from another user cannot send the app elsewhere.
-bool fxFetchable(const QString &address)
+// Downloads go only to web addresses (https while the API is: the network
+// manager would also read file:, qrc: and data: addresses) on the service's
+// own hosts (scheme, host and port) or to an address the catalogue lists: a
+// gift record from another user cannot send the app elsewhere. Every
+// redirect is held to the same.
+bool fxFetchable(const QUrl &url)
 {
-    const QString host = QUrl(address).host().toLower();
-    if (!host.isEmpty() &&
-        (host == BuildInfo::apiUrl().host().toLower() || host == BuildInfo::downloadsUrl().host().toLower()))
+    if (!BuildInfo::isFetchable(url))
+        return false;
+    if (BuildInfo::isServiceOrigin(url))
         return true;
+    const QString address = url.toString(QUrl::FullyEncoded);
     if (const auto &catalogue = GiftCatalog::held())
         for (const QJsonValue &entry : *catalogue)
             for (const char *key : {"animationUrl", "soundUrl"})
-                if (fxText(entry.toObject().value(QLatin1String(key))) == address)
+                if (QUrl(fxText(entry.toObject().value(QLatin1String(key)))).toString(QUrl::FullyEncoded) == address)
                     return true;
     return false;
 }
@@ -132,15 +136,6 @@ bool fxFetchable(const QString &address)
 bool fxIsSound(const QString &fileName)
 {
     return fileName.endsWith(QLatin1String(".m4a"));
-}
-
-// Only web addresses are fetched: the network manager would also read
-// file:, qrc: and data: addresses.
-bool fxWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
 // The file is what its name says: an animated WebP or an ISO media (M4A).
@@ -157,7 +152,7 @@ void fxDownload(const QString &address, const QString &part, qint64 cap, FxDone 
     GiftFxState &s = fxState();
     const QUrl url(address);
     auto file = std::make_shared<QFile>(part);
-    if (!fxWebAddress(url) || !fxFetchable(address) || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!fxFetchable(url) || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QTimer::singleShot(0, &s.owner, [done] { done(false); });
         return;
     }
@@ -175,7 +170,7 @@ void fxDownload(const QString &address, const QString &part, qint64 cap, FxDone 
         const QUrl target = fetching->resolved(to);
         const bool downgrade = fetching->scheme().toLower() == QLatin1String("https")
                                && target.scheme().toLower() != QLatin1String("https");
-        if (fxWebAddress(target) && !downgrade) {
+        if (fxFetchable(target) && !downgrade) {
             *fetching = target;
             emit reply->redirectAllowed();
             return;

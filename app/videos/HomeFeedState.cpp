@@ -258,6 +258,11 @@ void HomeFeedState::append(QList<FeedItemRef> &list, const QList<QJsonObject> &r
         return;
     }
     for (const QJsonObject &row : rows) {
+        if (!VideoRecord::acceptable(row)) {
+            // Skipped by the service from now on, as if it had been shown.
+            m_seen << Json::id(row.value(QStringLiteral("id")));
+            continue;
+        }
         auto item = std::make_shared<FeedItem>();
         item->video = std::make_shared<VideoRecord>(row);
         item->lap = m_lap;

@@ -29,15 +29,6 @@ constexpr std::chrono::milliseconds kVideoReceiveTimeout{60000};
 
 // How much of a download waits in memory before it goes to the file.
 constexpr qint64 kVideoReadBuffer = 1024 * 1024;
-
-// https, or http only while the API itself is plain http (a local service).
-bool fetchableVideoUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    const bool apiSecure = BuildInfo::apiUrl().scheme().toLower() != QLatin1String("http");
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && !apiSecure));
-}
 } // namespace
 
 VideoCache *VideoCache::instance()
@@ -121,7 +112,7 @@ QFuture<QString> VideoCache::preload(const QString &url)
     };
     const QString hit = cached(url);
     const QString dir = folder();
-    if (!hit.isEmpty() || dir.isEmpty() || !fetchableVideoUrl(QUrl(url))) {
+    if (!hit.isEmpty() || dir.isEmpty() || !BuildInfo::isFetchable(QUrl(url))) {
         // Answered on the next turn of the loop, like a download.
         QTimer::singleShot(0, self, [finish, hit] { finish(hit); });
         return future;

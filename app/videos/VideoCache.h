@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/media/VideoContainer.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QObject>
@@ -21,9 +23,8 @@ class VideoCache : public QObject {
 public:
     static constexpr qint64 trimAbove = 600LL * 1024 * 1024;
     static constexpr qint64 trimTo = 480LL * 1024 * 1024;
-    // No video the service takes is larger (its upload limit): a bigger
-    // download stops.
-    static constexpr qint64 maxBytes = 300LL * 1024 * 1024;
+    // No video the service takes is larger: a bigger download stops.
+    static constexpr qint64 maxBytes = media::maxVideoBytes;
 
     // Starts the background download of `url` unless one runs (then that
     // one); the file's path, or empty. An empty address gives empty at once.

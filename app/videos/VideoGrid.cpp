@@ -113,7 +113,8 @@ QList<VideoRef> gridRecords(const QJsonValue &rows)
 {
     QList<VideoRef> out;
     for (const QJsonValue &r : rows.toArray())
-        out << std::make_shared<VideoRecord>(r.toObject());
+        if (VideoRecord::acceptable(r.toObject()))
+            out << std::make_shared<VideoRecord>(r.toObject());
     return out;
 }
 

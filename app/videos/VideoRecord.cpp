@@ -1,10 +1,19 @@
 #include "videos/VideoRecord.h"
 
 #include "core/Json.h"
+#include "engine/BuildInfo.h"
+
+#include <QUrl>
 
 namespace tamvo::app {
 
 VideoRecord::VideoRecord(const QJsonObject &data, QObject *parent) : QObject(parent), m_data(data) {}
+
+bool VideoRecord::acceptable(const QJsonObject &row)
+{
+    const QString url = VideoRecord(row).url();
+    return url.isEmpty() || BuildInfo::isFetchable(QUrl(url));
+}
 
 QString VideoRecord::id() const
 {

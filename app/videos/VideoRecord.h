@@ -15,6 +15,10 @@ class VideoRecord : public QObject {
     Q_OBJECT
 public:
     explicit VideoRecord(const QJsonObject &data, QObject *parent = nullptr);
+    // Whether a row the service sent may become a record: its address, when
+    // it has one, is one the player fetches (https), never a local file.
+    // Rows that may not are dropped where they are read.
+    static bool acceptable(const QJsonObject &row);
 
     const QJsonObject &data() const { return m_data; }
     // The id as its text: 815, not 815.0.

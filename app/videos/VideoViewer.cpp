@@ -224,7 +224,7 @@ void openVideo(QWidget *context, const QString &videoId, bool openComments, cons
     QPointer<QWidget> place(context);
     Message::guard(context, Api::get(Api::path(QStringLiteral("/video/{}"), {videoId})),
                    [place, openComments, commentId](bool ok, const QJsonValue &reply) {
-                       if (!ok || !place || !reply.isObject())
+                       if (!ok || !place || !reply.isObject() || !VideoRecord::acceptable(reply.toObject()))
                            return;
                        auto video = std::make_shared<VideoRecord>(reply.toObject());
                        openPage(place, new DarkWorld(new VideoViewer({video}, 0, openComments, commentId)));

@@ -58,4 +58,83 @@ VideoContainer videoContainerOf(const QByteArray &head)
     return VideoContainer::none;
 }
 
+bool VideoStreamCheck::refuse()
+{
+    m_refused = true;
+    return false;
+}
+
+bool VideoStreamCheck::declare(qint64 length)
+{
+    if (length > m_cap)
+        return refuse();
+    return !m_refused;
+}
+
+bool VideoStreamCheck::pass(qint64 offset, const char *data, qint64 size)
+{
+    if (m_refused)
+        return false;
+    if (offset < 0)
+        offset = m_end;
+    size = std::max<qint64>(size, 0);
+    m_end = offset + size;
+    m_read += size;
+    if (m_read > m_cap)
+        return refuse();
+    if (m_head.size() < isoHeadBytes) {
+        // The start must arrive in one piece: a buffer that leaves a gap
+        // before it, or disagrees with what came, is not checked but refused.
+        const qint64 have = m_head.size();
+        if (offset > have)
+            return refuse();
+        const qint64 overlap = std::min(have - offset, size);
+        if (QByteArrayView(data, overlap) != QByteArrayView(m_head).sliced(offset, overlap))
+            return refuse();
+        m_head.append(data + overlap, std::min<qint64>(size - overlap, isoHeadBytes - have));
+        if (!mayBeIsoMedia(m_head))
+            return refuse();
+    }
+    walkBoxes(offset, data, size);
+    return !m_refused;
+}
+
+// Reads each top-level box's size where its header passes; a box read out
+// of order is not followed until its header comes.
+void VideoStreamCheck::walkBoxes(qint64 offset, const char *data, qint64 size)
+{
+    while (m_box >= 0) {
+        const qint64 at = m_box + m_boxHead.size();
+        if (at < offset || at >= offset + size)
+            return;
+        const qint64 needed = m_boxHead.size() < 8 ? 8 : 16;
+        m_boxHead.append(data + (at - offset), std::min(needed - m_boxHead.size(), offset + size - at));
+        if (m_boxHead.size() < needed)
+            return;
+        const auto be = [this](int from, int n) {
+            quint64 v = 0;
+            for (int i = from; i < from + n; ++i)
+                v = v << 8 | quint8(m_boxHead.at(i));
+            return v;
+        };
+        quint64 boxSize = be(0, 4);
+        if (boxSize == 1 && needed == 8)
+            continue; // a 64-bit size follows the type
+        if (boxSize == 1)
+            boxSize = be(8, 8);
+        if (boxSize > quint64(m_cap)) {
+            refuse();
+            return;
+        }
+        // Size 0 runs to the end of the file; a size below its own header
+        // is no box to follow (the demuxer judges it).
+        if (boxSize < quint64(needed)) {
+            m_box = -1;
+            return;
+        }
+        m_box += qint64(boxSize);
+        m_boxHead.clear();
+    }
+}
+
 } // namespace tamvo::media

@@ -22,7 +22,11 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
+#include <limits>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamvo::media {
 
@@ -79,6 +83,9 @@ void onSourceSetup(GstElement *, GstElement *source, gpointer data)
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onSourceData, data, nullptr);
         gst_object_unref(pad);
     }
+    // A redirect is judged before it is followed (see checkHeaders).
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "automatic-redirect"))
+        g_object_set(source, "automatic-redirect", FALSE, nullptr);
     if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "tls-database"))
         return;
     if (GTlsDatabase *db = playerTlsDatabase())
@@ -142,14 +149,37 @@ void onElementSetup(GstElement *, GstElement *element, gpointer)
         g_object_set(element, "direct-rendering", FALSE, nullptr);
 }
 
-// https, or http only while the API itself is plain http (a local service).
-bool playableUrl(const QUrl &url)
+// A header of the source's reply, whatever case the server wrote it in.
+const gchar *headerOf(const GstStructure *headers, const char *name)
 {
-    const QString scheme = url.scheme().toLower();
-    const bool apiSecure = BuildInfo::apiUrl().scheme().toLower() != QLatin1String("http");
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && !apiSecure));
+    for (int i = 0, n = headers ? gst_structure_n_fields(headers) : 0; i < n; ++i) {
+        const gchar *field = gst_structure_nth_field_name(headers, i);
+        if (g_ascii_strcasecmp(field, name) == 0)
+            return gst_structure_get_string(headers, field);
+    }
+    return nullptr;
 }
+
+// The length a reply declares: its body's, or the whole file's when it
+// carries a range ("bytes 0-99/1000"); -1 when it says none.
+qint64 declaredLength(const GstStructure *headers)
+{
+    qint64 length = -1;
+    if (const gchar *body = headerOf(headers, "Content-Length"))
+        length = QByteArray(body).trimmed().toLongLong();
+    if (const gchar *range = headerOf(headers, "Content-Range")) {
+        const QByteArray text(range);
+        const qsizetype slash = text.lastIndexOf('/');
+        bool ok = false;
+        const qint64 whole = slash >= 0 ? text.mid(slash + 1).trimmed().toLongLong(&ok) : 0;
+        if (ok)
+            length = std::max(length, whole);
+    }
+    return length;
+}
+
+// More redirects than this in a row end the start.
+constexpr int kMaxRedirects = 5;
 
 } // namespace
 
@@ -167,9 +197,11 @@ struct PlayerShared {
     // Set once the source went somewhere it may not, or its bytes are not a
     // video: nothing more it reads reaches the demuxer.
     std::atomic<bool> refused{false};
+    // Set once the source met a redirect that may be followed: its error
+    // that follows is not the player's.
+    std::atomic<bool> redirecting{false};
     std::mutex headMutex;
-    QByteArray head; // the stream's first bytes until the check is done
-    bool headChecked = false;
+    VideoStreamCheck check;
 
     void refuse(const QString &text)
     {
@@ -178,36 +210,51 @@ struct PlayerShared {
         post([text](VideoPlayer *p) { p->onError(text); });
     }
 
-    // A redirect keeps to http(s) and never goes from https to http.
-    void checkHeaders(const GstStructure *headers)
+    // Runs before the source reads a body. A redirect is not followed by
+    // the source itself: one to an address the player may play (never from
+    // https to http) starts the player again there. A body longer than any
+    // video is not read.
+    void checkHeaders(const GstStructure *message)
     {
-        const gchar *to = gst_structure_get_string(headers, "redirection-uri");
-        if (!to)
+        guint status = 0;
+        gst_structure_get_uint(message, "http-status-code", &status);
+        const GstStructure *headers = nullptr;
+        if (const GValue *v = gst_structure_get_value(message, "response-headers"); v && GST_VALUE_HOLDS_STRUCTURE(v))
+            headers = gst_value_get_structure(v);
+        if (status >= 300 && status <= 399) {
+            const gchar *from = gst_structure_get_string(message, "uri");
+            const gchar *location = headerOf(headers, "Location");
+            const QUrl to = QUrl(QString::fromUtf8(from ? from : "")).resolved(QUrl(QString::fromUtf8(location ? location : "")));
+            if (!location || !BuildInfo::isFetchable(to) || (secure && to.scheme().toLower() != QLatin1String("https")))
+                return refuse(QStringLiteral("the video's address was redirected to one that is not allowed"));
+            if (!redirecting.exchange(true))
+                post([to](VideoPlayer *p) { p->onRedirect(to); });
             return;
-        const QString scheme = QUrl(QString::fromUtf8(to)).scheme().toLower();
-        if (scheme != QLatin1String("https") && (secure || scheme != QLatin1String("http")))
-            refuse(QStringLiteral("the video's address was redirected to one that is not allowed"));
+        }
+        std::lock_guard lock(headMutex);
+        if (status >= 200 && status <= 299 && !check.declare(declaredLength(headers)))
+            refuse(QStringLiteral("the video is larger than any the service takes"));
     }
 
     // The first bytes must open ISO media: no playlist, page or other
     // container is followed or read further. Each buffer is checked before
-    // it passes, so nothing but a possible start of a video goes through.
+    // it passes, so nothing but a possible start of a video goes through;
+    // neither does a box or a body larger than any video.
     void checkData(GstBuffer *buffer)
     {
-        std::lock_guard lock(headMutex);
-        if (headChecked)
-            return;
-        const guint64 offset = GST_BUFFER_OFFSET(buffer);
-        if (offset != GST_BUFFER_OFFSET_NONE && offset != guint64(head.size()))
-            return;
         GstMapInfo map;
         if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
-            return;
-        head.append(reinterpret_cast<const char *>(map.data), qsizetype(std::min<gsize>(map.size, gsize(isoHeadBytes - head.size()))));
+            return refuse(QStringLiteral("the video could not be read"));
+        const guint64 offset = GST_BUFFER_OFFSET(buffer);
+        bool ok = false;
+        {
+            std::lock_guard lock(headMutex);
+            ok = check.pass(offset == GST_BUFFER_OFFSET_NONE ? -1 : qint64(offset),
+                            reinterpret_cast<const char *>(map.data), qint64(map.size));
+        }
         gst_buffer_unmap(buffer, &map);
-        if (!mayBeIsoMedia(head))
-            refuse(QStringLiteral("the file is not a video"));
-        headChecked = head.size() >= isoHeadBytes;
+        if (!ok)
+            refuse(QStringLiteral("the file is not a video the player takes"));
     }
 
     template <typename F> void post(F fn)
@@ -222,6 +269,8 @@ struct PlayerShared {
         auto *self = static_cast<PlayerShared *>(data);
         switch (GST_MESSAGE_TYPE(msg)) {
         case GST_MESSAGE_ERROR: {
+            if (self->redirecting)
+                break; // the source's own failure to follow it
             const QString text = gst::errorText(msg);
             self->post([text](VideoPlayer *p) { p->onError(text); });
             break;
@@ -258,9 +307,9 @@ namespace {
 GstPadProbeReturn onSourceData(GstPad *, GstPadProbeInfo *info, gpointer data)
 {
     auto *shared = static_cast<PlayerShared *>(data);
-    if (GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && !shared->refused)
+    if (GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && !shared->refused && !shared->redirecting)
         shared->checkData(buffer);
-    if (!shared->refused)
+    if (!shared->refused && !shared->redirecting)
         return GST_PAD_PROBE_OK;
     GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
     return GST_PAD_PROBE_DROP;
@@ -269,16 +318,16 @@ GstPadProbeReturn onSourceData(GstPad *, GstPadProbeInfo *info, gpointer data)
 
 VideoPlayer *VideoPlayer::file(const QString &path, QObject *parent)
 {
-    return new VideoPlayer(QUrl::fromLocalFile(path), parent);
+    return new VideoPlayer(QUrl::fromLocalFile(path), true, parent);
 }
 
 VideoPlayer *VideoPlayer::network(const QUrl &url, QObject *parent)
 {
-    return new VideoPlayer(url, parent);
+    return new VideoPlayer(url, false, parent);
 }
 
-VideoPlayer::VideoPlayer(const QUrl &source, QObject *parent)
-    : QObject(parent), m_source(source), m_shared(std::make_shared<PlayerShared>())
+VideoPlayer::VideoPlayer(const QUrl &source, bool local, QObject *parent)
+    : QObject(parent), m_source(source), m_local(local), m_shared(std::make_shared<PlayerShared>())
 {
     m_shared->owner = this;
     m_shared->track->id = QStringLiteral("player-video");
@@ -310,8 +359,9 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
         return fail(QStringLiteral("the player was released"));
     if (m_shared->pipeline)
         return fail(QStringLiteral("already initialised"));
-    if (!m_source.isLocalFile() && !playableUrl(m_source))
-        return fail(QStringLiteral("only https addresses and local files are played"));
+    const QByteArray uri = openSource();
+    if (uri.isEmpty())
+        return;
     if (!gst::ensureInit())
         return fail(QStringLiteral("GStreamer is not available"));
     GstElement *playbin = gst_element_factory_make("playbin", nullptr);
@@ -345,7 +395,6 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
     // playbin prerolls its sinks together, so this one takes part.
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(audio), "async"))
         g_object_set(audio, "async", TRUE, nullptr);
-    const QByteArray uri = m_source.toEncoded();
     g_object_set(playbin, "uri", uri.constData(), "flags", kPlayFlags, "video-sink", video, "audio-sink", audio,
                  "volume", m_volume, nullptr);
     if (gst::hasFactory("scaletempo"))
@@ -365,6 +414,56 @@ void VideoPlayer::initialize(std::function<void(const MediaError &)> done)
     gst_bus_set_sync_handler(bus, PlayerShared::onMessage, m_shared.get(), nullptr);
     gst_object_unref(bus);
     if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        fail(QStringLiteral("the video could not be opened"));
+}
+
+// The address playbin reads, or empty after a failure. A local file is
+// opened here, without waiting on it (a pipe would block until a writer
+// came), and read through its descriptor only once it is a regular file.
+QByteArray VideoPlayer::openSource()
+{
+    if (!m_local) {
+        if (!BuildInfo::isFetchable(m_source)) {
+            fail(QStringLiteral("only https addresses and local files are played"));
+            return {};
+        }
+        m_shared->check = VideoStreamCheck(maxVideoBytes);
+        return m_source.toEncoded();
+    }
+    // The user's own file (or the cache's, capped as it came): no cap.
+    m_shared->check = VideoStreamCheck(std::numeric_limits<qint64>::max());
+    const QByteArray path = QFile::encodeName(m_source.toLocalFile());
+    m_fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+        fail(QStringLiteral("the video is not a file that can be read"));
+        return {};
+    }
+    return "fd://" + QByteArray::number(m_fd);
+}
+
+// Starts again at the address a redirect gave, checked already by the
+// source's header check; only before the first frame.
+void VideoPlayer::onRedirect(const QUrl &to)
+{
+    if (m_released || !m_shared->pipeline)
+        return;
+    if (m_initialized)
+        return onError(QStringLiteral("the video's address was redirected while it played"));
+    if (++m_redirects > kMaxRedirects)
+        return onError(QStringLiteral("the video's address was redirected too often"));
+    gst_element_set_state(m_shared->pipeline, GST_STATE_NULL);
+    {
+        std::lock_guard lock(m_shared->headMutex);
+        m_shared->check = VideoStreamCheck(maxVideoBytes);
+    }
+    m_shared->refused = false;
+    m_shared->redirecting = false;
+    const QByteArray uri = to.toEncoded();
+    g_object_set(m_shared->pipeline, "uri", uri.constData(), nullptr);
+    if (gst_element_set_state(m_shared->pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         fail(QStringLiteral("the video could not be opened"));
 }
 
@@ -583,6 +682,8 @@ void VideoPlayer::release()
     }
     // Stopped before the handler goes, so no message arrives without it.
     gst::release(pipeline);
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
     m_initDone = nullptr;
     if (m_seekDone)
         std::exchange(m_seekDone, nullptr)(false);

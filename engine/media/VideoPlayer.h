@@ -21,12 +21,14 @@ struct PlayerShared;
 
 // Plays one video file or http(s) address on GStreamer's playbin. Its picture
 // is the video track of `stream()` (show it with a VideoRenderer); its sound
-// goes to the engine's output. Addresses other than http(s) and local files
-// are refused. Times are whole microseconds. GUI thread only.
+// goes to the engine's output. Times are whole microseconds. GUI thread only.
 class TAMVO_ENGINE_EXPORT VideoPlayer : public QObject {
     Q_OBJECT
 public:
+    // A regular file on disk (anything else, a pipe say, is refused).
     static VideoPlayer *file(const QString &path, QObject *parent = nullptr);
+    // A web address: https (plain http only while the API is); a local
+    // file's address is refused.
     static VideoPlayer *network(const QUrl &url, QObject *parent = nullptr);
     ~VideoPlayer() override;
 
@@ -76,8 +78,10 @@ signals:
     void changed();
 
 private:
-    VideoPlayer(const QUrl &source, QObject *parent);
+    VideoPlayer(const QUrl &source, bool local, QObject *parent);
     friend struct PlayerShared;
+    QByteArray openSource();
+    void onRedirect(const QUrl &to);
     void onAsyncDone();
     void onEos();
     void onError(const QString &text);
@@ -88,6 +92,9 @@ private:
     void fail(const QString &text);
 
     QUrl m_source;
+    bool m_local = false;
+    int m_fd = -1; // the local file, open while the pipeline reads it
+    int m_redirects = 0;
     std::shared_ptr<PlayerShared> m_shared;
     QPointer<MediaStream> m_stream;
     QTimer *m_tick = nullptr;

@@ -7,6 +7,9 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/media/VideoRenderer.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 using namespace tamvo::media;
 using tamvo::test::ServiceFixture;
 
@@ -107,6 +110,8 @@ private slots:
         QTest::newRow("empty") << QUrl();
         // The stand-in's API is https: a plain-http video is not played.
         QTest::newRow("http") << QUrl("http://127.0.0.1:1/a.mp4");
+        // A network player never reads the disk, even a real video there.
+        QTest::newRow("local file") << QUrl::fromLocalFile(QFINDTESTDATA("../../service/media/video/video-201.mp4"));
     }
     void refusesOtherAddresses()
     {
@@ -118,13 +123,16 @@ private slots:
         QVERIFY(!p->isInitialized());
     }
 
-    // Missing files and bodies that are no video fail the start instead of
-    // hanging. (A cut download is resumed by range requests.)
+    // Missing files, bodies that are no video and files that are no regular
+    // file fail the start instead of hanging (a pipe with no writer would
+    // block whoever opens it). (A cut download is resumed by range requests.)
     void failuresReachTheCaller_data()
     {
         QTest::addColumn<QString>("what");
         QTest::newRow("404") << "missing";
         QTest::newRow("not a video") << "text";
+        QTest::newRow("a pipe") << "fifo";
+        QTest::newRow("a folder") << "folder";
     }
     void failuresReachTheCaller()
     {
@@ -132,6 +140,12 @@ private slots:
         std::unique_ptr<VideoPlayer> p;
         if (what == "missing") {
             p.reset(VideoPlayer::network(clip("nothing.mp4")));
+        } else if (what == "fifo") {
+            const QString f = dir.filePath("pipe.mp4");
+            QVERIFY(::mkfifo(QFile::encodeName(f).constData(), 0600) == 0 || errno == EEXIST);
+            p.reset(VideoPlayer::file(f));
+        } else if (what == "folder") {
+            p.reset(VideoPlayer::file(dir.path()));
         } else {
             const QString f = dir.filePath("text.mp4");
             QFile out(f);
@@ -148,7 +162,9 @@ private slots:
 
     // Only ISO media is played, and only from where it was asked for: a
     // playlist (here of the clip's own local file), a text body or a
-    // redirect to plain http fails the start; so does a local playlist.
+    // redirect to plain http fails the start, the last before anything is
+    // asked of the plain host; so does a local playlist. A body declared
+    // larger than any video fails it before it is read.
     void keepsToItsMedia_data()
     {
         QTest::addColumn<QString>("mode");
@@ -156,6 +172,7 @@ private slots:
         QTest::newRow("text") << "text";
         QTest::newRow("redirect to http") << "downgrade";
         QTest::newRow("local playlist") << "local";
+        QTest::newRow("2 GB declared") << "huge";
     }
     void keepsToItsMedia()
     {
@@ -177,6 +194,25 @@ private slots:
         QVERIFY(initPlayer(p.get(), r));
         QVERIFY2(!r.error.isNull(), "played");
         QVERIFY(!p->isInitialized());
+        const QString https = service.apiUrl().authority();
+        for (const QJsonValue &request : service.requests("GET", "/media/video/video-201.mp4"))
+            QCOMPARE(request["headers"]["host"].toString(), https);
+    }
+
+    // A redirect on the web is followed by the player itself, once it was
+    // judged: the file plays from its new address.
+    void followsRedirectToHttps()
+    {
+        service.set({{"videoHostile", "moved"}});
+        std::unique_ptr<VideoPlayer> p(VideoPlayer::network(clip("video-201.mp4")));
+        InitResult r;
+        QVERIFY(initPlayer(p.get(), r));
+        QVERIFY2(r.error.isNull(), qPrintable(r.error.toString()));
+        QCOMPARE(p->size(), QSize(360, 640));
+        const QJsonArray asked = service.requests("GET", "/media/video/video-201.mp4");
+        QVERIFY(asked.size() >= 2);
+        QVERIFY(!asked.first()["query"].toObject().contains("moved"));
+        QVERIFY(asked.last()["query"].toObject().contains("moved"));
     }
 
     // A local file: accurate seeks settle where asked; a seek past the end

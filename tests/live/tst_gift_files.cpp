@@ -134,6 +134,9 @@ private slots:
         QTest::newRow("missing") << fx("nothing.webp") << "nothing.webp";
         QTest::newRow("redirect to a local file") << fx("to-file.webp") << "to-file.webp";
         QTest::newRow("redirect to plain http") << fx("to-http.webp") << "to-http.webp";
+        QTest::newRow("redirect to another host") << fx("to-other-host.webp") << "to-other-host.webp";
+        QTest::newRow("plain http on the service's host")
+            << service.plainDownloadsUrl().toString() + "/gift-fx/1.webp" << "";
         QTest::newRow("outside the service and the catalogue") << "https://127.0.0.2:1/x.webp" << "";
         QTest::newRow("local file") << "file:///etc/hostname" << "";
         QTest::newRow("data address") << "data:image/webp;base64,UklGRg==" << "";

@@ -84,6 +84,7 @@ bool ServiceFixture::start()
     }
     m_apiPort = ready.value("api").toInt();
     m_downloadsPort = ready.value("downloads").toInt();
+    m_plainDownloadsPort = ready.value("plainDownloads").toInt();
 
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.addCaCertificates(caFile());
@@ -94,6 +95,11 @@ bool ServiceFixture::start()
 QUrl ServiceFixture::apiUrl() const
 {
     return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(m_apiPort));
+}
+
+QUrl ServiceFixture::plainDownloadsUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_plainDownloadsPort));
 }
 
 QUrl ServiceFixture::downloadsUrl() const

@@ -24,6 +24,8 @@ public:
 
     QUrl apiUrl() const;
     QUrl downloadsUrl() const;
+    // The plain-http copy of the downloads host, for hostile addresses.
+    QUrl plainDownloadsUrl() const;
     QString caFile() const;
 
     // Points the client under test at this service (TAMVO_API_URL,
@@ -53,6 +55,7 @@ private:
     QNetworkAccessManager m_nam;
     int m_apiPort = 0;
     int m_downloadsPort = 0;
+    int m_plainDownloadsPort = 0;
     QString m_error;
 };
 

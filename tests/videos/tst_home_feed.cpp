@@ -137,6 +137,25 @@ private slots:
         QVERIFY(!lastFeedQuery(f.service).contains("skip"));
     }
 
+    // A row whose address is not a web video (a local file, a pipe, plain
+    // http) is dropped as it is read; a row with no address stays on its
+    // cover.
+    void dropsRowsThatAreNoWebVideo()
+    {
+        const QString web = f.service.apiUrl().toString() + "/media/video/video-201.mp4";
+        f.service.set({{"feedReply", QJsonObject{{"rows", QJsonArray{
+            QJsonObject{{"id", 1}, {"url", web}, {"status", "READY"}},
+            QJsonObject{{"id", 2}, {"url", "file:///tmp/feed-pipe"}, {"status", "READY"}},
+            QJsonObject{{"id", 3}, {"url", "http://127.0.0.1:1/video.mp4"}, {"status", "READY"}},
+            QJsonObject{{"id", 4}, {"url", "/tmp/video.mp4"}, {"status", "READY"}},
+            QJsonObject{{"id", 5}, {"status", "PROCESSING"}},
+        }}}}});
+        auto *home = feed();
+        HomeFeedState *s = home->state();
+        QTRY_VERIFY(s->items().has_value());
+        QCOMPARE(feedKeys(s).filter(QRegularExpression("^v:")), QStringList({"v:0:1", "v:0:5"}));
+    }
+
     // Only broadcasts: in the service's order, then laps until four follow.
     void broadcastsOnlyFillByLaps()
     {

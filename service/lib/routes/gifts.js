@@ -1,8 +1,8 @@
 'use strict';
 // Gift effect files on the downloads host: "/gift-fx/<n>.webp" is an
 // animation, "/gift-fx/<n>.m4a" a sound, and a few names misbehave on
-// purpose (too big, not what they claim, redirected off the web or to
-// plain http). Real
+// purpose (too big, not what they claim, redirected off the web, to
+// plain http or to another host). Real
 // files come from the effect folder (make-gift-fx.sh); a number without one
 // gets a stand-in with a valid header that does not decode.
 
@@ -64,6 +64,12 @@ module.exports = function giftsRoutes(r, { fxDir, store }) {
         return bytes(302, Buffer.alloc(0), 'text/plain', { location: 'file:///etc/hostname' });
       case 'to-http.webp':
         return bytes(302, Buffer.alloc(0), 'text/plain', { location: `${store.plainDownloadsUrl}/gift-fx/1.webp` });
+      case 'to-other-host.webp': {
+        // The same file under another name of this host: another origin.
+        const other = new URL(store.downloadsUrl);
+        other.hostname = 'localhost';
+        return bytes(302, Buffer.alloc(0), 'text/plain', { location: `${other.origin}/gift-fx/1.webp` });
+      }
       case 'to-ok.webp':
         return bytes(302, Buffer.alloc(0), 'text/plain', { location: '/gift-fx/1.webp' });
       default:

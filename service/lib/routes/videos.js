@@ -34,10 +34,16 @@ module.exports = function videoRoutes(r, { store }) {
   // Test setting `videoHostile` answers the video files with: 'playlist' an
   // HLS playlist whose segment is the clip's local file, 'downgrade' a
   // redirect to the plain-HTTP copy of the API, 'text' a text body, 'huge' a
-  // declared 2 GB body that never comes.
+  // declared 2 GB body that never comes, 'moved' a redirect to the same file
+  // on this host (`?moved=1`).
   const hostileVideo = (ctx, name) => {
     const mode = store.settings.videoHostile;
     const { res } = ctx;
+    if (mode === 'moved' && ctx.query.moved === undefined) {
+      res.writeHead(302, { location: `/media/video/${name}?moved=1` });
+      res.end();
+      return true;
+    }
     if (mode === 'playlist') {
       const body = `#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:5.0,\nfile://${path.join(clips.DIR, name)}\n#EXT-X-ENDLIST\n`;
       res.writeHead(200, { 'content-type': 'application/vnd.apple.mpegurl', 'content-length': Buffer.byteLength(body) });
