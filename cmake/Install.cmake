@@ -32,3 +32,7 @@ function(tamvo_install_marker build component)
 endfunction()
 tamvo_install_marker(${TAMVO_BUILD_NUMBER} tamvo)
 
+# Laid over an install, the component `later_build` makes it the next build:
+# the update test's second package (see engine/CMakeLists.txt).
+install(TARGETS tamvo_engine_next LIBRARY DESTINATION . COMPONENT later_build EXCLUDE_FROM_ALL)
+tamvo_install_marker(${TAMVO_NEXT_BUILD_NUMBER} later_build EXCLUDE_FROM_ALL)
