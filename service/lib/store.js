@@ -13,6 +13,7 @@ const DEFAULT_SETTINGS = () => ({
   fail: {}, // path or route pattern (or realtime event) -> forced failure
   manifest: {}, // merged over the update manifest; a null value drops the key
   downloadNoLength: false, // send the update file without content-length
+  releaseDir: null, // a folder ./dev package wrote: its manifest and archive are served
   keyFramesOnRequest: false, // watchers lose the key frames they did not ask for
 });
 

@@ -177,6 +177,29 @@ test('update manifest names a file with its SHA-256', async () => {
   assert.equal(crypto.createHash('sha256').update(file.buf).digest('hex'), m.json.sha256);
 });
 
+test('a release folder is served in place of the made-up update', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tamvo-release-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const archive = Buffer.from('not really a tarball');
+  fs.writeFileSync(path.join(dir, 'tamvo-2.0.0-linux-x86_64.tar.gz'), archive);
+  const sha = crypto.createHash('sha256').update(archive).digest('hex');
+  const manifest = { build: 7, version: '2.0.0', notes: '', file: 'tamvo-2.0.0-linux-x86_64.tar.gz', sha256: sha };
+  fs.writeFileSync(path.join(dir, 'latest-macos.json'), JSON.stringify(manifest));
+  fs.writeFileSync(path.join(os.tmpdir(), 'tamvo-outside.txt'), 'outside');
+  await request('POST', '/__test/set', { body: { releaseDir: dir } });
+  t.after(() => request('POST', '/__test/reset'));
+
+  const m = await request('GET', '/downloads/latest-macos.json?t=1', { port: ready.downloads });
+  assert.deepEqual(m.json, manifest);
+  const file = await request('GET', `/downloads/${manifest.file}`, { port: ready.downloads });
+  assert.equal(file.status, 200);
+  assert.deepEqual(file.buf, archive);
+  for (const name of ['..%2Ftamvo-outside.txt', '%2E%2E', 'missing.tar.gz']) {
+    const r = await request('GET', `/downloads/${name}`, { port: ready.downloads });
+    assert.equal(r.status, 404, name);
+  }
+});
+
 test('realtime handshake: signed-in and guest accepted, bad token or language refused', async (t) => {
   await request('POST', '/__test/reset');
   const token = await login();

@@ -1,9 +1,13 @@
 'use strict';
 // The downloads host: the desktop update manifest and the file it names.
 // The demo build is low on purpose, so a fresh client is offered nothing until
-// a test raises it with /__test/set {"manifest": {"build": ...}}.
+// a test raises it with /__test/set {"manifest": {"build": ...}}. With the
+// setting `releaseDir` it serves a real release instead: the folder that
+// `./dev package` writes (its latest-macos.json and the archive it names).
 
 const crypto = require('node:crypto');
+const fs = require('node:fs');
+const path = require('node:path');
 const zlib = require('node:zlib');
 const { fail, json, bytes, MSG_NOT_FOUND } = require('../http');
 
@@ -48,14 +52,25 @@ module.exports = function downloadsRoutes(r, { store }) {
   const archive = demoArchive();
   const sha256 = crypto.createHash('sha256').update(archive).digest('hex');
 
+  // A file of the release folder by its plain name, or null.
+  function releaseFile(name) {
+    const dir = store.settings.releaseDir;
+    if (!dir || !name || name !== path.basename(name) || name === '.' || name === '..') return null;
+    const file = path.join(dir, name);
+    return fs.existsSync(file) && fs.statSync(file).isFile() ? file : null;
+  }
+
   function manifest() {
-    const m = {
-      build: DEMO_BUILD,
-      version: DEMO_VERSION,
-      notes: 'Melhorias de estabilidade e desempenho.',
-      file: DEMO_FILE,
-      sha256,
-    };
+    const released = releaseFile('latest-macos.json');
+    const m = released
+      ? JSON.parse(fs.readFileSync(released, 'utf8'))
+      : {
+          build: DEMO_BUILD,
+          version: DEMO_VERSION,
+          notes: 'Melhorias de estabilidade e desempenho.',
+          file: DEMO_FILE,
+          sha256,
+        };
     for (const [k, v] of Object.entries(store.settings.manifest || {})) {
       if (v === null) delete m[k];
       else m[k] = v;
@@ -68,8 +83,15 @@ module.exports = function downloadsRoutes(r, { store }) {
   r.route('GET', '/downloads/mirror/latest-macos.json', () => json(200, manifest()));
 
   r.route('GET', '/downloads/:file', (ctx) => {
-    if (ctx.params.file !== DEMO_FILE) throw fail(404, MSG_NOT_FOUND);
-    const reply = bytes(200, archive, 'application/gzip');
+    let body = archive;
+    if (store.settings.releaseDir) {
+      const file = releaseFile(ctx.params.file);
+      if (!file) throw fail(404, MSG_NOT_FOUND);
+      body = fs.readFileSync(file);
+    } else if (ctx.params.file !== DEMO_FILE) {
+      throw fail(404, MSG_NOT_FOUND);
+    }
+    const reply = bytes(200, body, 'application/gzip');
     if (store.settings.downloadNoLength) reply.chunked = true;
     return reply;
   });
