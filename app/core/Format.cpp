@@ -91,7 +91,7 @@ QString Format::plain(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Double:
-        return Json::numberText(value.toDouble());
+        return Json::numberText(value);
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Bool:
