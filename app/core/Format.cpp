@@ -144,7 +144,8 @@ QString Format::compact(const QJsonValue &value)
 
 QString Format::money(const QJsonValue &centavos)
 {
-    const double amount = jsonNumber(centavos) / 100.0;
+    // Read as what is charged is read: "1500" shows what it costs.
+    const double amount = double(Json::amount(centavos, 0)) / 100.0;
     const QString number = grouped(std::fabs(amount), 2, 2);
     const QString sign = amount < 0 ? QStringLiteral("-") : QString();
     const QString code = I18n::instance()->code();

@@ -18,7 +18,8 @@ public:
     // The short compact form, three significant digits, no grouping.
     static QString compact(const QJsonValue &value);
     static QString compact(double value) { return compact(QJsonValue(value)); }
-    // Centavos as reais: R$ 1.234,56 (pt), R$1,234.56 (en), 1.234,56 R$ (es).
+    // Centavos as reais: R$ 1.234,56 (pt), R$1,234.56 (en), 1.234,56 R$ (es),
+    // read as Json::amount reads what is charged (numeric text included).
     static QString money(const QJsonValue &centavos);
     static QString money(qint64 centavos) { return money(QJsonValue(centavos)); }
     // An ISO 8601 date or date-time in local time; null when not a date.

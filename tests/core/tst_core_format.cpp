@@ -67,6 +67,8 @@ private slots:
         QTest::newRow("pt null") << "pt" << QJsonValue() << QString("R$") + nbsp + "0,00";
         QTest::newRow("pt five centavos") << "pt" << QJsonValue(5) << QString("R$") + nbsp + "0,05";
         QTest::newRow("en negative") << "en" << QJsonValue(-250) << "-R$2.50";
+        QTest::newRow("pt numeric text, as charged") << "pt" << QJsonValue("1500") << QString("R$") + nbsp + "15,00";
+        QTest::newRow("pt text no number") << "pt" << QJsonValue("abc") << QString("R$") + nbsp + "0,00";
     }
     void money()
     {
