@@ -37,10 +37,14 @@ QList<AdminWithdrawals *> &livePages()
     return *pages;
 }
 
+// The requester's texts as their places show them.
+QString holderOf(const QJsonObject &row) { return AdminList::shown(row, "holderName", Format::nameLimit); }
+QString keyTypeOf(const QJsonObject &row) { return AdminList::shown(row, "pixKeyType", Format::keyLimit); }
+QString keyOf(const QJsonObject &row) { return AdminList::shown(row, "pixKey", Format::keyLimit); }
+
 QString pixLine(const QJsonObject &row)
 {
-    return t(QStringLiteral("Pix {0}: {1}"),
-             {Withdraw::keyTypeLabel(AdminList::field(row, "pixKeyType")), AdminList::field(row, "pixKey")});
+    return t(QStringLiteral("Pix {0}: {1}"), {Withdraw::keyTypeLabel(keyTypeOf(row)), keyOf(row)});
 }
 } // namespace
 
@@ -163,11 +167,11 @@ QWidget *AdminWithdrawals::card(const QJsonObject &row)
                                    AppTheme::body(Tokens::textSm, QFont::Bold), ColorRole::yellow),
                    0, Qt::AlignTop);
     column->addLayout(top);
-    column->addWidget(AdminList::text(QStringLiteral("withdrawalHolder"), AdminList::field(row, "holderName"), AppTheme::body(Tokens::textMd)));
+    column->addWidget(AdminList::text(QStringLiteral("withdrawalHolder"), holderOf(row), AppTheme::body(Tokens::textMd)));
     column->addWidget(AdminList::text(QStringLiteral("withdrawalPix"), pixLine(row), AppTheme::body(Tokens::textSm), ColorRole::muted));
     column->addWidget(AdminList::text(QStringLiteral("withdrawalTime"), Format::dateTime(row.value(QStringLiteral("createdAt"))),
                                       AppTheme::body(Tokens::textXs), ColorRole::dim));
-    const QString note = AdminList::field(row, "note");
+    const QString note = AdminList::shown(row, "note", Format::noteLimit);
     if (!note.isEmpty())
         column->addWidget(AdminList::text(QStringLiteral("withdrawalNote"), note, AppTheme::body(Tokens::textSm), ColorRole::muted));
     const QString status = AdminList::field(row, "status");
@@ -234,8 +238,7 @@ void AdminWithdrawals::authorize(const QJsonObject &row)
     Message::confirm(
         this, t(QStringLiteral("Autorizar saque")),
         t(QStringLiteral("Mandar {0} por Pix para {1} ({2}: {3})? O Efí só paga se a chave for do CPF/CNPJ do titular."),
-          {Format::money(row.value(QStringLiteral("amountCentavos"))), AdminList::field(row, "holderName"), AdminList::field(row, "pixKeyType"),
-           AdminList::field(row, "pixKey")}),
+          {Format::money(row.value(QStringLiteral("amountCentavos"))), holderOf(row), keyTypeOf(row), keyOf(row)}),
         t(QStringLiteral("Autorizar e pagar")), [self, id](bool yes) {
             if (!self)
                 return;
@@ -265,8 +268,7 @@ void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
                                          paid ? t(QStringLiteral("Já paguei")) : t(QStringLiteral("Recusar")),
                                          paid ? TamvoPalette::of(this).yellow : TamvoPalette::brandRed(), &body);
     body->addWidget(AdminList::text(QStringLiteral("withdrawalDialogAmount"),
-                                    t(QStringLiteral("{0} para {1}"), {Format::money(row.value(QStringLiteral("amountCentavos"))),
-                                                                       AdminList::field(row, "holderName")}),
+                                    t(QStringLiteral("{0} para {1}"), {Format::money(row.value(QStringLiteral("amountCentavos"))), holderOf(row)}),
                                     AppTheme::body(Tokens::textMd, QFont::Bold)));
     body->addWidget(AdminList::text(QStringLiteral("withdrawalDialogPix"), pixLine(row), AppTheme::body(Tokens::textSm), ColorRole::muted));
     Field *reason = nullptr;

@@ -125,7 +125,7 @@ QWidget *CatalogEditor::card(const QJsonObject &row)
     line->setContentsMargins(0, 0, 0, 0);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(AdminList::text(QStringLiteral("catalogName"), AdminList::field(row, QStringLiteral("name")),
+    column->addWidget(AdminList::text(QStringLiteral("catalogName"), AdminList::shown(row, "name", Format::nameLimit),
                                       AppTheme::body(Tokens::textMd, QFont::Bold)));
     column->addWidget(AdminList::text(QStringLiteral("catalogSubtitle"), m_config.subtitle ? m_config.subtitle(row) : QString(),
                                       AppTheme::body(13), ColorRole::muted));

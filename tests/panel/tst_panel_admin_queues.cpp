@@ -266,6 +266,36 @@ private slots:
         f.service.set({{"delayMs", QJsonValue::Null}});
     }
 
+    // Texts far past any real one (a 200,000-character holder, key and
+    // note) are cut to what their places show, in the card and in the
+    // confirmation, before anything is laid out.
+    void longTextsAreCut()
+    {
+        const QString huge(200000, QLatin1Char('x'));
+        int status = 0;
+        const QByteArray token = Session::instance()->token().toUtf8();
+        const QJsonObject made = f.service.call("POST", "/wallet/withdrawal",
+                                                {{"ownerType", "PLATFORM"}, {"amountCentavos", 5000}, {"pixKeyType", huge},
+                                                 {"pixKey", huge}, {"holderName", huge}, {"holderDocument", "11222333000181"}},
+                                                &status, token);
+        QCOMPARE(status, 200);
+        f.service.call("PUT", "/wallet/admin/withdrawal/4002", {{"status", "REJECTED"}, {"note", huge}}, &status, token);
+        QCOMPARE(status, 200);
+        auto *page = open<AdminWithdrawals>();
+        QWidget *card = cardOf(page->body(), page->rows(), made.value("id").toString());
+        QVERIFY(card);
+        QCOMPARE(card->findChild<TextView *>("withdrawalHolder")->text(), QString(60, QLatin1Char('x')) + QChar(0x2026));
+        QVERIFY(card->findChild<TextView *>("withdrawalPix")->text().size() < 200);
+        tap(buttonOf(card, "withdrawalAuthorize"));
+        QDialog *asked = formDialog("confirmDialog");
+        QVERIFY(asked);
+        QVERIFY(asked->findChild<QLabel *>("confirmBody")->text().size() < 400);
+        QVERIFY(tamvo::test::answerConfirm(f.nav, false));
+        page->choose("REJECTED");
+        QTRY_VERIFY(!page->isLoading() && cardOf(page->body(), page->rows(), "4002"));
+        QCOMPARE(cardOf(page->body(), page->rows(), "4002")->findChild<TextView *>("withdrawalNote")->text().size(), 501);
+    }
+
     void refusedAuthorisationGivesTheButtonsBack()
     {
         auto *page = open<AdminWithdrawals>();
