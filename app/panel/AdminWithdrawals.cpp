@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Session.h"
 #include "panel/WalletAdmin.h"
 #include "ui/Message.h"
 #include "ui/UiButtons.h"
@@ -24,11 +25,22 @@ constexpr char16_t kWithdrawalsInboxGlyph = 0xe156;
 constexpr char16_t kWithdrawalsShieldGlyph = 0xe8e8; // verified_user
 const char *const kWithdrawalIdProperty = "withdrawalId";
 
-// The withdrawal ids with an authorisation or mark on its way, and the
-// pages that show cards; both outlive any one page (and the program's end).
+// The withdrawal ids with an authorisation or mark on its way, the ids
+// authorised, marked paid or refused in this session (a page opened before
+// still lists them), and the pages that show cards; all outlive any one page
+// (and the program's end).
 QSet<QString> &callsOut()
 {
     static auto *ids = new QSet<QString>;
+    return *ids;
+}
+QSet<QString> &decided()
+{
+    static auto *ids = [] {
+        auto *made = new QSet<QString>;
+        QObject::connect(Session::instance(), &Session::clearing, Session::instance(), [made] { made->clear(); });
+        return made;
+    }();
     return *ids;
 }
 QList<AdminWithdrawals *> &livePages()
@@ -87,15 +99,15 @@ AdminWithdrawals::~AdminWithdrawals()
     livePages().removeOne(this);
 }
 
-bool AdminWithdrawals::inFlight(const QString &id)
+bool AdminWithdrawals::taken(const QString &id)
 {
-    return callsOut().contains(id);
+    return callsOut().contains(id) || decided().contains(id);
 }
 
 void AdminWithdrawals::send(const QString &id, const QString &path, const QJsonObject &body,
                             std::function<void(const QJsonValue &reply)> done)
 {
-    if (inFlight(id))
+    if (taken(id))
         return;
     callsOut().insert(id);
     for (AdminWithdrawals *page : livePages())
@@ -112,6 +124,8 @@ void AdminWithdrawals::send(const QString &id, const QString &path, const QJsonO
 void AdminWithdrawals::settle(const QString &id, bool ok)
 {
     callsOut().remove(id);
+    if (ok)
+        decided().insert(id);
     for (AdminWithdrawals *page : livePages()) {
         if (ok)
             page->load();
@@ -208,7 +222,7 @@ QWidget *AdminWithdrawals::card(const QJsonObject &row)
         buttons->addWidget(paid);
         column->addLayout(buttons);
     }
-    if (inFlight(AdminList::field(row, "id")))
+    if (taken(AdminList::field(row, "id")))
         for (PillButton *button : content->findChildren<PillButton *>())
             button->setEnabled(false);
     auto *panel = new Panel(content);
@@ -231,7 +245,7 @@ void AdminWithdrawals::setCardBusy(const QString &id, bool busy)
 void AdminWithdrawals::authorize(const QJsonObject &row)
 {
     const QString id = AdminList::field(row, "id");
-    if (inFlight(id))
+    if (taken(id))
         return;
     setCardBusy(id, true);
     QPointer<AdminWithdrawals> self(this);
@@ -243,7 +257,7 @@ void AdminWithdrawals::authorize(const QJsonObject &row)
             if (!self)
                 return;
             if (!yes) {
-                self->setCardBusy(id, inFlight(id));
+                self->setCardBusy(id, taken(id));
                 return;
             }
             self->send(id, Api::path(QStringLiteral("/wallet/admin/withdrawal/{}/authorize"), {id}), QJsonObject(),
@@ -259,7 +273,7 @@ void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
 {
     const QString id = AdminList::field(row, "id");
     const bool paid = status == QLatin1String("PAID");
-    if (inFlight(id))
+    if (taken(id))
         return;
     setCardBusy(id, true);
     QVBoxLayout *body = nullptr;
@@ -287,7 +301,7 @@ void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
         if (!self)
             return;
         if (code != QDialog::Accepted) {
-            self->setCardBusy(id, inFlight(id));
+            self->setCardBusy(id, taken(id));
             return;
         }
         // The note goes exactly as typed; always empty for a payment mark.
