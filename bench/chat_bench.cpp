@@ -2,7 +2,7 @@
 // list (one 60 Hz step of 120 px a frame, painted whole at 760 x 800) and
 // the merge of a realtime reload (40 messages, half of them held already)
 // into it. Both report p95 next to Google Benchmark's mean. Then the cost of
-// one older page (40 messages) reaching a list that holds 15,000 or 100,000.
+// one older page (40 messages) reaching a list that holds 1,700 to 100,000.
 
 #include "BenchOffline.h"
 #include "BenchStats.h"
@@ -167,7 +167,7 @@ void BM_OlderPage(benchmark::State &state)
     state.counters["p95_wall_ms"] = p95Of(pages);
     state.counters["p95_cpu_ms"] = p95Of(cpu);
 }
-BENCHMARK(BM_OlderPage)->Arg(15000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OlderPage)->Arg(1700)->Arg(15000)->Arg(50000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "core/Api.h"
 #include "core/Realtime.h"
 #include "core/Session.h"
+#include "live/GiftCatalog.h"
 #include "room/LivePage.h"
 #include "room/LiveRoom.h"
 #include "media/LiveMediaViewer.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
@@ -107,6 +109,23 @@ void BM_CrowdFrames(benchmark::State &state)
 }
 BENCHMARK(BM_CrowdFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The longest the user-interface thread went without running a 1 ms tick,
+// from its making on.
+struct StallWatch {
+    double longest = 0;
+    QElapsedTimer last;
+    QTimer tick;
+    StallWatch()
+    {
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            longest = std::max(longest, last.nsecsElapsed() / 1e6);
+            last.restart();
+        });
+        last.start();
+        tick.start(1);
+    }
+};
+
 // 10,000 `live:likes` of six likes of others each, in one go: the longest the
 // user-interface thread is busy while they arrive and their hearts float.
 void BM_LikesFlood(benchmark::State &state)
@@ -116,27 +135,73 @@ void BM_LikesFlood(benchmark::State &state)
     LiveRoom *room = page->room();
     for (auto _ : state) {
         const qint64 from = room->state().likes;
-        double longest = 0;
-        QElapsedTimer all, last;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, last.nsecsElapsed() / 1e6);
-            last.restart();
-        });
+        QElapsedTimer all;
         all.start();
-        last.start();
-        tick.start(1);
+        StallWatch watch;
         g_roomService->emitEvent(QStringLiteral("live:likes"),
                                  QJsonObject{{"liveId", "101"}, {"added", 6}, {"likes", double(from + 60000)}},
                                  QStringLiteral("live:101"), 10000);
         // Long enough for the flood to arrive and its hearts to float away.
         while (room->state().likes < from + 60000 || all.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        state.counters["stall_ms"] = longest;
+        state.counters["stall_ms"] = watch.longest;
     }
     g_roomNav->pop();
 }
 BENCHMARK(BM_LikesFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10,000 chat lines (0) or gifts (1) of fifty senders in one go, no two in a
+// row alike (so no gift folds into a combo and the gift queue stays full):
+// the longest the user-interface thread is busy while they arrive, and the
+// time until the last one is in.
+void BM_LinesFlood(benchmark::State &state)
+{
+    constexpr int kLines = 10000;
+    const bool gifts = state.range(0) == 1;
+    std::optional<QJsonArray> catalogue;
+    GiftCatalog::load(g_roomNav, [&](const ApiResult &r) { catalogue = r.ok() ? r.value().toArray() : QJsonArray(); });
+    spin([&] { return catalogue.has_value(); }, 10000);
+    if (!catalogue || catalogue->isEmpty()) {
+        state.SkipWithError("no gift catalogue");
+        return;
+    }
+    auto *page = LivePage::open(g_roomNav, QStringLiteral("101"), {}, false);
+    spin([&] { return page->room() && page->room()->state().likes > 0; }, 20000);
+    LiveRoom *room = page->room();
+    int round = 0;
+    for (auto _ : state) {
+        QJsonArray lines;
+        const QString last = QStringLiteral("flood%1-%2").arg(round).arg(kLines - 1);
+        for (int i = 0; i < kLines; ++i) {
+            QJsonObject line{{"liveId", "101"},
+                             {"id", QStringLiteral("flood%1-%2").arg(round).arg(i)},
+                             {"user", QJsonObject{{"id", 5000 + i % 50}, {"nickname", QStringLiteral("Fã %1").arg(i % 50)}}}};
+            if (gifts) {
+                line.insert("type", "gift");
+                line.insert("gift", catalogue->at(i % catalogue->size()));
+                line.insert("quantity", 1);
+            } else {
+                line.insert("type", "chat");
+                line.insert("text", QStringLiteral("mensagem %1").arg(i));
+            }
+            lines.append(line);
+        }
+        ++round;
+        QElapsedTimer all;
+        all.start();
+        StallWatch watch;
+        g_roomService->emitEach(gifts ? QStringLiteral("live:gift") : QStringLiteral("live:chat"), lines,
+                                QStringLiteral("live:101"));
+        const bool in = spin([&] { return !room->state().chat.isEmpty() && room->state().chat.constLast().id == last; }, 60000);
+        state.counters["arrived_ms"] = double(all.elapsed());
+        spin([] { return false; }, 500);
+        state.counters["stall_ms"] = watch.longest;
+        if (!in)
+            state.SkipWithError("the flood did not arrive");
+    }
+    g_roomNav->pop();
+}
+BENCHMARK(BM_LinesFlood)->ArgName("gifts")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

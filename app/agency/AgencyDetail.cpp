@@ -51,7 +51,7 @@ QString detailTitle(const QString &section, const std::optional<QJsonObject> &re
         return t(QStringLiteral("Streamers"));
     if (section == QLatin1String("data"))
         return t(QStringLiteral("Dados da agência"));
-    const QString name = record ? Agency::textOf(*record, QStringLiteral("tradeName")) : QString();
+    const QString name = record ? Format::shown(record->value(QStringLiteral("tradeName")), Format::nameLimit) : QString();
     return name.isEmpty() ? t(QStringLiteral("Agência")) : name;
 }
 
@@ -240,13 +240,7 @@ QWidget *AgencyDetail::dataBlock()
         panel->setObjectName(QStringLiteral("detailStatusCard"));
         col->addWidget(panel);
     }
-    QStringList contact;
-    for (const char *key : {"email", "phone"}) {
-        const QString v = Agency::textOf(r, QLatin1String(key));
-        if (!v.isEmpty())
-            contact << v;
-    }
-    col->addWidget(AgencyUi::text(QStringLiteral("detailContact"), contact.join(QStringLiteral(" · ")), AppTheme::body(Tokens::textLabel),
+    col->addWidget(AgencyUi::text(QStringLiteral("detailContact"), Agency::contactLine(r), AppTheme::body(Tokens::textLabel),
                                   ColorRole::muted));
     if (rights.admin && approved && status == QLatin1String("APPROVED") && !active)
         col->addWidget(inactiveMark());
@@ -286,13 +280,14 @@ QWidget *AgencyDetail::memberCard(const QJsonObject &member, const AgencyRights 
     col->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(new Avatar({Agency::textOf(user, QStringLiteral("nickname")), Agency::textOf(user, QStringLiteral("pictureUrl")), 40, 0}));
+    const QString nickname = Format::shown(user.value(QStringLiteral("nickname")), Format::nameLimit);
+    top->addWidget(new Avatar({nickname, Agency::textOf(user, QStringLiteral("pictureUrl")), 40, 0}));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(AgencyUi::text(QStringLiteral("memberName"), Agency::textOf(user, QStringLiteral("nickname")),
-                                    AppTheme::body(Tokens::textMd, QFont::Bold)));
+    texts->addWidget(AgencyUi::text(QStringLiteral("memberName"), nickname, AppTheme::body(Tokens::textMd, QFont::Bold)));
     texts->addWidget(AgencyUi::text(QStringLiteral("memberLine"),
-                                    isOwner ? t(QStringLiteral("Proprietária")) : QStringLiteral("@") + Agency::textOf(user, QStringLiteral("username")),
+                                    isOwner ? t(QStringLiteral("Proprietária"))
+                                            : QStringLiteral("@") + Format::shown(user.value(QStringLiteral("username")), Format::nameLimit),
                                     AppTheme::body(Tokens::textLabel), ColorRole::muted));
     top->addLayout(texts, 1);
     QPointer<AgencyDetail> self(this);
@@ -355,7 +350,8 @@ QWidget *AgencyDetail::personRow(const QJsonObject &user, bool invite, QWidget *
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(12);
-    auto *avatar = new Avatar({Agency::textOf(user, QStringLiteral("nickname")), Agency::textOf(user, QStringLiteral("pictureUrl")), 40, 0});
+    const QString nickname = Format::shown(user.value(QStringLiteral("nickname")), Format::nameLimit);
+    auto *avatar = new Avatar({nickname, Agency::textOf(user, QStringLiteral("pictureUrl")), 40, 0});
     if (invite) {
         auto *fade = new QGraphicsOpacityEffect(avatar);
         fade->setOpacity(0.55);
@@ -365,7 +361,7 @@ QWidget *AgencyDetail::personRow(const QJsonObject &user, bool invite, QWidget *
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(AgencyUi::text(QStringLiteral("personLine"),
-                                    Agency::textOf(user, QStringLiteral("nickname")) + QStringLiteral("  @") + Agency::textOf(user, QStringLiteral("username")),
+                                    nickname + QStringLiteral("  @") + Format::shown(user.value(QStringLiteral("username")), Format::nameLimit),
                                     AppTheme::body(Tokens::textMd, invite ? QFont::Normal : QFont::Bold), invite ? ColorRole::muted : ColorRole::text));
     if (invite)
         texts->addWidget(AgencyUi::text(QStringLiteral("inviteWaiting"), t(QStringLiteral("Convite enviado · esperando resposta")),

@@ -86,9 +86,10 @@ Status status(const QJsonValue &value, const QWidget *place)
 QList<Line> companyLines(const QJsonObject &r)
 {
     QList<Line> lines;
+    // Registry texts are cut to what a card shows before any layout.
     auto add = [&lines](const QString &label, const QString &value) {
         if (!value.isEmpty())
-            lines.append({label, value});
+            lines.append({label, Format::safeText(Format::cutForShow(value, Format::noteLimit))});
     };
     add(QStringLiteral("CNPJ"), cnpj(r.value(QStringLiteral("cnpj"))));
     add(t(QStringLiteral("Situação")), trimmedOf(r, QStringLiteral("registrationStatus")));
@@ -114,6 +115,13 @@ QList<Line> companyLines(const QJsonObject &r)
     }
     add(t(QStringLiteral("Sócios")), partners.join(QLatin1Char('\n')));
     return lines;
+}
+
+QString contactLine(const QJsonObject &record)
+{
+    return joinFilled({Format::shown(record.value(QStringLiteral("email")), Format::emailLimit),
+                       Format::shown(record.value(QStringLiteral("phone")), Format::keyLimit)},
+                      QStringLiteral(" · "));
 }
 
 } // namespace Agency
@@ -161,10 +169,12 @@ AgencyCompany::AgencyCompany(const QJsonObject &record, QWidget *parent) : QWidg
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     const QString corporate = trimmedOf(record, QStringLiteral("corporateName"));
-    col->addWidget(AgencyUi::text(QStringLiteral("companyName"), corporate, AppTheme::body(15, QFont::Bold)));
+    col->addWidget(AgencyUi::text(QStringLiteral("companyName"), Format::shown(QJsonValue(corporate), Format::noteLimit),
+                                  AppTheme::body(15, QFont::Bold)));
     const QString trade = trimmedOf(record, QStringLiteral("tradeName"));
     if (!trade.isEmpty() && trade != corporate)
-        col->addWidget(AgencyUi::text(QStringLiteral("companyTrade"), trade, AppTheme::body(Tokens::textMd), ColorRole::muted));
+        col->addWidget(AgencyUi::text(QStringLiteral("companyTrade"), Format::shown(QJsonValue(trade), Format::nameLimit),
+                                      AppTheme::body(Tokens::textMd), ColorRole::muted));
     for (const Agency::Line &line : Agency::companyLines(record)) {
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("companyLine"));

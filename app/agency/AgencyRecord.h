@@ -72,6 +72,8 @@ struct Line {
     QString value;
 };
 QList<Line> companyLines(const QJsonObject &record);
+// "e-mail · phone" of a record, each as its place shows it; the filled ones only.
+QString contactLine(const QJsonObject &record);
 } // namespace Agency
 
 // A small rounded chip with a status's label in its colour.

@@ -109,7 +109,7 @@ void AgencyReview::review(bool approve)
     if (approve) {
         Message::confirm(this, t(QStringLiteral("Aprovar agência")),
                          t(QStringLiteral("Aprovar {0}? O painel da agência é liberado e ela passa a convidar streamers."),
-                           {Format::safeText(m_agency.value(QStringLiteral("tradeName")))}),
+                           {Format::shown(m_agency.value(QStringLiteral("tradeName")), Format::nameLimit)}),
                          t(QStringLiteral("Aprovar")), [self](bool yes) {
                              if (yes && self)
                                  self->decide(true, {});
@@ -215,7 +215,7 @@ void AgencyReview::redraw()
     const QJsonObject &r = m_agency;
     const QString status = r.value(QStringLiteral("status")).toString();
     m_column->addWidget(new SectionTitle(t(QStringLiteral("Cadastro")), new AgencyStatusChip(r.value(QStringLiteral("status")))));
-    const QString reason = reviewText(r, "rejectReason");
+    const QString reason = Format::shown(r.value(QStringLiteral("rejectReason")), Format::noteLimit);
     if (status == QLatin1String("REJECTED") && !reason.isEmpty()) {
         auto *why = AgencyUi::text(QStringLiteral("reviewReason"), t(QStringLiteral("Motivo da recusa: {0}"), {reason}),
                                    AppTheme::body(Tokens::textMd), ColorRole::custom);
@@ -233,16 +233,17 @@ void AgencyReview::redraw()
                                      ColorRole::dim));
     auto *person = new QHBoxLayout;
     person->setSpacing(12);
-    person->addWidget(new Avatar({reviewText(owner, "nickname"), reviewText(owner, "pictureUrl"), 44, 0}), 0, Qt::AlignTop);
+    // The owner's texts as the card shows them.
+    const auto shown = [&owner](const char *key, int limit) { return Format::shown(owner.value(QLatin1String(key)), limit); };
+    person->addWidget(new Avatar({shown("nickname", Format::nameLimit), reviewText(owner, "pictureUrl"), 44, 0}), 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    lines->addWidget(AgencyUi::text(QStringLiteral("reviewOwnerName"), reviewText(owner, "name"), AppTheme::body(Tokens::textMd, QFont::Bold)));
+    lines->addWidget(AgencyUi::text(QStringLiteral("reviewOwnerName"), shown("name", Format::nameLimit), AppTheme::body(Tokens::textMd, QFont::Bold)));
     lines->addWidget(AgencyUi::text(QStringLiteral("reviewOwnerLine"),
-                                    QStringLiteral("@") + reviewText(owner, "username") + QStringLiteral(" · ") + reviewText(owner, "email"),
+                                    QStringLiteral("@") + shown("username", Format::nameLimit) + QStringLiteral(" · ") + shown("email", Format::emailLimit),
                                     AppTheme::body(Tokens::textLabel), ColorRole::muted));
-    if (!reviewText(owner, "phone").isEmpty())
-        lines->addWidget(AgencyUi::text(QStringLiteral("reviewOwnerPhone"), reviewText(owner, "phone"), AppTheme::body(Tokens::textLabel),
-                                        ColorRole::muted));
+    if (const QString phone = shown("phone", Format::keyLimit); !phone.isEmpty())
+        lines->addWidget(AgencyUi::text(QStringLiteral("reviewOwnerPhone"), phone, AppTheme::body(Tokens::textLabel), ColorRole::muted));
     person->addLayout(lines, 1);
     whoCol->addLayout(person);
     const QJsonValue inCompany = r.value(QStringLiteral("ownerInCompany"));

@@ -484,7 +484,8 @@ QWidget *AgencySignup::checklistView()
         col->addWidget(AgencyUi::tintBox(
             QStringLiteral("signupRejected"), TamvoPalette::brandRed(), AgencyIcons::error,
             {AgencyUi::text(QStringLiteral("signupRejectedTitle"), t(QStringLiteral("O cadastro foi recusado")), AppTheme::body(Tokens::textMd, QFont::Bold)),
-             AgencyUi::text(QStringLiteral("signupRejectedReason"), Agency::textOf(r, QStringLiteral("rejectReason")), AppTheme::body(Tokens::textMd)),
+             AgencyUi::text(QStringLiteral("signupRejectedReason"), Format::shown(r.value(QStringLiteral("rejectReason")), Format::noteLimit),
+                            AppTheme::body(Tokens::textMd)),
              AgencyUi::text(QStringLiteral("signupRejectedFix"), t(QStringLiteral("Corrija o que foi pedido e envie de novo.")),
                             AppTheme::body(Tokens::textSm), ColorRole::muted)}));
     }
@@ -493,13 +494,7 @@ QWidget *AgencySignup::checklistView()
     cardCol->setContentsMargins(0, 0, 0, 0);
     cardCol->setSpacing(8);
     cardCol->addWidget(new AgencyCompany(r));
-    QStringList contact;
-    for (const char *key : {"email", "phone"}) {
-        const QString v = Agency::textOf(r, QLatin1String(key));
-        if (!v.isEmpty())
-            contact << v;
-    }
-    cardCol->addWidget(AgencyUi::text(QStringLiteral("signupContactLine"), contact.join(QStringLiteral(" · ")), AppTheme::body(Tokens::textLabel),
+    cardCol->addWidget(AgencyUi::text(QStringLiteral("signupContactLine"), Agency::contactLine(r), AppTheme::body(Tokens::textLabel),
                                       ColorRole::muted));
     cardCol->addWidget(AgencyUi::textButton(QStringLiteral("signupEditContact"), t(QStringLiteral("Editar contato")), AgencyIcons::edit,
                                             [this] { editContact(); }),

@@ -18,7 +18,7 @@ namespace tamvo::app {
 namespace {
 QString nicknameOf(const QJsonObject &entry)
 {
-    return Format::safeText(entry.value(QStringLiteral("nickname")));
+    return Format::shown(entry.value(QStringLiteral("nickname")), Format::nameLimit);
 }
 } // namespace
 

@@ -21,7 +21,7 @@ namespace tamvo::app {
 namespace {
 QString myAgencyName(const QJsonObject &agency)
 {
-    return Format::safeText(agency.value(QStringLiteral("tradeName")));
+    return Format::shown(agency.value(QStringLiteral("tradeName")), Format::nameLimit);
 }
 
 QString keepsText(const QJsonValue &percent)
@@ -141,15 +141,15 @@ QWidget *MyAgency::agencyRow(const QJsonObject &agency, const QString &line)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
-    h->addWidget(new Avatar({Agency::textOf(agency, QStringLiteral("tradeName")), Agency::textOf(agency, QStringLiteral("logoUrl")), 48, 0}),
-                 0, Qt::AlignTop);
+    h->addWidget(new Avatar({myAgencyName(agency), Agency::textOf(agency, QStringLiteral("logoUrl")), 48, 0}), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(AgencyUi::text(QStringLiteral("myAgencyName"), Agency::textOf(agency, QStringLiteral("tradeName")), AppTheme::body(Tokens::textLg, QFont::Bold)));
+    texts->addWidget(AgencyUi::text(QStringLiteral("myAgencyName"), myAgencyName(agency), AppTheme::body(Tokens::textLg, QFont::Bold)));
     const QJsonValue city = agency.value(QStringLiteral("city"));
     if (!city.isNull() && !city.isUndefined())
         texts->addWidget(AgencyUi::text(QStringLiteral("myAgencyCity"),
-                                        Agency::textOf(agency, QStringLiteral("city")) + QStringLiteral("/") + Agency::textOf(agency, QStringLiteral("state")),
+                                        Format::shown(city, Format::nameLimit) + QStringLiteral("/") +
+                                            Format::shown(agency.value(QStringLiteral("state")), Format::nameLimit),
                                         AppTheme::body(Tokens::textLabel), ColorRole::muted));
     texts->addWidget(AgencyUi::text(QStringLiteral("myAgencyLine"), line, AppTheme::body(Tokens::textLabel), ColorRole::muted));
     h->addLayout(texts, 1);

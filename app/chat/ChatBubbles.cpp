@@ -108,16 +108,22 @@ void ChatMessageModel::rememberId(const QJsonObject &message)
         m_ids.insert(id, 0);
 }
 
+ChatMessageModel::Held ChatMessageModel::held(const QJsonObject &message)
+{
+    Held h{message, Format::parseDate(message.value(QStringLiteral("at"))), {}, chatMine(message), m_nextKey++};
+    if (h.date)
+        h.day = h.date->date();
+    return h;
+}
+
 void ChatMessageModel::take(const QList<QJsonObject> &messages, bool atStart)
 {
     beginResetModel();
-    m_messages = messages;
-    m_dates.clear();
-    m_keys.clear();
+    m_held.clear();
+    m_held.reserve(messages.size());
     m_ids.clear();
     for (const QJsonObject &m : messages) {
-        m_dates.append(Format::parseDate(m.value(QStringLiteral("at"))));
-        m_keys.append(m_nextKey++);
+        m_held.append(held(m));
         rememberId(m);
     }
     m_atStart = atStart;
@@ -130,20 +136,18 @@ bool ChatMessageModel::add(const QJsonObject &message)
     const QString id = chatMessageId(message);
     if (!id.isEmpty() && m_ids.contains(id))
         return false;
-    const std::optional<QDateTime> date = Format::parseDate(message.value(QStringLiteral("at")));
+    Held fresh = held(message);
     int index = 0;
-    while (date && index < m_messages.size()) {
-        const std::optional<QDateTime> &held = m_dates.at(index);
-        if (!held || !(*date < *held))
+    while (fresh.date && index < m_held.size()) {
+        const std::optional<QDateTime> &date = m_held.at(index).date;
+        if (!date || !(*fresh.date < *date))
             break;
         ++index;
     }
     // Rows run oldest first: message index i sits at row count - 1 - i.
-    const int row = spinnerRows() + int(m_messages.size()) - index;
+    const int row = spinnerRows() + int(m_held.size()) - index;
     beginInsertRows({}, row, row);
-    m_messages.insert(index, message);
-    m_dates.insert(index, date);
-    m_keys.insert(index, m_nextKey++);
+    m_held.insert(index, std::move(fresh));
     rememberId(message);
     endInsertRows();
     // The neighbours' gaps, day label and receipt may change.
@@ -166,11 +170,8 @@ void ChatMessageModel::appendOlder(const QList<QJsonObject> &rows, bool atStart)
     if (!fresh.isEmpty()) {
         // The old end is the top: the rows go right under the spinner.
         beginInsertRows({}, spinnerRows(), spinnerRows() + int(fresh.size()) - 1);
-        for (const QJsonObject &m : std::as_const(fresh)) {
-            m_messages.append(m);
-            m_dates.append(Format::parseDate(m.value(QStringLiteral("at"))));
-            m_keys.append(m_nextKey++);
-        }
+        for (const QJsonObject &m : std::as_const(fresh))
+            m_held.append(held(m));
         endInsertRows();
     }
     setAtStart(atStart);
@@ -194,32 +195,32 @@ void ChatMessageModel::setAtStart(bool atStart)
 void ChatMessageModel::setOtherReadAt(const QJsonValue &readAt)
 {
     m_otherReadAt = Format::parseDate(readAt);
-    if (!m_messages.isEmpty())
+    if (!m_held.isEmpty())
         emit dataChanged(index(rowCount() - 1), index(rowCount() - 1));
 }
 
 QString ChatMessageModel::oldestId() const
 {
-    return m_messages.isEmpty() ? QString() : chatMessageId(m_messages.constLast());
+    return m_held.isEmpty() ? QString() : chatMessageId(m_held.constLast().message);
 }
 
 int ChatMessageModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_messages.size()) + spinnerRows();
+    return parent.isValid() ? 0 : int(m_held.size()) + spinnerRows();
 }
 
 int ChatMessageModel::messageIndexOf(int row) const
 {
     if (isSpinnerRow(row))
         return -1;
-    return int(m_messages.size()) - 1 - (row - spinnerRows());
+    return int(m_held.size()) - 1 - (row - spinnerRows());
 }
 
 std::optional<QDateTime> ChatMessageModel::dateAt(int index) const
 {
-    if (index < 0 || index >= m_dates.size())
+    if (index < 0 || index >= m_held.size())
         return std::nullopt;
-    return m_dates.at(index);
+    return m_held.at(index).date;
 }
 
 QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
@@ -227,7 +228,7 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     const int i = messageIndexOf(index.row());
-    return i < 0 ? QVariant() : QVariant(m_messages.at(i).value(QStringLiteral("text")).toString());
+    return i < 0 ? QVariant() : QVariant(m_held.at(i).message.value(QStringLiteral("text")).toString());
 }
 
 // ---- the delegate --------------------------------------------------------------
@@ -251,8 +252,9 @@ const ChatBubbleDelegate::Laid &ChatBubbleDelegate::laidText(const QString &text
 }
 
 // The list measures every row again whenever rows come (each older page,
-// each new message): a message is measured once per width, so a long
-// conversation's next page costs a lookup per row held.
+// each new message): a message is measured once per width, and a row's
+// height is that and its neighbours' flags the model holds, so a long
+// conversation's next page costs a lookup and a sum per row held.
 const ChatBubbleDelegate::Measured &ChatBubbleDelegate::measured(const ChatMessageModel &model, int index, qreal inner) const
 {
     // Keys of messages no longer held pile up only after the list is taken anew.
@@ -269,11 +271,26 @@ const ChatBubbleDelegate::Measured &ChatBubbleDelegate::measured(const ChatMessa
     const QString text = chatShownText(m);
     if (!text.isEmpty())
         size.text = chatTextBox(text, AppTheme::body(kBubbleText), inner);
-    size.timeWidth = QFontMetricsF(AppTheme::body(kBubbleTimeText)).horizontalAdvance(
-        chatTime(m.value(QStringLiteral("at")), true));
+    const QFontMetricsF small(AppTheme::body(kBubbleTimeText));
+    size.timeWidth = small.horizontalAdvance(chatTime(m.value(QStringLiteral("at")), true));
     size.link = chatLinkOf(chatRawText(m)).kind != ChatLink::Kind::none;
+    size.inside = kBubblePadY + size.text.height() + (size.link ? 6 + kLinkHeight : 0) + 3 + small.height() + kBubblePadY;
     return *m_measured.insert(key, size);
 }
+
+ChatBubbleDelegate::Around ChatBubbleDelegate::aroundOf(const ChatMessageModel &model, int i)
+{
+    Around a;
+    const bool mine = model.mineAt(i);
+    // A day label above the first message of each day.
+    const QDate day = model.dayAt(i);
+    a.dayLabel = day.isValid() && (i == model.count() - 1 || model.dayAt(i + 1) != day);
+    a.receipt = i == 0 && mine;
+    a.sameAsNewer = i > 0 && model.mineAt(i - 1) == mine;
+    return a;
+}
+
+qreal ChatBubbleDelegate::innerWidth() const { return maxBubbleWidth(m_view->window()->width()) - 2 * kBubblePadX; }
 
 qreal ChatBubbleDelegate::maxBubbleWidth(int windowWidth) { return qMin(windowWidth * kBubbleShare, kBubbleMax); }
 
@@ -287,20 +304,14 @@ ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index, bool
         return g;
     }
     const int i = model->messageIndexOf(index.row());
-    const QJsonObject &m = model->at(i);
-    const bool mine = chatMine(m);
-    const std::optional<QDateTime> date = model->dateAt(i);
+    const bool mine = model->mineAt(i);
+    const Around around = aroundOf(*model, i);
     qreal y = 0;
-    // A day label above the first message of each day.
-    if (date) {
-        const bool oldest = i == model->count() - 1;
-        const std::optional<QDateTime> older = oldest ? std::nullopt : model->dateAt(i + 1);
-        if (oldest || !older || older->date() != date->date()) {
-            if (withLabel)
-                g.dayLabel = chatDayLabel(date->date());
-            g.dayRect = QRectF(0, 0, width, kDayLabelHeight);
-            y += kDayLabelHeight;
-        }
+    if (around.dayLabel) {
+        if (withLabel)
+            g.dayLabel = chatDayLabel(model->dayAt(i));
+        g.dayRect = QRectF(0, 0, width, kDayLabelHeight);
+        y += kDayLabelHeight;
     }
     const qreal maxWidth = maxBubbleWidth(m_view->window()->width());
     const qreal inner = maxWidth - 2 * kBubblePadX;
@@ -329,23 +340,32 @@ ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index, bool
     g.link.translate(x, y);
     g.time.translate(x, y);
     y += inside;
-    if (i == 0 && mine) {
+    if (around.receipt) {
         const std::optional<QDateTime> &readAt = model->otherReadAt();
+        const std::optional<QDateTime> date = model->dateAt(i);
         const bool seen = readAt && date && !(*readAt < *date);
         g.receiptText = seen ? t(QStringLiteral("Visto")) : t(QStringLiteral("Enviado"));
         g.receipt = QRectF(kSideMargin, y + 2, width - 2 * kSideMargin, kReceiptHeight - 2);
         y += kReceiptHeight;
     }
     // Small gaps inside a run of one side, larger between sides and below the newest.
-    const bool sameAsNewer = i > 0 && chatMine(model->at(i - 1)) == mine;
-    y += sameAsNewer ? kGapSameSide : kGapOtherSide;
+    y += around.sameAsNewer ? kGapSameSide : kGapOtherSide;
     g.height = y;
     return g;
 }
 
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return QSize(m_view->viewport()->width(), int(std::ceil(geometryOf(index, false).height)));
+    // The height alone, summed as geometryOf stacks the parts.
+    auto *model = qobject_cast<const ChatMessageModel *>(index.model());
+    const int width = m_view->viewport()->width();
+    if (!model || model->isSpinnerRow(index.row()))
+        return QSize(width, kSpinnerRow);
+    const int i = model->messageIndexOf(index.row());
+    const Around around = aroundOf(*model, i);
+    const qreal height = (around.dayLabel ? kDayLabelHeight : 0) + measured(*model, i, innerWidth()).inside +
+                         (around.receipt ? kReceiptHeight : 0) + (around.sameAsNewer ? kGapSameSide : kGapOtherSide);
+    return QSize(width, int(std::ceil(height)));
 }
 
 void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

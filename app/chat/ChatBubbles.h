@@ -35,10 +35,14 @@ public:
     void setOtherReadAt(const QJsonValue &readAt);
     void setAtStart(bool atStart);
 
-    int count() const { return int(m_messages.size()); }
-    const QJsonObject &at(int index) const { return m_messages.at(index); }
+    int count() const { return int(m_held.size()); }
+    const QJsonObject &at(int index) const { return m_held.at(index).message; }
     // A key of its own for each message held, never given twice.
-    quint64 keyAt(int index) const { return m_keys.at(index); }
+    quint64 keyAt(int index) const { return m_held.at(index).key; }
+    // Whether the message is the user's own, and its local day (invalid
+    // when undated): read once when it comes, as every layout asks again.
+    bool mineAt(int index) const { return m_held.at(index).mine; }
+    QDate dayAt(int index) const { return m_held.at(index).day; }
     bool atStart() const { return m_atStart; }
     const std::optional<QDateTime> &otherReadAt() const { return m_otherReadAt; }
     QString oldestId() const;
@@ -52,12 +56,18 @@ public:
     std::optional<QDateTime> dateAt(int index) const;
 
 private:
+    struct Held {
+        QJsonObject message;
+        std::optional<QDateTime> date;
+        QDate day;
+        bool mine = false;
+        quint64 key = 0;
+    };
     int spinnerRows() const { return m_atStart ? 0 : 1; }
     void rememberId(const QJsonObject &message);
+    Held held(const QJsonObject &message);
 
-    QList<QJsonObject> m_messages;
-    QList<std::optional<QDateTime>> m_dates;
-    QList<quint64> m_keys;
+    QList<Held> m_held;
     quint64 m_nextKey = 0;
     QHash<QString, int> m_ids; // held ids (values unused)
     bool m_atStart = false;
@@ -96,14 +106,23 @@ private:
     struct Laid {
         std::shared_ptr<QTextLayout> layout;
     };
-    // What a bubble's size needs from its message.
+    // What a bubble's size needs from its message; `inside` is its height.
     struct Measured {
         QSizeF text;
         qreal timeWidth = 0;
+        qreal inside = 0;
         bool link = false;
+    };
+    // What a row holds around its bubble, from its neighbours.
+    struct Around {
+        bool dayLabel = false;
+        bool receipt = false;
+        bool sameAsNewer = false;
     };
     const Laid &laidText(const QString &text, qreal width) const;
     const Measured &measured(const ChatMessageModel &model, int index, qreal inner) const;
+    static Around aroundOf(const ChatMessageModel &model, int index);
+    qreal innerWidth() const;
 
     QListView *m_view;
     mutable QHash<QString, Laid> m_laid;

@@ -91,7 +91,7 @@ QString Format::plain(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Double:
-        return Json::numberText(value.toDouble());
+        return Json::numberText(value);
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Bool:
@@ -144,7 +144,8 @@ QString Format::compact(const QJsonValue &value)
 
 QString Format::money(const QJsonValue &centavos)
 {
-    const double amount = jsonNumber(centavos) / 100.0;
+    // Read as what is charged is read: "1500" shows what it costs.
+    const double amount = double(Json::amount(centavos, 0)) / 100.0;
     const QString number = grouped(std::fabs(amount), 2, 2);
     const QString sign = amount < 0 ? QStringLiteral("-") : QString();
     const QString code = I18n::instance()->code();
@@ -330,6 +331,11 @@ QString Format::cutForShow(const QString &text, int limit)
     if (end >= text.size())
         return text;
     return text.left(end) + QChar(0x2026);
+}
+
+QString Format::shown(const QJsonValue &value, int limit)
+{
+    return safeText(cutForShow(plain(value), limit));
 }
 
 QString Format::safeText(const QJsonValue &value)

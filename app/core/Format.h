@@ -18,7 +18,8 @@ public:
     // The short compact form, three significant digits, no grouping.
     static QString compact(const QJsonValue &value);
     static QString compact(double value) { return compact(QJsonValue(value)); }
-    // Centavos as reais: R$ 1.234,56 (pt), R$1,234.56 (en), 1.234,56 R$ (es).
+    // Centavos as reais: R$ 1.234,56 (pt), R$1,234.56 (en), 1.234,56 R$ (es),
+    // read as Json::amount reads what is charged (numeric text included).
     static QString money(const QJsonValue &centavos);
     static QString money(qint64 centavos) { return money(QJsonValue(centavos)); }
     // An ISO 8601 date or date-time in local time; null when not a date.
@@ -41,6 +42,15 @@ public:
     // with an ellipsis when cut (a pair of code units is never split): what
     // a text costs to lay out is then what its place shows.
     static QString cutForShow(const QString &text, int limit);
+    // How much of a service text its place shows: a name, a key (the
+    // longest real one, a Pix e-mail key of 77), an e-mail address, a note.
+    static constexpr int nameLimit = 60;
+    static constexpr int keyLimit = 77;
+    static constexpr int emailLimit = 254;
+    static constexpr int noteLimit = 500;
+    // A service value as shown: its plain text cut to `limit`, then made
+    // safe, so what it costs is what its place shows.
+    static QString shown(const QJsonValue &value, int limit);
     // Without the invisible controls that reorder the text around them
     // (embeddings, overrides, isolates and direction marks).
     static QString withoutBidiControls(const QString &text);

@@ -97,6 +97,35 @@ QString I18n::fromDevice()
     return fromDevice(QLocale::system().uiLanguages());
 }
 
+namespace {
+
+// Every placeholder in one pass over the template: a "{1}" inside a value
+// is text, never filled again. Placeholders past the values stay as written.
+QString filled(const QString &text, const QVariantList &args)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0; open = text.indexOf(QLatin1Char('{'), open + 1)) {
+        qsizetype end = open + 1;
+        while (end < text.size() && text.at(end) >= QLatin1Char('0') && text.at(end) <= QLatin1Char('9') && end - open <= 3)
+            ++end;
+        if (end == open + 1 || end >= text.size() || text.at(end) != QLatin1Char('}'))
+            continue;
+        const int index = text.mid(open + 1, end - open - 1).toInt();
+        if (index >= args.size())
+            continue;
+        out += QStringView(text).mid(from, open - from);
+        out += Format::isolated(args.at(index).toString());
+        from = end + 1;
+        open = end;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+} // namespace
+
 QString I18n::translate(const QString &text, const QVariantList &args, const QString &context) const
 {
     QString result = text;
@@ -118,8 +147,8 @@ QString I18n::translate(const QString &text, const QVariantList &args, const QSt
     }
     // Right-to-left pieces are isolated: a name cannot reorder the
     // sentence around it.
-    for (int i = 0; i < args.size(); ++i)
-        result.replace(QStringLiteral("{%1}").arg(i), Format::isolated(args.at(i).toString()));
+    if (!args.isEmpty())
+        result = filled(result, args);
     QMutexLocker lock(&m_madeLock);
     QHash<QString, Made> &made = m_made[languageIndex(m_code)];
     // Painting asks for the same texts again and again: only new ones cost.

@@ -1,6 +1,7 @@
 #include "core/Json.h"
 
 #include <QJsonArray>
+#include <QVariant>
 
 #include <cmath>
 #include <limits>
@@ -85,11 +86,20 @@ QString numberText(double value, int digits)
     return QString::number(value, 'g', digits);
 }
 
+QString numberText(const QJsonValue &value, int digits)
+{
+    // The reader keeps a whole number that fits 64 bits as an integer,
+    // which toDouble() would round past 2^53.
+    if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
+        return QString::number(value.toInteger());
+    return numberText(value.toDouble(), digits);
+}
+
 QString id(const QJsonValue &value)
 {
-    // 17 digits keep larger whole ids, up to 2^53, in digits as well.
+    // 17 digits keep larger whole ids sent as doubles in digits as well.
     if (value.isDouble())
-        return numberText(value.toDouble(), 17);
+        return numberText(value, 17);
     return value.toString();
 }
 

@@ -36,10 +36,14 @@ qint64 amount(const QJsonValue &value, qint64 absent);
 // "3.0"), any other with `digits` significant digits, by default the fewest
 // that read back as the same number.
 QString numberText(double value, int digits = QLocale::FloatingPointShortest);
+// The same for a value read from JSON, except that a whole number the
+// reader kept as an integer (one that fits 64 bits) is written with all its
+// digits: 1234567890123456789 stays itself, never its nearest double.
+QString numberText(const QJsonValue &value, int digits = QLocale::FloatingPointShortest);
 
 // An id as text: the service sends ids as numbers or as strings. A number
-// is written with all its digits (3 reads "3"), a string as it is; anything
-// else reads as empty.
+// is written with all its digits (3 reads "3", a 19-digit id all 19), a
+// string as it is; anything else reads as empty.
 QString id(const QJsonValue &value);
 
 // The maps of a list, in order; entries of other kinds are skipped, and a

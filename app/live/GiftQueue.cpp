@@ -30,11 +30,11 @@ void GiftQueue::add(const LiveEvent &line)
             m_onShow(m_current);
         return;
     }
-    if (!m_pending.isEmpty() && m_pending.last().sameGiftAs(line)) {
-        m_combos.insert(m_pending.last().id, comboOf(m_pending.last()) + 1);
+    if (!m_pending.isEmpty() && m_pending.last().line.sameGiftAs(line)) {
+        m_combos.insert(m_pending.last().line.id, comboOf(m_pending.last().line) + 1);
         return;
     }
-    m_pending.append(line);
+    m_pending.append({line, {!GiftFx::urlOf(line.gift).isEmpty(), line.coins()}});
     if (m_pending.size() > maxPending)
         dropLeastPending();
     if (!m_busy)
@@ -43,13 +43,12 @@ void GiftQueue::add(const LiveEvent &line)
 
 void GiftQueue::dropLeastPending()
 {
-    const auto worth = [](const LiveEvent &e) { return std::pair(!GiftFx::urlOf(e.gift).isEmpty(), e.coins()); };
     qsizetype least = 0;
     for (qsizetype i = 1; i < m_pending.size(); ++i)
-        if (worth(m_pending.at(i)) < worth(m_pending.at(least)))
+        if (m_pending.at(i).worth < m_pending.at(least).worth)
             least = i;
-    const QString id = m_pending.takeAt(least).id;
-    if (std::none_of(m_pending.cbegin(), m_pending.cend(), [&id](const LiveEvent &e) { return e.id == id; }) &&
+    const QString id = m_pending.takeAt(least).line.id;
+    if (std::none_of(m_pending.cbegin(), m_pending.cend(), [&id](const Pending &p) { return p.line.id == id; }) &&
         !(m_current && m_current->id == id))
         m_combos.remove(id);
 }
@@ -79,7 +78,7 @@ void GiftQueue::next()
         return;
     }
     m_busy = true;
-    const LiveEvent line = m_pending.takeFirst();
+    const LiveEvent line = m_pending.takeFirst().line;
     if (GiftFx::canPlay(line)) {
         take(line, true);
         return;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tamvo::app {
 
@@ -45,9 +46,17 @@ private:
     void banner(const LiveEvent &line);
     void dropLeastPending();
 
+    // A waiting line with its worth, weighed once when it came: a burst
+    // past the bound then costs a comparison per line, not a catalogue
+    // look-up per line on every arrival.
+    struct Pending {
+        LiveEvent line;
+        std::pair<bool, qint64> worth; // has an animation, coins
+    };
+
     ShowFn m_onShow;
     PlayFn m_onPlay;
-    QList<LiveEvent> m_pending;
+    QList<Pending> m_pending;
     QHash<QString, int> m_combos;
     std::optional<LiveEvent> m_current;
     QPointer<QTimer> m_timer;

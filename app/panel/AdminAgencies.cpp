@@ -112,9 +112,9 @@ QWidget *AdminAgencies::card(const QJsonObject &row)
     line->setContentsMargins(0, 0, 0, 0);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(AdminList::text(QStringLiteral("agencyName"), AdminList::field(row, "tradeName"), AppTheme::body(Tokens::textMd, QFont::Bold)));
+    column->addWidget(AdminList::text(QStringLiteral("agencyName"), AdminList::shown(row, "tradeName", Format::nameLimit), AppTheme::body(Tokens::textMd, QFont::Bold)));
     column->addWidget(AdminList::text(QStringLiteral("agencyCnpj"),
-                                      t(QStringLiteral("CNPJ {0} · {1} streamers"), {AdminList::field(row, "cnpj"), AdminList::field(row, "streamers")}),
+                                      t(QStringLiteral("CNPJ {0} · {1} streamers"), {AdminList::shown(row, "cnpj", Format::keyLimit), AdminList::shown(row, "streamers", Format::nameLimit)}),
                                       AppTheme::body(Tokens::textSm), ColorRole::muted));
     const bool approved = row.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("APPROVED"));
     const bool custom = row.value(QStringLiteral("customSplit")) == QJsonValue(true);

@@ -133,6 +133,11 @@ QString field(const QJsonObject &row, const QString &key)
     return v.isNull() || v.isUndefined() ? QString() : Format::plain(v);
 }
 
+QString shown(const QJsonObject &row, const char *key, int limit)
+{
+    return Format::shown(row.value(QLatin1String(key)), limit);
+}
+
 TextView *text(const QString &name, const QString &text, const QFont &font, ColorRole role, const QColor &custom)
 {
     auto *v = new TextView(text);

@@ -66,6 +66,9 @@ QJsonArray rowsOf(const QJsonValue &reply, const QString &key);
 // A key of a row as plain text; empty when absent or null.
 QString field(const QJsonObject &row, const QString &key);
 inline QString field(const QJsonObject &row, const char *key) { return field(row, QString::fromLatin1(key)); }
+// A key of a row as its place shows it: cut to `limit` (Format's name, key,
+// e-mail and note limits) and made safe.
+QString shown(const QJsonObject &row, const char *key, int limit);
 // A line of text named `name`, wrapped.
 TextView *text(const QString &name, const QString &text, const QFont &font, ColorRole role = ColorRole::text,
                const QColor &custom = {});

@@ -24,7 +24,7 @@ constexpr char16_t kReportsPlayGlyph = 0xe037;
 // "?" when the account or its username is missing.
 QString reportHandle(const QJsonValue &who)
 {
-    const QString name = AdminList::field(who.toObject(), "username");
+    const QString name = AdminList::shown(who.toObject(), "username", Format::nameLimit);
     return name.isEmpty() ? QStringLiteral("?") : name;
 }
 
@@ -127,7 +127,7 @@ QWidget *AdminReports::card(const QJsonObject &report)
     column->setSpacing(Tokens::spaceXs + 2);
     auto *top = new QHBoxLayout;
     const QString reason = AdminList::field(report, "reason");
-    top->addWidget(AdminList::text(QStringLiteral("reportReason"), AdminList::labelOf(reasons(), reason, reason),
+    top->addWidget(AdminList::text(QStringLiteral("reportReason"), AdminList::labelOf(reasons(), reason, Format::shown(QJsonValue(reason), Format::nameLimit)),
                                    AppTheme::body(Tokens::textMd, QFont::Bold)),
                    1);
     auto *when = AdminList::text(QStringLiteral("reportTime"), Format::dateTime(report.value(QStringLiteral("createdAt"))),
@@ -166,7 +166,7 @@ QWidget *AdminReports::card(const QJsonObject &report)
         video->setIconGlyph(kReportsPlayGlyph);
         column->addWidget(video, 0, Qt::AlignLeft);
     }
-    const QString message = AdminList::field(report, "message");
+    const QString message = AdminList::shown(report, "message", Format::noteLimit);
     if (!message.isEmpty()) {
         auto *quote = AdminList::text(QStringLiteral("reportMessage"), QStringLiteral("\"") + message + QStringLiteral("\""),
                                       AppTheme::body(Tokens::textMd));
@@ -175,7 +175,7 @@ QWidget *AdminReports::card(const QJsonObject &report)
         quote->setTextFont(italic);
         column->addWidget(quote);
     }
-    const QString details = AdminList::field(report, "details");
+    const QString details = AdminList::shown(report, "details", Format::noteLimit);
     if (!details.isEmpty())
         column->addWidget(AdminList::text(QStringLiteral("reportDetails"), details, AppTheme::body(Tokens::textSm), ColorRole::muted));
 
@@ -231,7 +231,7 @@ void AdminReports::block(const QJsonObject &report)
     const QJsonObject target = report.value(QStringLiteral("target")).toObject();
     QPointer<AdminReports> self(this);
     Message::confirm(this, t(QStringLiteral("Bloquear conta")),
-                     t(QStringLiteral("@{0} sai de todos os aparelhos e não consegue mais entrar."), {AdminList::field(target, "username")}),
+                     t(QStringLiteral("@{0} sai de todos os aparelhos e não consegue mais entrar."), {AdminList::shown(target, "username", Format::nameLimit)}),
                      t(QStringLiteral("Bloquear")),
                      [self, report, target](bool yes) {
                          if (!yes || !self)

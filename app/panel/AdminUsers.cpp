@@ -38,8 +38,8 @@ int userLevelOf(const QJsonValue &permission)
 // "@username · email", or without the e-mail when the account has none.
 QString userHandleLine(const QJsonObject &user)
 {
-    const QString email = AdminList::field(user, "email");
-    const QString handle = QStringLiteral("@") + AdminList::field(user, "username");
+    const QString email = AdminList::shown(user, "email", Format::emailLimit);
+    const QString handle = QStringLiteral("@") + AdminList::shown(user, "username", Format::nameLimit);
     return email.isEmpty() ? handle : handle + QStringLiteral(" · ") + email;
 }
 
@@ -177,20 +177,20 @@ QWidget *AdminUsers::card(const QJsonObject &user)
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Tokens::spaceSm + 4);
-    const QString nickname = AdminList::field(user, "nickname");
+    const QString nickname = AdminList::shown(user, "nickname", Format::nameLimit);
     auto *avatar = new Avatar({.name = nickname, .pictureUrl = AdminList::field(user, "pictureUrl"), .size = 40, .ringWidth = 0});
     avatar->setObjectName(QStringLiteral("adminUserAvatar"));
     row->addWidget(avatar);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto *name = AdminList::text(QStringLiteral("adminUserName"), nickname + QStringLiteral("  @") + AdminList::field(user, "username"),
+    auto *name = AdminList::text(QStringLiteral("adminUserName"), nickname + QStringLiteral("  @") + AdminList::shown(user, "username", Format::nameLimit),
                                  AppTheme::body(Tokens::textMd, QFont::Bold));
     name->setMaxLines(1);
     lines->addWidget(name);
-    QString second = AdminList::field(user, "email");
+    QString second = AdminList::shown(user, "email", Format::emailLimit);
     const QJsonValue agency = user.value(QStringLiteral("agency"));
     if (agency.isObject()) {
-        const QString trade = AdminList::field(agency.toObject(), "tradeName");
+        const QString trade = AdminList::shown(agency.toObject(), "tradeName", Format::nameLimit);
         second = second.isEmpty() ? trade : second + QStringLiteral(" · ") + trade;
     }
     auto *detail = AdminList::text(QStringLiteral("adminUserDetail"), second, AppTheme::body(Tokens::textSm), ColorRole::muted);
@@ -226,7 +226,7 @@ void AdminUsers::openEditor(const QJsonObject &user, const QJsonArray &agencies)
 {
     auto choice = std::make_shared<Choice>(startOf(user));
     QVBoxLayout *body = nullptr;
-    QDialog *dialog = PanelForms::dialog(this, QStringLiteral("userEditor"), AdminList::field(user, "nickname"), t(QStringLiteral("Salvar")),
+    QDialog *dialog = PanelForms::dialog(this, QStringLiteral("userEditor"), AdminList::shown(user, "nickname", Format::nameLimit), t(QStringLiteral("Salvar")),
                                          TamvoPalette::of(this).yellow, &body);
     body->addWidget(AdminList::text(QStringLiteral("userEditorHandle"), userHandleLine(user), AppTheme::body(Tokens::textMd), ColorRole::muted));
     QPointer<AdminUsers> self(this);
@@ -240,7 +240,8 @@ void AdminUsers::openEditor(const QJsonObject &user, const QJsonArray &agencies)
     auto *earnings = new GhostButton(t(QStringLiteral("Ajustar ganhos")), [self, dialog, user] {
         dialog->reject();
         if (self)
-            WalletAdmin::adjustEarnings(self, AdminList::field(user, "nickname") + QStringLiteral(" (@") + AdminList::field(user, "username") + QStringLiteral(")"),
+            WalletAdmin::adjustEarnings(self, AdminList::shown(user, "nickname", Format::nameLimit) + QStringLiteral(" (@") +
+                                            AdminList::shown(user, "username", Format::nameLimit) + QStringLiteral(")"),
                                         Format::plain(user.value(QStringLiteral("id"))));
     });
     earnings->setObjectName(QStringLiteral("userEditorEarnings"));
@@ -267,12 +268,12 @@ void AdminUsers::openEditor(const QJsonObject &user, const QJsonArray &agencies)
     agency->setObjectName(QStringLiteral("userEditorAgency"));
     agency->addItem(t(QStringLiteral("Sem agência")), QVariant());
     for (const QJsonValue &a : agencies)
-        agency->addItem(AdminList::field(a.toObject(), "tradeName"), Format::plain(a.toObject().value(QStringLiteral("id"))));
+        agency->addItem(AdminList::shown(a.toObject(), "tradeName", Format::nameLimit), Format::plain(a.toObject().value(QStringLiteral("id"))));
     if (choice->agencyId.isString()) {
         int at = agency->findData(choice->agencyId.toString());
         // An agency the list does not hold still shows as the account's.
         if (at < 0) {
-            const QString trade = AdminList::field(user.value(QStringLiteral("agency")).toObject(), "tradeName");
+            const QString trade = AdminList::shown(user.value(QStringLiteral("agency")).toObject(), "tradeName", Format::nameLimit);
             agency->addItem(trade.isEmpty() ? choice->agencyId.toString() : trade, choice->agencyId.toString());
             at = agency->count() - 1;
         }

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "core/Session.h"
 #include "panel/WalletAdmin.h"
 #include "ui/Message.h"
 #include "ui/UiButtons.h"
@@ -24,11 +25,22 @@ constexpr char16_t kWithdrawalsInboxGlyph = 0xe156;
 constexpr char16_t kWithdrawalsShieldGlyph = 0xe8e8; // verified_user
 const char *const kWithdrawalIdProperty = "withdrawalId";
 
-// The withdrawal ids with an authorisation or mark on its way, and the
-// pages that show cards; both outlive any one page (and the program's end).
+// The withdrawal ids with an authorisation or mark on its way, the ids
+// authorised, marked paid or refused in this session (a page opened before
+// still lists them), and the pages that show cards; all outlive any one page
+// (and the program's end).
 QSet<QString> &callsOut()
 {
     static auto *ids = new QSet<QString>;
+    return *ids;
+}
+QSet<QString> &decided()
+{
+    static auto *ids = [] {
+        auto *made = new QSet<QString>;
+        QObject::connect(Session::instance(), &Session::clearing, Session::instance(), [made] { made->clear(); });
+        return made;
+    }();
     return *ids;
 }
 QList<AdminWithdrawals *> &livePages()
@@ -37,10 +49,14 @@ QList<AdminWithdrawals *> &livePages()
     return *pages;
 }
 
+// The requester's texts as their places show them.
+QString holderOf(const QJsonObject &row) { return AdminList::shown(row, "holderName", Format::nameLimit); }
+QString keyTypeOf(const QJsonObject &row) { return AdminList::shown(row, "pixKeyType", Format::keyLimit); }
+QString keyOf(const QJsonObject &row) { return AdminList::shown(row, "pixKey", Format::keyLimit); }
+
 QString pixLine(const QJsonObject &row)
 {
-    return t(QStringLiteral("Pix {0}: {1}"),
-             {Withdraw::keyTypeLabel(AdminList::field(row, "pixKeyType")), AdminList::field(row, "pixKey")});
+    return t(QStringLiteral("Pix {0}: {1}"), {Withdraw::keyTypeLabel(keyTypeOf(row)), keyOf(row)});
 }
 } // namespace
 
@@ -83,15 +99,15 @@ AdminWithdrawals::~AdminWithdrawals()
     livePages().removeOne(this);
 }
 
-bool AdminWithdrawals::inFlight(const QString &id)
+bool AdminWithdrawals::taken(const QString &id)
 {
-    return callsOut().contains(id);
+    return callsOut().contains(id) || decided().contains(id);
 }
 
 void AdminWithdrawals::send(const QString &id, const QString &path, const QJsonObject &body,
                             std::function<void(const QJsonValue &reply)> done)
 {
-    if (inFlight(id))
+    if (taken(id))
         return;
     callsOut().insert(id);
     for (AdminWithdrawals *page : livePages())
@@ -108,6 +124,8 @@ void AdminWithdrawals::send(const QString &id, const QString &path, const QJsonO
 void AdminWithdrawals::settle(const QString &id, bool ok)
 {
     callsOut().remove(id);
+    if (ok)
+        decided().insert(id);
     for (AdminWithdrawals *page : livePages()) {
         if (ok)
             page->load();
@@ -163,11 +181,11 @@ QWidget *AdminWithdrawals::card(const QJsonObject &row)
                                    AppTheme::body(Tokens::textSm, QFont::Bold), ColorRole::yellow),
                    0, Qt::AlignTop);
     column->addLayout(top);
-    column->addWidget(AdminList::text(QStringLiteral("withdrawalHolder"), AdminList::field(row, "holderName"), AppTheme::body(Tokens::textMd)));
+    column->addWidget(AdminList::text(QStringLiteral("withdrawalHolder"), holderOf(row), AppTheme::body(Tokens::textMd)));
     column->addWidget(AdminList::text(QStringLiteral("withdrawalPix"), pixLine(row), AppTheme::body(Tokens::textSm), ColorRole::muted));
     column->addWidget(AdminList::text(QStringLiteral("withdrawalTime"), Format::dateTime(row.value(QStringLiteral("createdAt"))),
                                       AppTheme::body(Tokens::textXs), ColorRole::dim));
-    const QString note = AdminList::field(row, "note");
+    const QString note = AdminList::shown(row, "note", Format::noteLimit);
     if (!note.isEmpty())
         column->addWidget(AdminList::text(QStringLiteral("withdrawalNote"), note, AppTheme::body(Tokens::textSm), ColorRole::muted));
     const QString status = AdminList::field(row, "status");
@@ -204,7 +222,7 @@ QWidget *AdminWithdrawals::card(const QJsonObject &row)
         buttons->addWidget(paid);
         column->addLayout(buttons);
     }
-    if (inFlight(AdminList::field(row, "id")))
+    if (taken(AdminList::field(row, "id")))
         for (PillButton *button : content->findChildren<PillButton *>())
             button->setEnabled(false);
     auto *panel = new Panel(content);
@@ -227,20 +245,19 @@ void AdminWithdrawals::setCardBusy(const QString &id, bool busy)
 void AdminWithdrawals::authorize(const QJsonObject &row)
 {
     const QString id = AdminList::field(row, "id");
-    if (inFlight(id))
+    if (taken(id))
         return;
     setCardBusy(id, true);
     QPointer<AdminWithdrawals> self(this);
     Message::confirm(
         this, t(QStringLiteral("Autorizar saque")),
         t(QStringLiteral("Mandar {0} por Pix para {1} ({2}: {3})? O Efí só paga se a chave for do CPF/CNPJ do titular."),
-          {Format::money(row.value(QStringLiteral("amountCentavos"))), AdminList::field(row, "holderName"), AdminList::field(row, "pixKeyType"),
-           AdminList::field(row, "pixKey")}),
+          {Format::money(row.value(QStringLiteral("amountCentavos"))), holderOf(row), keyTypeOf(row), keyOf(row)}),
         t(QStringLiteral("Autorizar e pagar")), [self, id](bool yes) {
             if (!self)
                 return;
             if (!yes) {
-                self->setCardBusy(id, inFlight(id));
+                self->setCardBusy(id, taken(id));
                 return;
             }
             self->send(id, Api::path(QStringLiteral("/wallet/admin/withdrawal/{}/authorize"), {id}), QJsonObject(),
@@ -256,7 +273,7 @@ void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
 {
     const QString id = AdminList::field(row, "id");
     const bool paid = status == QLatin1String("PAID");
-    if (inFlight(id))
+    if (taken(id))
         return;
     setCardBusy(id, true);
     QVBoxLayout *body = nullptr;
@@ -265,8 +282,7 @@ void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
                                          paid ? t(QStringLiteral("Já paguei")) : t(QStringLiteral("Recusar")),
                                          paid ? TamvoPalette::of(this).yellow : TamvoPalette::brandRed(), &body);
     body->addWidget(AdminList::text(QStringLiteral("withdrawalDialogAmount"),
-                                    t(QStringLiteral("{0} para {1}"), {Format::money(row.value(QStringLiteral("amountCentavos"))),
-                                                                       AdminList::field(row, "holderName")}),
+                                    t(QStringLiteral("{0} para {1}"), {Format::money(row.value(QStringLiteral("amountCentavos"))), holderOf(row)}),
                                     AppTheme::body(Tokens::textMd, QFont::Bold)));
     body->addWidget(AdminList::text(QStringLiteral("withdrawalDialogPix"), pixLine(row), AppTheme::body(Tokens::textSm), ColorRole::muted));
     Field *reason = nullptr;
@@ -285,7 +301,7 @@ void AdminWithdrawals::finish(const QJsonObject &row, const QString &status)
         if (!self)
             return;
         if (code != QDialog::Accepted) {
-            self->setCardBusy(id, inFlight(id));
+            self->setCardBusy(id, taken(id));
             return;
         }
         // The note goes exactly as typed; always empty for a payment mark.

@@ -41,11 +41,12 @@ private:
     // tap; a failure gives them back, a success leaves them off until the
     // reloaded list replaces the card.
     void setCardBusy(const QString &id, bool busy);
-    // Sends a request's call once no other call for it is out. The ids with
-    // a call out are kept for every page, so a rebuilt list or a new page
-    // shows their cards off; when the call ends every page hears of it.
+    // Sends a request's call once no other call for it is out and none has
+    // decided it in this session. Both kinds of ids are kept for every page,
+    // so a rebuilt list or a new page shows their cards off; when a call
+    // ends every page hears of it.
     void send(const QString &id, const QString &path, const QJsonObject &body, std::function<void(const QJsonValue &reply)> done);
-    static bool inFlight(const QString &id);
+    static bool taken(const QString &id);
     static void settle(const QString &id, bool ok);
     AdminListBody *m_body = nullptr;
     QString m_status = QStringLiteral("PENDING");

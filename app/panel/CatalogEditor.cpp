@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Format.h"
 #include "core/I18n.h"
+#include "panel/PlatformParams.h"
 #include "panel/WalletAdmin.h"
 #include "ui/Message.h"
 #include "ui/UiButtons.h"
@@ -53,13 +54,7 @@ CatalogEditor::Config CatalogEditor::gifts()
 
 QString CatalogEditor::moneyText(const QJsonValue &centavos)
 {
-    // Whole centavos, written with integer arithmetic.
-    const double d = centavos.isDouble() ? centavos.toDouble() : 0.0;
-    const qint64 v = std::isfinite(d) ? qint64(std::llround(d)) : 0;
-    const qint64 a = v < 0 ? -v : v;
-    const QString mark = I18n::instance()->code() == QLatin1String("en") ? QStringLiteral(".") : QStringLiteral(",");
-    return (v < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + mark +
-           QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+    return PlatformParams::moneyText(centavos);
 }
 
 std::optional<QJsonObject> CatalogEditor::bodyOf(const QList<CatalogField> &fields, const QStringList &texts, int *bad)
@@ -130,7 +125,7 @@ QWidget *CatalogEditor::card(const QJsonObject &row)
     line->setContentsMargins(0, 0, 0, 0);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(AdminList::text(QStringLiteral("catalogName"), AdminList::field(row, QStringLiteral("name")),
+    column->addWidget(AdminList::text(QStringLiteral("catalogName"), AdminList::shown(row, "name", Format::nameLimit),
                                       AppTheme::body(Tokens::textMd, QFont::Bold)));
     column->addWidget(AdminList::text(QStringLiteral("catalogSubtitle"), m_config.subtitle ? m_config.subtitle(row) : QString(),
                                       AppTheme::body(13), ColorRole::muted));

@@ -339,11 +339,13 @@ void DashLine::setData(const DashLineData &s)
     else
         unsetCursor();
     QString picture = s.pictureUrl;
+    // Names and the second line are cut to what a line shows before any
+    // layout; the name is made safe where it is drawn.
     if (s.user) {
-        m_name = s.user->value(QStringLiteral("nickname")).toString();
+        m_name = Format::cutForShow(Format::plain(s.user->value(QStringLiteral("nickname"))), Format::nameLimit);
         picture = s.user->value(QStringLiteral("pictureUrl")).toString();
     } else {
-        m_name = s.name.isEmpty() ? t(QStringLiteral("Conta excluída")) : s.name;
+        m_name = s.name.isEmpty() ? t(QStringLiteral("Conta excluída")) : Format::cutForShow(s.name, Format::nameLimit);
     }
     const bool gift = s.gift && !s.user;
     const QString pictureKey = QStringList{gift ? QStringLiteral("gift") : QStringLiteral("avatar"), m_name, picture,
@@ -360,10 +362,10 @@ void DashLine::setData(const DashLineData &s)
     }
     QStringList second;
     if (s.user)
-        second << QStringLiteral("@") + s.user->value(QStringLiteral("username")).toString();
+        second << QStringLiteral("@") + Format::cutForShow(Format::plain(s.user->value(QStringLiteral("username"))), Format::nameLimit);
     if (!s.subtitle.isEmpty())
-        second << s.subtitle;
-    m_second = second.join(QStringLiteral(" · "));
+        second << Format::cutForShow(s.subtitle, Format::noteLimit);
+    m_second = Format::safeText(second.join(QStringLiteral(" · ")));
     m_run = s.onAction ? s.onAction : s.onTap;
     if (s.actionIcon != m_actionIcon) {
         delete m_action;

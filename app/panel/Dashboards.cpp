@@ -52,10 +52,11 @@ QWidget *personRow(const QString &name, const QString &picture, int size, const 
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(new Avatar({initialsOf, picture, size, 2, 2}, row), 0, Qt::AlignVCenter);
+    // The service's name as a line shows it, cut before any layout.
+    layout->addWidget(new Avatar({Format::cutForShow(initialsOf, Format::nameLimit), picture, size, 2, 2}, row), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto *nameView = new SafeText(name, row);
+    auto *nameView = new SafeText(Format::cutForShow(name, Format::nameLimit), row);
     nameView->setObjectName(QStringLiteral("dashPersonName"));
     nameView->setTextFont(AppTheme::body(Tokens::textMd, QFont::Bold));
     nameView->setMaxLines(1);

@@ -223,7 +223,8 @@ void Integrations::integrationCopyLine(QVBoxLayout *column, const QString &name,
     panel->setPadding(Tokens::radiusMd);
     column->addWidget(panel);
     follow([this, panel, row, name, key] {
-        const QString value = Format::plain(record().value(key));
+        // An address far past any real one is cut to what the row shows.
+        const QString value = Format::shown(record().value(key), Format::noteLimit);
         row->findChild<QLabel *>(name + QStringLiteral("Value"))->setText(value);
         panel->setVisible(!value.isEmpty());
     });

@@ -1,6 +1,7 @@
 #include "panel/MenuFooter.h"
 
 #include "App.h"
+#include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "panel/PanelIcons.h"
@@ -124,8 +125,9 @@ MenuFooter::MenuFooter(bool compact, const QList<MenuAction> &actions, QWidget *
 {
     setObjectName(QStringLiteral("menuFooter"));
     const QJsonObject user = Session::instance()->user();
-    const QString nickname = user.value(QStringLiteral("nickname")).toString();
-    const QString username = user.value(QStringLiteral("username")).toString();
+    // Cut to what the footer shows; the SafeText views make them safe.
+    const QString nickname = Format::cutForShow(user.value(QStringLiteral("nickname")).toString(), Format::nameLimit);
+    const QString username = Format::cutForShow(user.value(QStringLiteral("username")).toString(), Format::nameLimit);
     QPointer<MenuFooter> self(this);
 
     IntNotifier *unread = PanelLinks::get().activityUnread;

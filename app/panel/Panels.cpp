@@ -113,7 +113,7 @@ PanelShell *agencyPanel(const QJsonObject &access)
     PanelShell::Config c;
     c.title = t(QStringLiteral("Painel da agência"));
     const QJsonValue tradeName = access.value(QStringLiteral("tradeName"));
-    c.subtitle = tradeName.isNull() || tradeName.isUndefined() ? QString() : Format::plain(tradeName);
+    c.subtitle = tradeName.isNull() || tradeName.isUndefined() ? QString() : Format::shown(tradeName, Format::nameLimit);
     c.items.append({QStringLiteral("home"), PanelIcons::dashboard, t(QStringLiteral("Início")),
                     [id] { return new Overview(id); }, true});
     if (can("canFinance"))

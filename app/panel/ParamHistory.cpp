@@ -37,8 +37,8 @@ QString historyAccount(const QJsonValue &user)
     if (!user.isObject())
         return t(QStringLiteral("Conta excluída"));
     const QJsonObject u = user.toObject();
-    return Format::plain(u.value(QStringLiteral("nickname"))) + QStringLiteral(" (@")
-           + Format::plain(u.value(QStringLiteral("username"))) + QLatin1Char(')');
+    return Format::cutForShow(Format::plain(u.value(QStringLiteral("nickname"))), Format::nameLimit) + QStringLiteral(" (@")
+           + Format::cutForShow(Format::plain(u.value(QStringLiteral("username"))), Format::nameLimit) + QLatin1Char(')');
 }
 
 Panel *historyCard(QWidget *inner)
@@ -110,10 +110,17 @@ QString ParamHistory::whoOf(const QJsonValue &user)
 
 QString ParamHistory::fieldsOf(const QJsonValue &fields)
 {
-    QStringList labels;
-    for (const QJsonValue &key : fields.toArray())
-        labels << fieldLabel(Format::plain(key));
-    return labels.join(QStringLiteral(" · "));
+    // As much of the list as a card shows, each key cut to the longest a
+    // real one is.
+    QString out;
+    for (const QJsonValue &key : fields.toArray()) {
+        if (out.size() > Format::noteLimit)
+            break;
+        if (!out.isEmpty())
+            out += QStringLiteral(" · ");
+        out += fieldLabel(Format::cutForShow(Format::plain(key), Format::keyLimit));
+    }
+    return Format::safeText(Format::cutForShow(out, Format::noteLimit));
 }
 
 QWidget *ParamHistory::emptyState() const
@@ -186,7 +193,7 @@ QWidget *GhostHistory::card(const QJsonObject &row) const
     texts->setSpacing(2);
     const QJsonValue streamer = row.value(QStringLiteral("streamer"));
     const QString where = streamer.isObject()
-                              ? QStringLiteral("@") + Format::plain(streamer.toObject().value(QStringLiteral("username")))
+                              ? QStringLiteral("@") + Format::cutForShow(Format::plain(streamer.toObject().value(QStringLiteral("username"))), Format::nameLimit)
                               : t(QStringLiteral("Conta excluída"));
     texts->addWidget(historyText(inner, QStringLiteral("historyWhat"), Format::safeText(actionText(action) + QStringLiteral(" · ") + where),
                                  AppTheme::body(Tokens::textMd, 800), ColorRole::text));

@@ -272,9 +272,9 @@ void Params::inboxWebhookBox(QVBoxLayout *column)
     follow([this, url, token] {
         const QJsonValue hook = record().value(QStringLiteral("inboxWebhook"));
         const QJsonObject o = hook.isObject() ? hook.toObject() : QJsonObject();
-        url->findChild<QLabel *>(QStringLiteral("inboxWebhookUrlValue"))->setText(Format::plain(o.value(QStringLiteral("url"))));
+        url->findChild<QLabel *>(QStringLiteral("inboxWebhookUrlValue"))->setText(Format::shown(o.value(QStringLiteral("url")), Format::noteLimit));
         token->findChild<QLabel *>(QStringLiteral("inboxWebhookTokenValue"))
-            ->setText(Format::plain(o.value(QStringLiteral("verifyToken"))));
+            ->setText(Format::shown(o.value(QStringLiteral("verifyToken")), Format::noteLimit));
     });
 }
 

@@ -121,7 +121,7 @@ void Params::payments(QVBoxLayout *column)
     certificateButton->setIconGlyph(ParamsIcons::upload);
     column->addWidget(statusPanel(QStringLiteral("paramsCertificate"), QStringLiteral("efiCertificateSet"), [this] {
         return isOn(QStringLiteral("efiCertificateSet"))
-                   ? t(QStringLiteral("Certificado: {0}"), {Format::plain(record().value(QStringLiteral("efiCertificateName")))})
+                   ? t(QStringLiteral("Certificado: {0}"), {Format::shown(record().value(QStringLiteral("efiCertificateName")), Format::noteLimit)})
                    : t(QStringLiteral("Certificado não enviado"));
     }, certificateButton));
     follow([this, certificateButton] {

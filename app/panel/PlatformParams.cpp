@@ -1,6 +1,7 @@
 #include "panel/PlatformParams.h"
 
 #include "core/I18n.h"
+#include "core/Json.h"
 
 #include <QHash>
 #include <QList>
@@ -155,8 +156,8 @@ std::optional<double> numberOf(const QString &text)
 
 QString moneyText(const QJsonValue &centavos)
 {
-    const double raw = centavos.isDouble() ? centavos.toDouble() : 0.0;
-    const qint64 c = std::isfinite(raw) ? qint64(std::llround(raw)) : 0;
+    // Read as the amount is shown and charged elsewhere (numeric text too).
+    const qint64 c = Json::amount(centavos, 0);
     const qint64 whole = (c < 0 ? -c : c) / 100;
     const qint64 cents = (c < 0 ? -c : c) % 100;
     const QChar mark = I18n::instance()->code() == QLatin1String("en") ? QLatin1Char('.') : QLatin1Char(',');

@@ -35,7 +35,8 @@ QString numberText(const QJsonValue &value);
 // A typed number with "," read as ".": nothing when it is not one.
 std::optional<double> numberOf(const QString &text);
 // Centavos as reais with two decimals and the language's decimal mark
-// (7 is "0,07", and "0.07" in English); null and non-numbers are 0.
+// (7 is "0,07", and "0.07" in English), read as Json::amount reads what is
+// charged (numeric text too); null and non-numbers are 0.
 // Integer arithmetic, so large amounts keep every centavo.
 QString moneyText(const QJsonValue &centavos);
 // A typed whole number (digits with an optional sign), as the integrations

@@ -153,8 +153,8 @@ void giveCourtesyCoins(QWidget *context, const QJsonObject &user)
     if (!context)
         return;
     const QString id = Format::plain(user.value(QStringLiteral("id")));
-    const QString nickname = user.value(QStringLiteral("nickname")).toString();
-    const QString username = user.value(QStringLiteral("username")).toString();
+    const QString nickname = Format::shown(user.value(QStringLiteral("nickname")), Format::nameLimit);
+    const QString username = Format::shown(user.value(QStringLiteral("username")), Format::nameLimit);
     QVBoxLayout *body = nullptr;
     QDialog *dialog = PanelForms::dialog(context, QStringLiteral("courtesyDialog"), t(QStringLiteral("Moedas de cortesia")),
                                          t(QStringLiteral("Adicionar")), TamvoPalette::of(context).yellow, &body);

@@ -1,6 +1,7 @@
 #include "wallet/WaitPurchase.h"
 
 #include "core/Api.h"
+#include "core/Json.h"
 #include "core/Timers.h"
 #include "wallet/WalletUi.h"
 
@@ -40,12 +41,13 @@ bool WaitPurchase::isRunning() const
 
 bool WaitPurchase::sane(const QJsonObject &reply, const QJsonObject &watched)
 {
-    // Another purchase's reply, or amounts below zero, say nothing of this one.
+    // Another purchase's reply, or amounts below zero, say nothing of this
+    // one. Amounts read as they are shown and charged (numeric text too).
     if (textOf(reply.value(QStringLiteral("id"))) != textOf(watched.value(QStringLiteral("id"))))
         return false;
     for (const char *key : {"coins", "priceCentavos", "creditCentavos"}) {
         const QJsonValue v = reply.value(QLatin1String(key));
-        if (!v.isUndefined() && !v.isNull() && (!v.isDouble() || !(v.toDouble() >= 0)))
+        if (!v.isUndefined() && !v.isNull() && Json::amount(v, -1) < 0)
             return false;
     }
     return true;

@@ -189,7 +189,7 @@ QWidget *Withdraw::requestLine(const QJsonObject &row)
     texts->addWidget(walletText(QStringLiteral("withdrawalAmount"), Format::money(row.value(QStringLiteral("amountCentavos"))),
                                 AppTheme::body(Tokens::textMd, QFont::Black)));
     QString when = Format::dateTime(row.value(QStringLiteral("createdAt")));
-    const QString note = textOf(row.value(QStringLiteral("note")));
+    const QString note = Format::shown(row.value(QStringLiteral("note")), Format::noteLimit);
     if (!note.isEmpty())
         when += QStringLiteral(" · ") + note;
     texts->addWidget(walletText(QStringLiteral("withdrawalWhen"), when, AppTheme::body(Tokens::textSm), ColorRole::muted));

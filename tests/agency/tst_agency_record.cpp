@@ -114,6 +114,10 @@ private slots:
         QTest::newRow("7-digit zip left out, state alone")
             << QJsonObject{{"district", "Centro"}, {"state", "PR"}, {"zipCode", "8001000"}} << QStringList{"Endereço: Centro · PR"};
         QTest::newRow("unreadable opening date left out") << QJsonObject{{"openedAt", "soon"}, {"companySize", "ME"}} << QStringList{"Porte: ME"};
+        // A registry text far past any real one is cut to what the card shows.
+        QTest::newRow("200,000-character activity cut")
+            << QJsonObject{{"mainActivity", QString(200000, QLatin1Char('a'))}}
+            << QStringList{"Atividade: " + QString(500, QLatin1Char('a')) + QChar(0x2026)};
     }
     void companyLines()
     {

@@ -4,6 +4,8 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <ctime>
 
 using namespace tamvo::app;
@@ -65,6 +67,8 @@ private slots:
         QTest::newRow("pt null") << "pt" << QJsonValue() << QString("R$") + nbsp + "0,00";
         QTest::newRow("pt five centavos") << "pt" << QJsonValue(5) << QString("R$") + nbsp + "0,05";
         QTest::newRow("en negative") << "en" << QJsonValue(-250) << "-R$2.50";
+        QTest::newRow("pt numeric text, as charged") << "pt" << QJsonValue("1500") << QString("R$") + nbsp + "15,00";
+        QTest::newRow("pt text no number") << "pt" << QJsonValue("abc") << QString("R$") + nbsp + "0,00";
     }
     void money()
     {
@@ -203,8 +207,9 @@ private slots:
         QCOMPARE(Format::safeText(input), expected);
     }
 
-    // The plain text of a value: whole numbers without ".0" below 1e15,
-    // the others in their shortest form that reads back the same.
+    // The plain text of a value: whole numbers without ".0" (every digit of
+    // one kept as an integer), the others in their shortest form that reads
+    // back the same.
     void plainValues_data()
     {
         QTest::addColumn<QJsonValue>("value");
@@ -212,7 +217,10 @@ private slots:
         QTest::newRow("whole") << QJsonValue(2.0) << "2";
         QTest::newRow("negative") << QJsonValue(-7) << "-7";
         QTest::newRow("large whole") << QJsonValue(12345678901234.0) << "12345678901234";
-        QTest::newRow("past whole digits") << QJsonValue(1e15) << "1e+15";
+        QTest::newRow("whole, kept as an integer") << QJsonValue(1e15) << "1000000000000000";
+        QTest::newRow("past whole digits, a double") << QJsonValue(1.5e18) << "1.5e+18";
+        QTest::newRow("19-digit integer of a reply")
+            << QJsonDocument::fromJson(R"({"id":1234567890123456789})").object().value("id") << "1234567890123456789";
         QTest::newRow("fraction") << QJsonValue(2.5) << "2.5";
         QTest::newRow("shortest fraction") << QJsonValue(0.1) << "0.1";
         QTest::newRow("text") << QJsonValue("7.0") << "7.0";

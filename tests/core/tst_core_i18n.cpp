@@ -71,7 +71,9 @@ private slots:
         QTest::newRow("en rebuilt sentence") << "en" << "Faltam {0} moedas para o nível {1}"
                                              << QVariantList{"1.200", 7} << "1.200 coins to level 7";
         QTest::newRow("numbers plain") << "pt" << "{0} e {1}" << QVariantList{3, 2.5} << "3 e 2.5";
-        QTest::newRow("in order") << "pt" << "{0}/{1}" << QVariantList{"{1}", "b"} << "b/b";
+        QTest::newRow("a placeholder in a value stays") << "pt" << "{0}/{1}" << QVariantList{"{1}", "b"} << "{1}/b";
+        QTest::newRow("filled once, in any order") << "pt" << "{1} {0} {1}" << QVariantList{"{0}", "{1}"} << "{1} {0} {1}";
+        QTest::newRow("braces that are no placeholder") << "pt" << "{x} {} {0" << QVariantList{"a"} << "{x} {} {0";
         // A piece that could reorder the sentence is isolated, without its
         // own direction controls; left-to-right pieces stay as they are.
         QTest::newRow("override isolated") << "pt" << "Mandar {0} por Pix para {1} ({2})"

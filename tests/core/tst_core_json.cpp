@@ -5,10 +5,19 @@
 #include "core/Json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <cmath>
 #include <limits>
 
 using namespace tamvo::app;
+
+namespace {
+// A value as the JSON reader gives it from a reply's text.
+QJsonValue replied(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0);
+}
+} // namespace
 
 class TestCoreJson : public QObject {
     Q_OBJECT
@@ -67,6 +76,13 @@ private slots:
         QTest::newRow("larger number") << QJsonValue(12345678901234.0) << "12345678901234";
         QTest::newRow("largest exact") << QJsonValue(9007199254740993.0) << "9007199254740992";
         QTest::newRow("fraction") << QJsonValue(2.5) << "2.5";
+        // As the reader gives them: integer text that fits 64 bits stays exact.
+        QTest::newRow("19 digits") << replied("1234567890123456789") << "1234567890123456789";
+        QTest::newRow("its neighbour") << replied("1234567890123456788") << "1234567890123456788";
+        QTest::newRow("negative 19 digits") << replied("-9223372036854775808") << "-9223372036854775808";
+        QTest::newRow("17 digits") << replied("12345678901234567") << "12345678901234567";
+        QTest::newRow("past 64 bits") << replied("18446744073709551616") << "1.8446744073709552e+19";
+        QTest::newRow("fraction in a reply") << replied("2.25") << "2.25";
         QTest::newRow("text") << QJsonValue("a7f") << "a7f";
         QTest::newRow("numeric text") << QJsonValue("007") << "007";
         QTest::newRow("null") << QJsonValue() << "";

@@ -53,6 +53,7 @@ private slots:
         QTest::newRow("null") << "en" << QJsonValue(QJsonValue::Null) << "0.00";
         QTest::newRow("under one real") << "pt" << QJsonValue(5) << "0,05";
         QTest::newRow("large, exact") << "pt" << QJsonValue(double(900719925474099)) << "9007199254740,99";
+        QTest::newRow("price as numeric text") << "pt" << QJsonValue("1500") << "15,00";
     }
     void moneyText()
     {

@@ -43,6 +43,14 @@ class TestPanelAdminQueues : public QObject {
         QTRY_VERIFY(w->isVisible());
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
+    // A confirmation open besides `other`.
+    static QDialog *lateConfirm(QDialog *other)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d != other && d->isVisible() && d->objectName() == "confirmDialog")
+                return d;
+        return nullptr;
+    }
     static QJsonObject rowOf(const QJsonArray &rows, const QString &id)
     {
         for (const QJsonValue &r : rows)
@@ -264,6 +272,73 @@ private slots:
         QCOMPARE(f.service.requests("PUT", "/wallet/admin/withdrawal/4001/authorize").size(), 1);
         QCOMPARE(f.service.requests("PUT", "/wallet/admin/withdrawal/4001").size(), 0);
         f.service.set({{"delayMs", QJsonValue::Null}});
+    }
+
+    // A second page still listing 4001 had its confirmation open while the
+    // first page decided it; answered after that call ended, it sends nothing.
+    void decidedRequestIsNeverSentAgain_data()
+    {
+        QTest::addColumn<QString>("decision");
+        QTest::newRow("authorised") << "withdrawalAuthorize";
+        QTest::newRow("marked paid") << "withdrawalPaid";
+    }
+    void decidedRequestIsNeverSentAgain()
+    {
+        QFETCH(QString, decision);
+        auto *first = open<AdminWithdrawals>();
+        QWidget elsewhere;
+        auto *second = new AdminWithdrawals(&elsewhere);
+        QTRY_VERIFY(!second->isLoading() && cardOf(second->body(), second->rows(), "4001"));
+        tap(buttonOf(cardOf(first->body(), first->rows(), "4001"), decision));
+        const QString firstDialog = decision == "withdrawalPaid" ? "withdrawalDialog" : "confirmDialog";
+        QDialog *asked = formDialog(firstDialog);
+        QVERIFY(asked);
+        second->authorize(rowOf(second->rows(), "4001"));
+        QDialog *late = nullptr;
+        QTRY_VERIFY((late = lateConfirm(asked)) != nullptr);
+        const int loads = int(f.service.requests("GET", "/wallet/admin/withdrawals").size());
+        asked->findChild<QPushButton *>(decision == "withdrawalPaid" ? "dialogAccept" : "confirmAccept")->click();
+        // The first call ends and both pages load again.
+        QTRY_COMPARE(f.service.requests("GET", "/wallet/admin/withdrawals").size(), loads + 2);
+        QTRY_VERIFY(!first->isLoading() && !second->isLoading());
+        const qsizetype sent = f.service.requests("PUT", "/wallet/admin/withdrawal/4001/authorize").size();
+        QCOMPARE(sent, decision == "withdrawalAuthorize" ? 1 : 0);
+        late->findChild<QPushButton *>("confirmAccept")->click();
+        // Another load after the answer: the calls go out in order on the one client.
+        second->load();
+        QTRY_COMPARE(f.service.requests("GET", "/wallet/admin/withdrawals").size(), loads + 3);
+        QTRY_VERIFY(!second->isLoading());
+        QCOMPARE(f.service.requests("PUT", "/wallet/admin/withdrawal/4001/authorize").size(), sent);
+    }
+
+    // Texts far past any real one (a 200,000-character holder, key and
+    // note) are cut to what their places show, in the card and in the
+    // confirmation, before anything is laid out.
+    void longTextsAreCut()
+    {
+        const QString huge(200000, QLatin1Char('x'));
+        int status = 0;
+        const QByteArray token = Session::instance()->token().toUtf8();
+        const QJsonObject made = f.service.call("POST", "/wallet/withdrawal",
+                                                {{"ownerType", "PLATFORM"}, {"amountCentavos", 5000}, {"pixKeyType", huge},
+                                                 {"pixKey", huge}, {"holderName", huge}, {"holderDocument", "11222333000181"}},
+                                                &status, token);
+        QCOMPARE(status, 200);
+        f.service.call("PUT", "/wallet/admin/withdrawal/4002", {{"status", "REJECTED"}, {"note", huge}}, &status, token);
+        QCOMPARE(status, 200);
+        auto *page = open<AdminWithdrawals>();
+        QWidget *card = cardOf(page->body(), page->rows(), made.value("id").toString());
+        QVERIFY(card);
+        QCOMPARE(card->findChild<TextView *>("withdrawalHolder")->text(), QString(60, QLatin1Char('x')) + QChar(0x2026));
+        QVERIFY(card->findChild<TextView *>("withdrawalPix")->text().size() < 200);
+        tap(buttonOf(card, "withdrawalAuthorize"));
+        QDialog *asked = formDialog("confirmDialog");
+        QVERIFY(asked);
+        QVERIFY(asked->findChild<QLabel *>("confirmBody")->text().size() < 400);
+        QVERIFY(tamvo::test::answerConfirm(f.nav, false));
+        page->choose("REJECTED");
+        QTRY_VERIFY(!page->isLoading() && cardOf(page->body(), page->rows(), "4002"));
+        QCOMPARE(cardOf(page->body(), page->rows(), "4002")->findChild<TextView *>("withdrawalNote")->text().size(), 501);
     }
 
     void refusedAuthorisationGivesTheButtonsBack()

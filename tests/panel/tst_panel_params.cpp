@@ -7,6 +7,7 @@
 #include "agency/AgencyTest.h"
 
 #include "core/Format.h"
+#include "core/Json.h"
 #include "panel/Panels.h"
 #include "panel/Params.h"
 #include "panel/PlatformParams.h"
@@ -136,7 +137,8 @@ private slots:
         QTest::addColumn<QString>("en");
         QTest::newRow("seven centavos") << QJsonValue(7) << "0,07" << "0.07";
         QTest::newRow("absent") << QJsonValue() << "0,00" << "0.00";
-        QTest::newRow("not a number") << QJsonValue("5000") << "0,00" << "0.00";
+        QTest::newRow("numeric text, as the wallet reads it") << QJsonValue("5000") << "50,00" << "50.00";
+        QTest::newRow("not a number") << QJsonValue("abc") << "0,00" << "0.00";
         QTest::newRow("whole reais") << QJsonValue(5000) << "50,00" << "50.00";
         QTest::newRow("sent as a decimal") << QJsonValue(700.0) << "7,00" << "7.00";
         // Past a double's whole digits once divided: the text keeps every centavo.
@@ -148,7 +150,7 @@ private slots:
         QFETCH(QString, pt);
         QFETCH(QString, en);
         QCOMPARE(PlatformParams::moneyText(centavos), pt);
-        const qint64 expected = centavos.isDouble() ? qint64(centavos.toDouble()) : 0;
+        const qint64 expected = Json::amount(centavos, 0);
         QCOMPARE(Format::centavosOf(pt), std::optional<qint64>(expected));
         I18n::instance()->set("en");
         QCOMPARE(PlatformParams::moneyText(centavos), en);

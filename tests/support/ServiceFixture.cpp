@@ -191,6 +191,14 @@ void ServiceFixture::emitEvent(const QString &event, const QJsonValue &payload, 
     control("POST", "emit", body);
 }
 
+void ServiceFixture::emitEach(const QString &event, const QJsonArray &payloads, const QString &room)
+{
+    QJsonObject body{{"event", event}, {"payloads", payloads}};
+    if (!room.isEmpty())
+        body.insert("room", room);
+    control("POST", "emit", body);
+}
+
 void ServiceFixture::disconnectSockets()
 {
     control("POST", "disconnect", {});

@@ -41,6 +41,8 @@ public:
     void set(const QJsonObject &settings);
     // `times` sends the same push that many times in one go.
     void emitEvent(const QString &event, const QJsonValue &payload, const QString &room = {}, int times = 1);
+    // Each payload in order, in one go (a flood of different pushes).
+    void emitEach(const QString &event, const QJsonArray &payloads, const QString &room = {});
     void disconnectSockets();
 
     // A blocking call to the API host with the test CA trusted.

@@ -300,8 +300,9 @@ private slots:
         QCOMPARE(pix->purchase().value("pixCopiaECola").toString(), p["pixCopiaECola"].toString());
         QTRY_VERIFY_WITH_TIMEOUT(pix->findChild<QWidget *>("pixBack") != nullptr, 4000);
         QVERIFY(pix->isExpiredView());
-        // Polling goes on: a later payment still closes the page with true.
-        f.service.set({{"walletReplies", QJsonObject{{path, QJsonObject{{"id", p["id"]}, {"status", "PAID"}}}}}});
+        // Polling goes on: a later payment still closes the page with true,
+        // its price sent as numeric text included.
+        f.service.set({{"walletReplies", QJsonObject{{path, QJsonObject{{"id", p["id"]}, {"status", "PAID"}, {"priceCentavos", "449"}}}}}});
         QTRY_VERIFY(result.has_value());
         QCOMPARE(result->toBool(), true);
     }
