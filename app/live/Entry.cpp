@@ -110,6 +110,7 @@ EntryBanner::EntryBanner(QWidget *parent)
     m_shine->setLoopCount(-1);
     connect(I18n::instance(), &I18n::changed, this, [this] {
         m_memo.clear();
+        m_entrySize = m_record ? sizeOf(*m_record) : QSizeF();
         update();
     });
     for (QVariantAnimation *a : {m_swap, m_shine})
@@ -204,12 +205,12 @@ void EntryBanner::paintEntry(QPainter &p, const QWidget *place, const QJsonObjec
                              ChatColors::shadowAlpha, ChatColors::shadowBlur);
     p.restore();
     if (level >= 35 && shine >= 0)
-        paintShine(p, record, shine);
+        paintShine(p, box.size(), shine);
 }
 
-void EntryBanner::paintShine(QPainter &p, const QJsonObject &record, qreal shine)
+void EntryBanner::paintShine(QPainter &p, const QSizeF &size, qreal shine)
 {
-    const QRectF box(QPointF(0, 0), sizeOf(record));
+    const QRectF box(QPointF(0, 0), size);
     QPainterPath pill;
     pill.addRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2, box.height() / 2);
     // The band's centre runs from -1.5 to 1.5 across the banner (-1..1).
@@ -246,8 +247,10 @@ void EntryBanner::setRecord(const std::optional<QJsonObject> &record)
         m_swap->stop();
         m_swap->start();
     }
-    if (record != m_record)
+    if (record != m_record) {
         m_memo.clear();
+        m_entrySize = record ? sizeOf(*record) : QSizeF();
+    }
     m_record = record;
     const bool shine = record && Level::levelOf(entryUser(*record)) >= 35;
     if (shine && m_shine->state() != QAbstractAnimation::Running)
@@ -272,7 +275,7 @@ void EntryBanner::paintEvent(QPaintEvent *)
     if (!m_record)
         return;
     p.setOpacity(v);
-    p.translate(-1.2 * sizeOf(*m_record).width() * (1 - v), 0);
+    p.translate(-1.2 * m_entrySize.width() * (1 - v), 0);
     // Over video this repaints with every frame: the banner is drawn once,
     // its shine over it.
     m_memo.paint(p, size(), devicePixelRatioF(), [this](QPainter &on) {
@@ -281,7 +284,7 @@ void EntryBanner::paintEvent(QPaintEvent *)
     });
     if (shining()) {
         p.translate(0, (height() - kEntryHeight) / 2);
-        paintShine(p, *m_record, m_shine->currentValue().toReal());
+        paintShine(p, m_entrySize, m_shine->currentValue().toReal());
     }
 }
 
