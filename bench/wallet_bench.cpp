@@ -7,7 +7,6 @@
 #include "core/Api.h"
 #include "core/I18n.h"
 #include "core/Session.h"
-#include "engine/platform/WebView.h"
 #include "ui/Navigator.h"
 #include "wallet/CardTokenIo.h"
 #include "wallet/Statement.h"
@@ -112,7 +111,6 @@ int main(int argc, char **argv)
         // The web engine cannot start its sandbox as root.
         if (geteuid() == 0)
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        tamvo::WebView::prepare();
     };
     return tamvo::bench::runWithService(argc, argv, "wallet_bench", prepareWebEngine, [](tamvo::bench::BenchWorld &w) {
         g_service = &w.service;

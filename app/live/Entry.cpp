@@ -108,6 +108,11 @@ EntryBanner::EntryBanner(QWidget *parent)
     m_shine->setStartValue(0.0);
     m_shine->setEndValue(1.0);
     m_shine->setLoopCount(-1);
+    connect(I18n::instance(), &I18n::changed, this, [this] {
+        m_memo.clear();
+        m_entrySize = m_record ? sizeOf(*m_record) : QSizeF();
+        update();
+    });
     for (QVariantAnimation *a : {m_swap, m_shine})
         connect(a, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(LiveClub::instance(), &LiveClub::changed, this, qOverload<>(&QWidget::update));
@@ -198,17 +203,27 @@ void EntryBanner::paintEntry(QPainter &p, const QWidget *place, const QJsonObjec
     x += nameWidth + 4;
     BadgePaint::shadowedText(p, QPointF(x, baseline), t(QStringLiteral("entrou")), AppTheme::body(13), Qt::white,
                              ChatColors::shadowAlpha, ChatColors::shadowBlur);
-    if (level >= 35 && shine >= 0) {
-        // The band's centre runs from -1.5 to 1.5 across the banner (-1..1).
-        const qreal centre = 3 * shine - 1.5;
-        const auto toX = [&](qreal u) { return box.left() + (u + 1) / 2 * box.width(); };
-        QLinearGradient band(QPointF(toX(centre - 0.4), 0), QPointF(toX(centre + 0.4), 0));
-        band.setColorAt(0, QColor(255, 255, 255, 0));
-        band.setColorAt(0.5, QColor(255, 255, 255, 115));
-        band.setColorAt(1, QColor(255, 255, 255, 0));
-        p.setClipPath(pill);
-        p.fillRect(box, band);
-    }
+    p.restore();
+    if (level >= 35 && shine >= 0)
+        paintShine(p, box.size(), shine);
+}
+
+void EntryBanner::paintShine(QPainter &p, const QSizeF &size, qreal shine)
+{
+    const QRectF box(QPointF(0, 0), size);
+    QPainterPath pill;
+    pill.addRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2, box.height() / 2);
+    // The band's centre runs from -1.5 to 1.5 across the banner (-1..1).
+    const qreal centre = 3 * shine - 1.5;
+    const auto toX = [&](qreal u) { return box.left() + (u + 1) / 2 * box.width(); };
+    QLinearGradient band(QPointF(toX(centre - 0.4), 0), QPointF(toX(centre + 0.4), 0));
+    band.setColorAt(0, QColor(255, 255, 255, 0));
+    band.setColorAt(0.5, QColor(255, 255, 255, 115));
+    band.setColorAt(1, QColor(255, 255, 255, 0));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(pill);
+    p.fillRect(box, band);
     p.restore();
 }
 
@@ -231,6 +246,10 @@ void EntryBanner::setRecord(const std::optional<QJsonObject> &record)
         m_outgoing = grab();
         m_swap->stop();
         m_swap->start();
+    }
+    if (record != m_record) {
+        m_memo.clear();
+        m_entrySize = record ? sizeOf(*record) : QSizeF();
     }
     m_record = record;
     const bool shine = record && Level::levelOf(entryUser(*record)) >= 35;
@@ -256,8 +275,17 @@ void EntryBanner::paintEvent(QPaintEvent *)
     if (!m_record)
         return;
     p.setOpacity(v);
-    p.translate(-1.2 * sizeOf(*m_record).width() * (1 - v), (height() - kEntryHeight) / 2);
-    paintEntry(p, this, *m_record, shining() ? m_shine->currentValue().toReal() : -1);
+    p.translate(-1.2 * m_entrySize.width() * (1 - v), 0);
+    // Over video this repaints with every frame: the banner is drawn once,
+    // its shine over it.
+    m_memo.paint(p, size(), devicePixelRatioF(), [this](QPainter &on) {
+        on.translate(0, (height() - kEntryHeight) / 2);
+        paintEntry(on, this, *m_record, -1);
+    });
+    if (shining()) {
+        p.translate(0, (height() - kEntryHeight) / 2);
+        paintShine(p, m_entrySize, m_shine->currentValue().toReal());
+    }
 }
 
 } // namespace tamvo::app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PaintCache.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -50,6 +52,8 @@ public:
     static std::pair<QColor, QColor> colorsOf(const QJsonObject &record);
     static QSizeF sizeOf(const QJsonObject &record);
     static void paintEntry(QPainter &p, const QWidget *place, const QJsonObject &record, qreal shine);
+    // The shine's band alone, over a banner drawn without it.
+    static void paintShine(QPainter &p, const QSizeF &size, qreal shine);
     bool shining() const;
     QSize sizeHint() const override;
 
@@ -59,6 +63,8 @@ protected:
 private:
     std::optional<QJsonObject> m_record;
     QPixmap m_outgoing;
+    PaintMemo m_memo;   // the banner without its shine
+    QSizeF m_entrySize; // the banner's own size
     QVariantAnimation *m_swap;
     QVariantAnimation *m_shine;
 };

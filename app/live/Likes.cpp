@@ -5,6 +5,7 @@
 #include "live/GiftImage.h"
 #include "live/Level.h"
 #include "live/LiveIcons.h"
+#include "ui/PaintCache.h"
 #include "ui/Theme.h"
 
 #include <QMouseEvent>
@@ -136,7 +137,21 @@ void FloatingHearts::tick()
     expireSprites(m_hearts, now, lifeMs, m_frame);
     if (!m_due.isEmpty() && !m_frame->isActive())
         m_frame->start();
-    update();
+    // Only where hearts were and are: what lies under them is repainted too.
+    QRect shown;
+    for (const HeartSprite &h : std::as_const(m_hearts))
+        shown |= boxOf(h, now).adjusted(-1, -1, 1, 3).toAlignedRect();
+    update(QRegion(shown) | m_shown);
+    m_shown = shown;
+}
+
+QRectF FloatingHearts::boxOf(const HeartSprite &h, qint64 now) const
+{
+    const qreal t = std::clamp(qreal(now - h.bornMs) / lifeMs, 0.0, 1.0);
+    // Whole pixels, so the glyphs come from the font's cache.
+    const qreal size = std::round(30 * sizeAt(t, h.scale));
+    const QPointF c = QPointF(width() / 2.0, height() - 15) + offsetAt(t, h.phase);
+    return {c.x() - size / 2, c.y() - size / 2, size, size};
 }
 
 void FloatingHearts::paintEvent(QPaintEvent *)
@@ -144,16 +159,13 @@ void FloatingHearts::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qint64 now = m_clock.elapsed();
-    const QPointF anchor(width() / 2.0, height() - 15);
-    for (const HeartSprite &h : m_hearts) {
+    for (const HeartSprite &h : std::as_const(m_hearts)) {
         const qreal t = std::clamp(qreal(now - h.bornMs) / lifeMs, 0.0, 1.0);
-        // Whole pixels, so the glyphs come from the font's cache.
-        const qreal size = std::round(30 * sizeAt(t, h.scale));
-        const QPointF c = anchor + offsetAt(t, h.phase);
+        const QRectF box = boxOf(h, now);
+        const int size = int(box.width());
         p.setOpacity(opacityAt(t));
-        const QRectF box(c.x() - size / 2, c.y() - size / 2, size, size);
-        p.drawPixmap(box.topLeft() + QPointF(0, 1.5), heartPicture(int(size), QColor(0, 0, 0, 97), devicePixelRatioF()));
-        p.drawPixmap(box.topLeft(), heartPicture(int(size), h.color, devicePixelRatioF()));
+        p.drawPixmap(box.topLeft() + QPointF(0, 1.5), heartPicture(size, QColor(0, 0, 0, 97), devicePixelRatioF()));
+        p.drawPixmap(box.topLeft(), heartPicture(size, h.color, devicePixelRatioF()));
     }
 }
 
@@ -259,15 +271,19 @@ QSize LikesCount::sizeHint() const
 
 void LikesCount::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal icon = m_size + 1;
-    BadgePaint::icon(p, QRectF(0, (height() - icon) / 2, icon, icon), LiveIcons::favorite, TamvoPalette::pink());
-    const QFont f = AppTheme::body(m_size, QFont::Bold);
-    const QFontMetricsF fm(f);
-    p.setFont(f);
-    p.setPen(LiveColors::inkMuted);
-    p.drawText(QPointF(icon + 3, (height() + fm.capHeight()) / 2), text());
+    // Over video this repaints with every frame: drawn once per count.
+    const QString shown = text();
+    const QString key = QStringLiteral("likesCount|%1|%2").arg(m_size).arg(shown);
+    QPainter(this).drawPixmap(0, 0, PaintCache::cached(key, size(), devicePixelRatioF(), [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal icon = m_size + 1;
+        BadgePaint::icon(p, QRectF(0, (height() - icon) / 2, icon, icon), LiveIcons::favorite, TamvoPalette::pink());
+        const QFont f = AppTheme::body(m_size, QFont::Bold);
+        const QFontMetricsF fm(f);
+        p.setFont(f);
+        p.setPen(LiveColors::inkMuted);
+        p.drawText(QPointF(icon + 3, (height() + fm.capHeight()) / 2), shown);
+    }));
 }
 
 } // namespace tamvo::app

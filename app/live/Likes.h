@@ -70,7 +70,10 @@ protected:
 private:
     void addOne();
     void tick();
+    // Where a heart is drawn at `now`.
+    QRectF boxOf(const HeartSprite &h, qint64 now) const;
     QMap<int, HeartSprite> m_hearts;
+    QRect m_shown; // what the last frame's hearts covered
     // Hearts of bursts still to come, by the time they are due: one count
     // per frame, however many bursts asked (a crowd's likes come in floods).
     QMap<qint64, int> m_due;

@@ -180,15 +180,15 @@ LiveChatList::LiveChatList(Callbacks callbacks, const QString &streamerId, const
     // A picture that arrives redraws the lines already drawn.
     connect(GiftPictures::instance(), &GiftPictures::changed, this, [this] {
         forgetImages();
-        update();
+        changed();
     });
     connect(LiveClub::instance(), &LiveClub::changed, this, [this] {
         forgetRows();
-        update();
+        changed();
     });
     connect(I18n::instance(), &I18n::changed, this, [this] {
         forgetRows();
-        update();
+        changed();
     });
 }
 
@@ -233,11 +233,14 @@ void LiveChatList::drawRow(Row &row, const LiveEvent &e)
 
 void LiveChatList::setEvents(const QList<LiveEvent> &events)
 {
+    // The room hands its lines over on every redraw: the same list changes nothing.
+    if (events.constData() == m_events.constData() && events.size() == m_events.size())
+        return;
     m_events = events;
     // Rows of lines that left the list are dropped now and then.
     if (m_rows.size() > 2 * LiveParts::chatLineBound)
         forgetRows();
-    update();
+    changed();
 }
 
 void LiveChatList::setStreamer(const QString &id, const QString &name)
@@ -245,7 +248,7 @@ void LiveChatList::setStreamer(const QString &id, const QString &name)
     m_streamerId = id;
     m_streamerName = name;
     forgetRows();
-    update();
+    changed();
 }
 
 QString LiveChatList::keyOf(const LiveEvent &e) const
@@ -326,6 +329,12 @@ QString LiveChatList::lineText(int index)
 
 void LiveChatList::resizeEvent(QResizeEvent *)
 {
+    changed();
+}
+
+void LiveChatList::changed()
+{
+    m_composed = QImage();
     update();
 }
 
@@ -333,8 +342,22 @@ void LiveChatList::paintEvent(QPaintEvent *)
 {
     if (m_events.isEmpty())
         return;
+    // Over video this repaints with every frame: the lines are put together
+    // once per change and copied after.
+    const qreal dpr = devicePixelRatioF();
+    if (m_composed.isNull() || m_composed.devicePixelRatio() != dpr) {
+        m_composed = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_composed.setDevicePixelRatio(dpr);
+        m_composed.fill(Qt::transparent);
+        compose(m_composed);
+    }
+    QPainter(this).drawImage(0, 0, m_composed);
+}
+
+void LiveChatList::compose(QImage &target)
+{
     ++m_paints;
-    // Lines are drawn once into images; a frame only places them. Those in
+    // Lines are drawn once into images; a change only places them. Those in
     // the top quarter go through a buffer that fades them out.
     const int fadeHeight = int(std::ceil(height() * 0.25));
     const qreal dpr = devicePixelRatioF();
@@ -344,7 +367,7 @@ void LiveChatList::paintEvent(QPaintEvent *)
         m_buffer.setDevicePixelRatio(dpr);
     }
     m_buffer.fill(Qt::transparent);
-    QPainter out(this);
+    QPainter out(&target);
     QPainter faded(&m_buffer);
     int images = 0;
     int bottom = height() + m_scroll;
@@ -387,7 +410,7 @@ void LiveChatList::wheelEvent(QWheelEvent *event)
         total += rowOf(i).height;
     const int maxScroll = std::max(0, total - height());
     m_scroll = std::clamp(m_scroll + event->angleDelta().y() / 3, 0, maxScroll);
-    update();
+    changed();
     event->accept();
 }
 

@@ -92,6 +92,9 @@ private:
     };
     Row &rowOf(int index);
     void drawRow(Row &row, const LiveEvent &event);
+    // What shows changed: the lines are put together again at the next paint.
+    void changed();
+    void compose(QImage &target);
     void forgetImages();
     QString keyOf(const LiveEvent &event) const;
     int lineWidth() const;
@@ -104,6 +107,7 @@ private:
     int m_rowsWidth = -1;
     int m_scroll = 0;
     QImage m_buffer;
+    QImage m_composed; // the list as shown; null when it must be put together
     quint64 m_paints = 0;
     QTimer *m_longPress;
     std::optional<int> m_pressed;

@@ -56,15 +56,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border ? QPen(LiveColors::rim, 1) : QPen(Qt::NoPen));
-        p.setBrush(LiveColors::pill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        QPainter painter(this);
+        m_memo.paint(painter, size(), devicePixelRatioF(), [this](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(m_border ? QPen(LiveColors::rim, 1) : QPen(Qt::NoPen));
+            p.setBrush(LiveColors::pill);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        });
     }
 
 private:
     bool m_border;
+    PaintMemo m_memo;
 };
 
 } // namespace

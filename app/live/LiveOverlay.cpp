@@ -8,6 +8,7 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -144,6 +145,8 @@ void LiveIconButton::paintEvent(QPaintEvent *)
 
 void LiveRoundButton::setLook(char16_t glyph, const QString &label, std::optional<TamvoGradient> gradient)
 {
+    if (glyph != m_glyph || gradient != m_gradient)
+        m_memo.clear();
     m_glyph = glyph;
     m_gradient = std::move(gradient);
     setToolTip(label);
@@ -185,21 +188,23 @@ bool LiveRoundButton::hitButton(const QPoint &pos) const
 
 void LiveRoundButton::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter painter(this);
     const int d = diameter();
-    const QRectF circle((width() - d) / 2.0, (height() - d) / 2.0, d, d);
-    if (m_gradient) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_gradient->over(circle));
-    } else {
-        p.setPen(QPen(QColor(255, 255, 255, 61), 1));
-        p.setBrush(LiveColors::pill);
-    }
-    p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    const qreal icon = d / 2.0;
-    BadgePaint::icon(p, QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon), m_glyph,
-                     Qt::white);
+    m_memo.paint(painter, size(), devicePixelRatioF(), [this, d](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle((width() - d) / 2.0, (height() - d) / 2.0, d, d);
+        if (m_gradient) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_gradient->over(circle));
+        } else {
+            p.setPen(QPen(QColor(255, 255, 255, 61), 1));
+            p.setBrush(LiveColors::pill);
+        }
+        p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+        const qreal icon = d / 2.0;
+        BadgePaint::icon(p, QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon), m_glyph,
+                         Qt::white);
+    });
 }
 
 LiveShade::LiveShade(QWidget *parent) : QWidget(parent)
@@ -208,15 +213,27 @@ LiveShade::LiveShade(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void LiveShade::paintEvent(QPaintEvent *)
+void LiveShade::paintEvent(QPaintEvent *event)
 {
+    const QPixmap &shade = m_memo.picture(size(), devicePixelRatioF(), [this](QPainter &p) {
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor(0, 0, 0, 153));
+        g.setColorAt(0.18, QColor(0, 0, 0, 0));
+        g.setColorAt(0.55, QColor(0, 0, 0, 0));
+        g.setColorAt(1, QColor(0, 0, 0, 178));
+        p.fillRect(rect(), g);
+    });
+    // Under video this repaints with every frame: only its dark bands are
+    // copied, the clear middle is left alone.
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(0, 0, 0, 153));
-    g.setColorAt(0.18, QColor(0, 0, 0, 0));
-    g.setColorAt(0.55, QColor(0, 0, 0, 0));
-    g.setColorAt(1, QColor(0, 0, 0, 178));
-    p.fillRect(rect(), g);
+    const int top = int(std::ceil(height() * 0.18));
+    const int bottom = int(std::floor(height() * 0.55));
+    const qreal ratio = devicePixelRatioF();
+    for (const QRect &band : {QRect(0, 0, width(), top), QRect(0, bottom, width(), height() - bottom)}) {
+        const QRect part = band & event->rect();
+        if (!part.isEmpty())
+            p.drawPixmap(QPointF(part.topLeft()), shade, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
 }
 
 LiveClearSwipe::LiveClearSwipe(int level, std::function<void(int)> onClear, QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PaintCache.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -92,6 +93,7 @@ protected:
 private:
     char16_t m_glyph;
     std::optional<TamvoGradient> m_gradient;
+    PaintMemo m_memo;
 };
 
 // The dark gradient over the video, under the controls; takes no touches.
@@ -101,7 +103,10 @@ public:
     explicit LiveShade(QWidget *parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PaintMemo m_memo;
 };
 
 // Horizontal drags anywhere over the overlay clear it away or bring it

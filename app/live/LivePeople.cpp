@@ -13,6 +13,7 @@
 #include "live/Member.h"
 #include "ui/Message.h"
 #include "ui/SafeText.h"
+#include "ui/PaintCache.h"
 #include "ui/Theme.h"
 #include "ui/Ui.h"
 #include "ui/UiText.h"
@@ -185,15 +186,19 @@ QSize headerPillSize(const QString &text, const QFont &font, int icon)
 
 void paintHeaderPill(QWidget *pill, char16_t glyph, const QColor &iconColor, int icon, const QString &text, const QFont &font)
 {
-    QPainter p(pill);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(LiveColors::pill);
-    p.drawRoundedRect(QRectF(pill->rect()), pill->height() / 2.0, pill->height() / 2.0);
-    BadgePaint::icon(p, QRectF(10, (pill->height() - icon) / 2.0, icon, icon), glyph, iconColor);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QPointF(10 + icon + 5, (pill->height() + QFontMetricsF(font).capHeight()) / 2), text);
+    // Over video this repaints with every frame: drawn once per look.
+    const QString key = QStringLiteral("headerPill|%1|%2|%3|%4|%5")
+                            .arg(int(glyph)).arg(iconColor.rgba()).arg(icon).arg(font.key(), text);
+    QPainter(pill).drawPixmap(0, 0, PaintCache::cached(key, pill->size(), pill->devicePixelRatioF(), [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(LiveColors::pill);
+        p.drawRoundedRect(QRectF(pill->rect()), pill->height() / 2.0, pill->height() / 2.0);
+        BadgePaint::icon(p, QRectF(10, (pill->height() - icon) / 2.0, icon, icon), glyph, iconColor);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(10 + icon + 5, (pill->height() + QFontMetricsF(font).capHeight()) / 2), text);
+    }));
 }
 
 bool tappedInside(QWidget *w, QMouseEvent *event)
@@ -498,13 +503,20 @@ TopGifters::TopGifters(const QList<QJsonObject> &rows, std::function<void()> onT
     setCursor(Qt::PointingHandCursor);
     setToolTip(t(QStringLiteral("Quem mais enviou presentes")));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(GiftPictures::instance(), &GiftPictures::changed, this, qOverload<>(&QWidget::update));
+    connect(GiftPictures::instance(), &GiftPictures::changed, this, [this] {
+        m_memo.clear();
+        update();
+    });
     setRows(rows);
 }
 
 void TopGifters::setRows(const QList<QJsonObject> &rows)
 {
-    m_rows = rows.mid(0, 3);
+    const QList<QJsonObject> top = rows.mid(0, 3);
+    if (top == m_rows && !m_rows.isEmpty())
+        return;
+    m_rows = top;
+    m_memo.clear();
     setFixedSize(sizeHint());
     update();
 }
@@ -513,7 +525,12 @@ QSize TopGifters::sizeHint() const { return {widthFor(int(m_rows.size())), m_row
 
 void TopGifters::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
+    QPainter painter(this);
+    m_memo.paint(painter, size(), devicePixelRatioF(), [this](QPainter &p) { paintRows(p); });
+}
+
+void TopGifters::paintRows(QPainter &p)
+{
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
         const QJsonObject user = m_rows.at(i).value(QStringLiteral("user")).toObject();

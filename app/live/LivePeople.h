@@ -2,6 +2,7 @@
 
 #include "live/LiveModeration.h"
 #include "ui/BottomSheet.h"
+#include "ui/PaintCache.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -117,7 +118,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void paintRows(QPainter &p);
     QList<QJsonObject> m_rows;
+    PaintMemo m_memo;
     std::function<void()> m_onTap;
 };
 

@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Realtime.h"
+#include "ui/PaintCache.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -119,32 +120,35 @@ void LiveNowPill::changeEvent(QEvent *event)
 
 void LiveNowPill::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect();
-    p.setPen(Qt::NoPen);
-    p.setBrush(LiveColors::pill);
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    // Over video this repaints with every frame: drawn once per size and language.
+    const QString key = QStringLiteral("liveNowPill|%1|%2").arg(nowPillFont().key(), t(QStringLiteral("AO VIVO")));
+    QPainter(this).drawPixmap(0, 0, PaintCache::cached(key, size(), devicePixelRatioF(), [this](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = rect();
+        p.setPen(Qt::NoPen);
+        p.setBrush(LiveColors::pill);
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
 
-    // The dot with its glow: the red at 35 % spread 3 around it.
-    const QPointF centre(kNowPillPadX + kNowPillDot / 2, box.center().y());
-    QColor glow = kNowPillRed;
-    glow.setAlphaF(0.35);
-    const qreal glowRadius = kNowPillDot / 2 + 3;
-    QRadialGradient halo(centre, glowRadius);
-    halo.setColorAt(0, glow);
-    halo.setColorAt(kNowPillDot / 2 / glowRadius, glow);
-    halo.setColorAt(1, Qt::transparent);
-    p.setBrush(halo);
-    p.drawEllipse(centre, glowRadius, glowRadius);
-    p.setBrush(kNowPillRed);
-    p.drawEllipse(centre, kNowPillDot / 2, kNowPillDot / 2);
+        // The dot with its glow: the red at 35 % spread 3 around it.
+        const QPointF centre(kNowPillPadX + kNowPillDot / 2, box.center().y());
+        QColor glow = kNowPillRed;
+        glow.setAlphaF(0.35);
+        const qreal glowRadius = kNowPillDot / 2 + 3;
+        QRadialGradient halo(centre, glowRadius);
+        halo.setColorAt(0, glow);
+        halo.setColorAt(kNowPillDot / 2 / glowRadius, glow);
+        halo.setColorAt(1, Qt::transparent);
+        p.setBrush(halo);
+        p.drawEllipse(centre, glowRadius, glowRadius);
+        p.setBrush(kNowPillRed);
+        p.drawEllipse(centre, kNowPillDot / 2, kNowPillDot / 2);
 
-    p.setPen(Qt::white);
-    p.setFont(nowPillFont());
-    const qreal textX = kNowPillPadX + kNowPillDot + kNowPillGap;
-    p.drawText(QRectF(textX, 0, box.width() - textX, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               t(QStringLiteral("AO VIVO")));
+        p.setPen(Qt::white);
+        p.setFont(nowPillFont());
+        const qreal textX = kNowPillPadX + kNowPillDot + kNowPillGap;
+        p.drawText(QRectF(textX, 0, box.width() - textX, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   t(QStringLiteral("AO VIVO")));
+    }));
 }
 
 } // namespace tamvo::app

@@ -169,16 +169,19 @@ QSize MemberButton::sizeHint() const
 
 void MemberButton::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!m_record) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(LiveColors::glyphDisc);
-        p.drawEllipse(QRectF(0, 0, 28, 28));
-        MemberGiftIcon::paint(p, QRectF(4, 4, 20, 20));
-        return;
-    }
-    MemberBadge::paint(p, QPointF(0, 4), MemberBadge::lookOf(*m_record, {std::nullopt, true, true}), 20);
+    // Its record is set once: drawn once (over video it repaints with every frame).
+    QPainter painter(this);
+    m_memo.paint(painter, size(), devicePixelRatioF(), [this](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!m_record) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(LiveColors::glyphDisc);
+            p.drawEllipse(QRectF(0, 0, 28, 28));
+            MemberGiftIcon::paint(p, QRectF(4, 4, 20, 20));
+            return;
+        }
+        MemberBadge::paint(p, QPointF(0, 4), MemberBadge::lookOf(*m_record, {std::nullopt, true, true}), 20);
+    });
 }
 
 void MemberButton::mouseReleaseEvent(QMouseEvent *event)

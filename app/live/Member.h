@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/LiveFlow.h"
+#include "ui/PaintCache.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -81,6 +82,7 @@ protected:
 
 private:
     std::optional<QJsonObject> m_record;
+    PaintMemo m_memo;
     std::function<void()> m_onTap;
 };
 

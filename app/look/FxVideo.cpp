@@ -5,13 +5,29 @@
 #include "engine/media/VideoRenderer.h"
 
 #include <QLinearGradient>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace tamvo::app {
+
+namespace {
+
+// The scale of a frame fitted into an area: covering it, or inside it.
+double scaleOf(QSize frame, QSize area, const LiveFxState &state)
+{
+    const double vw = frame.width(), vh = frame.height();
+    return state.contain() ? std::min(area.width() / vw, area.height() / vh)
+                           : std::max(area.width() / vw, area.height() / vh);
+}
+
+} // namespace
 
 // One emoji over a face; moves to its new place over 180 ms.
 class FxEmojiSquare : public QWidget {
@@ -152,8 +168,26 @@ void FxVideo::setPicture(const QImage &picture)
     prepare();
 }
 
+bool FxVideo::direct() const
+{
+    return !m_mirror && !LiveFilters::matrix(m_state.filter);
+}
+
 void FxVideo::prepare()
 {
+    if (direct()) {
+        // Nothing to filter: the frame is scaled here into the one picture
+        // kept for it, with no other thread and no new memory per frame.
+        m_shown = {};
+        m_frame = currentFrame();
+        m_direct = m_frame.isNull() ? QRect() : placed(m_frame.size(), size(), m_state);
+        markOpaque();
+        update();
+        emit framePrepared();
+        return;
+    }
+    m_direct = {};
+    m_frame = QImage();
     if (m_fitting->isRunning()) {
         m_again = true;
         return;
@@ -161,16 +195,54 @@ void FxVideo::prepare()
     m_fitting->setFuture(QtConcurrent::run(&FxVideo::fit, currentFrame(), size(), m_state, m_mirror));
 }
 
+QRect FxVideo::placed(QSize frame, QSize area, const LiveFxState &state)
+{
+    if (frame.isEmpty() || area.isEmpty())
+        return {};
+    const double k = scaleOf(frame, area, state);
+    const QSize shown(std::max(1, int(frame.width() * k + 0.5)), std::max(1, int(frame.height() * k + 0.5)));
+    return {QPoint((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2), shown};
+}
+
+void FxVideo::scaleInto(const QImage &frame, const QRect &place, const QRect &area, QImage &target)
+{
+    const QRect visible = place & area;
+    const QImage::Format f = frame.format();
+    if (visible.isEmpty() || frame.isNull()
+        || (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
+        return;
+    // Nearest pixels, as the fitting off the GUI thread takes them; a row
+    // that repeats the one above is copied whole.
+    thread_local std::vector<int> columns;
+    columns.resize(size_t(visible.width()));
+    for (int x = 0; x < visible.width(); ++x)
+        columns[size_t(x)] = std::min(frame.width() - 1,
+                                      int(qint64(x + visible.left() - place.left()) * frame.width() / place.width()));
+    int previous = -1;
+    for (int y = visible.top(); y <= visible.bottom(); ++y) {
+        const int source = std::min(frame.height() - 1, int(qint64(y - place.top()) * frame.height() / place.height()));
+        auto *line = reinterpret_cast<QRgb *>(target.scanLine(y)) + visible.left();
+        if (source == previous) {
+            std::memcpy(line, reinterpret_cast<const QRgb *>(target.constScanLine(y - 1)) + visible.left(),
+                        size_t(visible.width()) * sizeof(QRgb));
+            continue;
+        }
+        const auto *from = reinterpret_cast<const QRgb *>(frame.constScanLine(source));
+        for (int x = 0; x < visible.width(); ++x)
+            line[x] = from[columns[size_t(x)]] | 0xff000000u;
+        previous = source;
+    }
+}
+
 FxVideo::Shown FxVideo::fit(const QImage &frame, QSize area, const LiveFxState &state, bool mirror)
 {
     Shown out;
-    if (frame.isNull() || frame.width() < 1 || frame.height() < 1 || area.isEmpty())
+    const QRect place = placed(frame.size(), area, state);
+    if (frame.isNull() || place.isEmpty())
         return out;
-    const double vw = frame.width(), vh = frame.height();
-    const double k = state.contain() ? std::min(area.width() / vw, area.height() / vh)
-                                     : std::max(area.width() / vw, area.height() / vh);
-    const QSize shown(std::max(1, int(vw * k + 0.5)), std::max(1, int(vh * k + 0.5)));
-    const QPoint at((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2);
+    const double k = scaleOf(frame.size(), area, state);
+    const QSize shown = place.size();
+    const QPoint at = place.topLeft();
     // Only the part inside the area is scaled and filtered: a covered
     // picture is cut at the sides or at top and bottom.
     const QRect visible = QRect(-at, area) & QRect(QPoint(0, 0), shown);
@@ -249,13 +321,13 @@ void FxVideo::markOpaque()
 {
     // What covers the whole area needs nothing painted under it: a full
     // 720p fill per frame would cost more than the frame itself.
-    const bool covers = m_state.contain()
+    const bool covers = m_state.contain() || m_direct.contains(rect())
         || (!m_shown.picture.isNull()
             && QRect(m_shown.at, m_shown.picture.deviceIndependentSize().toSize()).contains(rect()));
     setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
-void FxVideo::paintEvent(QPaintEvent *)
+void FxVideo::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRectF area(rect());
@@ -264,6 +336,21 @@ void FxVideo::paintEvent(QPaintEvent *)
         g.setColorAt(0, QColor::fromRgb(0x1A0B14));
         g.setColorAt(1, QColor::fromRgb(0x07060C));
         p.fillRect(area, g);
+    }
+    if (!m_direct.isEmpty()) {
+        // Scaled straight into the window's picture where the painter allows
+        // it: the only copy of the frame; else through the painter.
+        auto *target = dynamic_cast<QImage *>(p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr);
+        const QTransform to = p.deviceTransform();
+        if (target && to.type() <= QTransform::TxTranslate && devicePixelRatioF() == 1
+            && (target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32_Premultiplied)) {
+            const QPoint offset(qRound(to.dx()), qRound(to.dy()));
+            for (const QRect &part : event->region())
+                scaleInto(m_frame, m_direct.translated(offset), part.translated(offset) & target->rect(), *target);
+        } else {
+            p.drawImage(QRectF(m_direct), m_frame);
+        }
+        return;
     }
     if (m_shown.picture.isNull())
         return;

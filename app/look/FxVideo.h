@@ -62,9 +62,15 @@ private:
     void markOpaque();
     QImage currentFrame() const;
     void relayout(bool animate);
-    // Fits the current frame off the GUI thread; a frame that arrives
-    // meanwhile is fitted next (frames in between are skipped).
+    // Fits the current frame off the GUI thread where it is filtered or
+    // mirrored; a frame that arrives meanwhile is fitted next (frames in
+    // between are skipped). Else the frame is drawn as it stands.
     void prepare();
+    bool direct() const;
+    // Where a frame of `frame`'s size goes in `area`, scaled as the state fits it.
+    static QRect placed(QSize frame, QSize area, const LiveFxState &state);
+    // `frame` scaled to `place`, written into `target` inside `area` only.
+    static void scaleInto(const QImage &frame, const QRect &place, const QRect &area, QImage &target);
 
     QPointer<media::VideoRenderer> m_renderer;
     QMetaObject::Connection m_frames;
@@ -76,6 +82,8 @@ private:
     QFutureWatcher<Shown> *m_fitting;
     bool m_again = false;
     Shown m_shown;
+    QRect m_direct; // where the unfiltered frame goes; empty otherwise
+    QImage m_frame; // the unfiltered frame shown
 };
 
 } // namespace tamvo::app

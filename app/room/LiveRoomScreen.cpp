@@ -33,6 +33,7 @@
 #include "media/LiveMediaPublisher.h"
 #include "media/LiveMediaViewer.h"
 #include "ui/Navigator.h"
+#include "ui/PaintCache.h"
 #include "ui/ShellIcons.h"
 #include "ui/Theme.h"
 #include "ui/UiAvatar.h"
@@ -63,14 +64,16 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        if (gradient)
-            p.setBrush(gradient->over(QRectF(rect())));
-        else
-            p.setBrush(m_color);
-        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        QPainter painter(this);
+        m_memo.paint(painter, size(), devicePixelRatioF(), [this](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            if (gradient)
+                p.setBrush(gradient->over(QRectF(rect())));
+            else
+                p.setBrush(m_color);
+            p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        });
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -83,6 +86,7 @@ protected:
 private:
     QColor m_color;
     qreal m_radius;
+    PaintMemo m_memo; // the gradient is set once, before the first paint
 };
 
 TextView *roomText(const QString &text, qreal size, int weight, QWidget *parent, const QColor &color = Qt::white)

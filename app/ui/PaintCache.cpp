@@ -27,4 +27,17 @@ QPixmap PaintCache::cached(const QString &key, const QSize &size, qreal ratio, c
     return out;
 }
 
+const QPixmap &PaintMemo::picture(const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw)
+{
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != ratio || m_picture.deviceIndependentSize().toSize() != size)
+        m_picture = PaintCache::paint(size, ratio, draw);
+    return m_picture;
+}
+
+void PaintMemo::paint(QPainter &p, const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw)
+{
+    if (!size.isEmpty())
+        p.drawPixmap(QPointF(0, 0), picture(size, ratio, draw));
+}
+
 } // namespace tamvo::app

@@ -18,4 +18,19 @@ QPixmap paint(const QSize &size, qreal ratio, const std::function<void(QPainter 
 QPixmap cached(const QString &key, const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw);
 } // namespace PaintCache
 
+// One widget's own drawing, kept while its size, its pixel ratio and what it
+// shows stay the same (its owner calls clear() where what it shows changes):
+// over video a widget repaints with every frame, though it changes seldom.
+class PaintMemo {
+public:
+    void clear() { m_picture = QPixmap(); }
+    // The kept picture, drawn anew first when there is none of this size.
+    const QPixmap &picture(const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw);
+    // The same, drawn at the painter's origin.
+    void paint(QPainter &p, const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw);
+
+private:
+    QPixmap m_picture;
+};
+
 } // namespace tamvo::app

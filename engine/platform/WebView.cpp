@@ -1,23 +1,28 @@
 #include "WebView.h"
 
+#include "WebPageBackend.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QOpenGLContext>
 #include <QSslCertificate>
 #include <QTimer>
-#include <QWebEngineCertificateError>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
+#include <dlfcn.h>
 #include <unistd.h>
+
+// Qt's own setter of the share context (QtGui exports it; its header is private).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace tamvo {
 
@@ -28,33 +33,41 @@ int portOf(const QUrl &url)
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-bool sameAddress(const QUrl &a, const QUrl &b)
+// The share context must exist before the web engine starts: it is made
+// here, not at start-up, as it maps the GL driver (tens of MB).
+void shareGlContext()
 {
-    return a.scheme() == b.scheme() && a.host() == b.host() && portOf(a) == portOf(b) && a.path() == b.path();
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->create(); // where there is no GL the engine goes without it
+    qt_gl_set_global_share_context(context);
 }
 
-// The page's own console messages are not ours to keep: they could carry
-// what the page was handed. The main frame stays on the address it was
-// opened at, and no page opens a window: whatever the page is later handed
-// must reach only that address's document.
-class QuietPage : public QWebEnginePage {
-public:
-    QuietPage(const QUrl &address, QWebEngineProfile *profile, QObject *parent)
-        : QWebEnginePage(profile, parent), m_address(address)
-    {
+// The web engine's module beside this library, opened once for good.
+WebPageFactory pageFactory(QString *error)
+{
+    static WebPageFactory factory = nullptr;
+    static QString why;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        Dl_info self{};
+        dladdr(reinterpret_cast<void *>(&pageFactory), &self);
+        const QString dir = self.dli_fname ? QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath()
+                                           : QCoreApplication::applicationDirPath();
+        shareGlContext();
+        QLibrary module(dir + QStringLiteral("/libtamvo_webpage.so"));
+        module.setLoadHints(QLibrary::PreventUnloadHint);
+        if (module.load())
+            factory = reinterpret_cast<WebPageFactory>(module.resolve(kWebPageEntrySymbol));
+        if (!factory)
+            why = module.errorString();
     }
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        return !isMainFrame || sameAddress(url, m_address);
-    }
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-
-private:
-    const QUrl m_address;
-};
+    if (error)
+        *error = why;
+    return factory;
+}
 
 // Where finished calls wait to be collected, in the page's own world (the
 // page's functions live there).
@@ -89,64 +102,72 @@ const char *kCollectScript = R"JS(
 HeadlessPage::HeadlessPage(const QUrl &url, const QString &extraCaFile, QObject *parent)
     : QObject(parent), m_address(url)
 {
-    // No storage name: off the record, cookies and cache in memory only.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_page = new QuietPage(url, m_profile, this);
-    m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
-    m_page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    const QString host = url.host();
-    connect(m_page, &QWebEnginePage::certificateError, this, [host, extraCaFile](const QWebEngineCertificateError &e) {
-        auto error = e;
-        QList<QByteArray> chain;
-        for (const QSslCertificate &c : error.certificateChain())
-            chain.append(c.toDer());
-        if (!extraCaFile.isEmpty() && error.url().host() == host && chainTrusted(chain, host, extraCaFile))
-            error.acceptCertificate();
-        else
-            error.rejectCertificate();
-    });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (m_settled)
-            return;
-        m_settled = true;
-        m_loaded = ok;
-        if (ok)
-            emit loaded();
-        else
-            emit loadFailed(QStringLiteral("the page did not load"));
-    });
     m_poll = new QTimer(this);
     m_poll->setInterval(5);
     connect(m_poll, &QTimer::timeout, this, &HeadlessPage::poll);
-    m_page->load(url);
+    QString why;
+    WebPageFactory create = pageFactory(&why);
+    if (!create) {
+        // Told once the caller could connect.
+        QTimer::singleShot(0, this, [this, why] { fail(QStringLiteral("the web engine did not load: %1").arg(why)); });
+        return;
+    }
+    m_page = create(url, extraCaFile, this);
+    connect(m_page, &WebPageBackend::loadFinished, this, [this](bool ok) {
+        if (ok && !m_settled) {
+            m_settled = true;
+            m_loaded = true;
+            emit loaded();
+        } else {
+            fail(QStringLiteral("the page did not load"));
+        }
+    });
 }
 
 HeadlessPage::~HeadlessPage()
 {
     m_calls.clear();
-    // The page must go before its profile.
     delete m_page;
     m_page = nullptr;
 }
 
+void HeadlessPage::fail(const QString &reason)
+{
+    if (m_settled)
+        return;
+    m_settled = true;
+    emit loadFailed(reason);
+}
+
+bool HeadlessPage::sameAddress(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && portOf(a) == portOf(b) && a.path() == b.path();
+}
+
 bool HeadlessPage::onOwnAddress() const
 {
-    return sameAddress(m_page->url(), m_address);
+    return m_page && sameAddress(m_page->url(), m_address);
 }
 
 void HeadlessPage::callAsync(const QString &body, const QString &argName, const QString &argumentJson,
                              std::function<void(const ScriptResult &)> done)
 {
+    if (!m_page) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done({ScriptResult::Kind::ScriptError, {}}); });
+        return;
+    }
     const int id = m_nextCall++;
     m_calls.insert(id, std::move(done));
-    m_page->runJavaScript(QString::fromUtf8(kCallScript).arg(id).arg(argName, body, argumentJson));
+    m_page->runJavaScript(QString::fromUtf8(kCallScript).arg(id).arg(argName, body, argumentJson), {});
     m_poll->start();
 }
 
 void HeadlessPage::evaluate(const QString &expression, std::function<void(const QVariant &)> done)
 {
+    if (!m_page) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(QVariant()); });
+        return;
+    }
     QPointer<HeadlessPage> self(this);
     m_page->runJavaScript(expression, [self, done = std::move(done)](const QVariant &v) {
         if (self && done)
@@ -232,13 +253,6 @@ bool HeadlessPage::chainTrusted(const QList<QByteArray> &derChain, const QString
     sk_X509_pop_free(untrusted, X509_free);
     X509_STORE_free(store);
     return ok;
-}
-
-void WebView::prepare()
-{
-    // The web engine shares its GL contexts with Qt's; this must be set
-    // before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QString WebView::unavailableReason()

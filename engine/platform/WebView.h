@@ -8,10 +8,10 @@
 #include <functional>
 
 class QTimer;
-class QWebEnginePage;
-class QWebEngineProfile;
 
 namespace tamvo {
+
+class WebPageBackend;
 
 // What an asynchronous script call gave back.
 struct ScriptResult {
@@ -45,6 +45,8 @@ public:
 
     // Whether a chain is trusted for `host` by the authorities of `caFile`.
     static bool chainTrusted(const QList<QByteArray> &derChain, const QString &host, const QString &caFile);
+    // The same scheme, host, port and path.
+    static bool sameAddress(const QUrl &a, const QUrl &b);
 
 signals:
     // The first finished load of the main frame, or its failure.
@@ -54,8 +56,9 @@ signals:
 private:
     void poll();
 
-    QWebEngineProfile *m_profile = nullptr;
-    QWebEnginePage *m_page = nullptr;
+    void fail(const QString &reason);
+
+    WebPageBackend *m_page = nullptr; // null when the web engine's module did not load
     QUrl m_address;
     QTimer *m_poll = nullptr;
     QHash<int, std::function<void(const ScriptResult &)>> m_calls;
@@ -65,13 +68,12 @@ private:
     bool m_polling = false;
 };
 
-// The headless web view of the platform.
+// The headless web view of the platform. The web engine is loaded with the
+// first page, not before.
 class TAMVO_ENGINE_EXPORT WebView : public PlatformService {
     Q_OBJECT
 public:
     using PlatformService::PlatformService;
-    // What the web engine needs before the application object exists.
-    static void prepare();
     // Why no page can start in this process, or empty: as root the engine's
     // sandbox cannot start and the engine ends the whole program, so the
     // page is refused unless the sandbox was switched off for this run.

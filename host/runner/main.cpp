@@ -6,14 +6,12 @@
 #include "engine/platform/HeapTuning.h"
 #include "engine/platform/PluginKeys.h"
 #include "engine/platform/PluginRegistry.h"
-#include "engine/platform/WebView.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     tamvo::tuneHeap();
-    tamvo::WebView::prepare();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamvo"));
     QApplication::setOrganizationName(QStringLiteral("Tamvo"));

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 
 using namespace tamvo;
 using namespace tamvo::app;
@@ -330,6 +331,48 @@ private slots:
         s.faces.clear();
         video.setState(s);
         QVERIFY(!video.findChild<QWidget *>("s0"));
+    }
+
+    // An unfiltered frame is scaled straight into the window: each quarter
+    // of the picture lands where the fit puts it, inside a window that holds
+    // the video away from its corner.
+    void thePictureLandsWhereTheFitPutsIt_data()
+    {
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<QList<QPoint>>("quarters"); // where red, green, blue and yellow show
+        // 40 × 80 in 120 × 60: covered, 120 × 240 with only the middle rows on view.
+        QTest::newRow("cover") << "cover" << QList<QPoint>{{10, 10}, {110, 10}, {10, 50}, {110, 50}};
+        // Inside, 30 × 60 from x = 45, over the dark gradient.
+        QTest::newRow("contain") << "contain" << QList<QPoint>{{50, 10}, {70, 10}, {50, 50}, {70, 50}};
+    }
+    void thePictureLandsWhereTheFitPutsIt()
+    {
+        QFETCH(QString, fit);
+        QFETCH(QList<QPoint>, quarters);
+        QImage picture(40, 80, QImage::Format_RGB32);
+        const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+        QPainter(&picture).fillRect(0, 0, 20, 40, colors[0]);
+        QPainter(&picture).fillRect(20, 0, 20, 40, colors[1]);
+        QPainter(&picture).fillRect(0, 40, 20, 40, colors[2]);
+        QPainter(&picture).fillRect(20, 40, 20, 40, colors[3]);
+        LiveFxState s;
+        s.fit = fit;
+        QWidget window;
+        window.resize(200, 120);
+        auto *video = new FxVideo(nullptr, s, false, &window);
+        video->setGeometry(30, 20, 120, 60);
+        video->setPicture(picture);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QImage shown;
+        QTRY_VERIFY((shown = window.screen()->grabWindow(window.winId()).toImage()).pixelColor(80, 50) != Qt::black);
+        for (int i = 0; i < 4; ++i) {
+            const QPoint at = quarters[i] + QPoint(30, 20);
+            QVERIFY2(shown.pixelColor(at) == colors[i], qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(i).arg(at.x()).arg(at.y())
+                                                                      .arg(shown.pixelColor(at).name())));
+        }
+        // Nothing is drawn outside the video.
+        QVERIFY(shown.pixelColor(10, 10) != colors[0] && shown.pixelColor(190, 110) != colors[3]);
     }
 
     void stickerDrawings()

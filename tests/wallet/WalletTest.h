@@ -10,7 +10,6 @@
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "core/Timers.h"
-#include "engine/platform/WebView.h"
 #include "ui/BottomSheet.h"
 #include "ui/Navigator.h"
 #include "ui/UiButtons.h"
@@ -73,12 +72,10 @@ public:
     bool onTop(QWidget *page) const { return nav && nav->currentWidget() == page; }
 };
 
-// The web engine needs its settings before the application exists; as root
-// its sandbox cannot start (tests only).
+// As root the web engine's sandbox cannot start (tests only).
 inline void prepareWebEngine()
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    tamvo::WebView::prepare();
 }
 
 } // namespace wallettest

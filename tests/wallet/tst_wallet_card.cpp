@@ -11,6 +11,7 @@
 #include "wallet/WaitPurchase.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <unistd.h>
@@ -31,6 +32,13 @@ class TestWalletCard : public QObject {
         if (!QTest::qWaitFor([&] { return reply.has_value(); }, 30000))
             return {{"timedOut", true}};
         return *reply;
+    }
+
+    // Whether this process maps the web engine's library.
+    static bool webEngineMapped()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
     }
 
     static QJsonObject card(const QString &number)
@@ -72,7 +80,10 @@ private slots:
         I18n::instance()->set("pt");
         Timers::setScale(1);
         QVERIFY(f.begin());
+        // The web engine comes with the first card page, not before.
+        QVERIFY(!webEngineMapped());
         QCOMPARE(token(card("4111111111111111")).value("ok").toBool(), true);
+        QVERIFY(webEngineMapped());
         CardTokenIo::closeCardToken();
     }
     void init()
