@@ -1,5 +1,5 @@
-# The installed copy: one folder holding the program, its two libraries
-# (found through $ORIGIN), the data it reads beside it (fonts, face models)
+# The installed copy: one folder holding the program, its two libraries and
+# the card page's web-engine module (found through $ORIGIN), the data it reads beside it (fonts, face models)
 # and the `.tamvo-install` marker, which lets the self-update swap the folder.
 # A build tree has no marker and is never swapped.
 #   cmake --install build --prefix FOLDER --strip
@@ -17,7 +17,7 @@ install(CODE "
       message(FATAL_ERROR \"${CMAKE_BINARY_DIR}/bin/\${_data} is missing: ./dev setup puts it there\")
     endif()
   endforeach()" COMPONENT tamvo)
-install(TARGETS tamvo tamvo_engine tamvo_app
+install(TARGETS tamvo tamvo_engine tamvo_app tamvo_webpage
   RUNTIME DESTINATION . COMPONENT tamvo
   LIBRARY DESTINATION . COMPONENT tamvo)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/fonts ${CMAKE_BINARY_DIR}/bin/tamvo_fx_resources

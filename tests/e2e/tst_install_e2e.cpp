@@ -112,7 +112,7 @@ private slots:
 
         // The program, its libraries, its data and the marker; nothing else.
         QCOMPARE(entriesOf(app), (QStringList{".tamvo-install", "fonts", "libtamvo_app.so", "libtamvo_engine.so",
-                                              "tamvo", "tamvo_fx_resources"}));
+                                              "libtamvo_webpage.so", "tamvo", "tamvo_fx_resources"}));
         QCOMPARE(markerValue(app, "version"), QStringLiteral(TAMVO_E2E_VERSION));
         QCOMPARE(markerValue(app, "build"), QString::number(TAMVO_E2E_BUILD_NUMBER));
         for (const char *font : {"Manrope-Regular.ttf", "Unbounded_700Bold.ttf", "MaterialIcons-Regular.ttf"})
@@ -122,7 +122,7 @@ private slots:
             QVERIFY2(QFileInfo::exists(app + "/tamvo_fx_resources/" + model), model);
         // The program and its libraries find each other beside them, and no
         // file names the build tree, so the copy runs wherever it is put.
-        for (const char *binary : {"tamvo", "libtamvo_app.so", "libtamvo_engine.so"}) {
+        for (const char *binary : {"tamvo", "libtamvo_app.so", "libtamvo_engine.so", "libtamvo_webpage.so"}) {
             const Ran dynamic = runToEnd("readelf", {"-d", app + "/" + binary});
             QVERIFY2(dynamic.output.contains("Library runpath: [$ORIGIN]"), qPrintable(dynamic.output));
         }
