@@ -195,17 +195,8 @@ void showBattleInvite(QWidget *context, const BattleRecord &battle, const QStrin
         teams->setStyleSheet(QStringLiteral("color:%1").arg(AppTheme::muted().name()));
         column->addWidget(teams);
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton *refuse = Message::dialogAction(dialog, QStringLiteral("battleInviteRefuse"), t(QStringLiteral("Recusar")),
-                                                AppTheme::muted(), false);
-    QPushButton *accept = Message::dialogAction(dialog, QStringLiteral("battleInviteAccept"), t(QStringLiteral("Aceitar")),
-                                                BattleColors::gold, true);
-    buttons->addWidget(refuse);
-    buttons->addWidget(accept);
-    column->addLayout(buttons);
-    QObject::connect(refuse, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    Message::answers(dialog, column, {QStringLiteral("battleInviteRefuse"), t(QStringLiteral("Recusar"))},
+                     {QStringLiteral("battleInviteAccept"), t(QStringLiteral("Aceitar"))}, BattleColors::gold);
     // Escape and the window's close count as a refusal; a tap outside does nothing (modal).
     battleAskDialogs().insert(id, dialog);
     // The timer belongs to this dialog: it can close nothing else.

@@ -138,17 +138,8 @@ QWidget *showGuestInvite(QWidget *context, const QJsonObject &streamer, std::fun
     note->setFont(AppTheme::body(Tokens::textSm));
     note->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::muted().name()));
     column->addWidget(note);
-    auto *buttons = new QHBoxLayout;
-    QPushButton *no = Message::dialogAction(dialog, QStringLiteral("guestInviteNo"), t(QStringLiteral("Recusar")),
-                                            AppTheme::muted(), false);
-    QPushButton *yes = Message::dialogAction(dialog, QStringLiteral("guestInviteYes"), t(QStringLiteral("Entrar")),
-                                             TamvoPalette::brandRed(), true);
-    buttons->addStretch();
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
-    column->addLayout(buttons);
-    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
+    Message::answers(dialog, column, {QStringLiteral("guestInviteNo"), t(QStringLiteral("Recusar"))},
+                     {QStringLiteral("guestInviteYes"), t(QStringLiteral("Entrar"))}, TamvoPalette::brandRed());
     // The timer belongs to this dialog and closes only it: whatever opened
     // on top meanwhile stays.
     Timers::singleShot(dialog, std::chrono::seconds(inviteSeconds), [d = QPointer<QDialog>(dialog)] {

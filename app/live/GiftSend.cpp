@@ -101,17 +101,8 @@ void showConfirmDialog(QWidget *context, const QJsonObject &gift, const QString 
                              .arg(TamvoPalette::brandOrange().name()));
     column->addWidget(again);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton *cancel = Message::dialogAction(dialog, QStringLiteral("giftConfirmCancel"),
-                                                t(QStringLiteral("Cancelar")), AppTheme::muted(), false);
-    QPushButton *send =
-        Message::dialogAction(dialog, QStringLiteral("giftConfirmSend"), t(QStringLiteral("Enviar")), LiveColors::gold, true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(send);
-    column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(send, &QPushButton::clicked, dialog, &QDialog::accept);
+    Message::answers(dialog, column, {QStringLiteral("giftConfirmCancel"), t(QStringLiteral("Cancelar"))},
+                     {QStringLiteral("giftConfirmSend"), t(QStringLiteral("Enviar"))}, LiveColors::gold);
     QObject::connect(dialog, &QDialog::finished, dialog, [again, done = std::move(done)](int code) {
         const bool yes = code == QDialog::Accepted;
         if (yes && again->isChecked()) {

@@ -308,17 +308,8 @@ void MembersSheet::rename()
     count();
     connect(field, &QLineEdit::textChanged, counter, count);
     column->addWidget(counter);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton *cancel = Message::dialogAction(dialog, QStringLiteral("clubRenameCancel"), t(QStringLiteral("Cancelar")),
-                                                AppTheme::muted(), false);
-    QPushButton *save =
-        Message::dialogAction(dialog, QStringLiteral("clubRenameSave"), t(QStringLiteral("Salvar")), LiveColors::gold, true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
+    Message::answers(dialog, column, {QStringLiteral("clubRenameCancel"), t(QStringLiteral("Cancelar"))},
+                     {QStringLiteral("clubRenameSave"), t(QStringLiteral("Salvar"))}, LiveColors::gold);
     QPointer<MembersSheet> self(this);
     connect(dialog, &QDialog::finished, dialog, [self, field](int code) {
         if (code != QDialog::Accepted || !self || self->isClosed())

@@ -59,15 +59,8 @@ QDialog *dialog(QWidget *context, const QString &name, const QString &title, con
     *body = new QVBoxLayout;
     (*body)->setSpacing(10);
     column->addLayout(*body);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton *cancel = Message::dialogAction(dialog, QStringLiteral("dialogCancel"), t(QStringLiteral("Cancelar")), AppTheme::muted(), false);
-    QPushButton *accept = Message::dialogAction(dialog, QStringLiteral("dialogAccept"), confirm, confirmColor, true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(accept);
-    column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    Message::answers(dialog, column, {QStringLiteral("dialogCancel"), t(QStringLiteral("Cancelar"))},
+                     {QStringLiteral("dialogAccept"), confirm}, confirmColor);
     return dialog;
 }
 

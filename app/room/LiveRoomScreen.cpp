@@ -359,9 +359,13 @@ void LiveRoomScreen::buildRoom()
     m_chat->setObjectName(QStringLiteral("roomChat"));
     m_chat->setProperty(LiveClearSwipe::tapThrough, true); // its empty space and system lines
     chatRow->addWidget(m_chat, 1);
-    m_hearts = new FloatingHearts(chatArea);
+    // The hearts rise from the row's bottom over what lies above it: a layer
+    // of their own, so their height does not lift the chat (placeStage).
+    m_hearts = new FloatingHearts;
     m_hearts->setObjectName(QStringLiteral("roomHearts"));
-    chatRow->addWidget(m_hearts, 0, Qt::AlignBottom);
+    m_heartsHide = new LiveHide(m_hearts, m_front);
+    m_heartsHide->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chatRow->addSpacing(m_hearts->width());
     chatColumn->addLayout(chatRow);
     m_chatHide = new LiveHide(chatArea);
     // The guests' side column stays when the chat slides away.

@@ -75,6 +75,7 @@ private:
     void buildStage();
     void renderStage();
     void placeStage();
+    int battleHeight() const;
     GuestSeat hostSeat() const;
     GuestSeat guestSeat(const GuestInfo &info, bool compact) const;
 
@@ -128,6 +129,7 @@ private:
     PinnedBar *m_pinned = nullptr;
     LiveChatList *m_chat = nullptr;
     FloatingHearts *m_hearts = nullptr;
+    LiveHide *m_heartsHide = nullptr;
     QWidget *m_endPanel = nullptr;
     IconView *m_endIcon = nullptr;
     TextView *m_endText = nullptr;

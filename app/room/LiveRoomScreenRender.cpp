@@ -193,6 +193,7 @@ void LiveRoomScreen::renderRoom()
     m_chat->setFixedHeight(int(height() * share));
     m_chat->setEvents(s.chat);
     m_chatHide->setVisible(!failed);
+    m_heartsHide->setVisible(!failed);
 
     m_endPanel->setVisible(failed);
     m_endIcon->setGlyph(s.ended ? RoomGlyphs::sensorsOff : RoomGlyphs::info);
@@ -223,7 +224,7 @@ void LiveRoomScreen::renderRoom()
         m_seat->setLook(RoomGlyphs::personAdd, t(QStringLiteral("Pedir para entrar")), std::nullopt);
     }
     m_swipe->setLevel(s.clear);
-    for (LiveHide *hide : {m_topHide, m_pillsHide, m_chatHide, m_actionsHide, m_bannerHide})
+    for (LiveHide *hide : {m_topHide, m_pillsHide, m_chatHide, m_actionsHide, m_bannerHide, m_heartsHide})
         hide->setLevel(s.clear);
     placeLayers();
 }
@@ -295,6 +296,9 @@ void LiveRoomScreen::renderBattle(bool failed)
         m_battleAvatar->hide();
     }
     m_battleStage->setVisible(shown);
+    // The stage lies over the area: the column keeps its height free, so the
+    // chat starts below the gifters' row.
+    m_stageArea->setMinimumHeight(shown ? battleHeight() : 0);
     if (!shown)
         return;
     m_battleVideo->setRenderer(m_room->viewer()->renderer());
@@ -336,8 +340,6 @@ void LiveRoomScreen::placeLayers()
     m_stageBg->setGeometry(inner);
     if (m_video)
         m_video->setGeometry(inner);
-    if (m_battleStage)
-        m_battleStage->setGeometry(0, 110, inner.width(), std::max(140, int(stageMaxHeight(this)) + 48));
     m_spinner->move(inner.center().x() - 18, inner.center().y() + 40);
     m_shade->setGeometry(inner);
     m_likeLayer->setGeometry(inner);

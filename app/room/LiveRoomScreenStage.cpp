@@ -6,9 +6,11 @@
 #include "core/I18n.h"
 #include "engine/media/VideoView.h"
 #include "guests/Battle.h"
+#include "guests/BattleStage.h"
 #include "guests/GuestDialogs.h"
 #include "guests/GuestStage.h"
 #include "live/Likes.h"
+#include "live/LiveChat.h"
 #include "live/LiveOverlay.h"
 #include "look/FxVideo.h"
 #include "media/LiveMediaPublisher.h"
@@ -212,11 +214,24 @@ void LiveRoomScreen::renderStage()
     HiddenAudio::keep(m_hidden, quiet, m_roomView);
 }
 
+// The battle stage's height: its limit holds the score bar and the gifters' row.
+int LiveRoomScreen::battleHeight() const { return std::max(140, int(stageMaxHeight(this))); }
+
 void LiveRoomScreen::placeStage()
 {
     if (!m_stageArea)
         return;
     const QRect area = m_stageArea->rect();
+    if (m_battleStage)
+        m_battleStage->setGeometry(0, m_stageArea->mapTo(m_front, QPoint()).y(), m_front->width(), battleHeight());
+    // The hearts at the right of the chat's row, their bottom on its bottom.
+    if (m_chat && m_heartsHide) {
+        const QWidget *chatArea = m_chat->parentWidget();
+        const QRect row(chatArea->mapTo(m_front, QPoint()), chatArea->size());
+        const QSize hearts = m_heartsHide->sizeHint();
+        m_heartsHide->setGeometry(row.right() + 1 - hearts.width(), row.bottom() + 1 - hearts.height(), hearts.width(),
+                                  hearts.height());
+    }
     if (m_grid)
         m_grid->fit(area, m_roomView->size());
     if (m_talk)

@@ -4,7 +4,9 @@
 #include "core/I18n.h"
 #include "core/Session.h"
 #include "guests/BattleStage.h"
+#include "guests/GuestStage.h"
 #include "guests/GuestTile.h"
+#include "guests/GuestsState.h"
 #include "live/Entry.h"
 #include "live/GiftImage.h"
 #include "live/GiftQueue.h"
@@ -526,7 +528,51 @@ void LiveStudioScreen::render()
         renderPreview();
     renderControls();
     placeLayers();
+    if (onAir)
+        fitControls();
     update();
+}
+
+// The on-air column takes the height of its buttons, up to what the lower
+// area leaves between the stage (or the pills above it) and the chat input;
+// past that it scrolls, showing whole buttons from the bottom.
+void LiveStudioScreen::fitControls()
+{
+    const LiveStudioState &s = m_studio->state();
+    if (QLayout *layout = m_onAir->layout())
+        layout->activate();
+    int reserved = 0;
+    if (s.battle)
+        reserved = battleHeight();
+    else if (s.guests && s.guests->grid())
+        reserved = int(GuestGrid::heightOn(GuestGrid::arrangement(s.guests->gridSize()), QSizeF(size())));
+    int top = m_stageArea->mapTo(m_onAir, QPoint()).y() + reserved + 10;
+    if (m_side->isVisibleTo(m_onAir))
+        top = std::max(top, m_side->geometry().bottom() + 10);
+    const int bottom = m_input->mapTo(m_onAir, QPoint()).y() - 8;
+    // The conversation fills whatever the stage area gets: the column keeps
+    // to the chat box's height there.
+    const int room = s.guests && s.guests->talk() && !s.battle ? std::min(bottom - top, m_chat->height()) : bottom - top;
+    // The tops of the buttons, and the column's whole height.
+    QList<int> tops;
+    int content = 0;
+    QLayout *column = m_airControls->layout();
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget *button = column->itemAt(i)->widget();
+        if (!button || button->isHidden())
+            continue;
+        if (!tops.isEmpty())
+            content += column->spacing();
+        tops << content;
+        content += button->sizeHint().height();
+    }
+    int height = content;
+    for (int t : tops) {
+        height = content - t;
+        if (height <= room)
+            break;
+    }
+    m_airScroll->setFixedSize(m_airControls->sizeHint().width(), height);
 }
 
 void LiveStudioScreen::renderControls()
@@ -589,9 +635,6 @@ void LiveStudioScreen::renderOnAir()
     const qreal share = s.battle ? 0.18 : (fullHost ? 0.3 : 0.2);
     const int chatHeight = int(height() * share);
     m_chat->setFixedHeight(chatHeight);
-    // The column scrolls within the chat box's height rather than taking the stage's.
-    const QSize controls = m_airControls->sizeHint();
-    m_airScroll->setFixedSize(controls.width(), std::min(controls.height(), chatHeight));
     m_chat->setEvents(s.chat);
     renderStage();
     m_swipe->setLevel(s.clear);

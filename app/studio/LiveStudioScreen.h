@@ -67,6 +67,7 @@ private:
     void renderPreview();
     void renderOnAir();
     void placeLayers();
+    void fitControls();
     void renderBattle();
     // The guest seats (LiveStudioScreenStage.cpp).
     void buildStage();

@@ -191,21 +191,11 @@ void Message::confirm(QWidget *context, const QString &title, const QString &bod
     mutedPal.setColor(QPalette::WindowText, AppTheme::muted());
     bodyLabel->setPalette(mutedPal);
     column->addWidget(bodyLabel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton *cancel =
-        dialogAction(dialog, QStringLiteral("confirmCancel"), t(QStringLiteral("Cancelar")), AppTheme::muted(), false);
-    QPushButton *accept = dialogAction(dialog, QStringLiteral("confirmAccept"), label,
-                                       danger ? kDanger : TamvoPalette::of(dialog).yellow, true);
+    QPushButton *accept = answers(dialog, column, {QStringLiteral("confirmCancel"), t(QStringLiteral("Cancelar"))},
+                                  {QStringLiteral("confirmAccept"), label},
+                                  danger ? kDanger : TamvoPalette::of(dialog).yellow);
     accept->setProperty("danger", danger);
-    buttons->addWidget(cancel);
-    buttons->addWidget(accept);
-    column->addLayout(buttons);
-    // Enter chooses the main action, as the question's own button.
-    accept->setDefault(true);
     accept->setFocus();
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(dialog, &QDialog::finished, dialog, [done = std::move(done)](int code) {
         if (done)
             done(code == QDialog::Accepted);
@@ -242,6 +232,24 @@ QPushButton *Message::dialogAction(QDialog *dialog, const QString &name, const Q
     button->setStyleSheet(QStringLiteral("color: %1;%2").arg(color.name(), bold ? QStringLiteral(" font-weight: 800;")
                                                                               : QString()));
     return button;
+}
+
+QPushButton *Message::answers(QDialog *dialog, QVBoxLayout *column, const Answer &reject, const Answer &accept,
+                              const QColor &acceptColor)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton *no = dialogAction(dialog, reject.name, reject.label, AppTheme::muted(), false);
+    QPushButton *yes = dialogAction(dialog, accept.name, accept.label, acceptColor, true);
+    buttons->addWidget(no);
+    buttons->addWidget(yes);
+    column->addLayout(buttons);
+    // Without a default the dialog makes its first button one, the muted
+    // answer, and Enter would choose it.
+    yes->setDefault(true);
+    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
+    return yes;
 }
 
 void Message::onLive(QObject *screen, bool on)

@@ -67,6 +67,14 @@ public:
     // A flat text action of a dialog in a colour.
     static QPushButton *dialogAction(QDialog *dialog, const QString &name, const QString &label, const QColor &color,
                                      bool bold);
+    // A dialog's answers at the foot of its column: the muted one rejects, the
+    // main one accepts and is what Enter chooses. Returns the main one.
+    struct Answer {
+        QString name;
+        QString label;
+    };
+    static QPushButton *answers(QDialog *dialog, QVBoxLayout *column, const Answer &reject, const Answer &accept,
+                                const QColor &acceptColor);
 
     static void onLive(QObject *screen, bool on);
     static bool inLive();

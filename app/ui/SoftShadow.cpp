@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,11 +64,15 @@ void blur(std::vector<uchar> &a, int w, int h, qreal sigma)
 }
 } // namespace
 
-QImage of(const QPainterPath &shape, qreal blurRadius, const QColor &color, qreal dpr, QPointF *origin)
+namespace {
+// `ink` drawn in black over `box` (in logical pixels), its alpha blurred and
+// tinted with `color`.
+template <typename Ink>
+QImage blurredInk(const QRectF &shapeBox, qreal blurRadius, const QColor &color, qreal dpr, QPointF *origin, Ink ink)
 {
     const qreal sigma = blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0;
     const qreal margin = std::ceil(3 * sigma) + 1;
-    const QRectF box = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
+    const QRectF box = shapeBox.adjusted(-margin, -margin, margin, margin);
     if (origin)
         *origin = box.topLeft();
     const QSize size = (box.size() * dpr).toSize();
@@ -76,11 +81,11 @@ QImage of(const QPainterPath &shape, qreal blurRadius, const QColor &color, qrea
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
-        QPainter ink(&image);
-        ink.setRenderHint(QPainter::Antialiasing);
-        ink.scale(dpr, dpr);
-        ink.translate(-box.topLeft());
-        ink.fillPath(shape, Qt::black);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.translate(-box.topLeft());
+        ink(p);
     }
     const int w = image.width();
     const int h = image.height();
@@ -101,6 +106,27 @@ QImage of(const QPainterPath &shape, qreal blurRadius, const QColor &color, qrea
     image.setDevicePixelRatio(dpr);
     return image;
 }
+} // namespace
+
+QImage of(const QPainterPath &shape, qreal blurRadius, const QColor &color, qreal dpr, QPointF *origin)
+{
+    return blurredInk(shape.boundingRect(), blurRadius, color, dpr, origin,
+                      [&shape](QPainter &p) { p.fillPath(shape, Qt::black); });
+}
+
+QImage ofText(const QString &text, const QFont &font, qreal blurRadius, const QColor &color, qreal dpr, QPointF *origin)
+{
+    // Drawn as the text is, not as outlines: colour emoji have none, and
+    // asking the font for them spoils its cached bitmaps for later text.
+    const QFontMetricsF fm(font);
+    const QRectF box = fm.boundingRect(text).united(
+        QRectF(0, -fm.ascent(), fm.horizontalAdvance(text), fm.ascent() + fm.descent()));
+    return blurredInk(box, blurRadius, color, dpr, origin, [&](QPainter &p) {
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(0, 0), text);
+    });
+}
 
 void paintText(QPainter &p, const QPointF &baseline, const QString &text, const QFont &font, qreal alpha, qreal blur)
 {
@@ -111,10 +137,8 @@ void paintText(QPainter &p, const QPointF &baseline, const QString &text, const 
                         QString::number(dpr);
     Shadow *shadow = textShadows().object(key);
     if (!shadow) {
-        QPainterPath path;
-        path.addText(0, 0, font, text);
         auto made = std::make_unique<Shadow>();
-        made->image = of(path, blur, Qt::black, dpr, &made->origin);
+        made->image = ofText(text, font, blur, Qt::black, dpr, &made->origin);
         const int cost = std::max(1, int(made->image.sizeInBytes() / 1024));
         shadow = made.get();
         if (!textShadows().insert(key, made.release(), cost))

@@ -17,6 +17,11 @@ namespace tamvo::app::SoftShadow {
 // shape's coordinates, in logical pixels.
 QImage of(const QPainterPath &shape, qreal blur, const QColor &color, qreal devicePixelRatio, QPointF *origin);
 
+// The same for text as it is drawn with its baseline at 0 (colour emoji
+// included), to be kept by a caller that draws it often.
+QImage ofText(const QString &text, const QFont &font, qreal blur, const QColor &color, qreal devicePixelRatio,
+              QPointF *origin);
+
 // A soft black shadow under text drawn over video, at `alpha`: an offset dark
 // copy alone does not hold on bright or striped pictures. The shadows are
 // kept in a small cache per thread.

@@ -6,6 +6,7 @@
 // with the other side's preview, a skewed local clock and the result line
 // once, and with the other side's guests over its seat.
 #include "BattleE2eFixture.h"
+#include "support/SeenByUser.h"
 
 #include "core/Session.h"
 #include "guests/BattleStage.h"
@@ -23,9 +24,9 @@ class TestBattleE2e : public QObject, BattleE2eFixture {
     Q_OBJECT
 
     // Ana in the room of Luna's broadcast (101), once it shows its battle.
-    LiveRoom *watchLuna()
+    LiveRoom *watchLuna(QSize window = {420, 860})
     {
-        if (!tamvo::test::signInWithNavigator(service, "ana@tamvo.test", nav, {420, 860}))
+        if (!tamvo::test::signInWithNavigator(service, "ana@tamvo.test", nav, window))
             return nullptr;
         Realtime::instance()->connect();
         if (!QTest::qWaitFor([] { return Realtime::instance()->isConnected(); }, 10000))
@@ -144,6 +145,33 @@ private slots:
         for (const LiveEvent &e : room->state().chat)
             lines += e.text == "Luna venceu a batalha!";
         QCOMPARE(lines, 1);
+    }
+
+    // At a phone's size the battle stage keeps its room in the room's column:
+    // the gifters' row lies above the chat, and a press on it is its own.
+    void roomStageAboveTheChat()
+    {
+        service.set({{"battleSeconds", 60}, {"battleResultMs", 60000}});
+        script("102", "accept", "accept", 50);
+        QVERIFY(!act("101", "invite", {{"target", "102"}}).isEmpty());
+        LiveRoom *room = watchLuna({480, 860});
+        QVERIFY(room);
+        act("101", "request");
+        QVERIFY(QTest::qWaitFor([&] { return room->state().battle->value("status").toString() == "ACTIVE"; }, 5000));
+        BattleStage *stage = nullptr;
+        QTRY_VERIFY((stage = room->findChild<BattleStage *>()) && stage->isVisible());
+        auto onWindow = [](const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint()), w->size()); };
+        QWidget *chat = room->findChild<QWidget *>("roomChat");
+        QVERIFY(chat);
+        for (const char *name : {"battleMvpsLeft", "battleMvpsRight"}) {
+            auto *gifters = stage->findChild<QWidget *>(name);
+            TAMVO_TRY_VERIFY_SEEN(gifters);
+            QTRY_VERIFY2(onWindow(gifters).bottom() < onWindow(chat).top(),
+                         qPrintable(QString("%1 ends at %2, the chat starts at %3")
+                                        .arg(name).arg(onWindow(gifters).bottom()).arg(onWindow(chat).top())));
+        }
+        // Nothing below is pushed out for it.
+        TAMVO_TRY_VERIFY_SEEN(room->findChild<QWidget *>("roomChatInput"));
     }
 
     // The room of a broadcast linked with one other: that side's guests as

@@ -171,6 +171,22 @@ private slots:
         other->dismiss();
     }
 
+    // Enter on "Enviar presente?" sends, as its main action: it cancelled,
+    // and the gift silently did not go.
+    void enterSendsTheGift()
+    {
+        QVERIFY(begin());
+        GiftSheet *sheet = openSheet();
+        tapTile(sheet, "1");
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog("giftConfirmDialog")));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(posted().size(), 1, 10000);
+        QCOMPARE(tamvo::test::bodyOf(posted().at(0)).value("GiftId").toInt(), 1);
+    }
+
     void lackOfCoinsOpensTheShopOverACoveredRoom()
     {
         QVERIFY(begin(10));

@@ -16,6 +16,8 @@
 
 #include <QJsonArray>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 using namespace tamvo::app;
 
@@ -34,6 +36,11 @@ class TestStudioScreen : public QObject, BattleE2eFixture {
     }
 
     static QRect onWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint()), w->size()); }
+
+    static QList<QAbstractButton *> airButtons(LiveStudio *studio)
+    {
+        return studio->findChild<QWidget *>("studioAirControls")->findChildren<QAbstractButton *>();
+    }
 
     // The part of the control column a user sees: the scroll view's box.
     QRect controlsBox(LiveStudio *studio)
@@ -84,6 +91,22 @@ private slots:
         const bool before = studio->publisher()->video;
         QTest::mouseClick(camera, Qt::LeftButton, {}, camera->rect().center());
         QTRY_COMPARE(studio->publisher()->video, !before);
+    }
+
+    // Without guests every on-air button is in view, whole, the column over
+    // no part of the pills or the chat input.
+    void controls_data() { sizes_data(); }
+    void controls()
+    {
+        QFETCH(QSize, window);
+        LiveStudio *studio = onAir(window);
+        QVERIFY(studio);
+        const QList<QAbstractButton *> buttons = airButtons(studio);
+        QCOMPARE(buttons.size(), 9);
+        for (QAbstractButton *b : buttons)
+            TAMVO_TRY_VERIFY_SEEN(b);
+        const QRect input = onWindow(studio->findChild<QWidget *>("studioChatInput"));
+        QVERIFY(controlsBox(studio).bottom() < input.top());
     }
 
     // Six guests talking: six seats drawn inside the stage, each opening the
@@ -308,6 +331,24 @@ private slots:
         QVERIFY(!controls.isEmpty());
         QVERIFY(!controls.intersects(box));
         QVERIFY(onWindow(studio->findChild<QWidget *>("studioChat")).top() >= box.bottom());
+        // Below the stage the column shows whole buttons from the bottom and
+        // scrolls up to the battle button.
+        int seen = 0;
+        for (QAbstractButton *b : airButtons(studio)) {
+            QVERIFY2(tamvo::test::seenByUser(b) || !controls.intersects(onWindow(b)),
+                     qPrintable(tamvo::test::unseenWhy(b)));
+            seen += tamvo::test::seenByUser(b) ? 1 : 0;
+        }
+        QVERIFY(seen >= 3);
+        auto *battleButton = studio->findChild<QAbstractButton *>("studioBattle");
+        QWidget *view = studio->findChild<QScrollArea *>("studioControlsScroll")->viewport();
+        for (int i = 0; i < 10 && !tamvo::test::seenByUser(battleButton); ++i) {
+            const QPointF at = view->rect().center();
+            QWheelEvent wheel(at, view->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+        TAMVO_VERIFY_SEEN(battleButton);
 
         // The own guests over my seat: one alone is a full seat with the own
         // side's colour; two are compact, rounded 8 and framed, without it.

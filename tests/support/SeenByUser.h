@@ -34,7 +34,7 @@ inline QString unseenWhy(const QWidget *w)
     }
     const QWidget *hit = w == top ? nullptr : top->childAt(box.center());
     if (hit && hit != w && !w->isAncestorOf(hit) && !hit->isAncestorOf(w))
-        return QStringLiteral("%1 is covered by '%2'").arg(name, hit->objectName());
+        return QStringLiteral("%1 is covered by '%2' (%3)").arg(name, hit->objectName(), QString::fromLatin1(hit->metaObject()->className()));
     return {};
 }
 

@@ -4,6 +4,9 @@
 
 #include "core/I18n.h"
 #include "core/Timers.h"
+#include "guests/BattleDialogs.h"
+#include "guests/GuestDialogs.h"
+#include "panel/WalletAdmin.h"
 #include "ui/DialogScrim.h"
 #include "ui/FocusRing.h"
 #include "ui/Message.h"
@@ -13,7 +16,10 @@
 #include "ui/Theme.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -315,6 +321,44 @@ private slots:
         QCOMPARE(*answer, expected);
         QTRY_VERIFY(!DialogScrim::of(window.get()));
         QTRY_VERIFY(!window->findChild<QWidget *>("dialogScrim"));
+    }
+
+    // Enter chooses the main action of every question the app asks, however
+    // it is built; a dialog whose first button is the muted one took that.
+    void enterChoosesTheMainAction_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("confirmation") << "confirmDialog";
+        QTest::newRow("panel form") << "panelForm";
+        QTest::newRow("guest invitation") << "guestInvite";
+        QTest::newRow("battle invitation") << "battleInvite";
+    }
+    void enterChoosesTheMainAction()
+    {
+        QFETCH(QString, name);
+        std::optional<bool> answer;
+        auto done = [&](bool yes) { answer = yes; };
+        const QJsonObject streamer{{"id", 3}, {"nickname", "Luna"}};
+        if (name == "confirmDialog") {
+            Message::confirm(window.get(), "Sair da live?", "Deseja sair?", "Sair", done);
+        } else if (name == "panelForm") {
+            QVBoxLayout *body = nullptr;
+            QDialog *form = PanelForms::dialog(window.get(), name, "Ajustar saldo", "Salvar", Qt::darkYellow, &body);
+            body->addWidget(new QLineEdit(form));
+            connect(form, &QDialog::finished, form, [&](int code) { answer = code == QDialog::Accepted; });
+            form->open();
+        } else if (name == "guestInvite") {
+            GuestDialogs::showGuestInvite(window.get(), streamer, done);
+        } else {
+            showBattleInvite(window.get(), QJsonObject{{"id", 7}}, "1", streamer, done);
+        }
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<QDialog *>(name)) && dialog->isVisible());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(*answer);
     }
 };
 
