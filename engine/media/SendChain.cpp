@@ -1,4 +1,5 @@
 #include "SendChain.h"
+#include "EncoderSettings.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
@@ -7,6 +8,14 @@
 #include <cmath>
 
 namespace tamvo::media {
+
+QString encoderElement(bool video)
+{
+    if (!video)
+        return QStringLiteral("opusenc bitrate=32000 frame-size=20");
+    return QStringLiteral("vp8enc deadline=1 cpu-used=8 lag-in-frames=0 end-usage=cbr keyframe-max-dist=60 "
+                          "error-resilient=partitions threads=2 target-bitrate=1500000");
+}
 
 SendChain::~SendChain()
 {
