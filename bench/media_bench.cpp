@@ -101,7 +101,7 @@ int watchCount()
 // One watch from the request to the first decoded frame, in ms, with the
 // time of each step; `frame` is -1 when no frame came within 10 s.
 struct Watch {
-    double signalled = -1, answered = -1, connected = -1, frame = -1;
+    double signalled = -1, offerSet = -1, created = -1, answered = -1, connected = -1, frame = -1;
 };
 
 Watch watchOnce(Setup &s)
@@ -126,7 +126,10 @@ Watch watchOnce(Setup &s)
             w.connected = at();
     });
     bool ok = describe(pc, false, "offer", watch.value("offer").toString());
-    ok = ok && describe(pc, true, "answer", create(pc, false));
+    w.offerSet = at();
+    const QString answer = ok ? create(pc, false) : QString();
+    w.created = at();
+    ok = ok && describe(pc, true, "answer", answer);
     w.answered = at();
     if (ok)
         s.service.call("POST", "/live/101/answer", {{"sdp", pc->localDescription()}}, nullptr, s.streamer);
@@ -149,11 +152,14 @@ void BM_WatchToFirstFrame(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        std::vector<double> frames, signalled, answered, connected;
+        std::vector<double> frames, signalled, offerSet, created, answerSet, answered, connected;
         int failures = 0;
         for (int i = 0; i < watchCount(); ++i) {
             const Watch w = watchOnce(s);
             signalled.push_back(w.signalled);
+            offerSet.push_back(w.offerSet - w.signalled);
+            created.push_back(w.created - w.offerSet);
+            answerSet.push_back(w.answered - w.created);
             answered.push_back(w.answered - w.signalled);
             if (w.connected >= 0)
                 connected.push_back(w.connected);
@@ -172,6 +178,9 @@ void BM_WatchToFirstFrame(benchmark::State &state)
         state.counters["frame_max_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
         state.counters["offer_p50_ms"] = quantile(signalled, 0.5);
         state.counters["answer_p50_ms"] = quantile(answered, 0.5);
+        state.counters["offer_set_p50_ms"] = quantile(offerSet, 0.5);
+        state.counters["answer_created_p50_ms"] = quantile(created, 0.5);
+        state.counters["answer_set_p50_ms"] = quantile(answerSet, 0.5);
         state.counters["connected_p50_ms"] = quantile(connected, 0.5);
         state.counters["load"] = loadAverage();
         if (failures)

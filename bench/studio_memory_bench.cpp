@@ -146,7 +146,8 @@ void BM_HomeAroundStudio(benchmark::State &state)
         }
         if (auto *panel = shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")))
             panel->close();
-        runFor(2000);
+        // The renderer of a look gone goes after a few seconds.
+        runFor(5000);
         const double reset = memoryAt("looks reset");
         studio->end();
         QPointer<LiveStudio> page(studio);
