@@ -43,9 +43,9 @@ Navigator *g_nav = nullptr;
 constexpr int kSettleMs = 3000;
 constexpr int kMeasureMs = 10000;
 
-Phase cores(const char *phase)
+Phase cores(const char *phase, int settleMs = kSettleMs)
 {
-    return measurePhase("studio_fx_bench", phase, kSettleMs, kMeasureMs);
+    return measurePhase("studio_fx_bench", phase, settleMs, kMeasureMs);
 }
 
 bool click(const QString &name)
@@ -139,7 +139,9 @@ void BM_LookThenReset(benchmark::State &state, QStringList apply, QStringList re
         if (auto *panel = shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")))
             panel->close();
         spin([] { return !rendering(); }, 5000);
-        const Phase after = cores("after");
+        // The renderer of a look gone goes a few seconds later, joining a
+        // variant still compiling: measured once that is over.
+        const Phase after = cores("after", kSettleMs + 6000);
 
         reportPhase(state, "before", before);
         reportPhase(state, "look", withLook);
