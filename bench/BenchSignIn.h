@@ -13,6 +13,8 @@
 #include "shell/Splash.h"
 #include "ui/Navigator.h"
 
+#include "engine/Engine.h"
+
 #include <optional>
 
 namespace tamvo::bench {
@@ -43,6 +45,21 @@ inline tamvo::app::Navigator *signedInWindow(tamvo::test::ServiceFixture &servic
     nav->push(new QWidget);
     nav->show();
     return nav;
+}
+
+// The whole program (App::start) in a 1280 x 800 window, on its sign-in
+// page; the caller owns the window.
+inline QWidget *startProgram(tamvo::Engine &engine)
+{
+    using namespace tamvo::app;
+    QWidget *root = App::start(&engine, nullptr);
+    root->resize(1280, 800);
+    root->show();
+    spin([] {
+        QWidget *w = App::navigator() ? App::navigator()->currentWidget() : nullptr;
+        return w && w->objectName() == QLatin1String("login");
+    }, 20000, 50);
+    return root;
 }
 
 // The whole program (App::start) signed in from a stored token, as at a

@@ -1,6 +1,8 @@
 // Live media on loopback against the stand-in service: time from a watch
 // request to the first decoded frame, and the CPU a 720p30 publish costs
-// with the software encoder (test camera and microphone included).
+// with the software encoder (test camera and microphone included). With
+// TAMVO_BENCH_BUSY=1.5, 1.5 busy loops per core run beside it.
+#include "BenchBeside.h"
 #include "BenchStats.h"
 #include "support/ServiceFixture.h"
 
@@ -89,13 +91,59 @@ bool publish(Setup &s)
     return spin([&] { return s.publisher->connectionState() == "connected"; }, 10000);
 }
 
-double cpuSeconds()
+// Watches, 50 unless TAMVO_BENCH_WATCHES says.
+int watchCount()
 {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    const int n = qEnvironmentVariableIntValue("TAMVO_BENCH_WATCHES");
+    return n > 0 ? n : 50;
 }
 
+// One watch from the request to the first decoded frame, in ms, with the
+// time of each step; `frame` is -1 when no frame came within 10 s.
+struct Watch {
+    double signalled = -1, offerSet = -1, created = -1, answered = -1, connected = -1, frame = -1;
+};
+
+Watch watchOnce(Setup &s)
+{
+    Watch w;
+    QElapsedTimer clock;
+    clock.start();
+    const auto at = [&clock] { return clock.nsecsElapsed() / 1e6; };
+    const QJsonObject watch = s.service.call("POST", "/live/101/watch", {}, nullptr, s.streamer);
+    w.signalled = at();
+    MediaError err;
+    PeerConnection *pc = s.engine->createPeerConnection(config(watch), &err, nullptr);
+    if (!pc)
+        return w;
+    MediaTrack *video = nullptr;
+    QObject::connect(pc, &PeerConnection::trackAdded, [&video](MediaTrack *t, const QList<MediaStream *> &) {
+        if (t->kind() == "video")
+            video = t;
+    });
+    QObject::connect(pc, &PeerConnection::connectionStateChanged, [&](const QString &state) {
+        if (state == "connected" && w.connected < 0)
+            w.connected = at();
+    });
+    bool ok = describe(pc, false, "offer", watch.value("offer").toString());
+    w.offerSet = at();
+    const QString answer = ok ? create(pc, false) : QString();
+    w.created = at();
+    ok = ok && describe(pc, true, "answer", answer);
+    w.answered = at();
+    if (ok)
+        s.service.call("POST", "/live/101/answer", {{"sdp", pc->localDescription()}}, nullptr, s.streamer);
+    if (ok && spin([&] { return video && video->frameCount() > 0; }, 10000))
+        w.frame = at();
+    delete pc;
+    s.service.call("POST", "/live/101/leave", {}, nullptr, s.streamer);
+    return w;
+}
+
+// Every watch counts: one without a frame is a failure, never left out of
+// the figures (an errored repetition would be, so there is one run that
+// watches again and again). Steps: the service's offer, the answer created
+// and set, connected, the first frame.
 void BM_WatchToFirstFrame(benchmark::State &state)
 {
     Setup &s = *g_setup;
@@ -104,34 +152,46 @@ void BM_WatchToFirstFrame(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const QJsonObject watch = s.service.call("POST", "/live/101/watch", {}, nullptr, s.streamer);
-        MediaError err;
-        PeerConnection *pc = s.engine->createPeerConnection(config(watch), &err, nullptr);
-        MediaTrack *video = nullptr;
-        QObject::connect(pc, &PeerConnection::trackAdded, [&video](MediaTrack *t, const QList<MediaStream *> &) {
-            if (t->kind() == "video")
-                video = t;
-        });
-        bool ok = describe(pc, false, "offer", watch.value("offer").toString());
-        ok = ok && describe(pc, true, "answer", create(pc, false));
-        if (ok)
-            s.service.call("POST", "/live/101/answer", {{"sdp", pc->localDescription()}}, nullptr, s.streamer);
-        ok = ok && spin([&] { return video && video->frameCount() > 0; }, 10000);
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        delete pc;
-        s.service.call("POST", "/live/101/leave", {}, nullptr, s.streamer);
-        if (!ok) {
-            state.SkipWithError("no frame arrived");
-            return;
+        std::vector<double> frames, signalled, offerSet, created, answerSet, answered, connected;
+        int failures = 0;
+        for (int i = 0; i < watchCount(); ++i) {
+            const Watch w = watchOnce(s);
+            signalled.push_back(w.signalled);
+            offerSet.push_back(w.offerSet - w.signalled);
+            created.push_back(w.created - w.offerSet);
+            answerSet.push_back(w.answered - w.created);
+            answered.push_back(w.answered - w.signalled);
+            if (w.connected >= 0)
+                connected.push_back(w.connected);
+            if (w.frame < 0) {
+                ++failures;
+                std::fprintf(stderr, "media_bench: watch %d got no frame (connected at %.0f ms)\n", i + 1, w.connected);
+            } else {
+                frames.push_back(w.frame);
+            }
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(quantile(frames, 0.5) / 1e3);
+        state.counters["watches"] = watchCount();
+        state.counters["without_frame"] = failures;
+        state.counters["frame_p50_ms"] = quantile(frames, 0.5);
+        state.counters["frame_p95_ms"] = quantile(frames, 0.95);
+        state.counters["frame_max_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+        state.counters["offer_p50_ms"] = quantile(signalled, 0.5);
+        state.counters["answer_p50_ms"] = quantile(answered, 0.5);
+        state.counters["offer_set_p50_ms"] = quantile(offerSet, 0.5);
+        state.counters["answer_created_p50_ms"] = quantile(created, 0.5);
+        state.counters["answer_set_p50_ms"] = quantile(answerSet, 0.5);
+        state.counters["connected_p50_ms"] = quantile(connected, 0.5);
+        state.counters["load"] = loadAverage();
+        if (failures)
+            std::fprintf(stderr, "media_bench: %d of %d watches got no frame\n", failures, watchCount());
     }
 }
-BENCHMARK(BM_WatchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_WatchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The publish's whole process (encoders, pipelines, the loopback network)
+// against the bare capture and encode chain at the same settings, measured
+// in the same run just after.
 void BM_Publish720p30Cpu(benchmark::State &state)
 {
     Setup &s = *g_setup;
@@ -140,14 +200,12 @@ void BM_Publish720p30Cpu(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const double cpu0 = cpuSeconds();
-        spin([] { return false; }, 3000);
-        const double cpu = cpuSeconds() - cpu0;
-        const double wall = clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(wall);
-        state.counters["cpu_s_per_s"] = cpu / wall;
+        const Phase publish = measurePhase("media_bench", "publishing 720p30", 2000, 10000);
+        const Phase bare = measureBareChain("media_bench", 2000, 10000);
+        state.SetIterationTime(10);
+        reportPhase(state, "publish", publish);
+        reportPhase(state, "bare", bare);
+        state.counters["publish_over_bare"] = bare.cores > 0 ? publish.cores / bare.cores : 0;
     }
 }
 BENCHMARK(BM_Publish720p30Cpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -158,6 +216,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // TAMVO_BENCH_BUSY: a busy machine beside the whole run.
+    BusyLoops busy;
     Setup setup;
     setup.ok = publish(setup);
     g_setup = &setup;

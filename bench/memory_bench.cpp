@@ -114,10 +114,7 @@ bool chatRound()
 
 void BM_OpenAndLeave(benchmark::State &state)
 {
-    g_root = App::start(g_engine, nullptr);
-    g_root->resize(1280, 800);
-    g_root->show();
-    spin([] { return current() && current()->objectName() == QLatin1String("login"); }, 20000, 50);
+    g_root = startProgram(*g_engine);
     if (!startOnHome(*g_service, QStringLiteral("ana@tamvo.test"))) {
         state.SkipWithError("Home did not open");
         return;

@@ -1,12 +1,16 @@
 // The studio on air with the host's effects renderer on its test camera, the
 // look chosen through the effects panel as a streamer does: the whole
-// process's CPU (every thread, in cores) before any look, with the look on,
-// and after "Nenhum" and "Redefinir" on each tab the look touched. Every
-// run starts from a new studio with nothing on; the busiest threads of each
-// phase go to the log.
+// process's CPU (every thread, in cores) and resident memory before any
+// look, with the look on, and after "Nenhum" and "Redefinir" on each tab the
+// look touched; and the studio on air against the bare capture and encode
+// chain, with and without the panel open. Every run starts from a new studio
+// with nothing on; the busiest threads of each phase and the machine's load
+// go to the log.
+#include "BenchBeside.h"
 #include "BenchService.h"
 #include "BenchSignIn.h"
 #include "BenchStats.h"
+#include "BenchUi.h"
 
 #include "plugin/FxState.h"
 #include "plugin/TamvoFxPlugin.h"
@@ -25,16 +29,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QEventLoop>
 #include <QTimer>
 
-#include <cstdio>
 #include <algorithm>
-#include <ctime>
-#include <map>
-#include <unistd.h>
+#include <cstdio>
 
 using namespace tamvo::app;
 using namespace tamvo::bench;
@@ -45,76 +43,14 @@ Navigator *g_nav = nullptr;
 constexpr int kSettleMs = 3000;
 constexpr int kMeasureMs = 10000;
 
-// CPU ticks of each of the process's threads, by name.
-std::map<QString, double> threadTicks()
+Phase cores(const char *phase, int settleMs = kSettleMs)
 {
-    std::map<QString, double> out;
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(tid) + QStringLiteral("/stat"));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = f.readAll();
-        const int open = line.indexOf('('), close = line.lastIndexOf(')');
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (open < 0 || close < 0 || rest.size() < 13)
-            continue;
-        out[QString::fromUtf8(line.mid(open + 1, close - open - 1))] += rest[11].toDouble() + rest[12].toDouble();
-    }
-    return out;
-}
-
-// Cores the process keeps busy once the state has settled; the busiest
-// threads go to the log.
-double cores(const char *phase)
-{
-    runFor(kSettleMs);
-    const auto ticks0 = threadTicks();
-    const double before = processMs();
-    QElapsedTimer wall;
-    wall.start();
-    runFor(kMeasureMs);
-    const double used = (processMs() - before) / double(wall.elapsed());
-    std::vector<std::pair<double, QString>> busy;
-    for (const auto &[name, t] : threadTicks()) {
-        const auto it = ticks0.find(name);
-        busy.push_back({(t - (it == ticks0.end() ? 0 : it->second)) / double(sysconf(_SC_CLK_TCK)) * 1000.0
-                            / double(wall.elapsed()),
-                        name});
-    }
-    std::sort(busy.rbegin(), busy.rend());
-    std::fprintf(stderr, "studio_fx_bench: %s %.2f cores:", phase, used);
-    for (size_t i = 0; i < busy.size() && i < 8; ++i)
-        std::fprintf(stderr, " %s %.2f", qPrintable(busy[i].second), busy[i].first);
-    std::fprintf(stderr, "\n");
-    return used;
-}
-
-// The shown widget of that name (a rebuilt panel's old ones wait for deletion).
-template <typename T = QAbstractButton>
-T *find(const QString &name)
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        QList<T *> all = top->findChildren<T *>(name);
-        if (auto *w = qobject_cast<T *>(top); w && top->objectName() == name)
-            all.prepend(w);
-        for (T *w : all)
-            if (w->isVisible())
-                return w;
-    }
-    return nullptr;
+    return measurePhase("studio_fx_bench", phase, settleMs, kMeasureMs);
 }
 
 bool click(const QString &name)
 {
-    QAbstractButton *b = nullptr;
-    if (!spin([&] { return (b = find(name)); }, 5000)) {
-        std::fprintf(stderr, "studio_fx_bench: no %s to click\n", qPrintable(name));
-        return false;
-    }
-    b->click();
-    QCoreApplication::processEvents();
-    return true;
+    return clickShown("studio_fx_bench", name);
 }
 
 // Whether the settings the renderer holds change a frame.
@@ -137,6 +73,43 @@ LiveStudio *openOnAir()
     return studio;
 }
 
+// The studio on air with no look against the bare capture and encode chain
+// at the same settings, measured just before it; then with the effects
+// panel open against the studio without it.
+void BM_OnAirAgainstBareChain(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const Phase bare = measureBareChain("studio_fx_bench", kSettleMs, kMeasureMs);
+        LiveLook::instance()->resetForTesting();
+        LiveLook::instance()->loaded = true;
+        LiveStudio *studio = openOnAir();
+        if (!studio || bare.cores <= 0) {
+            state.SkipWithError(studio ? "the bare chain did not run" : "the studio did not go on air with the renderer");
+            break;
+        }
+        const Phase onAir = cores("on air");
+        studio->openEffects();
+        if (!spin([] { return shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")); }, 5000)) {
+            state.SkipWithError("the effects panel did not open");
+            break;
+        }
+        const Phase panel = cores("panel open");
+        reportPhase(state, "bare", bare);
+        reportPhase(state, "on_air", onAir);
+        reportPhase(state, "panel", panel);
+        state.counters["on_air_over_bare"] = onAir.cores / bare.cores;
+        state.counters["panel_over_on_air"] = onAir.cores > 0 ? panel.cores / onAir.cores : 0;
+        std::fprintf(stderr, "studio_fx_bench: on air %.2f / bare %.2f = %.2fx; panel open %.2f = %.2fx of on air\n",
+                     onAir.cores, bare.cores, onAir.cores / bare.cores, panel.cores,
+                     onAir.cores > 0 ? panel.cores / onAir.cores : 0.0);
+        if (auto *p = shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")))
+            p->close();
+        g_nav->pop();
+        spin([] { return false; }, 1000);
+    }
+}
+BENCHMARK(BM_OnAirAgainstBareChain)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // `apply`: the clicks in the panel that put the look on; `reset`: those
 // that take it off ("Nenhum", then "Redefinir" on each tab it touched).
 void BM_LookThenReset(benchmark::State &state, QStringList apply, QStringList reset)
@@ -149,7 +122,7 @@ void BM_LookThenReset(benchmark::State &state, QStringList apply, QStringList re
             state.SkipWithError("the studio did not go on air with the renderer");
             break;
         }
-        const double before = cores("before");
+        const Phase before = cores("before");
 
         studio->openEffects();
         if (!std::all_of(apply.cbegin(), apply.cend(), click)) {
@@ -157,21 +130,23 @@ void BM_LookThenReset(benchmark::State &state, QStringList apply, QStringList re
             break;
         }
         spin([] { return rendering(); }, 5000);
-        const double withLook = cores("look");
+        const Phase withLook = cores("look");
 
         if (!std::all_of(reset.cbegin(), reset.cend(), click)) {
             state.SkipWithError("the look could not be reset");
             break;
         }
-        if (auto *panel = find<EffectsPanel>(QStringLiteral("effectsPanel")))
+        if (auto *panel = shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")))
             panel->close();
         spin([] { return !rendering(); }, 5000);
-        const double after = cores("after");
+        // The renderer of a look gone goes a few seconds later, joining a
+        // variant still compiling: measured once that is over.
+        const Phase after = cores("after", kSettleMs + 6000);
 
-        state.counters["before_cores"] = before;
-        state.counters["look_cores"] = withLook;
-        state.counters["after_cores"] = after;
-        state.counters["after_over_before"] = before > 0 ? after / before : 0;
+        reportPhase(state, "before", before);
+        reportPhase(state, "look", withLook);
+        reportPhase(state, "after", after);
+        state.counters["after_over_before"] = before.cores > 0 ? after.cores / before.cores : 0;
         state.counters["rendering_after"] = rendering() ? 1 : 0;
         g_nav->pop();
         spin([] { return false; }, 1000);

@@ -28,6 +28,8 @@
 #include "ui/UiMisc.h"
 #include "ui/WindowBackground.h"
 
+#include "engine/platform/HeapTuning.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -160,6 +162,9 @@ LiveStudio::~LiveStudio()
     m_publisher->dispose();
     LiveFocus::uncover();
     LiveFocus::forgetRoute(m_s.level, this);
+    // The studio held many small blocks (pipelines, the chat, its pictures):
+    // once it is gone, the pages they leave free go back to the system.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { tamvo::releaseFreedMemory(); });
 }
 
 QString LiveStudio::liveId() const

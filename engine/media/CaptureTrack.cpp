@@ -100,15 +100,17 @@ bool CaptureTrack::start(const CaptureSource &source, MediaError *error)
     const quint64 started = ++m_started;
     const bool video = kind() == QLatin1String("video");
 
+    // The source's streaming thread takes its name ("camera:src").
+    const char *name = video ? "camera" : "microphone";
     GstElement *src = nullptr;
     if (source.device) {
-        src = gst_device_create_element(source.device, "src");
+        src = gst_device_create_element(source.device, name);
     } else if (video) {
-        src = gst_element_factory_make("videotestsrc", "src");
+        src = gst_element_factory_make("videotestsrc", name);
         if (src)
             g_object_set(src, "is-live", TRUE, "pattern", source.pattern, nullptr);
     } else {
-        src = gst_element_factory_make("audiotestsrc", "src");
+        src = gst_element_factory_make("audiotestsrc", name);
         if (src)
             g_object_set(src, "is-live", TRUE, "wave", 0, "freq", 440.0, "volume", 0.3, nullptr);
     }

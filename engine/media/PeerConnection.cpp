@@ -8,6 +8,7 @@
 
 #include "GstUtil.h"
 #include "AudioOutput.h"
+#include "EncoderSettings.h"
 #include "MediaStream.h"
 #include "MediaTrack.h"
 #include "RtpSender.h"
@@ -406,19 +407,17 @@ RtpSender *PeerConnection::addTransceiver(MediaTrack *track, MediaStream *stream
     QString desc;
     if (video) {
         desc = QStringLiteral(
-            "appsrc name=src is-live=true format=time do-timestamp=true max-bytes=0 max-buffers=3 leaky-type=downstream ! "
-            "videoscale ! capsfilter name=scale ! videoconvert ! video/x-raw,format=I420 ! "
-            "vp8enc name=enc deadline=1 cpu-used=8 lag-in-frames=0 end-usage=cbr keyframe-max-dist=60 "
-            "error-resilient=partitions threads=2 target-bitrate=1500000 ! "
+            "appsrc name=video-send is-live=true format=time do-timestamp=true max-bytes=0 max-buffers=3 leaky-type=downstream ! "
+            "videoscale ! capsfilter name=scale ! videoconvert ! video/x-raw,format=I420 ! %3 name=enc ! "
             "rtpvp8pay name=pay picture-id-mode=15-bit mtu=1200 ssrc=%1 ! "
             "capsfilter caps=\"%2\"");
     } else {
         desc = QStringLiteral(
-            "appsrc name=src is-live=true format=time do-timestamp=true max-bytes=0 max-buffers=25 leaky-type=downstream ! "
-            "audioconvert ! audioresample ! opusenc name=enc bitrate=32000 frame-size=20 ! "
+            "appsrc name=audio-send is-live=true format=time do-timestamp=true max-bytes=0 max-buffers=25 leaky-type=downstream ! "
+            "audioconvert ! audioresample ! %3 name=enc ! "
             "rtpopuspay name=pay ssrc=%1 ! capsfilter caps=\"%2\"");
     }
-    desc = desc.arg(ssrc).arg(rtpCaps);
+    desc = desc.arg(ssrc).arg(rtpCaps, encoderElement(video));
     GError *err = nullptr;
     GstElement *bin = gst_parse_bin_from_description(desc.toUtf8().constData(), TRUE, &err);
     if (err) {
@@ -428,7 +427,9 @@ RtpSender *PeerConnection::addTransceiver(MediaTrack *track, MediaStream *stream
     }
     auto chain = std::make_shared<SendChain>();
     chain->video = video;
-    chain->appsrc = gst::byName(bin, "src");
+    // The encoder runs on the source's streaming thread, which takes its
+    // name ("video-send:src"), so a profile tells the senders apart.
+    chain->appsrc = gst::byName(bin, video ? "video-send" : "audio-send");
     chain->scaler = video ? gst::byName(bin, "scale") : nullptr;
     chain->encoder = gst::byName(bin, "enc");
     chain->payloader = gst::byName(bin, "pay");

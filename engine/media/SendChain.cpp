@@ -1,4 +1,5 @@
 #include "SendChain.h"
+#include "EncoderSettings.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
@@ -7,6 +8,17 @@
 #include <cmath>
 
 namespace tamvo::media {
+
+QString encoderElement(bool video)
+{
+    if (!video)
+        return QStringLiteral("opusenc bitrate=32000 frame-size=20");
+    // One thread: with two, libvpx spends most of its time spinning while
+    // each waits for the other's rows, and costs about twice the CPU of one
+    // (worse on a busy machine) for a 720 x 1280 picture at 30 frames.
+    return QStringLiteral("vp8enc deadline=1 cpu-used=8 lag-in-frames=0 end-usage=cbr keyframe-max-dist=60 "
+                          "error-resilient=partitions threads=1 target-bitrate=1500000");
+}
 
 SendChain::~SendChain()
 {

@@ -20,4 +20,9 @@ void tuneHeap()
     (void)done;
 }
 
+void releaseFreedMemory()
+{
+    malloc_trim(0);
+}
+
 } // namespace tamvo

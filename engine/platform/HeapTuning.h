@@ -9,4 +9,8 @@ namespace tamvo {
 // any thread starts; later calls do nothing.
 TAMVO_ENGINE_EXPORT void tuneHeap();
 
+// Gives the pages of freed memory back to the system: the allocator keeps
+// them after large structures of many small blocks go (a renderer, a page).
+TAMVO_ENGINE_EXPORT void releaseFreedMemory();
+
 } // namespace tamvo

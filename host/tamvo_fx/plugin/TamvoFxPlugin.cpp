@@ -9,8 +9,8 @@
 #include <cmath>
 
 #ifdef TAMVO_FX_RENDER
-#include "FxMediaHook.h"
 #include "FxProcessor.h"
+#include "FxRendered.h"
 #endif
 
 using tamvo::MethodCall;
@@ -50,22 +50,8 @@ QVariant finiteList(const QVariant &v)
 }
 
 #ifdef TAMVO_FX_RENDER
-// The renderer as a track's processor, fed from the shared state and store.
-class FxRendered : public FxTrackProcessor {
-public:
-    explicit FxRendered(std::shared_ptr<FxProcessor> processor)
-        : m_processor(std::move(processor)), m_frames(fx::mediaProcessor(m_processor))
-    {
-    }
-    bool process(tamvo::media::VideoFrameView &frame) override { return m_frames(frame); }
-    void close() override { m_processor->close(); }
-
-private:
-    std::shared_ptr<FxProcessor> m_processor;
-    tamvo::media::FrameProcessor m_frames;
-};
-
-std::shared_ptr<FxTrackProcessor> makeRendered(const QString &)
+// A renderer fed from the shared state and store.
+std::unique_ptr<FxProcessor> makeProcessor()
 {
     FxProcessorEnv env;
     env.look = [] {
@@ -76,10 +62,15 @@ std::shared_ptr<FxTrackProcessor> makeRendered(const QString &)
     // the renderer as no image, so it never decodes them frame after frame.
     env.spriteBytes = [](const QString &id) { return FxSpriteStore::shared().usableBytes(id); };
     env.slow = [](const QString &step) { FxState::shared().reportSlow(step); };
-    std::unique_ptr<FxProcessor> processor = FxProcessor::create(std::move(env));
-    if (!processor)
+    return FxProcessor::create(std::move(env));
+}
+
+std::shared_ptr<FxTrackProcessor> makeRendered(const QString &)
+{
+    std::unique_ptr<FxProcessor> first = makeProcessor();
+    if (!first)
         return nullptr;
-    return std::make_shared<FxRendered>(std::shared_ptr<FxProcessor>(std::move(processor)));
+    return std::make_shared<FxRendered>(&makeProcessor, std::move(first));
 }
 #endif
 

@@ -20,14 +20,16 @@ std::set<FxGlContext *> &liveContexts()
 thread_local FxGlContext *t_current = nullptr;
 std::atomic<uint64_t> g_textureSerial{0};
 
-// One display per process, initialised once and kept: terminating it would
-// pull it from under other processors.
+// One display per process while it has contexts: terminated with the last
+// one, so the driver (and the compiler it loaded, tens of MB) goes until the
+// next renderer. Under the contexts' lock.
+std::mutex g_displayLock; // taken before g_contextsLock
+EGLDisplay g_display = EGL_NO_DISPLAY;
+QString g_displayFailure; // a display that failed once is not tried again
+
 EGLDisplay sharedDisplay(QString *error)
 {
-    static std::once_flag once;
-    static EGLDisplay display = EGL_NO_DISPLAY;
-    static QString failure;
-    std::call_once(once, [] {
+    if (g_display == EGL_NO_DISPLAY && g_displayFailure.isEmpty()) {
         const char *exts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         const std::string list = exts ? exts : "";
         auto getPlatformDisplay
@@ -36,23 +38,24 @@ EGLDisplay sharedDisplay(QString *error)
         if (getPlatformDisplay && list.find("EGL_MESA_platform_surfaceless") != std::string::npos) {
             EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
             if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr))
-                display = d;
+                g_display = d;
         }
-        if (display == EGL_NO_DISPLAY) {
+        if (g_display == EGL_NO_DISPLAY) {
             EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
             if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr))
-                display = d;
+                g_display = d;
         }
-        if (display == EGL_NO_DISPLAY)
-            failure = QStringLiteral("no EGL display");
+        if (g_display == EGL_NO_DISPLAY)
+            g_displayFailure = QStringLiteral("no EGL display");
         else if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-            failure = QStringLiteral("no OpenGL ES");
-            display = EGL_NO_DISPLAY;
+            g_displayFailure = QStringLiteral("no OpenGL ES");
+            eglTerminate(g_display);
+            g_display = EGL_NO_DISPLAY;
         }
-    });
-    if (display == EGL_NO_DISPLAY && error)
-        *error = failure;
-    return display;
+    }
+    if (g_display == EGL_NO_DISPLAY && error)
+        *error = g_displayFailure;
+    return g_display;
 }
 
 GLuint compile(GLenum kind, const char *source, QString *error)
@@ -79,6 +82,7 @@ GLuint compile(GLenum kind, const char *source, QString *error)
 
 std::unique_ptr<FxGlContext> FxGlContext::create(QString *error, const FxGlContext *share)
 {
+    std::lock_guard<std::mutex> displayLock(g_displayLock);
     EGLDisplay display = sharedDisplay(error);
     if (display == EGL_NO_DISPLAY)
         return nullptr;
@@ -106,9 +110,12 @@ std::unique_ptr<FxGlContext> FxGlContext::create(QString *error, const FxGlConte
 
 FxGlContext::~FxGlContext()
 {
+    std::lock_guard<std::mutex> displayLock(g_displayLock);
+    bool last = false;
     {
         std::lock_guard<std::mutex> lock(g_contextsLock);
         liveContexts().erase(this);
+        last = liveContexts().empty();
     }
     if (t_current == this)
         t_current = nullptr;
@@ -116,6 +123,11 @@ FxGlContext::~FxGlContext()
     if (eglGetCurrentContext() == m_context)
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
+    if (last && m_display == g_display) {
+        eglTerminate(g_display);
+        eglReleaseThread();
+        g_display = EGL_NO_DISPLAY;
+    }
 }
 
 bool FxGlContext::makeCurrent()

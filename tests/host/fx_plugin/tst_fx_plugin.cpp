@@ -3,6 +3,7 @@
 #include "FxChannelHarness.h"
 #include "support/TestEnv.h"
 
+#include "plugin/FxRendered.h"
 #include "plugin/FxSpriteStore.h"
 #include "plugin/FxState.h"
 #include "plugin/TamvoFxPlugin.h"
@@ -324,6 +325,37 @@ private slots:
             // A machine without a graphics device answers false and keeps nothing.
             QVERIFY(plugin->attachedTracks().isEmpty());
         }
+        track->stop();
+    }
+
+    // Nothing on: after a while the renderer goes (with its contexts, face
+    // worker and textures); a look brings a new one, which goes when it is off.
+    void theRendererLivesOnlyWhileALookIsOn()
+    {
+        TamvoFxPlugin::setProcessorFactory({});
+        media::MediaTrack *track = openCamera();
+        QVERIFY(track);
+        if (!call("attach", QVariantMap{{"trackId", track->id()}}).value.toBool()) {
+            track->stop();
+            QSKIP("no graphics device to render on");
+        }
+        auto rendered = std::dynamic_pointer_cast<FxRendered>(plugin->processorOf(track->id()));
+        QVERIFY(rendered);
+        const int wait = tamvo::test::mediaWaitMs(int(FxRendered::kIdle.count()) + 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rendered->holdsRenderer(), wait);
+
+        QVERIFY(call("set", QVariantMap{{"whiten", 0.5}}).isSuccess());
+        QTRY_VERIFY_WITH_TIMEOUT(rendered->holdsRenderer(), wait);
+        // Switched off and on within the pause, the same renderer stays.
+        QVERIFY(call("set", QVariantMap{}).isSuccess());
+        QTest::qWait(300);
+        QVERIFY(call("set", QVariantMap{{"whiten", 0.5}}).isSuccess());
+        QTest::qWait(300);
+        QVERIFY(rendered->holdsRenderer());
+
+        QVERIFY(call("set", QVariantMap{}).isSuccess());
+        QTRY_VERIFY_WITH_TIMEOUT(!rendered->holdsRenderer(), wait);
+        QVERIFY(call("detach", QVariantMap{{"trackId", track->id()}}).isSuccess());
         track->stop();
     }
 

@@ -1,0 +1,201 @@
+// Memory the program keeps after a live, against the stand-in service: the
+// whole program signed in as a streamer on Home, then the studio as a
+// streamer uses it: on air with the effects renderer on the test camera, two
+// looks applied through the effects panel and reset, the live ended and its
+// summary closed, back on Home. Resident memory on Home before and after,
+// and after each step; the heap's figures tell memory in use from memory
+// freed but kept by the allocator.
+#include "BenchService.h"
+#include "BenchSignIn.h"
+#include "BenchStats.h"
+#include "BenchUi.h"
+
+#include "plugin/TamvoFxPlugin.h"
+
+#include "App.h"
+#include "look/EffectsPanel.h"
+#include "look/LiveFxLook.h"
+#include "media/LiveMediaPublisher.h"
+#include "studio/LiveStudio.h"
+#include "ui/Navigator.h"
+
+#include "engine/platform/HeapTuning.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <cstdio>
+#include <malloc.h>
+
+using namespace tamvo::app;
+using namespace tamvo::bench;
+
+namespace {
+
+tamvo::test::ServiceFixture *g_service = nullptr;
+tamvo::Engine *g_engine = nullptr;
+QWidget *g_root = nullptr;
+constexpr int kWaitMs = 30000;
+
+QWidget *current()
+{
+    return App::navigator() ? App::navigator()->currentWidget() : nullptr;
+}
+
+// Resident memory and the heap (in use, free but kept) in MB, logged.
+double memoryAt(const char *step)
+{
+    const struct mallinfo2 m = mallinfo2();
+    const double rss = residentMB();
+    std::fprintf(stderr, "studio_memory_bench: %s rss %.1f MB, heap in use %.1f MB, free but kept %.1f MB, load %.1f\n",
+                 step, rss, double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0, loadAverage());
+    return rss;
+}
+
+// Resident KB by mapping (a file's path, or [heap], [anon] and the like).
+std::map<QString, double> residentByMapping()
+{
+    std::map<QString, double> out;
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QString mapping;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("Rss:")) {
+            out[mapping] += line.mid(4).trimmed().split(' ').value(0).toDouble();
+        } else if (!line.isEmpty() && !std::isupper(static_cast<unsigned char>(line[0]))) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            mapping = fields.size() > 5 ? QString::fromUtf8(fields.mid(5).join(' ')) : QStringLiteral("[anon]");
+        }
+    }
+    return out;
+}
+
+// The mappings that grew most between two readings, to the log.
+void logGrowth(const std::map<QString, double> &before, const std::map<QString, double> &after)
+{
+    std::vector<std::pair<double, QString>> grown;
+    for (const auto &[name, kb] : after) {
+        const auto it = before.find(name);
+        grown.push_back({kb - (it == before.end() ? 0 : it->second), name});
+    }
+    std::sort(grown.rbegin(), grown.rend());
+    for (size_t i = 0; i < grown.size() && i < 12; ++i)
+        std::fprintf(stderr, "studio_memory_bench:   %+.1f MB %s\n", grown[i].first / 1024.0, qPrintable(grown[i].second));
+}
+
+bool click(const QString &name)
+{
+    return clickShown("studio_memory_bench", name, 300);
+}
+
+bool clickAll(const QStringList &names)
+{
+    return std::all_of(names.cbegin(), names.cend(), click);
+}
+
+// A look's few seconds on air.
+bool settle()
+{
+    runFor(3000);
+    return true;
+}
+
+void BM_HomeAroundStudio(benchmark::State &state)
+{
+    g_root = startProgram(*g_engine);
+    if (!startOnHome(*g_service, QStringLiteral("rafa@tamvo.test"))) {
+        state.SkipWithError("Home did not open");
+        return;
+    }
+    for (auto _ : state) {
+        runFor(3000);
+        const double before = memoryAt("home before");
+        const auto mappingsBefore = residentByMapping();
+        LiveStudio::open(current());
+        LiveStudio *studio = nullptr;
+        if (!spin([&] { return (studio = qobject_cast<LiveStudio *>(current())) && studio->state().cameraReady
+                               && studio->publisher()->fxAttached; },
+                  kWaitMs)) {
+            state.SkipWithError("the studio did not open with the renderer");
+            return;
+        }
+        studio->start();
+        if (!spin([&] { return studio->onAir(); }, kWaitMs)) {
+            state.SkipWithError("the studio did not go on air");
+            return;
+        }
+        runFor(2000);
+        const double onAir = memoryAt("on air");
+        studio->openEffects();
+        // A preset with skin beauty, then a makeup look; each taken off as
+        // a streamer does ("Nenhum", then "Redefinir" on each tab it touched).
+        const bool looks = clickAll({"fxEffect_morangoMel"}) && settle()
+                           && clickAll({"fxEffectNone", "fxReset", "fxTab_beauty", "fxReset"})
+                           && clickAll({"fxTab_makeup", "fxLook_glam"}) && settle()
+                           && clickAll({"fxLook_none", "fxReset"});
+        if (!looks) {
+            state.SkipWithError("the looks could not be applied and reset");
+            return;
+        }
+        if (auto *panel = shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")))
+            panel->close();
+        // The renderer of a look gone goes after a few seconds.
+        runFor(5000);
+        const double reset = memoryAt("looks reset");
+        studio->end();
+        QPointer<LiveStudio> page(studio);
+        if (!click(QStringLiteral("confirmAccept")) || !spin([] { return shownWidget(QStringLiteral("summaryClose")); }, kWaitMs)
+            || !click(QStringLiteral("summaryClose"))) {
+            state.SkipWithError("the live did not end with its summary");
+            return;
+        }
+        // Deletion waits for an event loop of its own: spin's does not run it.
+        for (int waited = 0; page && waited < kWaitMs; waited += 50)
+            runFor(50);
+        if (page || !current() || current()->objectName() != QLatin1String("home")) {
+            state.SkipWithError(page ? "the studio was not deleted" : "the studio did not close onto Home");
+            return;
+        }
+        runFor(5000);
+        const double after = memoryAt("home after");
+        logGrowth(mappingsBefore, residentByMapping());
+        state.counters["rss_home_before_MB"] = before;
+        state.counters["rss_on_air_MB"] = onAir;
+        state.counters["rss_looks_reset_MB"] = reset;
+        state.counters["rss_home_after_MB"] = after;
+        state.counters["growth_MB"] = after - before;
+        state.counters["load"] = loadAverage();
+    }
+}
+BENCHMARK(BM_HomeAroundStudio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return tamvo::bench::runWithService(
+        argc, argv, "studio_memory_bench",
+        [] {
+            // As the program's main does, before any thread starts.
+            tamvo::tuneHeap();
+            qputenv("TAMVO_MEDIA_TEST_SOURCES", "1");
+            if (qEnvironmentVariableIsEmpty("TAMVO_FX_RESOURCES"))
+                qputenv("TAMVO_FX_RESOURCES", QByteArray(TAMVO_BIN_DIR "/tamvo_fx_resources"));
+            if (qEnvironmentVariableIsEmpty("DISPLAY"))
+                qputenv("EGL_PLATFORM", "surfaceless");
+        },
+        [](tamvo::bench::BenchWorld &w) {
+            g_service = &w.service;
+            g_engine = &w.engine;
+            // Left to the process's end, with the application.
+            new TamvoFxPlugin(w.engine.hostMessenger(), qApp);
+        },
+        [] { delete g_root; });
+}
