@@ -30,6 +30,11 @@ struct Setup {
     MediaStream *stream = nullptr;
     PeerConnection *publisher = nullptr;
     bool ok = false;
+    // Google Benchmark 1.7 crashes computing a benchmark's statistics when
+    // its first repetition failed and a later one did not: a failed first
+    // watch fails the rest.
+    bool watched = false;
+    bool firstWatchFailed = false;
 };
 
 Setup *g_setup = nullptr;
@@ -99,8 +104,8 @@ double cpuSeconds()
 void BM_WatchToFirstFrame(benchmark::State &state)
 {
     Setup &s = *g_setup;
-    if (!s.ok) {
-        state.SkipWithError("publishing failed");
+    if (!s.ok || s.firstWatchFailed) {
+        state.SkipWithError(s.ok ? "the first watch failed" : "publishing failed");
         return;
     }
     for (auto _ : state) {
@@ -123,9 +128,11 @@ void BM_WatchToFirstFrame(benchmark::State &state)
         delete pc;
         s.service.call("POST", "/live/101/leave", {}, nullptr, s.streamer);
         if (!ok) {
+            s.firstWatchFailed = !s.watched;
             state.SkipWithError("no frame arrived");
             return;
         }
+        s.watched = true;
         state.SetIterationTime(seconds);
     }
 }
