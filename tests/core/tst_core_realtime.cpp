@@ -11,8 +11,13 @@
 #include "core/Timers.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
@@ -51,6 +56,44 @@ class TestCoreRealtime : public QObject {
                 out.append(e);
         return out;
     }
+
+    // A service push made from another thread while this one waits: the
+    // client reads none of it until the whole push is out.
+    void emitWhileBusy(const QString &event, const QJsonObject &payload, const QString &room)
+    {
+        QUrl url = service.apiUrl();
+        url.setPath("/__test/emit");
+        const QByteArray body = QJsonDocument(QJsonObject{{"event", event}, {"payload", payload}, {"room", room}})
+                                    .toJson(QJsonDocument::Compact);
+        const QString ca = service.caFile();
+        std::unique_ptr<QThread> sender(QThread::create([url, body, ca] {
+            QNetworkAccessManager network;
+            QNetworkRequest request(url);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            QSslConfiguration tls = request.sslConfiguration();
+            tls.addCaCertificates(ca);
+            request.setSslConfiguration(tls);
+            QNetworkReply *reply = network.post(request, body);
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }));
+        sender->start();
+        sender->wait();
+    }
+
+    // Holds this thread's stack to `bytes` while it lives.
+    struct StackLimit {
+        rlimit saved{};
+        explicit StackLimit(rlim_t bytes)
+        {
+            getrlimit(RLIMIT_STACK, &saved);
+            rlimit lower = saved;
+            lower.rlim_cur = std::min(bytes, saved.rlim_cur);
+            setrlimit(RLIMIT_STACK, &lower);
+        }
+        ~StackLimit() { setrlimit(RLIMIT_STACK, &saved); }
+    };
 
     std::optional<QJsonObject> ask(const std::function<void(Realtime::Answer)> &action, int timeoutMs = 10000)
     {
@@ -112,7 +155,8 @@ private slots:
         QList<QJsonValue> screen, gone;
         QList<QJsonValue> &permanent = permanentLikes;
         auto *closedScreen = new QObject;
-        rt()->on("live:likes", this, [&](const QJsonValue &p) { screen << p; });
+        QObject openScreen; // its handler counts into this function's locals
+        rt()->on("live:likes", &openScreen, [&](const QJsonValue &p) { screen << p; });
         rt()->on("live:likes", this, [](const QJsonValue &) { throw std::runtime_error("broken handler"); });
         rt()->on("live:likes", closedScreen, [&](const QJsonValue &p) { gone << p; });
         rt()->always("live:likes", [this](const QJsonValue &p) { permanentLikes << p; });
@@ -208,6 +252,43 @@ private slots:
         QCOMPARE(events("live:peek").size(), peeksBefore + 1);
         QCOMPARE(events("chat:open").at(1)["payload"]["conversationId"].toString(), QString("c7"));
         QCOMPARE(service.log()["connections"].toArray().size(), 2);
+    }
+
+    // An event over the size cap ends the link; the client comes back, joins
+    // its room again and takes the burst that follows. The big event is sent
+    // while this thread does not read, so all of it waits in the socket (as
+    // behind a busy room), and the stack is held to 1 MB: a teardown that
+    // re-enters the reader once per buffered record runs out of it.
+    void oversizedEventThenBurst()
+    {
+        QVERIFY(signIn("ana@tamvo.test"));
+        QVERIFY(ask([&](Realtime::Answer a) { rt()->join("101", false, this, a); })->value("ok").toBool());
+        // A fast stream first: the socket's receive window grows as in a busy
+        // room, and then holds megabytes while the client is away.
+        QObject room; // the handlers count into this function's locals
+        int chat = 0;
+        rt()->on("live:chat", &room, [&](const QJsonValue &) { ++chat; });
+        service.emitEvent("live:chat", QJsonObject{{"text", QString(64 * 1024, QLatin1Char('c'))}}, "live:101", 150);
+        QVERIFY(QTest::qWaitFor([&] { return chat == 150; }, 15000));
+
+        int likes = 0;
+        rt()->on("live:likes", &room, [&](const QJsonValue &) { ++likes; });
+        const QJsonObject top{{"liveId", "101"}, {"list", QString(4500 * 1024, QLatin1Char('x'))}};
+        const StackLimit stack(1024 * 1024);
+        constexpr int kBurst = 200;
+        for (int round = 1; round <= 6; ++round) {
+            const qsizetype joins = events("live:join").size();
+            const qsizetype connections = service.log()["connections"].toArray().size();
+            emitWhileBusy("live:top", top, "live:101");
+            QVERIFY2(QTest::qWaitFor([&] { return events("live:join").size() > joins && rt()->isConnected(); }, 15000),
+                     qPrintable(QStringLiteral("round %1: the room was not joined again").arg(round)));
+            QCOMPARE(service.log()["connections"].toArray().size(), connections + 1);
+            QCOMPARE(rt()->joined(), QStringList{"101"});
+            const int before = likes;
+            service.emitEvent("live:likes", QJsonObject{{"liveId", "101"}, {"likes", round}}, "live:101", kBurst);
+            QVERIFY2(QTest::qWaitFor([&] { return likes == before + kBurst; }, 15000),
+                     qPrintable(QStringLiteral("round %1: %2 of the burst arrived").arg(round).arg(likes - before)));
+        }
     }
 
     void momentsDroppedWhileDisconnected()

@@ -172,28 +172,56 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return peers.size() > before; }, 5000));
     }
 
-    // A second open packet, after the handshake, and an oversized message
-    // each end the link (and the client reconnects), rather than leaving it
-    // up but deaf.
+    // A second open packet after the handshake, and a message over the size
+    // cap in one frame or in pieces, each end the link (and the client
+    // reconnects), rather than leaving it up but deaf.
     void hostilePeerEndsTheLink_data()
     {
         QTest::addColumn<QString>("frame");
-        QTest::newRow("open again") << QStringLiteral(R"(0{"sid":"e9","pingInterval":25000,"pingTimeout":20000})");
-        QTest::newRow("oversized message")
-            << QStringLiteral("42[\"x\",\"") + QString(int(SocketIoClient::kMaxMessageBytes), QLatin1Char('a'))
-                   + QStringLiteral("\"]");
+        QTest::addColumn<quint64>("frameSize"); // the peer's outgoing frames
+        const QString oversized = QStringLiteral("42[\"x\",\"") + QString(int(SocketIoClient::kMaxMessageBytes), QLatin1Char('a'))
+                                  + QStringLiteral("\"]");
+        QTest::newRow("open again") << QStringLiteral(R"(0{"sid":"e9","pingInterval":25000,"pingTimeout":20000})")
+                                    << quint64(512 * 1024);
+        QTest::newRow("oversized in one frame") << oversized << quint64(4 * SocketIoClient::kMaxMessageBytes);
+        QTest::newRow("oversized in pieces") << oversized << quint64(64 * 1024);
     }
     void hostilePeerEndsTheLink()
     {
         QFETCH(QString, frame);
+        QFETCH(quint64, frameSize);
         auto c = client();
         QSignalSpy lost(c.get(), &SocketIoClient::disconnected);
         QVERIFY(handshake(*c));
         const qsizetype before = peers.size();
+        peer()->setOutgoingFrameSize(frameSize);
         peer()->sendTextMessage(frame);
         QVERIFY(lost.wait(5000));
         QVERIFY(lost.first().first().toString().startsWith(QLatin1String("transport")));
         QVERIFY(QTest::qWaitFor([&] { return peers.size() > before; }, 5000));
+    }
+
+    // The largest message taken arrives whole, in one frame or in pieces.
+    void largestMessageArrives_data()
+    {
+        QTest::addColumn<quint64>("frameSize");
+        QTest::newRow("one frame") << quint64(2 * SocketIoClient::kMaxMessageBytes);
+        QTest::newRow("pieces") << quint64(64 * 1024);
+    }
+    void largestMessageArrives()
+    {
+        QFETCH(quint64, frameSize);
+        auto c = client();
+        QVERIFY(handshake(*c));
+        QString got;
+        c->on("x", nullptr, [&](const QJsonValue &p) { got = p.toString(); });
+        const QString head = QStringLiteral("42[\"x\",\""), tail = QStringLiteral("\"]");
+        const QString text(int(SocketIoClient::kMaxMessageBytes - head.size() - tail.size()), QLatin1Char('a'));
+        peer()->setOutgoingFrameSize(frameSize);
+        peer()->sendTextMessage(head + text + tail);
+        QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
+        QCOMPARE(got.size(), text.size());
+        QVERIFY(c->isConnected());
     }
 
     void pingWindowIsClamped_data()

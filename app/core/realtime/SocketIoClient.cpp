@@ -63,24 +63,35 @@ void SocketIoClient::close()
         m_reconnectTimer->deleteLater();
     m_buffer.clear();
     m_acks.clear();
-    if (m_socket) {
-        QWebSocket *socket = m_socket;
-        m_socket = nullptr;
-        socket->disconnect(this);
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            socket->sendTextMessage(QStringLiteral("41"));
-        socket->close();
-        socket->deleteLater();
-    }
+    dropSocket(true);
+}
+
+void SocketIoClient::dropSocket(bool goodbye)
+{
+    QWebSocket *socket = std::exchange(m_socket, nullptr);
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    // Never inside one of the socket's own signals: closing it there, while
+    // Qt is still reading, sends Qt back into its reader (over TLS the close
+    // flushes, and the flush hands the next record to the reader).
+    QMetaObject::invokeMethod(
+        socket,
+        [socket, goodbye] {
+            if (goodbye && socket->state() == QAbstractSocket::ConnectedState) {
+                socket->sendTextMessage(QStringLiteral("41"));
+                socket->close();
+            } else {
+                socket->abort();
+            }
+            socket->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void SocketIoClient::openSocket()
 {
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-    }
+    dropSocket(false);
     m_state = State::Connecting;
     QUrl url = m_options.url;
     if (url.scheme() == QLatin1String("https"))
@@ -95,8 +106,7 @@ void SocketIoClient::openSocket()
 
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket->setSslConfiguration(m_options.tls);
-    m_socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
-    m_socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
+    m_messageBytes = 0;
     QWebSocket *socket = m_socket;
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &frame) {
         if (socket == m_socket)
@@ -113,6 +123,45 @@ void SocketIoClient::openSocket()
     // The open packet must come within the usual ping window.
     m_pingTimer->start(pingWindowMs());
     socket->open(url);
+    watchSize(socket);
+}
+
+void SocketIoClient::watchSize(QWebSocket *socket)
+{
+    // Qt's own size limit ends the link from inside its reader, and over TLS
+    // that close re-enters the reader once for every record of the refused
+    // message still buffered: a few MB are enough to overflow the stack. So
+    // Qt takes any size, and the size is checked here. Qt's reader was
+    // connected first, so what it leaves in its transport after taking every
+    // whole frame is the one frame still arriving.
+    auto *transport = socket->findChild<QAbstractSocket *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!transport) {
+        socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
+        socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
+        return;
+    }
+    connect(transport, &QIODevice::readyRead, this, [this, socket, transport] {
+        if (socket == m_socket && transport->bytesAvailable() > kMaxMessageBytes)
+            onTransportLost(QStringLiteral("transport error"));
+    });
+    connect(socket, &QWebSocket::textFrameReceived, this, [this, socket](const QString &frame, bool last) {
+        if (socket == m_socket && messageTooLarge(frame.size(), last))
+            onTransportLost(QStringLiteral("transport error"));
+    });
+    connect(socket, &QWebSocket::binaryFrameReceived, this, [this, socket](const QByteArray &frame, bool last) {
+        if (socket == m_socket && messageTooLarge(frame.size(), last))
+            onTransportLost(QStringLiteral("transport error"));
+    });
+}
+
+bool SocketIoClient::messageTooLarge(qint64 frameBytes, bool last)
+{
+    m_messageBytes += frameBytes;
+    if (m_messageBytes > kMaxMessageBytes)
+        return true;
+    if (last)
+        m_messageBytes = 0;
+    return false;
 }
 
 void SocketIoClient::onTransportLost(const QString &reason)
@@ -121,13 +170,7 @@ void SocketIoClient::onTransportLost(const QString &reason)
         return;
     const bool wasConnected = m_state == State::Connected;
     m_pingTimer->stop();
-    if (m_socket) {
-        QWebSocket *socket = m_socket;
-        m_socket = nullptr;
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    dropSocket(false);
     m_acks.clear();
     m_state = State::Waiting;
     if (wasConnected)

@@ -64,7 +64,7 @@ public:
     static int backoffMs(int attempt, double random, int minMs, int maxMs, double randomization);
 
     // The largest websocket message taken from the server; a larger one
-    // ends the link.
+    // (or one arriving in pieces that add up to more) ends the link.
     static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
     // The dead-link window (ping interval plus time-out) is computed in 64
     // bits and kept within this bound, whatever the server announces.
@@ -93,6 +93,10 @@ private:
     };
 
     void openSocket();
+    void watchSize(QWebSocket *socket);
+    bool messageTooLarge(qint64 frameBytes, bool last);
+    // Takes the socket out of use now and ends it from the event loop.
+    void dropSocket(bool goodbye);
     void onPacket(const QString &message);
     void onTransportLost(const QString &reason);
     void scheduleReconnect();
@@ -108,6 +112,7 @@ private:
     qint64 m_pingIntervalMs = 25000;
     qint64 m_pingTimeoutMs = 20000;
     int m_attempts = 0;
+    qint64 m_messageBytes = 0; // of the message arriving in pieces
     QString m_sid;
     int m_nextId = 1;
     qint64 m_nextAck = 0;

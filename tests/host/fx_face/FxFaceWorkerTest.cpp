@@ -98,7 +98,7 @@ private slots:
         FxCoreMesh *mesh = m_mesh.get();
         auto face = FxFace::create(nullptr, [mesh] { return mesh; });
         QVERIFY(face->submit(true, m_photo, true, 50.0));
-        QTRY_VERIFY_WITH_TIMEOUT(!face->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!face->busy(), tamvo::test::mediaWaitMs(10000));
         const auto faces = face->faces();
         QVERIFY(faces && faces->main && faces->mesh && faces->meshMain);
         QCOMPARE(faces->mesh->size(), size_t(956));
