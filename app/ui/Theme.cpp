@@ -2,6 +2,7 @@
 
 #include "core/Platform.h"
 #include "ui/DialogScrim.h"
+#include "ui/EnterKey.h"
 #include "ui/FocusRing.h"
 #include "ui/Relabel.h"
 
@@ -474,6 +475,7 @@ void TamvoTheme::install()
     Relabel::install();
     DialogScrim::install();
     FocusRing::install();
+    EnterKey::install();
 }
 
 } // namespace tamvo::app

@@ -13,6 +13,9 @@
 #include "videos/VideoState.h"
 #include "videos/VideoViewer.h"
 #include "live/LiveFocus.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
 
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -263,6 +266,37 @@ private slots:
         QTRY_VERIFY(home->state()->items().has_value());
         social::tapButton(f.find("feedTopFollowing"));
         QTRY_COMPARE(f.service.requests("GET", "/video/feed").size(), loads + 2);
+    }
+
+    // Tab reaches the page's side buttons (like, comments, share, sound,
+    // more), and Enter presses the one it reached.
+    void sideButtonsAreTabStops()
+    {
+        TamvoTheme::install();
+        auto *home = feed();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VideoPost *>(home->page(0))
+                                     && qobject_cast<VideoPost *>(home->page(0))->isReady(),
+                                 10000);
+        auto *page = qobject_cast<VideoPost *>(home->page(0));
+        f.nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.nav.get()));
+        page->setFocus(Qt::MouseFocusReason);
+        QSet<QString> reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(f.nav->windowHandle(), Qt::Key_Tab);
+            if (QWidget *w = QApplication::focusWidget(); w && page->isAncestorOf(w))
+                reached << w->objectName();
+        }
+        for (const char *name : {"videoLike", "videoComments", "videoShare", "videoMute", "videoMore"})
+            QVERIFY2(reached.contains(name), name);
+
+        auto *mute = page->findChild<QWidget *>("videoMute");
+        const bool muted = VideoState::muted()->value();
+        for (int i = 0; i < 40 && QApplication::focusWidget() != mute; ++i)
+            QTest::keyClick(f.nav->windowHandle(), Qt::Key_Tab);
+        QTest::keyClick(f.nav->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(VideoState::muted()->value(), !muted);
+        VideoState::muted()->set(muted);
     }
 
     // The wide stage: chrome, keys, wheel and trackpad steps, theater.
