@@ -3,6 +3,7 @@
 // blocked accounts page and the per-run block list at sign-out.
 #include "SocialTest.h"
 
+#include "core/FileCache.h"
 #include "core/Format.h"
 #include "profile/Profile.h"
 #include "profile/ProfileBlocked.h"
@@ -173,6 +174,30 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, size);
         QVERIFY(Profile::cacheText(bytes).contains(" " + size + "."));
+    }
+
+    // The cache row measures again whenever the page shows: what was
+    // watched while it was hidden counts.
+    void cacheSizeCountsWhatWasWatchedSince()
+    {
+        auto *page = f.push(new Profile);
+        QTRY_VERIFY(page->cacheSize().has_value());
+        QCOMPARE(*page->cacheSize(), 0);
+        f.push(new QWidget);
+        QVERIFY(QDir().mkpath(AppCache::videoFolder()));
+        QFile watched(AppCache::videoFolder() + "/watched.mp4");
+        QVERIFY(watched.open(QIODevice::WriteOnly));
+        watched.write(QByteArray(2516582, 'v'));
+        watched.close();
+        f.nav->pop();
+        QTRY_VERIFY2(page->cacheSize() >= 2516582, qPrintable(QString::number(page->cacheSize().value_or(-1))));
+        const auto cacheLine = [this] {
+            QWidget *row = f.find("rowCache");
+            auto *subtitle = row ? row->findChild<TextView *>("rowSubtitle") : nullptr;
+            return subtitle ? subtitle->text() : QString();
+        };
+        QTRY_VERIFY2(cacheLine().contains(" 2.4 MB."), qPrintable(cacheLine()));
+        QFile::remove(watched.fileName());
     }
 
     void changePasswordEmptyReplyIsSuccessAndWrongCurrentStays()
