@@ -272,11 +272,10 @@ LiveStudioScreen::LiveStudioScreen(LiveStudio *studio) : QWidget(nullptr), m_stu
     m_stage = new StageBackground(false, this);
     m_video = new FxVideo(studio->publisher()->renderer(), {}, true, this);
     m_video->setObjectName(QStringLiteral("studioVideo"));
-    m_battleStage = new BattleStage(this);
+    m_battleStage = new BattleStage;
     m_battleVideo = new FxVideo(studio->publisher()->renderer(), {}, true, this);
     m_battleVideo->setObjectName(QStringLiteral("studioBattleVideo"));
     m_battleVideo->hide();
-    m_battleStage->hide();
     m_cameraOff = new QWidget(this);
     m_cameraOff->setObjectName(QStringLiteral("studioCameraOff"));
     m_cameraOff->setAutoFillBackground(true);
@@ -437,6 +436,10 @@ void LiveStudioScreen::buildOnAir()
     column->addWidget(m_goalsHide, 0, Qt::AlignRight);
     buildStage();
     column->addWidget(m_stageArea, 1);
+    // The battle stage lies over the area, under the rows of the overlay: its
+    // seats and gifters take taps the overlay would otherwise keep.
+    m_battleStage->setParent(m_onAir);
+    m_battleStage->lower();
 
     // Lower area: banners, pinned message and chat beside the controls.
     auto *lower = new QWidget;
@@ -640,7 +643,6 @@ void LiveStudioScreen::placeLayers()
     m_heartsHide->setGeometry(r.width() - 6 - hearts.width(), r.height() - 150 - hearts.height(), hearts.width(), hearts.height());
     m_stage->lower();
     m_video->raise();
-    m_battleStage->raise();
     m_cameraOff->raise();
     m_shade->raise();
     m_hostPlus->raise();

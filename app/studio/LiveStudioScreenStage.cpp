@@ -180,7 +180,7 @@ void LiveStudioScreen::placeStage()
     if (!m_stageArea)
         return;
     const QRect area = m_stageArea->rect();
-    m_battleStage->setGeometry(0, m_stageArea->mapTo(this, QPoint()).y(), width(), battleHeight());
+    m_battleStage->setGeometry(0, m_stageArea->mapTo(m_onAir, QPoint()).y(), m_onAir->width(), battleHeight());
     if (m_grid)
         m_grid->fit(area, size());
     if (m_talk)

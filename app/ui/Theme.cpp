@@ -403,6 +403,7 @@ QString TamvoTheme::styleSheet(const TamvoPalette &p)
              "QLineEdit, QPlainTextEdit, QTextEdit { background: %1; color: %2; border: 1px solid %3;"
              " border-radius: 14px; padding: 15px; selection-background-color: %4; selection-color: #ffffff;"
              " font-family: '%5'; font-size: 15px; }"
+             "QLineEdit { lineedit-password-character: 8226; }"
              "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: %6; }"
              "QLineEdit[tamvoError=\"true\"], QPlainTextEdit[tamvoError=\"true\"] { border-color: %7; }"
              "QLineEdit:disabled, QPlainTextEdit:disabled { color: %8; }")

@@ -11,6 +11,7 @@
 #include "ui/UiText.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -217,6 +218,49 @@ bool openOutside(const QString &address)
     return urls && urls->open(url);
 }
 
+namespace {
+// Keeps a code view `lines` lines high in the font it ends up with: the
+// theme's style sheet gives it its size after it is built, and a height
+// measured before cut the code with a scroll bar.
+class CodeHeight : public QObject {
+public:
+    CodeHeight(QTextEdit *view, int lines) : QObject(view), m_view(view), m_lines(lines)
+    {
+        view->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange || type == QEvent::Show)
+            fit();
+        return false;
+    }
+
+private:
+    // As tall as the document lays out the lines in the view's font: the
+    // font's line spacing is not the document's, and the difference showed a
+    // scroll bar on a code that fits.
+    void fit()
+    {
+        QTextDocument sample;
+        sample.setDocumentMargin(0);
+        sample.setDefaultFont(m_view->font());
+        sample.setPlainText(QStringList(m_lines, QStringLiteral("0")).join(QLatin1Char('\n')));
+        const QMargins margins = m_view->contentsMargins();
+        const int height = int(std::ceil(sample.size().height())) + m_view->frameWidth() * 2 + margins.top()
+                           + margins.bottom();
+        if (m_view->minimumHeight() != height || m_view->maximumHeight() != height)
+            m_view->setFixedHeight(height);
+    }
+
+    QTextEdit *m_view;
+    int m_lines;
+};
+} // namespace
+
 QWidget *selectableCode(const QString &name, const QString &code, int lines)
 {
     auto *view = new QTextEdit;
@@ -232,15 +276,7 @@ QWidget *selectableCode(const QString &name, const QString &code, int lines)
     view->viewport()->setAutoFillBackground(false);
     view->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; margin: 0; }"));
     view->document()->setDocumentMargin(0);
-    // As tall as the document lays out `lines` lines in this font: the
-    // font's line spacing is not the document's, and the difference showed a
-    // scroll bar on a code that fits.
-    QTextDocument sample;
-    sample.setDocumentMargin(0);
-    sample.setDefaultFont(view->font());
-    sample.setPlainText(QStringList(lines, QStringLiteral("0")).join(QLatin1Char('\n')));
-    const int frame = view->frameWidth() * 2 + view->contentsMargins().top() + view->contentsMargins().bottom();
-    view->setFixedHeight(int(std::ceil(sample.size().height())) + frame);
+    new CodeHeight(view, lines);
     return view;
 }
 

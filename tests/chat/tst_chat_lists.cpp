@@ -1,6 +1,7 @@
 // The Messages tab, NewChat, the activity feed and the support inbox against
 // the stand-in: reloads on events, requests, search, paging, seen, follow
 // back, filters, the reply window, a failed send and a realtime reload.
+#include "support/SeenByUser.h"
 #include "ChatTest.h"
 
 #include "chat/Activity.h"
@@ -259,7 +260,7 @@ private slots:
         f.nav->push(chat);
         QTRY_VERIFY(chat->conversation().has_value());
         QPlainTextEdit *field = chat->field();
-        QVERIFY(field && field->isVisible());
+        TAMVO_VERIFY_SEEN(field);
         QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
         QCOMPARE(field->window()->focusWidget(), field);
         QTest::keyClicks(field, "Bom dia");

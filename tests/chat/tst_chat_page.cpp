@@ -2,6 +2,7 @@
 // the other side: messages both ways in real time, read receipts and the
 // app's lifecycle, typing both ways, older pages, requests and their states,
 // delete, block, and link cards.
+#include "support/SeenByUser.h"
 #include "ChatTest.h"
 
 #include "accounts/EmailVerify.h"
@@ -111,7 +112,7 @@ private slots:
         ChatPage *page = open({}, {{"id", 102}, {"nickname", "Fã 02"}, {"username", "fa02"}});
         QVERIFY(page && page->conversation());
         auto *field = page->findChild<QPlainTextEdit *>("chatField");
-        QVERIFY(field && field->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(field);
         QCOMPARE(field->placeholderText(), QString("Mensagem…"));
         QVERIFY(field->palette().color(QPalette::PlaceholderText) != field->palette().color(QPalette::Base));
         // With the theme's padding the empty field still has room for a line.
@@ -257,7 +258,7 @@ private slots:
         QFETCH(bool, field);
         ChatPage *page = open(id);
         QVERIFY(page);
-        QTRY_VERIFY(page->findChild<QWidget *>(shown) && page->findChild<QWidget *>(shown)->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(page->findChild<QWidget *>(shown));
         auto *input = page->findChild<QPlainTextEdit *>("chatField");
         QCOMPARE(input && input->isVisible(), field);
     }

@@ -2,6 +2,7 @@
 // choices and their requests, the rows' places, badges and taps, the own
 // place, errors with retry, superseded replies; the level header, bar and
 // tiers with their edge cases.
+#include "support/SeenByUser.h"
 #include "DiscoverTest.h"
 
 #include "discover/MyLevel.h"
@@ -74,7 +75,7 @@ private slots:
         QTRY_VERIFY(page->data());
         QCOMPARE(f.queries("GET", "/ranking").last(), (QJsonObject{{"type", "gifters"}, {"period", "day"}}));
         QCOMPARE(textOf("rankingCaption"), QString("Moedas enviadas"));
-        QVERIFY(f.find<QWidget>("rankingMine")->isVisible());
+        TAMVO_VERIFY_SEEN(f.find<QWidget>("rankingMine"));
         const QJsonObject me = page->data()->value("me").toObject();
         QCOMPARE(me.value("coins").toInt(), 455);
         QCOMPARE(textOf("rankingMineText"), QString("Sua posição: #%1 · 455 moedas").arg(me.value("position").toInt()));

@@ -2,6 +2,7 @@
 // the service's time and a skewed local clock, the layouts for two, three and
 // four broadcasts, the bars and colours, the result spring, and a joint
 // broadcast without a score.
+#include "support/SeenByUser.h"
 #include "support/TestEnv.h"
 
 #include "core/Timers.h"
@@ -147,7 +148,7 @@ private slots:
     {
         show(stageRecord("ACTIVE", {stageMember("1", 0, 1200), stageMember("2", 1, 300)}));
         auto *bar = stage->findChild<BattleScoreBar *>();
-        QVERIFY(bar->isVisible());
+        TAMVO_VERIFY_SEEN(bar);
         QVERIFY(!stage->findChild<BattleMultiScoreBar *>()->isVisible());
         QCOMPARE(bar->targetShare(), 0.8);
         QVERIFY(stage->seatOf("1")->look().color == std::optional(BattleColors::red));

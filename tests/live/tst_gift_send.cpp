@@ -157,7 +157,7 @@ private slots:
         const QList<QJsonObject> recipients{QJsonObject{{"id", 3}, {"nickname", "Luna"}},
                                             QJsonObject{{"id", 5}, {"nickname", "Bia <b>"}}};
         GiftSheet *sheet = openSheet({}, recipients, "5");
-        QVERIFY(sheet->findChild<QWidget *>("giftRecipients")->isVisible());
+        TAMVO_VERIFY_SEEN(sheet->findChild<QWidget *>("giftRecipients"));
         auto *footer = sheet->findChild<TextView *>("giftSheetFooter");
         QVERIFY(footer->text().startsWith("Toque num presente para enviar para Bia"));
         QTest::mouseClick(sheet->findChild<QWidget *>("giftRecipient_3"), Qt::LeftButton);

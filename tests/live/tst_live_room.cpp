@@ -244,7 +244,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(room->state().error.has_value(), 20000);
         QCOMPARE(*room->state().error, QString("Opa, deu um erro inesperado. Tente de novo."));
         QCOMPARE(service.requests("POST", "/live/101/watch").size(), 6);
-        QTRY_VERIFY(room->findChild<QWidget *>("roomRetry")->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(room->findChild<QWidget *>("roomRetry"));
         QVERIFY(!room->findChild<QWidget *>("roomSpinner")->isVisible());
     }
 
@@ -258,7 +258,7 @@ private slots:
         LiveRoom *room = page->room();
         QTRY_COMPARE(room->state().error.value_or(""), QString("Recusado agora"));
         service.set({{"fail", QJsonValue::Null}});
-        QTRY_VERIFY(room->findChild<QWidget *>("roomRetry")->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(room->findChild<QWidget *>("roomRetry"));
         room->findChild<QAbstractButton *>("roomRetry")->click();
         QTRY_VERIFY(!room->state().error);
         QTRY_COMPARE(joinedEvents("101"), 2);
@@ -375,7 +375,7 @@ private slots:
         emitTo("live:ended", json(R"({"liveId":"102"})"), "live:102");
         QTRY_VERIFY(other->state().ended);
         QVERIFY(!other->state().running);
-        QTRY_VERIFY(other->findChild<QWidget *>("roomEndHint")->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(other->findChild<QWidget *>("roomEndHint"));
         QCOMPARE(other->findChild<TextView *>("roomEndHint")->text(), QString("Siga @caio para ser avisado da próxima."));
         // Nothing in the header says it is still on air.
         for (const char *onAir : {"roomLivePill", "roomViewers", "roomRanking", "roomTopGifters"})
@@ -556,7 +556,7 @@ private slots:
         QTRY_VERIFY(room->state().running && room->viewer());
         QCOMPARE(joinedEvents("101", "live:peek"), 1);
         QCOMPARE(joinedEvents("101"), 0);
-        QTRY_VERIFY(room->findChild<QWidget *>("previewEnter")->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(room->findChild<QWidget *>("previewEnter"));
         QTRY_VERIFY_WITH_TIMEOUT(room->state().hasVideo, 30000);
 
         // A tap promotes it in place: one /enter, no new watch.
@@ -748,11 +748,11 @@ private slots:
             return e["event"].toString() == "live:join" && e["payload"]["ghost"].toBool();
         }));
         QVERIFY(room->state().error == std::nullopt);
-        QTRY_VERIFY(room->findChild<QWidget *>("roomGhostBar")->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(room->findChild<QWidget *>("roomGhostBar"));
         QVERIFY(!room->findChild<QWidget *>("roomLikeLayer")->isVisible());
         QVERIFY(!room->findChild<QWidget *>("roomChatInput")->isVisible());
-        QVERIFY(room->findChild<QWidget *>("roomReport")->isVisible());
-        QVERIFY(room->findChild<QWidget *>("roomClose")->isVisible());
+        TAMVO_VERIFY_SEEN(room->findChild<QWidget *>("roomReport"));
+        TAMVO_VERIFY_SEEN(room->findChild<QWidget *>("roomClose"));
         QVERIFY(!room->findChild<QWidget *>("roomMember"));
         QVERIFY(!room->findChild<QWidget *>("roomFollow")->isVisible());
         nav->pop();

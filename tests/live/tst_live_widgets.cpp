@@ -2,6 +2,7 @@
 // pinned bar, the chat input's send steps, the moderation menu and the
 // overlay controls.
 #include "LiveTestUtil.h"
+#include "support/SeenByUser.h"
 #include "support/TestEnv.h"
 
 #include "core/I18n.h"
@@ -274,7 +275,7 @@ private slots:
         bar.show();
         QCOMPARE(bar.text(), QString("Luna · Streamer  oi @luna"));
         auto *close = bar.findChild<QAbstractButton *>("pinnedUnpin");
-        QVERIFY(close && close->isVisible());
+        TAMVO_VERIFY_SEEN(close);
         QCOMPARE(close->toolTip(), QString("Desafixar"));
         QTest::mouseClick(close, Qt::LeftButton);
         QCOMPARE(unpinned, 1);

@@ -1,6 +1,7 @@
 // The integrations page and the two history lists against the stand-in
 // service: estimates that follow typing, the saved body, secret removal,
 // readiness, copy lines and tests, and the change and invisible-entry logs.
+#include "support/SeenByUser.h"
 #include "ParamsTest.h"
 
 #include "panel/Integrations.h"
@@ -135,7 +136,7 @@ private slots:
         Integrations *page = open();
         QVERIFY(page);
         auto *remove = page->findChild<QToolButton *>("remove_cfTurnKeyToken");
-        QVERIFY(remove->isVisible());
+        TAMVO_VERIFY_SEEN(remove);
         QVERIFY(page->findChild<QToolButton *>("remove_deeparKeyWeb")->isHidden());
         page->field("liveVideoKbps")->setText("1200");
         const int before = f.service.requests("PUT", "/param").size();
@@ -190,7 +191,7 @@ private slots:
         QVERIFY(f.begin());
         Integrations *page = open();
         QVERIFY(page);
-        QVERIFY(page->historyButton()->isVisible());
+        TAMVO_VERIFY_SEEN(page->historyButton());
         page->historyButton()->click();
         QTRY_VERIFY(qobject_cast<ParamHistory *>(f.nav->currentWidget()));
 

@@ -2,6 +2,7 @@
 // and back, and the parameter page of each section against the stand-in
 // service: its saved body, the unsaved-changes flag with the panel's guard,
 // write-only secrets, the certificate upload, tests and activations.
+#include "support/SeenByUser.h"
 #include "ParamsTest.h"
 #include "support/Contrast.h"
 #include "agency/AgencyTest.h"
@@ -404,7 +405,8 @@ private slots:
         QCOMPARE(page->field("minWithdrawalCentavos")->text(), QString("50,00"));
         QCheckBox *boleto = page->toggle("efiBoleto");
         QVERIFY(boleto->isChecked());
-        QVERIFY(page->field("efiBoletoMinCentavos")->isVisible());
+        tamvo::test::scrollIntoView(page->field("efiBoletoMinCentavos"));
+        TAMVO_TRY_VERIFY_SEEN(page->field("efiBoletoMinCentavos"));
         boleto->click();
         QVERIFY(Ui::panelDirty()->value());
         QVERIFY(!page->field("efiBoletoMinCentavos")->isVisible());

@@ -1,6 +1,7 @@
 // The own profile's settings pages against the stand-in service: the edit
 // body and its locks, the switches, change password, delete account, the
 // blocked accounts page and the per-run block list at sign-out.
+#include "support/SeenByUser.h"
 #include "SocialTest.h"
 
 #include "core/FileCache.h"
@@ -351,7 +352,7 @@ private slots:
         // Typing filters the list under a field that stays: focus and caret
         // are where the keys left them.
         QPointer<QLineEdit> field = f.find<QLineEdit>("blockedSearch");
-        QVERIFY(field && field->isVisible());
+        TAMVO_VERIFY_SEEN(field);
         field->setFocus();
         QTest::keyClicks(field, "lun");
         QTRY_VERIFY(f.find("blocked_3") && !f.find("blocked_4"));

@@ -1,5 +1,6 @@
 // The desktop self-update against the stand-in downloads host, the menu's
 // check, and the installer script on real folders.
+#include "support/SeenByUser.h"
 #include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
@@ -252,8 +253,8 @@ private slots:
                  QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
         // Nothing of the failed download is left behind.
         QVERIFY(!QFileInfo::exists(folder));
-        QVERIFY(dialog->findChild<QPushButton *>("updateLater")->isVisible());
-        QVERIFY(dialog->findChild<QPushButton *>("updateNow")->isVisible());
+        TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateLater"));
+        TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateNow"));
         dialog->findChild<QPushButton *>("updateLater")->click();
         QTRY_VERIFY(!DesktopUpdate::dialogShown());
     }
@@ -274,7 +275,7 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened.first().first().toUrl().isLocalFile());
         QVERIFY(dialog->findChild<QLabel *>("updateOpenedText")->isVisible());
-        QVERIFY(dialog->findChild<QPushButton *>("updateOk")->isVisible());
+        TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateOk"));
         QVERIFY(!dialog->findChild<QPushButton *>("updateNow")->isVisible());
     }
 

@@ -444,7 +444,7 @@ private slots:
         QTRY_COMPARE(studio->state().viewers, std::numeric_limits<qint64>::max());
         service.emitEvent("live:goals", json(R"({"liveId":"500","goals":[{"gift":{"id":2},"count":1,"target":10}]})"), "live:500");
         QTRY_COMPARE(studio->state().goals.size(), 1);
-        QTRY_VERIFY(studio->findChild<QWidget *>("studioGoalsPanel")->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(studio->findChild<QWidget *>("studioGoalsPanel"));
 
         // Blocking a viewer takes that viewer's lines away at once.
         Report::blockUser(studio, "Cadu", "301");

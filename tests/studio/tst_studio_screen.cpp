@@ -3,6 +3,7 @@
 // seat of the conversation drawn and answering a click, the battle stage
 // whole in its box, and the control column beside the chat, never over the
 // stage.
+#include "support/SeenByUser.h"
 #include "guests/BattleE2eFixture.h"
 
 #include "guests/BattleStage.h"
@@ -66,7 +67,7 @@ private slots:
             guest(studio, id, "sit", {{"tone", false}});
         QTRY_VERIFY(studio->state().guests && studio->state().guests->guests.size() == 3);
         auto *grid = studio->findChild<GuestGrid *>();
-        QTRY_VERIFY(grid && grid->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(grid);
         const int expected = int(GuestGrid::heightOn(4, QSizeF(window)));
         QTRY_COMPARE(grid->height(), expected);
         QTRY_COMPARE(grid->findChildren<GuestTile *>().size(), 4);
@@ -99,14 +100,14 @@ private slots:
             guest(studio, id, "sit", {{"tone", false}});
         QTRY_VERIFY(studio->state().guests && studio->state().guests->guests.size() == 6);
         auto *talk = studio->findChild<TalkStage *>();
-        QTRY_VERIFY(talk && talk->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(talk);
         QList<TalkSeat *> seated;
         QTRY_COMPARE((seated = talk->findChildren<TalkSeat *>("talkGuestSeat")).size(), 6);
         const QRect stage = onWindow(studio->findChild<QWidget *>("studioStageArea"));
         const QRect controls = controlsBox(studio);
         QStringList tapped;
         for (TalkSeat *seat : seated) {
-            QVERIFY(seat->isVisible());
+            TAMVO_VERIFY_SEEN(seat);
             const QRect box = onWindow(seat);
             QVERIFY2(stage.contains(box), qPrintable(QString("seat %1,%2 %3x%4 outside the stage").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
             QVERIFY(!controls.intersects(box));
@@ -295,9 +296,9 @@ private slots:
         menu(studio, "start");
         QTRY_COMPARE(status(studio), QString("ACTIVE"));
         auto *stage = studio->findChild<BattleStage *>();
-        QTRY_VERIFY(stage && stage->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(stage);
         auto *gifters = stage->findChild<QWidget *>("battleMvpsLeft");
-        QTRY_VERIFY(gifters && gifters->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(gifters);
         const QRect box = onWindow(stage);
         QVERIFY(QRect(QPoint(), window).contains(box));
         QVERIFY(box.contains(onWindow(gifters)));
@@ -312,7 +313,8 @@ private slots:
         // side's colour; two are compact, rounded 8 and framed, without it.
         guest(studio, 301, "sit", {{"tone", false}});
         GuestTile *one = nullptr;
-        QTRY_VERIFY((one = stage->findChild<GuestTile *>("ownGuestTile")) && one->isVisible());
+        QTRY_VERIFY((one = stage->findChild<GuestTile *>("ownGuestTile")));
+        TAMVO_TRY_VERIFY_SEEN(one);
         QVERIFY(!one->seat().compact);
         QVERIFY(one->seat().teamColor == GuestColors::ownSide());
         QVERIFY(!one->seat().coins);

@@ -63,6 +63,11 @@ struct TestCase {
 // test environment, or lists the cases.
 int runTestCase(int argc, char **argv);
 
+// What a program built on the app library sets up once its QApplication
+// exists, so widgets are measured and drawn under the program's own look.
+// Registered by TestTheme.cpp in every such program.
+void setWidgetLook(void (*apply)());
+
 } // namespace tamvo::test
 
 #define TAMVO_TEST_CAT_(a, b) a##b

@@ -24,7 +24,14 @@ std::vector<Entry> &testCases()
     return cases;
 }
 
+void (*s_widgetLook)() = nullptr;
+
 } // namespace
+
+void setWidgetLook(void (*apply)())
+{
+    s_widgetLook = apply;
+}
 
 TestCase::TestCase(const char *file, AppKind kind, QObject *(*make)(), void (*prepare)())
 {
@@ -61,6 +68,8 @@ int runTestCase(int argc, char **argv)
         auto *gui = new QApplication(qtArgc, args.data());
         gui->setAttribute(Qt::AA_Use96Dpi, true);
         app.reset(gui);
+        if (s_widgetLook)
+            s_widgetLook();
     } else {
         app = std::make_unique<QCoreApplication>(qtArgc, args.data());
     }

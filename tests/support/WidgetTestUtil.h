@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SeenByUser.h"
 #include "ui/UiText.h"
 
 #include <QAbstractButton>

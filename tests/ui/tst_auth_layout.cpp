@@ -1,5 +1,6 @@
 // The sign-in frame, the social buttons and the path-data reader behind the
 // Google mark.
+#include "support/SeenByUser.h"
 #include "support/TestEnv.h"
 
 #include "ui/AuthLayout.h"
@@ -192,7 +193,7 @@ private slots:
         QCOMPARE(taps, 1);
         // Busy: faint and deaf, but still there.
         google->setAction({});
-        QVERIFY(google->isVisible());
+        TAMVO_VERIFY_SEEN(google);
         QCOMPARE(google->drawnOpacity(), 0.6);
         QTest::mouseClick(google, Qt::LeftButton);
         QCOMPARE(taps, 1);

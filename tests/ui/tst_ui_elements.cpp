@@ -269,8 +269,8 @@ private slots:
         button->glow()->hide();
         hidden->glow()->hide();
         const QImage bare = window.grab().toImage();
-        // Red under the panel, past its edge: the green falls.
-        QVERIFY2(qGreen(shot.pixel(200, 152 + 8)) < qGreen(bare.pixel(200, 152 + 8)) - 12, "no glow under the panel");
+        // Red under the panel, past its edge, over the dark window.
+        QVERIFY2(qRed(shot.pixel(200, 152 + 8)) > qRed(bare.pixel(200, 152 + 8)) + 12, "no glow under the panel");
         // Nothing under the scroll area, and nothing over the pill's middle.
         QCOMPARE(shot.pixel(200, 262), bare.pixel(200, 262));
         QCOMPARE(shot.pixel(200, 126), bare.pixel(200, 126));

@@ -2,6 +2,7 @@
 // by skip or page, laps, removal, failed loads; and its screen: the narrow
 // pager and its drag, the wide stage with its chrome, keys, wheel and
 // trackpad steps, theater mode and broadcasts entered from the side panel.
+#include "support/SeenByUser.h"
 #include "profile/SocialTest.h"
 
 #include "core/Clock.h"
@@ -232,7 +233,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<VideoPost *>(home->page(0)));
         auto *first = qobject_cast<VideoPost *>(home->page(0));
         QVERIFY(first->isActive());
-        QVERIFY(f.find("feedTopBar")->isVisible());
+        TAMVO_VERIFY_SEEN(f.find("feedTopBar"));
         QVERIFY(!f.find("feedTabsPill")->isVisible());
         social::tapButton(f.find("feedSearch"));
         QCOMPARE(searches, 1);
@@ -306,7 +307,7 @@ private slots:
         QTRY_VERIFY(home->page(0));
         QTRY_VERIFY(home->sidePanel());
         QTRY_VERIFY(VideoState::sidePanel()->value());
-        QVERIFY(f.find("feedTabsPill")->isVisible());
+        TAMVO_VERIFY_SEEN(f.find("feedTabsPill"));
         QVERIFY(f.find("feedKeysHint")->isVisible());
         QCOMPARE(f.find<FeedKeysHint>("feedKeysHint")->plainText(),
                  QString("[↑][↓] navegar  ·  [←][→] 5 s  ·  [<][>] velocidade  ·  [Z] zoom  ·  [F] tela cheia"));

@@ -2,6 +2,7 @@
 // cache, reports a view once, likes (a refused like rolls back the shared
 // record, even with the page gone), pauses under a covering screen, drops a
 // start it no longer wants, and its key table.
+#include "support/SeenByUser.h"
 #include "profile/SocialTest.h"
 
 #include "core/Clock.h"
@@ -139,7 +140,7 @@ private slots:
             QJsonObject{{"id", 1}, {"url", f.service.apiUrl().resolved(QUrl("/media/video/none.mp4")).toString()}}));
         QTRY_VERIFY_WITH_TIMEOUT(p->hasFailed(), 10000);
         auto *retry = p->findChild<QAbstractButton *>("videoRetry");
-        QVERIFY(retry && retry->isVisible());
+        TAMVO_VERIFY_SEEN(retry);
     }
 
     // A covering screen opened later pauses; closing it resumes.
@@ -265,13 +266,13 @@ private slots:
         QTRY_COMPARE(moved.size(), 1);
         QCOMPARE(controls->barOpacity(), 1.0);
         QCOMPARE(controls->metaLift(), 88.0);
-        QVERIFY(play->isVisible());
+        TAMVO_VERIFY_SEEN(play);
         QCOMPARE(play->fade(), 1.0);
         QVERIFY(!play->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(!controls->seekBar()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
         cross(false);
-        QVERIFY(play->isVisible());
+        TAMVO_VERIFY_SEEN(play);
         QTRY_VERIFY(play->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(faded.wait(3000));
         QTRY_COMPARE(moved.size(), 2);
@@ -307,7 +308,7 @@ private slots:
         const QPoint inside = p->mapTo(p->window(), controls->cardRect().center().toPoint());
         QCursor::setPos(p->window()->mapToGlobal(inside));
         QTest::mouseMove(p->window(), inside);
-        QTRY_VERIFY(play->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(play);
         for (int i = 0; i < 60; ++i) {
             // Onto the play button and back onto the card.
             const QPoint onPlay = play->mapTo(p->window(), play->rect().center());
@@ -455,7 +456,7 @@ private slots:
         auto *back = viewer->findChild<QAbstractButton *>("videoViewerBack");
         QVERIFY(!back->isVisible());
         f.nav->resize(1280, 800);
-        QTRY_VERIFY(back->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(back);
         VideoState::clean()->set(false);
         f.nav->resize(600, 900);
 

@@ -1,6 +1,7 @@
 // Posting a video against the stand-in: limits, the picker, the size limit,
 // the upload with its notice, cancel before and during the upload (the
 // record made for it is deleted), leaving mid-upload, and the length line.
+#include "support/SeenByUser.h"
 #include "profile/SocialTest.h"
 
 #include "engine/media/VideoPlayer.h"
@@ -143,7 +144,7 @@ private slots:
             QVERIFY(f.service.requests("POST", "/video").isEmpty());
         }
         QTRY_VERIFY(!page->isSending());
-        QVERIFY(f.find("newVideoPublish")->isVisible());
+        TAMVO_VERIFY_SEEN(f.find("newVideoPublish"));
     }
 
     // A file that does not open as a video container is refused before
