@@ -5,6 +5,7 @@
 // feed preview in a small host, and rejoining after a lost connection.
 #include "LiveTestUtil.h"
 #include "support/ServiceFixture.h"
+#include "support/SeenByUser.h"
 #include "support/WidgetTestUtil.h"
 #include "support/TestEnv.h"
 
@@ -27,7 +28,6 @@
 #include "profile/UserProfile.h"
 #include "ui/FocusRing.h"
 #include "ui/Navigator.h"
-#include "ui/Theme.h"
 #include "ui/UiText.h"
 #include "wallet/BuyCoins.h"
 
@@ -174,13 +174,12 @@ private slots:
     // them; Escape asks to leave, as the close button does.
     void keysInTheRoom()
     {
-        TamvoTheme::install();
         LiveRoom *room = openRoom();
         QVERIFY(room);
         nav->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(nav.get()));
         auto *close = room->findChild<QAbstractButton *>("roomClose");
-        QVERIFY(close && close->isVisible());
+        TAMVO_VERIFY_SEEN(close);
         for (int i = 0; i < 60 && QApplication::focusWidget() != close; ++i)
             QTest::keyClick(nav->windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), close);

@@ -5,6 +5,7 @@
 #include "support/SeenByUser.h"
 #include "ParamsTest.h"
 #include "support/Contrast.h"
+#include "support/SeenByUser.h"
 #include "agency/AgencyTest.h"
 
 #include "core/Format.h"
@@ -440,15 +441,16 @@ private slots:
     {
         QFETCH(bool, dark);
         QVERIFY(f.begin());
-        TamvoTheme::install();
+        const ThemeMode before = AppTheme::instance()->mode();
         AppTheme::instance()->set(dark ? ThemeMode::dark : ThemeMode::light);
-        const auto back = qScopeGuard([] { AppTheme::instance()->set(ThemeMode::dark); });
+        const auto back = qScopeGuard([before] { AppTheme::instance()->set(before); });
         Params *page = open("payments");
         QVERIFY(page);
         QCheckBox *android = page->toggle("sitePurchaseAndroid");
         QVERIFY(android && !android->isChecked());
         QWidget *window = page->window();
-        QTRY_VERIFY(android->isVisible());
+        tamvo::test::scrollIntoView(android);
+        TAMVO_TRY_VERIFY_SEEN(android);
         const QImage shot = window->grab().toImage();
         const qreal dpr = shot.devicePixelRatio();
         QStyleOptionButton option;

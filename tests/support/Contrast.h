@@ -34,4 +34,21 @@ inline double mostContrast(const QImage &image, const QRect &area, const QColor 
     return most;
 }
 
+// How well the text drawn in `area` stands out from the picture under it:
+// over a light picture its darkest edge against the picture (the contour
+// that parts light letters from it), over a dark one its brightest letter.
+inline double standsOut(const QImage &drawn, const QRect &area, const QColor &picture)
+{
+    const bool light = luminance(picture) > 0.5;
+    double best = 1;
+    const QRect r = area.intersected(drawn.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (light == (luminance(c) < luminance(picture)))
+                best = std::max(best, contrast(c, picture));
+        }
+    return best;
+}
+
 } // namespace tamvo::test

@@ -3,6 +3,7 @@
 // (off on the desktop, and with a fake store).
 #include "WalletTest.h"
 #include "support/Contrast.h"
+#include "support/SeenByUser.h"
 
 #include "core/Format.h"
 #include "ui/Theme.h"
@@ -82,7 +83,6 @@ private slots:
     {
         QVERIFY2(f.start(), qPrintable(f.service.error()));
         I18n::instance()->set("pt");
-        TamvoTheme::install();
     }
     void init() { QVERIFY(f.begin()); }
 
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(page->total(), 65);
         // Its rows part with the app's hairline, not a full-contrast rule.
         auto *rule = f.find("statementRule");
-        QTRY_VERIFY(rule && rule->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(rule);
         const QImage shot = f.window()->grab().toImage();
         const qreal dpr = shot.devicePixelRatio();
         const QPoint mid = rule->mapTo(f.window(), rule->rect().center());
@@ -295,7 +295,7 @@ private slots:
         QTRY_VERIFY(f.shows("Informe a chave Pix, o titular e o documento."));
         auto *type = w->findChild<QComboBox *>("withdrawKeyType");
         // It reads as a choice, not a text field: a chevron at its end.
-        QTRY_VERIFY(type->isVisible());
+        TAMVO_TRY_VERIFY_SEEN(type);
         const QImage box = f.window()->grab().toImage();
         const qreal dpr = box.devicePixelRatio();
         const QPoint at = type->mapTo(f.window(), QPoint());
