@@ -22,7 +22,7 @@ void Navigator::push(QWidget *page)
     m_openers.removeIf([](const Opener &o) { return !o.page; });
     if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
         const QWidget *ring = FocusRing::shown();
-        m_openers.append({page, focus, ring && ring->parentWidget() == focus});
+        m_openers.append({page, focus, focus->objectName(), ring && ring->parentWidget() == focus});
     }
     addWidget(page);
     setCurrentWidget(page);
@@ -46,8 +46,11 @@ void Navigator::pop()
     removeWidget(top);
     top->deleteLater();
     setCurrentIndex(count() - 1);
-    if (opener.control && currentWidget()->isAncestorOf(opener.control) && opener.control->isVisible())
-        opener.control->setFocus(opener.byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    QWidget *control = opener.control;
+    if (!control && !opener.name.isEmpty())
+        control = currentWidget()->findChild<QWidget *>(opener.name);
+    if (control && currentWidget()->isAncestorOf(control) && control->isVisible())
+        control->setFocus(opener.byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 bool Navigator::back()

@@ -44,6 +44,8 @@ private:
     struct Opener {
         QPointer<QWidget> page;
         QPointer<QWidget> control;
+        // A page that rebuilt its controls meanwhile: the new one of this name.
+        QString name;
         bool byKeys = false;
     };
     QList<Opener> m_openers;

@@ -3,7 +3,6 @@
 #include "support/WidgetTestUtil.h"
 
 #include "core/I18n.h"
-#include "ui/EnterKey.h"
 #include "ui/FocusRing.h"
 #include "ui/Navigator.h"
 #include "ui/Overflow.h"
@@ -108,7 +107,6 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, key);
         QFETCH(int, presses);
-        EnterKey::install();
         QWidget window;
         window.resize(300, 120);
         auto *column = new QVBoxLayout(&window);
@@ -143,7 +141,6 @@ private slots:
     // that opened it, with its ring when the keyboard had brought it there.
     void focusReturnsToTheOpener()
     {
-        EnterKey::install();
         FocusRing::install();
         Navigator nav;
         nav.resize(360, 240);
