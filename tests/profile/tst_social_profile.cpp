@@ -183,7 +183,8 @@ private slots:
     {
         auto *page = f.push(new Profile);
         QTRY_VERIFY(page->cacheSize().has_value());
-        QCOMPARE(*page->cacheSize(), 0);
+        const qint64 before = *page->cacheSize(); // pictures earlier tests kept
+        QVERIFY(before < 100000);
         f.push(new QWidget);
         QVERIFY(QDir().mkpath(AppCache::videoFolder()));
         QFile watched(AppCache::videoFolder() + "/watched.mp4");
@@ -191,7 +192,7 @@ private slots:
         watched.write(QByteArray(2516582, 'v'));
         watched.close();
         f.nav->pop();
-        QTRY_VERIFY2(page->cacheSize() >= 2516582, qPrintable(QString::number(page->cacheSize().value_or(-1))));
+        QTRY_COMPARE(page->cacheSize().value_or(-1), before + 2516582);
         const auto cacheLine = [this] {
             QWidget *row = f.find("rowCache");
             auto *subtitle = row ? row->findChild<TextView *>("rowSubtitle") : nullptr;
