@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
@@ -476,8 +475,12 @@ ChatMessageList::ChatMessageList(ChatMessageModel *model, QWidget *parent)
         m_anchoring = false;
     });
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        if (!m_anchoring)
+        if (!m_anchoring) {
+            // The user's own scroll ends a slide to the newest.
+            if (m_slide)
+                m_slide->stop();
             m_fromBottom = bar->maximum() - value;
+        }
         if (value < 300)
             emit nearOldest();
     });
@@ -485,16 +488,32 @@ ChatMessageList::ChatMessageList(ChatMessageModel *model, QWidget *parent)
 
 void ChatMessageList::toNewest(bool animated)
 {
+    // A row just added is measured first, so the end is the real newest.
+    executeDelayedItemsLayout();
     QScrollBar *bar = verticalScrollBar();
     m_fromBottom = 0;
+    if (m_slide)
+        m_slide->stop();
+    const auto anchorAt = [this, bar](int value) {
+        m_anchoring = true;
+        bar->setValue(value);
+        m_anchoring = false;
+    };
     if (!animated) {
-        bar->setValue(bar->maximum());
+        anchorAt(bar->maximum());
         return;
     }
-    auto *slide = new QPropertyAnimation(bar, "value", this);
+    // The slide aims at the end as it is at each step: rows measured late,
+    // a receipt or a taller field move it while it runs.
+    auto *slide = new QVariantAnimation(this);
     slide->setDuration(200);
     slide->setEasingCurve(QEasingCurve::OutCubic);
-    slide->setEndValue(bar->maximum());
+    slide->setStartValue(0.0);
+    slide->setEndValue(1.0);
+    connect(slide, &QVariantAnimation::valueChanged, this, [bar, anchorAt, from = bar->value()](const QVariant &v) {
+        anchorAt(from + qRound((bar->maximum() - from) * v.toReal()));
+    });
+    m_slide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

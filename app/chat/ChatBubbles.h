@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QListView>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
@@ -165,6 +167,7 @@ private:
     bool m_held = false;
     int m_fromBottom = 0;
     bool m_anchoring = false;
+    QPointer<QVariantAnimation> m_slide;
 };
 
 } // namespace tamvo::app

@@ -359,7 +359,9 @@ void BattleInviteSheet::build()
     });
     m_column->addWidget(main);
     if (!m_rows) {
-        m_column->addWidget(sheetText(this, QStringLiteral("battleInviteLoading"), QStringLiteral("…"), AppTheme::body(14), AppTheme::muted()));
+        auto *loading = new Spinner(24, this);
+        loading->setObjectName(QStringLiteral("battleInviteLoading"));
+        m_column->addWidget(loading, 0, Qt::AlignHCenter);
         return;
     }
     if (m_rows->isEmpty()) {
@@ -397,7 +399,9 @@ void BattleInviteSheet::build()
             connect(box, &QCheckBox::clicked, this, [this, id] { togglePick(id); });
             tail->addWidget(box);
         } else if (m_busy == id) {
-            tail->addWidget(sheetText(row, QStringLiteral("battleCalling"), QStringLiteral("…"), AppTheme::body(14), AppTheme::muted()));
+            auto *calling = new Spinner(18, row);
+            calling->setObjectName(QStringLiteral("battleCalling"));
+            tail->addWidget(calling);
         } else {
             auto *call = new QPushButton(t(QStringLiteral("Chamar")), row);
             call->setObjectName(QStringLiteral("battleCall"));

@@ -575,6 +575,7 @@ void TalkStage::build()
         look.emptyLabel = m_in.emptyLabel;
         if (m_fit.more > 0 && i == m_fit.drawn - 1) {
             look.more = m_fit.more;
+            look.onTap = m_in.onMore;
             m_seats[i]->setObjectName(QStringLiteral("talkMoreSeat"));
         } else if (i < m_state.guests.size()) {
             const GuestInfo g = m_state.guests[i];

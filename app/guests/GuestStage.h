@@ -121,6 +121,8 @@ public:
         QHash<QString, GiftPlus> plus;
         std::function<QString(const QString &userId)> statusOf;
         QSet<QString> speaking;
+        // The "+N" seat: the guests that found no seat.
+        std::function<void()> onMore = {};
     };
     static constexpr int perRow = 4;
     explicit TalkStage(QWidget *parent = nullptr);

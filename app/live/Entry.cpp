@@ -199,10 +199,10 @@ void EntryBanner::paintEntry(QPainter &p, const QWidget *place, const QJsonObjec
     // The banner's lighter end lies over the video: the chat's shadow keeps
     // the white readable on a bright picture.
     BadgePaint::shadowedText(p, QPointF(x, baseline), name, nameFont, Qt::white, ChatColors::shadowAlpha,
-                             ChatColors::shadowBlur);
+                             ChatColors::shadowBlur, ChatColors::contourAlpha);
     x += nameWidth + 4;
     BadgePaint::shadowedText(p, QPointF(x, baseline), t(QStringLiteral("entrou")), AppTheme::body(13), Qt::white,
-                             ChatColors::shadowAlpha, ChatColors::shadowBlur);
+                             ChatColors::shadowAlpha, ChatColors::shadowBlur, ChatColors::contourAlpha);
     p.restore();
     if (level >= 35 && shine >= 0)
         paintShine(p, box.size(), shine);

@@ -18,6 +18,8 @@
 namespace tamvo::app {
 
 namespace {
+// The contour's blur: tight enough to stay a line around each letter.
+constexpr qreal kContourBlur = 1;
 
 struct TierPair {
     QRgb first;
@@ -160,8 +162,13 @@ const TamvoGradient &MemberLevel::unlitGradient()
 }
 
 void BadgePaint::shadowedText(QPainter &p, const QPointF &baseline, const QString &text, const QFont &font,
-                              const QColor &color, qreal shadowAlpha, qreal blur)
+                              const QColor &color, qreal shadowAlpha, qreal blur, qreal contourAlpha)
 {
+    // A blurred shadow of thin letters mostly lies under them: the contour
+    // is the same shadow, tight, a pixel out on each side.
+    if (contourAlpha > 0)
+        for (const QPointF step : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+            SoftShadow::paintText(p, baseline + step, text, font, contourAlpha, kContourBlur);
     SoftShadow::paintText(p, baseline, text, font, shadowAlpha, blur);
     p.setFont(font);
     p.setPen(color);

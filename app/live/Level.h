@@ -90,9 +90,10 @@ private:
 // Shared drawing of the small badges and text over video.
 namespace BadgePaint {
 // The text over a soft black shadow of `shadowAlpha` (0: none) and blur
-// radius `blur`.
+// radius `blur`, and with `contourAlpha` above 0 a tight dark contour that
+// parts light letters from a light picture.
 void shadowedText(QPainter &p, const QPointF &baseline, const QString &text, const QFont &font, const QColor &color,
-                  qreal shadowAlpha, qreal blur = 2);
+                  qreal shadowAlpha, qreal blur = 2, qreal contourAlpha = 0);
 void icon(QPainter &p, const QRectF &box, char16_t glyph, const QColor &color);
 // A round user picture (initials until it is in memory) with an optional
 // brand ring; a picture that arrives is announced by GiftPictures::changed.

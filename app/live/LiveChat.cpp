@@ -43,7 +43,8 @@ void addBadgeBox(LiveFlow &flow, int level)
 
 LiveFlow::TextStyle LiveParts::chatBase(int weight, const QColor &color)
 {
-    return {AppTheme::body(ChatColors::textSize, weight), color, ChatColors::shadowAlpha, ChatColors::shadowBlur};
+    return {AppTheme::body(ChatColors::textSize, weight), color, ChatColors::shadowAlpha, ChatColors::shadowBlur,
+            ChatColors::contourAlpha};
 }
 
 LiveFlow::TextStyle LiveParts::nickStyle(const LiveEvent &event)

@@ -22,6 +22,8 @@ inline const QColor &grey = LiveColors::grey;
 inline constexpr qreal textSize = 13.5;
 inline constexpr qreal shadowAlpha = 0.54;
 inline constexpr qreal shadowBlur = 4;
+// The contour that keeps the light chat text apart from white or yellow video.
+inline constexpr qreal contourAlpha = 0.6;
 } // namespace ChatColors
 
 namespace LiveParts {

@@ -216,7 +216,7 @@ void LiveFlow::paint(QPainter &p, const QPointF &origin) const
         } else if (!a.text.isEmpty()) {
             const TextStyle &s = m_styles.at(a.style);
             BadgePaint::shadowedText(p, at + QPointF(0, m_ascent.at(a.style)), a.text, s.font, s.color, s.shadowAlpha,
-                                     s.shadowBlur);
+                                     s.shadowBlur, s.contourAlpha);
         }
     }
 }

@@ -23,6 +23,7 @@ public:
         QColor color;
         qreal shadowAlpha = 0; // a soft black shadow under the text, 0 for none
         qreal shadowBlur = 4;
+        qreal contourAlpha = 0; // a tight dark contour over bright video, 0 for none
     };
 
     // User text goes through the mark rewrite: enclosing marks become drawn

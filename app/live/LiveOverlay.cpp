@@ -112,7 +112,8 @@ LiveIconButton::LiveIconButton(char16_t glyph, int iconSize, int touchSize, QWid
 {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(touchSize, touchSize);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keys where they were.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void LiveIconButton::setGlyph(char16_t glyph, const QColor &color)
@@ -160,7 +161,7 @@ LiveRoundButton::LiveRoundButton(char16_t glyph, const QString &label, std::func
     setObjectName(QStringLiteral("liveRoundButton"));
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)

@@ -252,7 +252,7 @@ void AdminUsers::openEditor(const QJsonObject &user, const QJsonArray &agencies)
     buttons->addStretch(1);
     body->addLayout(buttons);
 
-    auto *level = new QComboBox;
+    auto *level = new ChoiceBox;
     level->setObjectName(QStringLiteral("userEditorLevel"));
     int shown = 0;
     for (const auto &[value, label] : levels()) {
@@ -264,7 +264,7 @@ void AdminUsers::openEditor(const QJsonObject &user, const QJsonArray &agencies)
     level->setCurrentIndex(shown);
     body->addWidget(userLabelled(t(QStringLiteral("Nível de acesso")), level));
 
-    auto *agency = new QComboBox;
+    auto *agency = new ChoiceBox;
     agency->setObjectName(QStringLiteral("userEditorAgency"));
     agency->addItem(t(QStringLiteral("Sem agência")), QVariant());
     for (const QJsonValue &a : agencies)

@@ -334,16 +334,14 @@ Field *ParamsForm::addSecret(QBoxLayout *into, const QString &key, const QString
 
 QCheckBox *ParamsForm::addSwitch(QBoxLayout *into, const QString &key, const QString &title, const QString &subtitle)
 {
-    auto *box = new QCheckBox(title);
+    auto *box = new SwitchButton;
     box->setObjectName(QStringLiteral("switch_") + key);
-    box->setFont(AppTheme::body(Tokens::textMd + 1, 600));
-    box->setLayoutDirection(Qt::RightToLeft);
     // The switch shows the record's value; a click stores the new one.
     connect(box, &QCheckBox::clicked, this, [this, key](bool wanted) { flag(key, wanted); });
     m_toggles.insert(key, box);
-    into->addWidget(box);
-    if (!subtitle.isEmpty())
-        addHint(into, subtitle);
+    Panel *tile = switchTile(title, box, subtitle);
+    tile->setObjectName(QStringLiteral("rowSwitch_") + key);
+    into->addWidget(tile);
     follow([this, box, key] {
         const QSignalBlocker quiet(box);
         box->setChecked(isOn(key));

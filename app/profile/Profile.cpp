@@ -117,6 +117,12 @@ Profile::Profile(QWidget *parent) : QWidget(parent)
         loadCacheSize();
     });
     redraw();
+}
+
+void Profile::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The tab is built at start: what was watched since then counts now.
     loadCacheSize();
 }
 
@@ -416,22 +422,14 @@ QWidget *Profile::build()
     auto addSwitch = [&](const QString &key, const QString &title, bool value) {
         auto *box = new SwitchButton;
         box->setObjectName(QStringLiteral("switch_") + key);
-        box->setAccessibleName(title);
         box->setChecked(value);
         connect(box, &QCheckBox::clicked, this, [this, box, key, value](bool wanted) {
             // The switch shows the record's value; it moves after the refresh.
             box->setChecked(value);
             setFlag(key, wanted);
         });
-        auto *inner2 = new QWidget;
-        auto *line = new QHBoxLayout(inner2);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(socialText(QStringLiteral("rowTitle"), title, AppTheme::body(15, 700)), 1);
-        line->addWidget(box);
-        auto *panel = new Panel(inner2);
+        Panel *panel = switchTile(title, box);
         panel->setObjectName(QStringLiteral("rowSwitch_") + key);
-        // A tap anywhere on the row is a tap on its switch.
-        panel->setTapAction([box] { box->click(); });
         col->addWidget(panel);
     };
     addSwitch(QStringLiteral("notifyPush"), t(QStringLiteral("Notificações no celular")),

@@ -88,6 +88,11 @@ LivePage::~LivePage()
 
 LiveRoom *LivePage::room() const { return m_room; }
 
+bool LivePage::handleBack()
+{
+    return m_room && m_room->askToLeave();
+}
+
 void LivePage::load()
 {
     Api::get(Api::path(QStringLiteral("/live/{}"), {m_liveId}))->then(this, [this](const ApiResult &result) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Navigator.h"
+
 #include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +15,7 @@ class LiveRoom;
 // The one page through which the app opens a broadcast: it loads the record
 // when the caller has none, refuses a broadcast that is over, and otherwise
 // shows one room that fills it. While open it covers the broadcasts below.
-class LivePage : public QWidget {
+class LivePage : public QWidget, public Navigator::BackHandler {
     Q_OBJECT
 public:
     // Pushes a page on the navigator around `context` (the app's otherwise);
@@ -29,6 +31,9 @@ public:
     QString liveId() const { return m_liveId; }
     const std::optional<QJsonObject> &record() const { return m_record; }
     const std::optional<QString> &failure() const { return m_failure; }
+
+    // Escape asks to leave, as the close button does.
+    bool handleBack() override;
 
 signals:
     void changed();

@@ -531,6 +531,15 @@ void LiveRoom::syncChrome()
     Message::onLive(this, shown() && (!m_params.inFeed || (m_s.entered && m_params.active)));
 }
 
+bool LiveRoom::askToLeave()
+{
+    auto leave = leaveAction();
+    if (!leave)
+        return false;
+    confirmLeave(std::move(leave));
+    return true;
+}
+
 void LiveRoom::confirmLeave(std::function<void()> onLeave)
 {
     if (m_s.ended || m_s.error) {

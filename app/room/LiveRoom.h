@@ -116,6 +116,8 @@ public:
     void gone(const QString &text);
     void syncChrome();
     void confirmLeave(std::function<void()> onLeave);
+    // The close button's question, when the room can be left; false otherwise.
+    bool askToLeave();
     void clearTop();
     void announce();
     void loadGifts();

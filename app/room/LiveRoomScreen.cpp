@@ -293,10 +293,7 @@ void LiveRoomScreen::buildRoom()
                                    std::nullopt, top);
     m_report->setObjectName(QStringLiteral("roomReport"));
     topRow->addWidget(m_report);
-    m_close = new LiveRoundButton(LiveIcons::close, t(QStringLiteral("Fechar")), [room = m_room] {
-        if (auto leave = room->leaveAction())
-            room->confirmLeave(leave);
-    }, std::nullopt, top);
+    m_close = new LiveRoundButton(LiveIcons::close, t(QStringLiteral("Fechar")), [room = m_room] { room->askToLeave(); }, std::nullopt, top);
     m_close->setObjectName(QStringLiteral("roomClose"));
     topRow->addWidget(m_close);
     m_topHide = new LiveHide(top);

@@ -112,6 +112,15 @@ void LiveRoomScreen::renderStage()
     const bool grid = !s.battle && s.guests && s.guests->grid();
     const bool talk = !s.battle && s.guests && s.guests->talk();
     const bool side = !s.battle && s.guests && s.guests->side();
+    // The guests without a seat on the stage are in the list.
+    const auto guestList = [this, room] {
+        if (!room || !room->state().guests)
+            return;
+        GuestListSheet::open(this, [room](const GuestInfo &g) {
+            if (room)
+                room->tapGuest(g);
+        }, *room->state().guests);
+    };
     if (grid) {
         if (!m_grid)
             m_grid = new GuestGrid(m_stageArea);
@@ -137,6 +146,7 @@ void LiveRoomScreen::renderStage()
         if (!m_talk)
             m_talk = new TalkStage(m_stageArea);
         TalkStage::Inputs in;
+        in.onMore = guestList;
         in.host = m_room->streamer();
         in.title = Format::plain(m_room->params().live.value(QStringLiteral("title")));
         in.onTap = [room](const QJsonObject &user, const std::optional<GuestInfo> &guest) {
@@ -187,14 +197,7 @@ void LiveRoomScreen::renderStage()
             };
             empty = look;
         }
-        m_side->set(*s.guests, {[this](const GuestInfo &g) { return guestSeat(g, true); }, empty, [this, room] {
-                                    if (!room || !room->state().guests)
-                                        return;
-                                    GuestListSheet::open(this, [room](const GuestInfo &g) {
-                                        if (room)
-                                            room->tapGuest(g);
-                                    }, *room->state().guests);
-                                }});
+        m_side->set(*s.guests, {[this](const GuestInfo &g) { return guestSeat(g, true); }, empty, guestList});
     }
     m_side->setVisible(side && !failed);
 

@@ -17,9 +17,12 @@
 #include "ui/UiText.h"
 #include "ui/UnreadBadge.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -34,6 +37,50 @@ namespace {
 constexpr auto kRefresh = 45s;
 constexpr int kButtonHeight = 44;
 constexpr int kCompactBox = 52;
+
+// The letters typed on the search entry, handed to the field the search
+// page focuses (or dropped after a second without one).
+class TypedAhead : public QObject {
+public:
+    explicit TypedAhead(const QKeyEvent &key) : QObject(qApp), m_key(key.key()), m_mods(key.modifiers()), m_text(key.text())
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (auto *field = qobject_cast<QLineEdit *>(now)) {
+                QKeyEvent typed(QEvent::KeyPress, m_key, m_mods, m_text);
+                QApplication::sendEvent(field, &typed);
+                deleteLater();
+            }
+        });
+        QTimer::singleShot(1000, this, &QObject::deleteLater);
+    }
+
+private:
+    int m_key;
+    Qt::KeyboardModifiers m_mods;
+    QString m_text;
+};
+
+// The search entry looks like a field: typing on it opens the search with
+// the typed letters in its field.
+class TypeToSearch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(e);
+        const QString text = key->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace()
+            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        new TypedAhead(*key);
+        openSearch();
+        return true;
+    }
+};
 } // namespace
 
 // ---- HomeRailButton ---------------------------------------------------------
@@ -327,6 +374,7 @@ void HomeRail::rebuild()
     auto *search = button({ShellIcons::search, t(QStringLiteral("Buscar")), false, false, true, nullptr,
                            [] { openSearch(); }});
     search->setObjectName(QStringLiteral("railSearch"));
+    search->installEventFilter(new TypeToSearch(search));
     column->addSpacing(6);
     for (int i = 0; i + 1 < m_tabs.size(); ++i) {
         const HomeTab &tab = m_tabs.at(i);
@@ -367,6 +415,8 @@ void HomeRail::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel scrolls the list; a bar beside rows this narrow is only noise.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *list = new QWidget;
     auto *lives = new QVBoxLayout(list);

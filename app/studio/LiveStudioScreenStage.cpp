@@ -145,6 +145,7 @@ void LiveStudioScreen::renderStage()
         };
         in.emptyLabel = t(QStringLiteral("Vaga livre"));
         in.onEmpty = openSheet;
+        in.onMore = openSheet;
         in.plus = s.plus;
         in.statusOf = [studio](const QString &id) { return studio ? guestStatus(studio, id) : QString(); };
         if (m_studio->m_speaking) {

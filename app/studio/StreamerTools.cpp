@@ -62,7 +62,9 @@ QVBoxLayout *toolsContent(QScrollArea *scroll, const QString &name)
 
 QWidget *toolsSpinner(QWidget *parent)
 {
-    return toolsText(QStringLiteral("toolsLoading"), QStringLiteral("…"), 22, ColorRole::muted, parent);
+    auto *spinner = new Spinner(24, parent);
+    spinner->setObjectName(QStringLiteral("toolsLoading"));
+    return spinner;
 }
 
 // The studio's pages reach the profile's menu through this.

@@ -1,9 +1,12 @@
 #include "ui/Navigator.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Relabel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 namespace tamvo::app {
 
@@ -16,6 +19,11 @@ Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 
 void Navigator::push(QWidget *page)
 {
+    m_openers.removeIf([](const Opener &o) { return !o.page; });
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+        const QWidget *ring = FocusRing::shown();
+        m_openers.append({page, focus, focus->objectName(), ring && ring->parentWidget() == focus});
+    }
     addWidget(page);
     setCurrentWidget(page);
     // Keys go to the new page (Escape comes back here through it), unless it
@@ -29,9 +37,20 @@ void Navigator::pop()
     if (count() <= 1)
         return;
     QWidget *top = widget(count() - 1);
+    Opener opener;
+    const auto mine = std::find_if(m_openers.begin(), m_openers.end(), [top](const Opener &o) { return o.page == top; });
+    if (mine != m_openers.end()) {
+        opener = *mine;
+        m_openers.erase(mine);
+    }
     removeWidget(top);
     top->deleteLater();
     setCurrentIndex(count() - 1);
+    QWidget *control = opener.control;
+    if (!control && !opener.name.isEmpty())
+        control = currentWidget()->findChild<QWidget *>(opener.name);
+    if (control && currentWidget()->isAncestorOf(control) && control->isVisible())
+        control->setFocus(opener.byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 bool Navigator::back()
@@ -62,6 +81,7 @@ Navigator *Navigator::nearest(const QWidget *place)
 
 void Navigator::replaceAll(QWidget *page)
 {
+    m_openers.clear();
     while (count() > 0) {
         QWidget *w = widget(0);
         removeWidget(w);

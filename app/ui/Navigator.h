@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QStackedWidget>
 
 namespace tamvo::app {
@@ -35,6 +37,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // The control that had the focus when a page was pushed, and whether it
+    // wore the keyboard's ring: it gets the focus back when the page goes.
+    struct Opener {
+        QPointer<QWidget> page;
+        QPointer<QWidget> control;
+        // A page that rebuilt its controls meanwhile: the new one of this name.
+        QString name;
+        bool byKeys = false;
+    };
+    QList<Opener> m_openers;
 };
 
 } // namespace tamvo::app

@@ -2,6 +2,7 @@
 
 #include "core/Platform.h"
 #include "ui/DialogScrim.h"
+#include "ui/EnterKey.h"
 #include "ui/FocusRing.h"
 #include "ui/Relabel.h"
 
@@ -475,6 +476,7 @@ void TamvoTheme::install()
     Relabel::install();
     DialogScrim::install();
     FocusRing::install();
+    EnterKey::install();
 }
 
 } // namespace tamvo::app

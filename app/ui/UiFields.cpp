@@ -21,6 +21,7 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kGapBelow = 14;
 constexpr int kTextSize = 15;
+constexpr char16_t kChevronGlyph = 0xe5cf; // expand_more
 
 // Editors inside the box draw no frame of their own.
 const QString kBareEditor = QStringLiteral(
@@ -234,6 +235,22 @@ PasswordField::PasswordField(const QString &label, std::function<void()> submit,
 char16_t PasswordField::eyeGlyph() const
 {
     return isObscured() ? Icons::visibility : Icons::visibilityOff;
+}
+
+ChoiceBox::ChoiceBox(QWidget *parent) : QComboBox(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ChoiceBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    QPainter p(this);
+    p.setFont(AppTheme::icon(Tokens::iconMd));
+    p.setPen(isEnabled() ? TamvoPalette::of(this).text : TamvoPalette::of(this).dim);
+    // In the drop-down's 36 at the right edge.
+    const QRect arrow(width() - 40, 0, 36, height());
+    p.drawText(arrow, Qt::AlignCenter, QString(QChar(kChevronGlyph)));
 }
 
 } // namespace tamvo::app

@@ -2,6 +2,7 @@
 
 #include "ui/UiBase.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <functional>
 
@@ -84,6 +85,17 @@ public:
 private:
     QToolButton *m_eye = nullptr;
     IconView *m_eyeIcon = nullptr;
+};
+
+// A drop-down choice in the fields' look, with the chevron that tells it
+// from a text field (the look's style sheet draws none).
+class ChoiceBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ChoiceBox(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace tamvo::app

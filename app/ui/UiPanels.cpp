@@ -45,6 +45,46 @@ protected:
 };
 } // namespace
 
+Divider::Divider(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), TamvoPalette::of(this).border);
+}
+
+Panel *switchTile(const QString &title, SwitchButton *box, const QString &subtitle, QWidget *parent)
+{
+    auto *inner = new QWidget;
+    auto *line = new QHBoxLayout(inner);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new TextView(title, inner);
+    name->setObjectName(QStringLiteral("rowTitle"));
+    name->setTextFont(AppTheme::body(15, 700));
+    name->setWrap(true);
+    texts->addWidget(name);
+    if (!subtitle.isEmpty()) {
+        auto *note = new TextView(subtitle, inner);
+        note->setObjectName(QStringLiteral("rowSubtitle"));
+        note->setTextFont(AppTheme::body(Tokens::textSm));
+        note->setRole(ColorRole::muted);
+        note->setWrap(true);
+        texts->addWidget(note);
+    }
+    line->addLayout(texts, 1);
+    box->setAccessibleName(title);
+    line->addWidget(box, 0, Qt::AlignVCenter);
+    auto *panel = new Panel(inner, parent);
+    panel->setTapAction([box] { box->click(); });
+    return panel;
+}
+
 Panel::Panel(QWidget *child, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("panel"));

@@ -35,6 +35,22 @@ private:
     bool m_pressed = false;
 };
 
+// A settings row on a panel: the title (and a muted line under it when
+// given), the switch at its end; a tap anywhere on the row is a tap on the
+// switch.
+Panel *switchTile(const QString &title, SwitchButton *box, const QString &subtitle = {}, QWidget *parent = nullptr);
+
+// A 1-px line between rows in the palette's border colour, as every list
+// of the app divides its rows.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
 // A section heading in the display face with an optional trailing element.
 class SectionTitle : public QWidget {
     Q_OBJECT

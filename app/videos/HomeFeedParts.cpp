@@ -3,6 +3,8 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "core/Json.h"
+#include "live/Level.h"
+#include "live/LiveChat.h"
 #include "room/LiveRoom.h"
 #include "profile/LiveAvatar.h"
 #include "profile/UserProfileParts.h"
@@ -81,11 +83,15 @@ void FeedTopTab::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(AppTheme::body(16, QFont::Bold));
+    const QFont font = AppTheme::body(16, QFont::Bold);
+    const QFontMetricsF fm(font);
     QColor ink(Qt::white);
     ink.setAlphaF(m_selected ? 1.0 : 0.6);
-    p.setPen(ink);
-    p.drawText(QRectF(0, 0, width(), height() - 6), Qt::AlignCenter, text());
+    // Over the video, with the chat's shadow and contour: white video does
+    // not swallow the tabs.
+    const QPointF baseline((width() - fm.horizontalAdvance(text())) / 2, (height() - 6 + fm.ascent() - fm.descent()) / 2);
+    BadgePaint::shadowedText(p, baseline, text(), font, ink, ChatColors::shadowAlpha, ChatColors::shadowBlur,
+                             ChatColors::contourAlpha);
     if (m_selected) {
         const QRectF line(width() / 2.0 - 12, height() - 4, 24, 3);
         p.setPen(Qt::NoPen);

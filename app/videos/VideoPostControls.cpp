@@ -48,7 +48,8 @@ VideoButton::VideoButton(Style style, const QString &name, QWidget *parent) : QA
 {
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keys with the page.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void VideoButton::setStyle(Style style)

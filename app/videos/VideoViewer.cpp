@@ -29,7 +29,7 @@ VideoViewer::VideoViewer(QList<VideoRef> videos, int index, bool openComments, c
     setObjectName(QStringLiteral("videoViewer"));
     // Counted before the first page decides, so its pages may play and the
     // ones underneath stop.
-    LiveFocus::cover();
+    m_level = LiveFocus::cover() + 1;
     m_back = new VideoButton(VideoButton::Style::side, QStringLiteral("videoViewerBack"), this);
     m_back->setGlyph(0xe5c4);
     connect(m_back, &QAbstractButton::clicked, this, &VideoViewer::close);
@@ -87,6 +87,8 @@ void VideoViewer::showPage(int i)
                     self->remove(raw);
             }, m_openComments && first && k == i, first ? m_commentId : QString(), this);
             p->installEventFilter(this);
+            // Built under a screen over the viewer, it still plays at the viewer's level.
+            p->setLevel(m_level);
         }
         p->setActive(k == i);
     }

@@ -54,6 +54,8 @@ private:
     VideoButton *m_back = nullptr;
     PageSteps m_steps;
     bool m_closed = false;
+    // The cover level the viewer runs at: every page it builds plays at it.
+    int m_level = 0;
 };
 
 // Fetches one video by id and opens it in the viewer, with its comments when

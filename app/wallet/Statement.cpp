@@ -175,8 +175,7 @@ void Statement::redraw()
     }
     for (; m_shown < m_rows.size(); ++m_shown) {
         m_body->addWidget(entryLine(m_rows.at(m_shown)));
-        auto *rule = new QFrame;
-        rule->setFrameShape(QFrame::HLine);
+        auto *rule = new Divider;
         rule->setObjectName(QStringLiteral("statementRule"));
         m_body->addWidget(rule);
     }

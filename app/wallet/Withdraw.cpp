@@ -38,7 +38,7 @@ Withdraw::Withdraw(const QString &ownerType, const QString &agencyId, const QStr
     auto *limit = walletText(QStringLiteral("withdrawLimit"), QString(), AppTheme::body(Tokens::textSm), ColorRole::dim);
     col->addWidget(limit);
     if (platform()) {
-        auto *type = new QComboBox;
+        auto *type = new ChoiceBox;
         type->setObjectName(QStringLiteral("withdrawKeyType"));
         type->setToolTip(t(QStringLiteral("Tipo da chave")));
         for (const auto &[value, label] : keyTypes())

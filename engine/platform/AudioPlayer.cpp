@@ -1,13 +1,35 @@
 #include "AudioPlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
 namespace tamvo {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSound, "tamvo.sound")
+
+// Whether a sound can be heard at all. Without an output every play fails
+// in the backend with a burst of errors, so the players say it once and
+// stay quiet until a device appears.
+bool soundOutputExists()
+{
+    static bool told = false;
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        told = false;
+        return true;
+    }
+    if (!told) {
+        told = true;
+        qCInfo(lcSound) << "no sound output device: sounds are off until one appears";
+    }
+    return false;
+}
 
 class QtSoundPlayer : public SoundPlayer {
 public:
@@ -17,7 +39,7 @@ public:
 
     void play(const QString &localFile, const QString &) override
     {
-        if (!QFileInfo(localFile).isFile())
+        if (!QFileInfo(localFile).isFile() || !soundOutputExists())
             return;
         ensure();
         m_player->stop();

@@ -22,6 +22,8 @@ const HISTORY = 50;
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const bodyOf = (ctx) => (isObject(ctx.body) ? ctx.body : {});
 
+// How long a demo viewer who passes by stays in the room.
+const CROWD_STAY_MS = 30000;
 const CROWD_LINES = ['Que voz! 😍', 'Boa noite, gente!', 'Canta mais uma!', 'Arrasou 👏', 'Oi do Recife!', 'kkkkk', 'Amei essa'];
 
 module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberOf, viewerRow, top, liveOf }) {
@@ -198,6 +200,18 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
   // Chats, likes and arrivals of demo viewers in every broadcast someone is
   // in, at the rates of the `crowd` setting (per second).
   const carry = new Map();
+  // A demo viewer who comes in is counted while there, as a real one is, so
+  // the count and its peak follow the people passing by.
+  const passBy = (live, u) => {
+    live.viewers = (Number(live.viewers) || 0) + 1;
+    counts(live);
+    enteredBy(live, u);
+    setTimeout(() => {
+      if (store.live(id(live)) !== live || live.status === 'ENDED') return;
+      live.viewers = Math.max(0, (Number(live.viewers) || 0) - 1);
+      counts(live);
+    }, CROWD_STAY_MS).unref();
+  };
   const crowdTick = () => {
     const rates = store.settings.crowd;
     if (!isObject(rates)) return;
@@ -218,7 +232,7 @@ module.exports = function liveRoom({ r, store, realtime, isMod, isMuted, memberO
         live.likes = (Number(live.likes) || 0) + added;
         realtime.emit('live:likes', { liveId: id(live), added, likes: live.likes }, realtime.liveRoom(id(live)));
       }
-      for (; c.entries >= 1; c.entries -= 1) enteredBy(live, pick());
+      for (; c.entries >= 1; c.entries -= 1) passBy(live, pick());
       carry.set(id(live), c);
     }
   };

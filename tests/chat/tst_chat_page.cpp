@@ -306,6 +306,41 @@ private slots:
         QCOMPARE(f.service.requests("POST", "/user/3/block").size(), 1);
     }
 
+    // In a conversation longer than the list, the newest message stays whole
+    // in view (its time and receipt too) after a send, a receipt change and
+    // the field growing.
+    void newestStaysInViewAfterASend()
+    {
+        ChatPage *page = open("c1");
+        QVERIFY(page);
+        ChatMessageList *list = page->list();
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        const auto newestWhole = [list] {
+            const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+            const QRect row = list->visualRect(last);
+            return row.isValid() && list->viewport()->rect().contains(row);
+        };
+        auto *field = page->findChild<QPlainTextEdit *>("chatField");
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+        QTest::keyClicks(field, "uma mensagem que ocupa uma linha inteira do balao, e mais um pouco");
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!page->isSending());
+        QTRY_COMPARE(receiptOf(page), QString("Enviado"));
+        QTRY_VERIFY(newestWhole());
+        QTest::qWait(300); // past the slide
+        QVERIFY(newestWhole());
+
+        f.as("luna@tamvo.test", "POST", "/chat/c1/read");
+        QTRY_COMPARE(receiptOf(page), QString("Visto"));
+        QTRY_VERIFY(newestWhole());
+
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClicks(field, "linha");
+            QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        }
+        QTRY_VERIFY(newestWhole());
+    }
+
     void linkCardsOpen()
     {
         ChatPage *page = open("c1");

@@ -13,6 +13,7 @@
 #include "guests/GuestTile.h"
 #include "room/LivePage.h"
 #include "room/LiveRoom.h"
+#include "ui/UiButtons.h"
 
 #include <QLabel>
 #include <QJsonArray>
@@ -225,6 +226,8 @@ private slots:
         QVERIFY(studio);
         BattleInviteSheet *sheet = openInviteSheet(studio, "battle");
         QVERIFY(sheet);
+        // While the opponents load, the spinner.
+        QVERIFY(qobject_cast<Spinner *>(sheet->findChild<QWidget *>("battleInviteLoading")));
         QVERIFY(QTest::qWaitFor([&] { return sheet->findChild<QWidget *>("battleOpponent_5"); }, 5000));
         sheet->setFormat({3, "TEAMS"});
         sheet->togglePick("3");

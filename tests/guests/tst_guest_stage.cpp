@@ -1,6 +1,7 @@
 // The stages' geometry (grid cells and heights, the side column's width, the
 // conversation's seats) and what the seat elements show for a state.
 #include "support/TestEnv.h"
+#include "support/WidgetTestUtil.h"
 
 #include "core/I18n.h"
 #include "guests/GuestStage.h"
@@ -284,12 +285,14 @@ private slots:
     }
 
     // A stage too short for its seats draws every guest smaller, and counts
-    // those it cannot draw on the last seat.
+    // those it cannot draw on the last seat, whose tap opens the guest list.
     void talkShortStageKeepsGuests()
     {
         TalkStage stage;
         const GuestsState state = stageState("TALK", 6, 0, 8);
-        const TalkStage::Inputs in{QJsonObject{{"id", "host"}, {"nickname", "Host"}}, {}, {}, "Vaga livre", {}, {}, {}, {}};
+        int lists = 0;
+        TalkStage::Inputs in{QJsonObject{{"id", "host"}, {"nickname", "Host"}}, {}, {}, "Vaga livre", {}, {}, {}, {}};
+        in.onMore = [&lists] { ++lists; };
         stage.resize(400, 330);
         stage.set(state, in);
         QCOMPARE(stage.findChildren<TalkSeat *>(QStringLiteral("talkGuestSeat")).size(), 6);
@@ -302,6 +305,10 @@ private slots:
         const auto more = stage.findChildren<TalkSeat *>(QStringLiteral("talkMoreSeat"));
         QCOMPARE(more.size(), 1);
         QCOMPARE(more.first()->look().more, 3);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        tamvo::test::clickThrough(more.first(), more.first()->rect().center());
+        QCOMPARE(lists, 1);
     }
 
     void talkTaps()

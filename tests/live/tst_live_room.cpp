@@ -5,6 +5,7 @@
 // feed preview in a small host, and rejoining after a lost connection.
 #include "LiveTestUtil.h"
 #include "support/ServiceFixture.h"
+#include "support/SeenByUser.h"
 #include "support/WidgetTestUtil.h"
 #include "support/TestEnv.h"
 
@@ -25,6 +26,7 @@
 #include "profile/MiniProfile.h"
 #include "profile/Report.h"
 #include "profile/UserProfile.h"
+#include "ui/FocusRing.h"
 #include "ui/Navigator.h"
 #include "ui/UiText.h"
 #include "wallet/BuyCoins.h"
@@ -166,6 +168,29 @@ private slots:
         QTRY_COMPARE(service.requests("POST", "/live/101/leave").size(), 1);
         QTRY_VERIFY(eventNames().contains("live:leave"));
         QCOMPARE(LiveFocus::covers()->value(), 0);
+    }
+
+    // From the keyboard: Tab reaches the room's round controls and rings
+    // them; Escape asks to leave, as the close button does.
+    void keysInTheRoom()
+    {
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav.get()));
+        auto *close = room->findChild<QAbstractButton *>("roomClose");
+        TAMVO_VERIFY_SEEN(close);
+        for (int i = 0; i < 60 && QApplication::focusWidget() != close; ++i)
+            QTest::keyClick(nav->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), close);
+        QVERIFY(FocusRing::shown() && FocusRing::shown()->parentWidget() == close);
+
+        QTest::keyClick(nav->windowHandle(), Qt::Key_Escape);
+        QVERIFY(confirm(false));
+        QCOMPARE(nav->count(), 2);
+        QTest::keyClick(nav->windowHandle(), Qt::Key_Escape);
+        QVERIFY(confirm(true));
+        QTRY_COMPARE(nav->count(), 1);
     }
 
     void pageRefusals_data()

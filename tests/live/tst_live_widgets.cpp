@@ -2,10 +2,12 @@
 // pinned bar, the chat input's send steps, the moderation menu and the
 // overlay controls.
 #include "LiveTestUtil.h"
+#include "support/Contrast.h"
 #include "support/SeenByUser.h"
 #include "support/TestEnv.h"
 
 #include "core/I18n.h"
+#include "live/Entry.h"
 #include "live/GiftFx.h"
 #include "live/GiftImage.h"
 #include "live/LiveChat.h"
@@ -14,12 +16,14 @@
 #include "live/LiveModeration.h"
 #include "live/LiveOverlay.h"
 #include "ui/BottomSheet.h"
+#include "ui/Theme.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -32,6 +36,7 @@ using tamvo::test::json;
 namespace {
 
 LiveEvent line(const char *text) { return *LiveEvent::from(json(text)); }
+
 
 void longPress(QWidget *w, const QPoint &at)
 {
@@ -91,6 +96,53 @@ private slots:
         QCOMPARE(pressed, longPresses ? QStringList{e.id} : QStringList{});
         // A long press is not also a tap.
         QCOMPARE(tapped.size(), taps ? 1 : 0);
+    }
+
+    // The chat's names, lines and system lines and the entry banner's
+    // "entrou" stand out from white, yellow and black video in both themes.
+    void readableOverAnyVideo_data()
+    {
+        QTest::addColumn<QColor>("picture");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {true, false}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("white, %s", theme) << QColor(Qt::white) << dark;
+            QTest::addRow("yellow, %s", theme) << QColor(255, 255, 0) << dark;
+            QTest::addRow("black, %s", theme) << QColor(Qt::black) << dark;
+        }
+    }
+    void readableOverAnyVideo()
+    {
+        QFETCH(QColor, picture);
+        QFETCH(bool, dark);
+        const ThemeMode before = AppTheme::instance()->mode();
+        AppTheme::instance()->set(dark ? ThemeMode::dark : ThemeMode::light);
+        const auto back = qScopeGuard([before] { AppTheme::instance()->set(before); });
+
+        LiveChatList list({}, "3", "Luna");
+        list.resize(420, 240);
+        list.setEvents({line(R"({"id":"s","type":"system","text":"Bia entrou na janelinha"})"),
+                        line(R"({"id":"c","text":"que voz linda","user":{"id":7,"nickname":"Bia"}})")});
+        QImage drawn(list.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(picture);
+        list.render(&drawn, {}, {}, QWidget::DrawChildren);
+        const QRect system = list.rowRect(0);
+        const QRect chat = list.rowRect(1).adjusted(26, 0, 0, 0); // past the avatar
+        QVERIFY(!system.isEmpty() && !chat.isEmpty());
+        QVERIFY2(tamvo::test::standsOut(drawn, system, picture) >= 3, qPrintable(QString::number(tamvo::test::standsOut(drawn, system, picture))));
+        QVERIFY2(tamvo::test::standsOut(drawn, chat, picture) >= 3, qPrintable(QString::number(tamvo::test::standsOut(drawn, chat, picture))));
+
+        const QJsonObject entry = json(R"({"user":{"id":7,"nickname":"Bia"}})");
+        const QSize size = EntryBanner::sizeOf(entry).toSize();
+        QImage banner(size, QImage::Format_ARGB32_Premultiplied);
+        banner.fill(picture);
+        {
+            QPainter p(&banner);
+            EntryBanner::paintEntry(p, &list, entry, -1);
+        }
+        // The words sit in the banner's right part, over its lighter end.
+        const QRect words(size.width() / 2, 0, size.width() / 2, size.height());
+        QVERIFY2(tamvo::test::standsOut(banner, words, picture) >= 3, qPrintable(QString::number(tamvo::test::standsOut(banner, words, picture))));
     }
 
     void chatLineTexts_data()

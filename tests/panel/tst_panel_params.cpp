@@ -4,6 +4,8 @@
 // write-only secrets, the certificate upload, tests and activations.
 #include "support/SeenByUser.h"
 #include "ParamsTest.h"
+#include "support/Contrast.h"
+#include "support/SeenByUser.h"
 #include "agency/AgencyTest.h"
 
 #include "core/Format.h"
@@ -13,12 +15,14 @@
 #include "panel/PlatformParams.h"
 #include "panel/SettingsPage.h"
 #include "ui/UiButtons.h"
+#include "ui/Theme.h"
 #include "ui/UiFields.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -425,6 +429,47 @@ private slots:
         QTRY_COMPARE(page->field("minWithdrawalCentavos")->text(), QString("50,00"));
         const QJsonObject wallet = f.service.call("GET", "/wallet", {}, nullptr, Session::instance()->token().toUtf8());
         QCOMPARE(wallet.value("coinPriceCentavos"), QJsonValue(10));
+    }
+
+    // The switches are the app's switch rows: in both themes an unticked
+    // one stands out from its row, and a tap on the row's title flips it.
+    void switchRows_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void switchRows()
+    {
+        QFETCH(bool, dark);
+        QVERIFY(f.begin());
+        const ThemeMode before = AppTheme::instance()->mode();
+        AppTheme::instance()->set(dark ? ThemeMode::dark : ThemeMode::light);
+        const auto back = qScopeGuard([before] { AppTheme::instance()->set(before); });
+        Params *page = open("payments");
+        QVERIFY(page);
+        QCheckBox *android = page->toggle("sitePurchaseAndroid");
+        QVERIFY(android && !android->isChecked());
+        QWidget *window = page->window();
+        tamvo::test::scrollIntoView(android);
+        TAMVO_TRY_VERIFY_SEEN(android);
+        const QImage shot = window->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        QStyleOptionButton option;
+        option.initFrom(android);
+        QRect mark = android->rect();
+        if (!qobject_cast<SwitchButton *>(android))
+            mark = android->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, android);
+        const QRect drawn(android->mapTo(window, mark.topLeft()) * dpr, mark.size() * dpr);
+        const QColor row = TamvoPalette::of(page).surface;
+        QVERIFY2(tamvo::test::mostContrast(shot, drawn, row) >= 3.0,
+                 qPrintable(QString::number(tamvo::test::mostContrast(shot, drawn, row))));
+
+        auto *tile = page->findChild<QWidget *>("rowSwitch_sitePurchaseAndroid");
+        QVERIFY(tile);
+        auto *title = tile->findChild<QWidget *>("rowTitle");
+        tamvo::test::clickThrough(title, title->rect().center());
+        QTRY_VERIFY(android->isChecked());
     }
 
     // A language change writes the amounts again in its own marks: an edit

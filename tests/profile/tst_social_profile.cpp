@@ -4,6 +4,7 @@
 #include "support/SeenByUser.h"
 #include "SocialTest.h"
 
+#include "core/FileCache.h"
 #include "core/Format.h"
 #include "profile/Profile.h"
 #include "profile/ProfileBlocked.h"
@@ -174,6 +175,31 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, size);
         QVERIFY(Profile::cacheText(bytes).contains(" " + size + "."));
+    }
+
+    // The cache row measures again whenever the page shows: what was
+    // watched while it was hidden counts.
+    void cacheSizeCountsWhatWasWatchedSince()
+    {
+        auto *page = f.push(new Profile);
+        QTRY_VERIFY(page->cacheSize().has_value());
+        const qint64 before = *page->cacheSize(); // pictures earlier tests kept
+        QVERIFY(before < 100000);
+        f.push(new QWidget);
+        QVERIFY(QDir().mkpath(AppCache::videoFolder()));
+        QFile watched(AppCache::videoFolder() + "/watched.mp4");
+        QVERIFY(watched.open(QIODevice::WriteOnly));
+        watched.write(QByteArray(2516582, 'v'));
+        watched.close();
+        f.nav->pop();
+        QTRY_COMPARE(page->cacheSize().value_or(-1), before + 2516582);
+        const auto cacheLine = [this] {
+            QWidget *row = f.find("rowCache");
+            auto *subtitle = row ? row->findChild<TextView *>("rowSubtitle") : nullptr;
+            return subtitle ? subtitle->text() : QString();
+        };
+        QTRY_VERIFY2(cacheLine().contains(" 2.4 MB."), qPrintable(cacheLine()));
+        QFile::remove(watched.fileName());
     }
 
     void changePasswordEmptyReplyIsSuccessAndWrongCurrentStays()

@@ -37,7 +37,11 @@
 
 #include "engine/Engine.h"
 
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QWheelEvent>
 
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
@@ -318,6 +322,41 @@ private slots:
         const int after = railLives().size();
         QTest::qWait(1000);
         QCOMPARE(railLives().size(), after);
+    }
+
+    // The rail from the keyboard: Enter on "Buscar" opens the search and
+    // Escape brings the focus back to it; typing on it opens the search with
+    // the letters in its field. Its broadcasts show no scroll bar beside them.
+    void railKeysAndLives()
+    {
+        Home *home = openHome({1600, 1000});
+        QVERIFY(home);
+        QTRY_VERIFY(home->rail());
+        QTRY_COMPARE(home->rail()->findChildren<HomeRailLive *>().size(), 3);
+        nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav));
+
+        auto *lives = home->rail()->findChild<QScrollArea *>("railLives");
+        QVERIFY(lives);
+        QTRY_VERIFY(lives->widget() && lives->widget()->isVisible());
+        QCoreApplication::processEvents(); // the layout pass after the rows came
+        QVERIFY(!lives->verticalScrollBar()->isVisible());
+
+        auto *search = home->rail()->findChild<QWidget *>("railSearch");
+        search->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(nav->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(top(), QString("searchPage"));
+        QTest::keyClick(nav->windowHandle(), Qt::Key_Escape);
+        QTRY_COMPARE(top(), QString("home"));
+        search = home->rail()->findChild<QWidget *>("railSearch");
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+
+        QTest::keyClick(nav->windowHandle(), Qt::Key_L);
+        QTRY_COMPARE(top(), QString("searchPage"));
+        QLineEdit *field = nullptr;
+        QTRY_VERIFY((field = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        QTRY_COMPARE(field->text(), QString("l"));
+        nav->pop();
     }
 
     // The rail refreshes (and rebuilds its footer) while the sign-out

@@ -14,6 +14,7 @@
 #include "studio/LiveStudio.h"
 #include "studio/StreamerTools.h"
 #include "ui/Navigator.h"
+#include "ui/UiButtons.h"
 #include "ui/UiFields.h"
 
 #include <QAbstractButton>
@@ -113,15 +114,18 @@ private slots:
         QVERIFY(page->findChild<QWidget *>("goLiveForm"));
     }
 
-    // A moderator is removed after the question; an answer without rows is
-    // the empty page.
+    // Loading shows the spinner; a moderator is removed after the question;
+    // an answer without rows is the empty page.
     void moderators()
     {
         QVERIFY(tamvo::test::signInWithNavigator(service, "rafa@tamvo.test", nav));
         QByteArray token = Session::instance()->token().toUtf8();
         service.call("POST", "/live/moderators", {{"UserId", 301}}, nullptr, token);
         service.call("POST", "/live/moderators", {{"UserId", 302}}, nullptr, token);
+        service.set({{"delayMs", QJsonObject{{"/live/moderators", 400}}}});
         auto *page = pushed<Moderators>();
+        QTRY_VERIFY(qobject_cast<Spinner *>(page->findChild<QWidget *>("toolsLoading")));
+        QVERIFY(!tamvo::test::showsNow(QStringLiteral("…")));
         QTRY_VERIFY(page->rows() && page->rows()->size() == 2);
         page->remove(page->rows()->at(0));
         QVERIFY(tamvo::test::answerConfirm(nav.get(), true));

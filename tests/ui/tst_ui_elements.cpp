@@ -4,6 +4,7 @@
 
 #include "core/I18n.h"
 #include "ui/FocusRing.h"
+#include "ui/Navigator.h"
 #include "ui/Overflow.h"
 #include "ui/SafeText.h"
 #include "ui/Theme.h"
@@ -16,6 +17,7 @@
 #include "ui/UiPickers.h"
 #include "ui/UiText.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
@@ -85,6 +87,87 @@ private slots:
 
         QTest::mouseClick(first, Qt::LeftButton);
         QTRY_VERIFY(!FocusRing::shown());
+    }
+
+    // Enter presses the focused button as Space does: a pill, an icon button
+    // and a link-like push button; a check box leaves Enter alone.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("pill, Return") << "pill" << int(Qt::Key_Return) << 1;
+        QTest::newRow("pill, keypad Enter") << "pill" << int(Qt::Key_Enter) << 1;
+        QTest::newRow("icon button") << "tool" << int(Qt::Key_Return) << 1;
+        QTest::newRow("link-like button") << "link" << int(Qt::Key_Return) << 1;
+        QTest::newRow("check box") << "check" << int(Qt::Key_Return) << 0;
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QWidget window;
+        window.resize(300, 120);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(new QLineEdit(&window));
+        QAbstractButton *button = nullptr;
+        if (kind == "pill")
+            button = new GhostButton(QStringLiteral("Ver perfil"), [] {}, &window);
+        else if (kind == "tool")
+            button = new QToolButton(&window);
+        else if (kind == "link")
+            button = new QPushButton(QStringLiteral("Descobrir"), &window);
+        else
+            button = new QCheckBox(QStringLiteral("Lembrar"), &window);
+        button->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(button);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(window.windowHandle(), Qt::Key(key));
+        if (presses)
+            QTRY_COMPARE(clicked.count(), presses);
+        QTest::qWait(200); // past the press's animation
+        QCOMPARE(clicked.count(), presses);
+        if (kind == "check")
+            QVERIFY(!button->isChecked());
+    }
+
+    // After Escape back from a pushed page the focus returns to the control
+    // that opened it, with its ring when the keyboard had brought it there.
+    void focusReturnsToTheOpener()
+    {
+        FocusRing::install();
+        Navigator nav;
+        nav.resize(360, 240);
+        auto *first = new QWidget;
+        auto *column = new QVBoxLayout(first);
+        auto *other = new GhostButton(QStringLiteral("Outro"), [] {}, first);
+        auto *opener = new GhostButton(QStringLiteral("Abrir"), [&nav] {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("pushedPage"));
+            new QLineEdit(page);
+            nav.push(page);
+        }, first);
+        column->addWidget(other);
+        column->addWidget(opener);
+        nav.push(first);
+        nav.show();
+        nav.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        other->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(nav.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), opener);
+        QTest::keyClick(nav.windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(nav.current()->objectName(), QString("pushedPage"));
+        QTest::keyClick(nav.windowHandle(), Qt::Key_Escape);
+        QTRY_COMPARE(nav.current(), first);
+        QCOMPARE(QApplication::focusWidget(), opener);
+        QVERIFY(FocusRing::shown() && FocusRing::shown()->parentWidget() == opener);
     }
 
     void initials_data()

@@ -4,6 +4,7 @@
 // trackpad steps, theater mode and broadcasts entered from the side panel.
 #include "support/SeenByUser.h"
 #include "profile/SocialTest.h"
+#include "support/Contrast.h"
 
 #include "core/Clock.h"
 #include "room/LivePage.h"
@@ -14,6 +15,8 @@
 #include "videos/VideoState.h"
 #include "videos/VideoViewer.h"
 #include "live/LiveFocus.h"
+
+#include <QApplication>
 
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -283,6 +286,59 @@ private slots:
         QTRY_VERIFY(home->state()->items().has_value());
         social::tapButton(f.find("feedTopFollowing"));
         QTRY_COMPARE(f.service.requests("GET", "/video/feed").size(), loads + 2);
+    }
+
+    // The narrow feed's tabs stand out from white, yellow and black video.
+    void topTabsReadableOverAnyVideo_data()
+    {
+        QTest::addColumn<QColor>("picture");
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("yellow") << QColor(255, 255, 0);
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+    void topTabsReadableOverAnyVideo()
+    {
+        QFETCH(QColor, picture);
+        auto *home = feed();
+        for (const char *name : {"feedTopFollowing", "feedTopForyou"}) {
+            auto *tab = home->findChild<QWidget *>(name);
+            QTRY_VERIFY(tab && tab->width() > 0);
+            QImage drawn(tab->size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(picture);
+            tab->render(&drawn, {}, {}, QWidget::DrawChildren);
+            const double stands = tamvo::test::standsOut(drawn, drawn.rect(), picture);
+            QVERIFY2(stands >= 3, qPrintable(QString("%1: %2").arg(name).arg(stands)));
+        }
+    }
+
+    // Tab reaches the page's side buttons (like, comments, share, sound,
+    // more), and Enter presses the one it reached.
+    void sideButtonsAreTabStops()
+    {
+        auto *home = feed();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VideoPost *>(home->page(0))
+                                     && qobject_cast<VideoPost *>(home->page(0))->isReady(),
+                                 10000);
+        auto *page = qobject_cast<VideoPost *>(home->page(0));
+        f.nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.nav.get()));
+        page->setFocus(Qt::MouseFocusReason);
+        QSet<QString> reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(f.nav->windowHandle(), Qt::Key_Tab);
+            if (QWidget *w = QApplication::focusWidget(); w && page->isAncestorOf(w))
+                reached << w->objectName();
+        }
+        for (const char *name : {"videoLike", "videoComments", "videoShare", "videoMute", "videoMore"})
+            QVERIFY2(reached.contains(name), name);
+
+        auto *mute = page->findChild<QWidget *>("videoMute");
+        const bool muted = VideoState::muted()->value();
+        for (int i = 0; i < 40 && QApplication::focusWidget() != mute; ++i)
+            QTest::keyClick(f.nav->windowHandle(), Qt::Key_Tab);
+        QTest::keyClick(f.nav->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(VideoState::muted()->value(), !muted);
+        VideoState::muted()->set(muted);
     }
 
     // The wide stage: chrome, keys, wheel and trackpad steps, theater.

@@ -506,6 +506,39 @@ private slots:
         QCOMPARE(viewer->current(), 2);
     }
 
+    // A page the viewer builds while a screen covers it still plays at the
+    // viewer's level: once that screen is gone, a single screen over the
+    // viewer stops it, sound and all.
+    void viewerPagesBuiltUnderACover()
+    {
+        QList<VideoRef> list;
+        for (const char *id : {"201", "202", "203"})
+            list << fetchVideo(id);
+        auto *viewer = new VideoViewer(list, 0);
+        f.push(viewer);
+        QVERIFY(!viewer->page(2));
+        const QPoint at(viewer->width() / 2, viewer->height() / 2);
+        const auto drag = [viewer, at] {
+            QWidget *page = viewer->page(viewer->current());
+            QTest::mousePress(page, Qt::LeftButton, {}, at);
+            for (int dy = 20; dy <= viewer->height() / 3; dy += 40)
+                QTest::mouseMove(page, at - QPoint(0, dy));
+            QTest::mouseRelease(page, Qt::LeftButton, {}, at - QPoint(0, viewer->height() / 3));
+        };
+        LiveFocus::cover(); // a screen over the viewer
+        drag();
+        QCOMPARE(viewer->current(), 1);
+        QVERIFY(viewer->page(2)); // built under it
+        LiveFocus::uncover();
+        drag();
+        QCOMPARE(viewer->current(), 2);
+        VideoPost *third = viewer->page(2);
+        QTRY_VERIFY_WITH_TIMEOUT(third->isReady() && third->player()->isPlaying(), 10000);
+        LiveFocus::cover();
+        const auto uncover = qScopeGuard([] { LiveFocus::uncover(); });
+        QTRY_VERIFY(!third->player()->isPlaying());
+    }
+
     // Opening by id: one video, its comments asked for with the comment.
     void opensById()
     {

@@ -2,8 +2,11 @@
 // statement paging, withdrawals for the three owners, and the store path
 // (off on the desktop, and with a fake store).
 #include "WalletTest.h"
+#include "support/Contrast.h"
+#include "support/SeenByUser.h"
 
 #include "core/Format.h"
+#include "ui/Theme.h"
 #include "ui/UiFields.h"
 #include "wallet/BoletoPayment.h"
 #include "wallet/BuyCoins.h"
@@ -179,6 +182,15 @@ private slots:
         QSignalSpy loaded(page, &Statement::loaded);
         QTRY_COMPARE(page->rows().size(), 30);
         QCOMPARE(page->total(), 65);
+        // Its rows part with the app's hairline, not a full-contrast rule.
+        auto *rule = f.find("statementRule");
+        TAMVO_TRY_VERIFY_SEEN(rule);
+        const QImage shot = f.window()->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        const QPoint mid = rule->mapTo(f.window(), rule->rect().center());
+        const QColor line = shot.pixelColor(mid * dpr);
+        const QColor beside = shot.pixelColor((mid - QPoint(0, 3)) * dpr);
+        QVERIFY2(tamvo::test::contrast(line, beside) < 1.6, qPrintable(line.name() + " on " + beside.name()));
         QCOMPARE(queryOf(f.service.requests("GET", "/wallet/statement").first()),
                  (QJsonObject{{"kind", "COIN"}, {"page", "1"}, {"limit", "30"}}));
         press(f.find("statementMore"));
@@ -282,6 +294,14 @@ private slots:
         QVERIFY(request(w, "100"));
         QTRY_VERIFY(f.shows("Informe a chave Pix, o titular e o documento."));
         auto *type = w->findChild<QComboBox *>("withdrawKeyType");
+        // It reads as a choice, not a text field: a chevron at its end.
+        TAMVO_TRY_VERIFY_SEEN(type);
+        const QImage box = f.window()->grab().toImage();
+        const qreal dpr = box.devicePixelRatio();
+        const QPoint at = type->mapTo(f.window(), QPoint());
+        const QRect end((at + QPoint(type->width() - 36, 0)) * dpr, QSize(36, type->height()) * dpr);
+        const QColor fill = box.pixelColor((at + QPoint(6, type->height() / 2)) * dpr);
+        QVERIFY2(tamvo::test::mostContrast(box, end, fill) >= 3.0, qPrintable(fill.name()));
         type->setCurrentIndex(2);
         w->field("withdrawPixKey")->setText("  pix@tamvo.test ");
         w->field("withdrawHolder")->setText(" Tamvo Ltda ");
