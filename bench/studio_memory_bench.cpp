@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 
@@ -53,8 +54,12 @@ double memoryAt(const char *step)
 {
     const struct mallinfo2 m = mallinfo2();
     const double rss = residentMB();
-    std::fprintf(stderr, "studio_memory_bench: %s rss %.1f MB, heap in use %.1f MB, free but kept %.1f MB, load %.1f\n",
-                 step, rss, double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0, loadAverage());
+    // Threads too: the renderer's and the pipelines' should be gone on Home.
+    const qsizetype threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    std::fprintf(stderr,
+                 "studio_memory_bench: %s rss %.1f MB, heap in use %.1f MB, free but kept %.1f MB, %d threads, load %.1f\n",
+                 step, rss, double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0, int(threads),
+                 loadAverage());
     return rss;
 }
 
@@ -106,6 +111,30 @@ void logGrowth(const std::map<QString, Resident> &before, const std::map<QString
                      grown[i].dirtyKb / 1024.0, qPrintable(grown[i].name));
 }
 
+// The names of the process's threads, by how many carry each.
+std::map<QString, int> threadNames()
+{
+    std::map<QString, int> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            ++out[QString::fromUtf8(comm.readAll().trimmed())];
+    }
+    return out;
+}
+
+// The threads there are more of than before, to the log.
+void logNewThreads(const std::map<QString, int> &before, const std::map<QString, int> &after)
+{
+    for (const auto &[name, count] : after) {
+        const auto it = before.find(name);
+        const int more = count - (it == before.end() ? 0 : it->second);
+        if (more > 0)
+            std::fprintf(stderr, "studio_memory_bench:   thread %s +%d\n", qPrintable(name), more);
+    }
+}
+
 bool click(const QString &name)
 {
     return clickShown("studio_memory_bench", name, 300);
@@ -134,6 +163,7 @@ void BM_HomeAroundStudio(benchmark::State &state)
         runFor(3000);
         const double before = memoryAt("home before");
         const auto mappingsBefore = residentByMapping();
+        const auto threadsBefore = threadNames();
         LiveStudio::open(current());
         LiveStudio *studio = nullptr;
         if (!spin([&] { return (studio = qobject_cast<LiveStudio *>(current())) && studio->state().cameraReady
@@ -182,6 +212,7 @@ void BM_HomeAroundStudio(benchmark::State &state)
         runFor(5000);
         const double after = memoryAt("home after");
         logGrowth(mappingsBefore, residentByMapping());
+        logNewThreads(threadsBefore, threadNames());
         // What the allocator could still give back (freed late); the rest of
         // the heap's growth is pages shared with blocks in use.
         tamvo::releaseFreedMemory();
