@@ -27,8 +27,8 @@ bool fxIsBgra(const QImage &frame)
 
 std::shared_ptr<FxCoreMesh> FxCoreMesh::shared()
 {
-    static FxModelSlot<FxCoreMesh> slot;
-    return slot.get([]() -> std::unique_ptr<FxCoreMesh> {
+    static auto *slot = new FxModelSlot<FxCoreMesh>; // outlives workers still ending at exit
+    return slot->get([]() -> std::unique_ptr<FxCoreMesh> {
         const QString dir = fx::resourceDir();
         if (!QFileInfo(dir).isDir()) {
             // A broken installation: run without the mesh rather than stop.

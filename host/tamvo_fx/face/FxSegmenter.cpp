@@ -15,8 +15,8 @@
 
 std::shared_ptr<FxSegmenter> FxSegmenter::shared()
 {
-    static FxModelSlot<FxSegmenter> slot;
-    return slot.get([] { return load(fx::resourcePath(QLatin1String(fx::kSegmentationModelFile))); });
+    static auto *slot = new FxModelSlot<FxSegmenter>; // outlives workers still ending at exit
+    return slot->get([] { return load(fx::resourcePath(QLatin1String(fx::kSegmentationModelFile))); });
 }
 
 std::unique_ptr<FxSegmenter> FxSegmenter::load(const QString &path)

@@ -20,11 +20,15 @@ namespace {
 
 // The predictor is ~95 MB: shared while any worker holds it (its use is const
 // and thread-safe), freed with the last one.
-FxModelSlot<const dlib::shape_predictor> predictorSlot;
+FxModelSlot<const dlib::shape_predictor> &predictorSlot()
+{
+    static auto *slot = new FxModelSlot<const dlib::shape_predictor>; // outlives workers still ending at exit
+    return *slot;
+}
 
 std::shared_ptr<const dlib::shape_predictor> sharedPredictor(QString *error)
 {
-    return predictorSlot.get([error]() -> std::unique_ptr<const dlib::shape_predictor> {
+    return predictorSlot().get([error]() -> std::unique_ptr<const dlib::shape_predictor> {
         const QString path = fx::resourcePath(QLatin1String(fx::kShapePredictorFile));
         if (!QFileInfo(path).isFile()) {
             *error = QStringLiteral("shape predictor missing: ") + path;
@@ -79,7 +83,7 @@ FxDlibVision::~FxDlibVision() = default;
 
 bool FxDlibVision::predictorLoaded()
 {
-    return predictorSlot.loaded();
+    return predictorSlot().loaded();
 }
 
 std::vector<FxFaceObservation> FxDlibVision::detect(const QImage &frame, bool landmarks, QString *error)
