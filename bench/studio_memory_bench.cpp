@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 
@@ -53,22 +54,35 @@ double memoryAt(const char *step)
 {
     const struct mallinfo2 m = mallinfo2();
     const double rss = residentMB();
-    std::fprintf(stderr, "studio_memory_bench: %s rss %.1f MB, heap in use %.1f MB, free but kept %.1f MB, load %.1f\n",
-                 step, rss, double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0, loadAverage());
+    // Threads too: the renderer's and the pipelines' should be gone on Home.
+    const qsizetype threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    std::fprintf(stderr,
+                 "studio_memory_bench: %s rss %.1f MB, heap in use %.1f MB, free but kept %.1f MB, %d threads, load %.1f\n",
+                 step, rss, double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0, int(threads),
+                 loadAverage());
     return rss;
 }
 
-// Resident KB by mapping (a file's path, or [heap], [anon] and the like).
-std::map<QString, double> residentByMapping()
+// Resident KB by mapping (a file's path, or [heap], [anon] and the like):
+// all of it, and the part written to (a library's clean pages are its file's,
+// which the kernel takes back under pressure; its dirty ones stay).
+struct Resident {
+    double kb = 0, dirtyKb = 0;
+};
+
+std::map<QString, Resident> residentByMapping()
 {
-    std::map<QString, double> out;
+    std::map<QString, Resident> out;
     QFile f(QStringLiteral("/proc/self/smaps"));
     if (!f.open(QIODevice::ReadOnly))
         return out;
     QString mapping;
+    auto kbOf = [](const QByteArray &line) { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble(); };
     for (const QByteArray &line : f.readAll().split('\n')) {
         if (line.startsWith("Rss:")) {
-            out[mapping] += line.mid(4).trimmed().split(' ').value(0).toDouble();
+            out[mapping].kb += kbOf(line);
+        } else if (line.startsWith("Private_Dirty:") || line.startsWith("Shared_Dirty:")) {
+            out[mapping].dirtyKb += kbOf(line);
         } else if (!line.isEmpty() && !std::isupper(static_cast<unsigned char>(line[0]))) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             mapping = fields.size() > 5 ? QString::fromUtf8(fields.mid(5).join(' ')) : QStringLiteral("[anon]");
@@ -78,16 +92,47 @@ std::map<QString, double> residentByMapping()
 }
 
 // The mappings that grew most between two readings, to the log.
-void logGrowth(const std::map<QString, double> &before, const std::map<QString, double> &after)
+void logGrowth(const std::map<QString, Resident> &before, const std::map<QString, Resident> &after)
 {
-    std::vector<std::pair<double, QString>> grown;
-    for (const auto &[name, kb] : after) {
+    struct Grown {
+        double kb, dirtyKb;
+        QString name;
+        bool operator<(const Grown &o) const { return kb < o.kb; }
+    };
+    std::vector<Grown> grown;
+    for (const auto &[name, r] : after) {
         const auto it = before.find(name);
-        grown.push_back({kb - (it == before.end() ? 0 : it->second), name});
+        const Resident was = it == before.end() ? Resident{} : it->second;
+        grown.push_back({r.kb - was.kb, r.dirtyKb - was.dirtyKb, name});
     }
     std::sort(grown.rbegin(), grown.rend());
     for (size_t i = 0; i < grown.size() && i < 12; ++i)
-        std::fprintf(stderr, "studio_memory_bench:   %+.1f MB %s\n", grown[i].first / 1024.0, qPrintable(grown[i].second));
+        std::fprintf(stderr, "studio_memory_bench:   %+.1f MB (written %+.1f MB) %s\n", grown[i].kb / 1024.0,
+                     grown[i].dirtyKb / 1024.0, qPrintable(grown[i].name));
+}
+
+// The names of the process's threads, by how many carry each.
+std::map<QString, int> threadNames()
+{
+    std::map<QString, int> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            ++out[QString::fromUtf8(comm.readAll().trimmed())];
+    }
+    return out;
+}
+
+// The threads there are more of than before, to the log.
+void logNewThreads(const std::map<QString, int> &before, const std::map<QString, int> &after)
+{
+    for (const auto &[name, count] : after) {
+        const auto it = before.find(name);
+        const int more = count - (it == before.end() ? 0 : it->second);
+        if (more > 0)
+            std::fprintf(stderr, "studio_memory_bench:   thread %s +%d\n", qPrintable(name), more);
+    }
 }
 
 bool click(const QString &name)
@@ -118,6 +163,7 @@ void BM_HomeAroundStudio(benchmark::State &state)
         runFor(3000);
         const double before = memoryAt("home before");
         const auto mappingsBefore = residentByMapping();
+        const auto threadsBefore = threadNames();
         LiveStudio::open(current());
         LiveStudio *studio = nullptr;
         if (!spin([&] { return (studio = qobject_cast<LiveStudio *>(current())) && studio->state().cameraReady
@@ -166,6 +212,11 @@ void BM_HomeAroundStudio(benchmark::State &state)
         runFor(5000);
         const double after = memoryAt("home after");
         logGrowth(mappingsBefore, residentByMapping());
+        logNewThreads(threadsBefore, threadNames());
+        // What the allocator could still give back (freed late); the rest of
+        // the heap's growth is pages shared with blocks in use.
+        tamvo::releaseFreedMemory();
+        memoryAt("home after, heap trimmed again");
         state.counters["rss_home_before_MB"] = before;
         state.counters["rss_on_air_MB"] = onAir;
         state.counters["rss_looks_reset_MB"] = reset;

@@ -2,6 +2,7 @@
 
 #include "FxLog.h"
 #include "FxMeshTopology.h"
+#include "FxModelSlot.h"
 #include "FxResources.h"
 #include "model/FxNet.h"
 
@@ -24,23 +25,23 @@ bool fxIsBgra(const QImage &frame)
     }
 }
 
-FxCoreMesh *FxCoreMesh::shared()
+std::shared_ptr<FxCoreMesh> FxCoreMesh::shared()
 {
-    static FxCoreMesh *instance = [] {
+    static auto *slot = new FxModelSlot<FxCoreMesh>; // outlives workers still ending at exit
+    return slot->get([]() -> std::unique_ptr<FxCoreMesh> {
         const QString dir = fx::resourceDir();
         if (!QFileInfo(dir).isDir()) {
             // A broken installation: run without the mesh rather than stop.
             fxLog() << "recursos não encontrados: " << dir;
-            return static_cast<FxCoreMesh *>(nullptr);
+            return nullptr;
         }
         const QString iris = fx::resourcePath(QLatin1String(fx::kMeshIrisModelFile));
         if (QFileInfo(iris).isFile()) {
             if (auto mesh = load(iris))
-                return mesh.release();
+                return mesh;
         }
-        return load(fx::resourcePath(QLatin1String(fx::kMeshModelFile))).release();
-    }();
-    return instance;
+        return load(fx::resourcePath(QLatin1String(fx::kMeshModelFile)));
+    });
 }
 
 std::unique_ptr<FxCoreMesh> FxCoreMesh::load(const QString &path)

@@ -31,9 +31,10 @@ struct FxMeshRegion {
 // read-out) holds the model's lock, while each worker keeps its own region.
 class FxCoreMesh {
 public:
-    // The process-wide instance from the resource folder; null when the model
-    // is missing or does not open.
-    static FxCoreMesh *shared();
+    // The model from the resource folder, shared while anyone holds it and
+    // loaded again after the last holder let it go; null when the model is
+    // missing or does not open.
+    static std::shared_ptr<FxCoreMesh> shared();
     // Loads a model file; null (with a log line when the file exists but does not open).
     static std::unique_ptr<FxCoreMesh> load(const QString &path);
     ~FxCoreMesh();

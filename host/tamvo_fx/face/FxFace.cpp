@@ -42,8 +42,20 @@ std::shared_ptr<FxFace> FxFace::create(std::shared_ptr<FxVision> vision, MeshSou
 {
     if (!vision)
         vision = std::make_shared<FxDlibVision>();
-    if (!mesh)
-        mesh = [] { return FxCoreMesh::shared(); };
+    if (!mesh) {
+        // The worker holds the shared model for its life, asked for once.
+        struct Held {
+            bool asked = false;
+            std::shared_ptr<FxCoreMesh> mesh;
+        };
+        mesh = [held = std::make_shared<Held>()] {
+            if (!held->asked) {
+                held->asked = true;
+                held->mesh = FxCoreMesh::shared();
+            }
+            return held->mesh.get();
+        };
+    }
     return std::shared_ptr<FxFace>(new FxFace(std::move(vision), std::move(mesh)));
 }
 

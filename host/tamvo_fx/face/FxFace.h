@@ -30,7 +30,7 @@ public:
     using MeshSource = std::function<FxCoreMesh *()>;
 
     // vision: the detector to use (dlib's when null); mesh: where the shared
-    // mesh model comes from (FxCoreMesh::shared when empty).
+    // mesh model comes from (FxCoreMesh::shared, held by this worker, when empty).
     static std::shared_ptr<FxFace> create(std::shared_ptr<FxVision> vision = nullptr, MeshSource mesh = {});
     ~FxFace();
 

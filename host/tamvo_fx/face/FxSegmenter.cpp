@@ -2,6 +2,7 @@
 
 #include "FxCoreMesh.h"
 #include "FxLog.h"
+#include "FxModelSlot.h"
 #include "FxResources.h"
 #include "model/FxNet.h"
 
@@ -12,10 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
-FxSegmenter *FxSegmenter::shared()
+std::shared_ptr<FxSegmenter> FxSegmenter::shared()
 {
-    static FxSegmenter *instance = load(fx::resourcePath(QLatin1String(fx::kSegmentationModelFile))).release();
-    return instance;
+    static auto *slot = new FxModelSlot<FxSegmenter>; // outlives workers still ending at exit
+    return slot->get([] { return load(fx::resourcePath(QLatin1String(fx::kSegmentationModelFile))); });
 }
 
 std::unique_ptr<FxSegmenter> FxSegmenter::load(const QString &path)

@@ -11,11 +11,12 @@ class FxNet;
 
 // Person segmentation with the selfie model: the whole frame, stretched to
 // the model's input, gives a one-channel 8-bit mask at the model's size.
-// One network shared by every worker; a run holds its lock.
+// One network shared by every worker while any holds it; a run holds its lock.
 class FxSegmenter {
 public:
-    // From the resource folder, loaded once; null when missing or broken.
-    static FxSegmenter *shared();
+    // From the resource folder, shared while anyone holds it; null when
+    // missing or broken.
+    static std::shared_ptr<FxSegmenter> shared();
     static std::unique_ptr<FxSegmenter> load(const QString &path);
     ~FxSegmenter();
 

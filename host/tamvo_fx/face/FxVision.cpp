@@ -1,6 +1,7 @@
 #include "FxVision.h"
 
 #include "FxCoreMesh.h"
+#include "FxModelSlot.h"
 #include "FxResources.h"
 #include "FxSegmenter.h"
 
@@ -17,29 +18,31 @@
 
 namespace {
 
-// The predictor is ~95 MB: loaded once, shared (its use is const and thread-safe).
-const dlib::shape_predictor *sharedPredictor(QString *error)
+// The predictor is ~95 MB: shared while any worker holds it (its use is const
+// and thread-safe), freed with the last one.
+FxModelSlot<const dlib::shape_predictor> &predictorSlot()
 {
-    static std::once_flag once;
-    static dlib::shape_predictor *predictor = nullptr;
-    static QString loadError;
-    std::call_once(once, [] {
+    static auto *slot = new FxModelSlot<const dlib::shape_predictor>; // outlives workers still ending at exit
+    return *slot;
+}
+
+std::shared_ptr<const dlib::shape_predictor> sharedPredictor(QString *error)
+{
+    return predictorSlot().get([error]() -> std::unique_ptr<const dlib::shape_predictor> {
         const QString path = fx::resourcePath(QLatin1String(fx::kShapePredictorFile));
         if (!QFileInfo(path).isFile()) {
-            loadError = QStringLiteral("shape predictor missing: ") + path;
-            return;
+            *error = QStringLiteral("shape predictor missing: ") + path;
+            return nullptr;
         }
         try {
-            auto *p = new dlib::shape_predictor;
+            auto p = std::make_unique<dlib::shape_predictor>();
             dlib::deserialize(path.toStdString()) >> *p;
-            predictor = p;
+            return p;
         } catch (const std::exception &e) {
-            loadError = QStringLiteral("shape predictor unreadable: ") + QString::fromUtf8(e.what());
+            *error = QStringLiteral("shape predictor unreadable: ") + QString::fromUtf8(e.what());
+            return nullptr;
         }
     });
-    if (!predictor && error)
-        *error = loadError;
-    return predictor;
 }
 
 FxPoints range(const FxPoints &all, int from, int to)
@@ -68,10 +71,20 @@ FxFaceRegions fxRegionsFrom68(const FxPoints &p)
 
 struct FxDlibVision::Detector {
     dlib::frontal_face_detector hog = dlib::get_frontal_face_detector();
+    // Asked for once, at first need, and held for this worker's life.
+    std::once_flag predictorOnce, segmenterOnce;
+    std::shared_ptr<const dlib::shape_predictor> predictor;
+    QString predictorError;
+    std::shared_ptr<FxSegmenter> segmenter;
 };
 
 FxDlibVision::FxDlibVision() : m_detector(std::make_unique<Detector>()) {}
 FxDlibVision::~FxDlibVision() = default;
+
+bool FxDlibVision::predictorLoaded()
+{
+    return predictorSlot().loaded();
+}
 
 std::vector<FxFaceObservation> FxDlibVision::detect(const QImage &frame, bool landmarks, QString *error)
 {
@@ -97,8 +110,13 @@ std::vector<FxFaceObservation> FxDlibVision::detect(const QImage &frame, bool la
         const std::vector<dlib::rectangle> boxes = m_detector->hog(smallImg);
 
         const dlib::shape_predictor *predictor = nullptr;
-        if (landmarks && !boxes.empty())
-            predictor = sharedPredictor(error);
+        if (landmarks && !boxes.empty()) {
+            Detector &d = *m_detector;
+            std::call_once(d.predictorOnce, [&d] { d.predictor = sharedPredictor(&d.predictorError); });
+            predictor = d.predictor.get();
+            if (!predictor && error)
+                *error = d.predictorError;
+        }
         const dlib::cv_image<uchar> fullImg(gray);
         const float W = float(frame.width()), H = float(frame.height());
         for (const auto &b : boxes) {
@@ -130,7 +148,9 @@ FxVision::Result FxDlibVision::perform(const QImage &frame, bool landmarks, bool
     if (landmarks)
         result.faces = detect(frame, true, &result.error);
     if (segmentation) {
-        FxSegmenter *seg = FxSegmenter::shared();
+        Detector &d = *m_detector;
+        std::call_once(d.segmenterOnce, [&d] { d.segmenter = FxSegmenter::shared(); });
+        FxSegmenter *seg = d.segmenter.get();
         if (!seg) {
             if (result.error.isEmpty())
                 result.error = QStringLiteral("segmentation model missing");

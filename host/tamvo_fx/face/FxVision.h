@@ -26,7 +26,7 @@ public:
 
 // dlib's HOG detector and 68-point shape predictor for faces, the selfie
 // segmentation model for the mask. One per worker; the predictor and the
-// segmentation model are loaded once per process and shared.
+// segmentation model are shared by the workers alive and freed with the last.
 class FxDlibVision : public FxVision {
 public:
     FxDlibVision();
@@ -35,6 +35,9 @@ public:
 
     // Faces only (no regions when `landmarks` is false).
     std::vector<FxFaceObservation> detect(const QImage &frame, bool landmarks, QString *error);
+
+    // Whether any worker holds the shape predictor now (tests).
+    static bool predictorLoaded();
 
     // Frames are scaled down to this longer side for detection.
     static constexpr int kDetectSide = 640;

@@ -5,6 +5,7 @@
 #include "FxFaceFixtures.h"
 #include "FxFaceSynth.h"
 #include "FxGeometry.h"
+#include "FxSegmenter.h"
 #include "FxTrack.h"
 
 #include <QMutex>
@@ -111,6 +112,29 @@ private slots:
         // The mesh's eyes lie on dlib's.
         const FxPoint dl = fx::eyeCentre(fx::regionPoints(m_photoFaces[0].landmarks->rightEye, 512, 512), 512, 512);
         QVERIFY(std::hypot(faces->main->eyeL[0] * 512 - dl[0], faces->main->eyeL[1] * 512 - dl[1]) < 6);
+    }
+
+    // The shared models live with the workers: the last worker to go frees
+    // them (the renderer's worker goes with it), and the next one loads them
+    // again on its own thread and still finds the face.
+    void theModelsGoWithTheLastWorkerAndComeBack()
+    {
+        for (int round = 0; round < 2; ++round) {
+            auto face = FxFace::create();
+            QVERIFY(face->submit(true, m_photo, true, 1.0));
+            QTRY_VERIFY_WITH_TIMEOUT(!face->busy(), 20000);
+            QVERIFY(face->faces() && face->faces()->mesh);
+            QCOMPARE(face->mask().version, 1);
+            std::weak_ptr<FxCoreMesh> mesh = FxCoreMesh::shared();
+            std::weak_ptr<FxSegmenter> segmenter = FxSegmenter::shared();
+            QVERIFY(!mesh.expired());
+            QVERIFY(!segmenter.expired());
+            QVERIFY(FxDlibVision::predictorLoaded());
+            face.reset();
+            QVERIFY(mesh.expired());
+            QVERIFY(segmenter.expired());
+            QVERIFY(!FxDlibVision::predictorLoaded());
+        }
     }
 
     void busyWorkerTakesNoSecondJob()
