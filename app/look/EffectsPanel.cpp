@@ -2,6 +2,7 @@
 
 #include "look/EffectsPanelParts.h"
 #include "look/EffectsPanelTabs.h"
+#include "look/FxVideo.h"
 
 #include "core/I18n.h"
 #include "look/LiveFxLook.h"
@@ -28,6 +29,8 @@
 namespace tamvo::app {
 
 namespace {
+
+constexpr int cardRadius = 22;
 
 Photo::Picker &backgroundPickerSlot()
 {
@@ -169,7 +172,7 @@ EffectsPanel::EffectsPanel(LiveFxState *fxState, LivePublisher *publisher, Chang
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("fxCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#fxCard { background: rgba(14,10,18,0.92); border-radius: 22px; }"));
+    m_card->setStyleSheet(QStringLiteral("#fxCard { background: rgba(14,10,18,0.92); border-radius: %1px; }").arg(cardRadius));
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(Tokens::spaceSm, Tokens::spaceXs, Tokens::spaceSm, Tokens::spaceSm);
     cardLayout->setSpacing(Tokens::spaceXs);
@@ -203,6 +206,9 @@ EffectsPanel *EffectsPanel::open(QWidget *context, LiveFxState *fxState, LivePub
     barrier->setPanel(panel);
     if (closed)
         connect(panel, &EffectsPanel::closed, panel, closed);
+    if (context)
+        for (FxVideo *video : context->findChildren<FxVideo *>())
+            video->setCover(panel->m_card, cardRadius);
     barrier->place();
     barrier->show();
     barrier->raise();

@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -119,7 +120,7 @@ FxVideo::FxVideo(media::VideoRenderer *renderer, const LiveFxState &state, bool 
     connect(m_fitting, &QFutureWatcherBase::finished, this, [this] {
         m_shown = m_fitting->result();
         markOpaque();
-        update();
+        refresh();
         emit framePrepared();
         if (m_again) {
             m_again = false;
@@ -168,21 +169,47 @@ void FxVideo::setPicture(const QImage &picture)
     prepare();
 }
 
+void FxVideo::setCover(QWidget *cover, int corner)
+{
+    m_cover = cover;
+    m_coverCorner = corner;
+    m_sinceUnder = 0;
+}
+
+void FxVideo::refresh()
+{
+    // About five times a second at 30 frames: the card lets through a
+    // twelfth of the video, and redrawing it costs more than the frame.
+    constexpr int underEvery = 6;
+    if (m_cover && m_cover->isVisible() && m_cover->window() == window() && ++m_sinceUnder < underEvery) {
+        const QRect card(m_cover->mapTo(window(), QPoint()) - mapTo(window(), QPoint()), m_cover->size());
+        // Inside the rounded edge, a pixel in from it: the edge's blended
+        // pixels and the corners beyond it follow every frame.
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), m_coverCorner, m_coverCorner);
+        update(QRegion(rect()) - QRegion(inside.toFillPolygon().toPolygon()));
+        return;
+    }
+    m_sinceUnder = 0;
+    update();
+}
+
 bool FxVideo::direct() const
 {
-    return !m_mirror && !LiveFilters::matrix(m_state.filter);
+    return !LiveFilters::matrix(m_state.filter);
 }
 
 void FxVideo::prepare()
 {
     if (direct()) {
         // Nothing to filter: the frame is scaled here into the one picture
-        // kept for it, with no other thread and no new memory per frame.
+        // kept for it, mirrored as it is drawn, with no other thread and no
+        // new memory per frame.
         m_shown = {};
         m_frame = currentFrame();
         m_direct = m_frame.isNull() ? QRect() : placed(m_frame.size(), size(), m_state);
         markOpaque();
-        update();
+        refresh();
         emit framePrepared();
         return;
     }
@@ -204,7 +231,7 @@ QRect FxVideo::placed(QSize frame, QSize area, const LiveFxState &state)
     return {QPoint((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2), shown};
 }
 
-void FxVideo::scaleInto(const QImage &frame, const QRect &place, const QRect &area, QImage &target)
+void FxVideo::scaleInto(const QImage &frame, const QRect &place, const QRect &area, bool mirror, QImage &target)
 {
     const QRect visible = place & area;
     const QImage::Format f = frame.format();
@@ -212,12 +239,15 @@ void FxVideo::scaleInto(const QImage &frame, const QRect &place, const QRect &ar
         || (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
         return;
     // Nearest pixels, as the fitting off the GUI thread takes them; a row
-    // that repeats the one above is copied whole.
+    // that repeats the one above is copied whole. A mirror only reads the
+    // columns from the other side.
     thread_local std::vector<int> columns;
     columns.resize(size_t(visible.width()));
-    for (int x = 0; x < visible.width(); ++x)
-        columns[size_t(x)] = std::min(frame.width() - 1,
-                                      int(qint64(x + visible.left() - place.left()) * frame.width() / place.width()));
+    for (int x = 0; x < visible.width(); ++x) {
+        const int along = x + visible.left() - place.left();
+        const int column = mirror ? place.width() - 1 - along : along;
+        columns[size_t(x)] = std::min(frame.width() - 1, int(qint64(column) * frame.width() / place.width()));
+    }
     int previous = -1;
     for (int y = visible.top(); y <= visible.bottom(); ++y) {
         const int source = std::min(frame.height() - 1, int(qint64(y - place.top()) * frame.height() / place.height()));
@@ -346,8 +376,13 @@ void FxVideo::paintEvent(QPaintEvent *event)
             && (target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32_Premultiplied)) {
             const QPoint offset(qRound(to.dx()), qRound(to.dy()));
             for (const QRect &part : event->region())
-                scaleInto(m_frame, m_direct.translated(offset), part.translated(offset) & target->rect(), *target);
+                scaleInto(m_frame, m_direct.translated(offset), part.translated(offset) & target->rect(), m_mirror,
+                          *target);
         } else {
+            if (m_mirror) {
+                p.translate(2 * m_direct.left() + m_direct.width(), 0);
+                p.scale(-1, 1);
+            }
             p.drawImage(QRectF(m_direct), m_frame);
         }
         return;

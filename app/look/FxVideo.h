@@ -30,6 +30,10 @@ public:
     void setRenderer(media::VideoRenderer *renderer);
     // A still picture in place of a renderer's frames (a paused or demo picture).
     void setPicture(const QImage &picture);
+    // A nearly opaque card over the video (its corners rounded by `corner`)
+    // in the same window: the video under it, which shows only faintly, is
+    // refreshed every few frames, so the card is not drawn again with each.
+    void setCover(QWidget *cover, int corner);
 
     // The video's own size; empty before the first frame.
     QSize videoSize() const;
@@ -62,15 +66,17 @@ private:
     void markOpaque();
     QImage currentFrame() const;
     void relayout(bool animate);
-    // Fits the current frame off the GUI thread where it is filtered or
-    // mirrored; a frame that arrives meanwhile is fitted next (frames in
+    // Fits the current frame off the GUI thread where it is filtered; a frame that arrives meanwhile is fitted next (frames in
     // between are skipped). Else the frame is drawn as it stands.
     void prepare();
     bool direct() const;
+    // Asks for the frame to be painted: everywhere, or around the cover.
+    void refresh();
     // Where a frame of `frame`'s size goes in `area`, scaled as the state fits it.
     static QRect placed(QSize frame, QSize area, const LiveFxState &state);
-    // `frame` scaled to `place`, written into `target` inside `area` only.
-    static void scaleInto(const QImage &frame, const QRect &place, const QRect &area, QImage &target);
+    // `frame` scaled to `place` (flipped left to right where `mirror`),
+    // written into `target` inside `area` only.
+    static void scaleInto(const QImage &frame, const QRect &place, const QRect &area, bool mirror, QImage &target);
 
     QPointer<media::VideoRenderer> m_renderer;
     QMetaObject::Connection m_frames;
@@ -84,6 +90,9 @@ private:
     Shown m_shown;
     QRect m_direct; // where the unfiltered frame goes; empty otherwise
     QImage m_frame; // the unfiltered frame shown
+    QPointer<QWidget> m_cover;
+    int m_coverCorner = 0;
+    int m_sinceUnder = 0; // frames since the area under the cover was painted
 };
 
 } // namespace tamvo::app

@@ -53,6 +53,17 @@ QImage blank(int w, int h)
     return img;
 }
 
+// Counts the paint events a widget gets.
+struct Paints : QObject {
+    explicit Paints(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 class FxPanelTest : public QObject {
@@ -333,21 +344,25 @@ private slots:
         QVERIFY(!video.findChild<QWidget *>("s0"));
     }
 
-    // An unfiltered frame is scaled straight into the window: each quarter
-    // of the picture lands where the fit puts it, inside a window that holds
-    // the video away from its corner.
+    // An unfiltered frame, mirrored or not, is scaled straight into the
+    // window: each quarter of the picture lands where the fit puts it, inside
+    // a window that holds the video away from its corner.
     void thePictureLandsWhereTheFitPutsIt_data()
     {
         QTest::addColumn<QString>("fit");
+        QTest::addColumn<bool>("mirror");
         QTest::addColumn<QList<QPoint>>("quarters"); // where red, green, blue and yellow show
         // 40 × 80 in 120 × 60: covered, 120 × 240 with only the middle rows on view.
-        QTest::newRow("cover") << "cover" << QList<QPoint>{{10, 10}, {110, 10}, {10, 50}, {110, 50}};
+        QTest::newRow("cover") << "cover" << false << QList<QPoint>{{10, 10}, {110, 10}, {10, 50}, {110, 50}};
+        QTest::newRow("cover mirrored") << "cover" << true << QList<QPoint>{{110, 10}, {10, 10}, {110, 50}, {10, 50}};
         // Inside, 30 × 60 from x = 45, over the dark gradient.
-        QTest::newRow("contain") << "contain" << QList<QPoint>{{50, 10}, {70, 10}, {50, 50}, {70, 50}};
+        QTest::newRow("contain") << "contain" << false << QList<QPoint>{{50, 10}, {70, 10}, {50, 50}, {70, 50}};
+        QTest::newRow("contain mirrored") << "contain" << true << QList<QPoint>{{70, 10}, {50, 10}, {70, 50}, {50, 50}};
     }
     void thePictureLandsWhereTheFitPutsIt()
     {
         QFETCH(QString, fit);
+        QFETCH(bool, mirror);
         QFETCH(QList<QPoint>, quarters);
         QImage picture(40, 80, QImage::Format_RGB32);
         const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
@@ -359,7 +374,7 @@ private slots:
         s.fit = fit;
         QWidget window;
         window.resize(200, 120);
-        auto *video = new FxVideo(nullptr, s, false, &window);
+        auto *video = new FxVideo(nullptr, s, mirror, &window);
         video->setGeometry(30, 20, 120, 60);
         video->setPicture(picture);
         window.show();
@@ -373,6 +388,36 @@ private slots:
         }
         // Nothing is drawn outside the video.
         QVERIFY(shown.pixelColor(10, 10) != colors[0] && shown.pixelColor(190, 110) != colors[3]);
+    }
+
+    // With the panel open the video still paints every frame, but the
+    // panel's translucent card over it only every few frames.
+    void theCardOverTheVideoIsNotRedrawnWithEveryFrame()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QImage picture = blank(64, 64);
+        std::unique_ptr<FxVideo> video(new FxVideo(nullptr, state, true, window));
+        video->setGeometry(window->rect());
+        video->setPicture(picture);
+        video->show();
+        EffectsPanel *panel = open(true);
+        QWidget *card = child(panel, "fxCard");
+        QVERIFY(card && card->isVisible());
+        QVERIFY(window->rect().contains(QRect(card->mapTo(window, QPoint()), card->size())));
+        QCoreApplication::processEvents();
+        // What is inside the card; only what meets its rounded corners
+        // follows the video.
+        Paints inTabs(child(card, "fxTab_filters")), inContent(child(card, "fxContent")), onVideo(video.get());
+        const int frames = 12;
+        for (int i = 0; i < frames; ++i) {
+            picture.fill(QColor::fromHsv(i * 30, 200, 200));
+            video->setPicture(picture);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(onVideo.count, frames);
+        QVERIFY2(inTabs.count <= frames / 4 && inContent.count <= frames / 4,
+                 qPrintable(QStringLiteral("%1, %2").arg(inTabs.count).arg(inContent.count)));
+        panel->close();
     }
 
     void stickerDrawings()
