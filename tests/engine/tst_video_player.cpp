@@ -7,6 +7,7 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/media/VideoRenderer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -212,7 +213,10 @@ private slots:
         const QJsonArray asked = service.requests("GET", "/media/video/video-201.mp4");
         QVERIFY(asked.size() >= 2);
         QVERIFY(!asked.first()["query"].toObject().contains("moved"));
-        QVERIFY(asked.last()["query"].toObject().contains("moved"));
+        // A request the previous test's player made as it ended may land
+        // late, so the followed address is looked for, not taken as last.
+        QVERIFY(std::any_of(asked.begin(), asked.end(),
+                            [](const QJsonValue &r) { return r["query"].toObject().contains("moved"); }));
     }
 
     // A local file: accurate seeks settle where asked; a seek past the end

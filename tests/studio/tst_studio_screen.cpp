@@ -333,12 +333,17 @@ private slots:
         QVERIFY(onWindow(studio->findChild<QWidget *>("studioChat")).top() >= box.bottom());
         // Below the stage the column shows whole buttons from the bottom and
         // scrolls up to the battle button.
+        // The column settles once the battle's stage has taken its height.
+        const auto halfHidden = [&]() -> QString {
+            for (QAbstractButton *b : airButtons(studio))
+                if (!tamvo::test::seenByUser(b) && controlsBox(studio).intersects(onWindow(b)))
+                    return tamvo::test::unseenWhy(b);
+            return {};
+        };
+        QTRY_VERIFY2(halfHidden().isEmpty(), qPrintable(halfHidden()));
         int seen = 0;
-        for (QAbstractButton *b : airButtons(studio)) {
-            QVERIFY2(tamvo::test::seenByUser(b) || !controls.intersects(onWindow(b)),
-                     qPrintable(tamvo::test::unseenWhy(b)));
+        for (QAbstractButton *b : airButtons(studio))
             seen += tamvo::test::seenByUser(b) ? 1 : 0;
-        }
         QVERIFY(seen >= 3);
         auto *battleButton = studio->findChild<QAbstractButton *>("studioBattle");
         QWidget *view = studio->findChild<QScrollArea *>("studioControlsScroll")->viewport();
