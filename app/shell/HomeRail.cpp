@@ -10,7 +10,6 @@
 #include "panel/MenuFooter.h"
 #include "panel/PanelSession.h"
 #include "panel/Panels.h"
-#include "ui/FocusRing.h"
 #include "ui/SafeText.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
@@ -346,14 +345,6 @@ QString HomeRail::agencyLabel(const QJsonObject &agency, int count)
 
 void HomeRail::rebuild()
 {
-    // The rail is rebuilt on every refresh: keys stay on the entry they were on.
-    QString focused;
-    Qt::FocusReason reason = Qt::OtherFocusReason;
-    if (QWidget *focus = QApplication::focusWidget(); m_content && m_content->isAncestorOf(focus)) {
-        focused = focus->objectName();
-        const QWidget *ring = FocusRing::shown();
-        reason = ring && ring->parentWidget() == focus ? Qt::TabFocusReason : Qt::OtherFocusReason;
-    }
     // A tap on an entry can lead here: the old entries go once it returns.
     if (m_content) {
         m_layout->removeWidget(m_content);
@@ -463,8 +454,6 @@ void HomeRail::rebuild()
     auto *footer = new MenuFooter(m_compact, actions, content);
     column->addWidget(footer);
     content->show();
-    if (QWidget *again = focused.isEmpty() ? nullptr : content->findChild<QWidget *>(focused))
-        again->setFocus(reason);
 }
 
 } // namespace tamvo::app

@@ -350,14 +350,6 @@ private slots:
         QTRY_COMPARE(top(), QString("home"));
         search = home->rail()->findChild<QWidget *>("railSearch");
         QTRY_COMPARE(QApplication::focusWidget(), search);
-        // A refresh rebuilds the rail under the keys: they stay on "Buscar".
-        QPointer<QWidget> before = search;
-        auto *refresh = home->rail()->findChild<QTimer *>("railRefresh");
-        refresh->start(0);
-        QTRY_VERIFY(!before);
-        refresh->stop();
-        search = home->rail()->findChild<QWidget *>("railSearch");
-        QTRY_COMPARE(QApplication::focusWidget(), search);
 
         QTest::keyClick(nav->windowHandle(), Qt::Key_L);
         QTRY_COMPARE(top(), QString("searchPage"));
