@@ -12,6 +12,7 @@
 #include "live/LiveFocus.h"
 #include "profile/LiveAvatar.h"
 #include "profile/UserProfile.h"
+#include "ui/FocusSoon.h"
 #include "ui/Message.h"
 #include "ui/Navigator.h"
 #include "ui/Refresh.h"
@@ -443,10 +444,8 @@ NewChat::NewChat(QWidget *parent) : QWidget(parent), m_debounce(new QTimer(this)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     redraw();
-    QTimer::singleShot(0, this, [this] {
-        if (QWidget *editor = m_search->editor())
-            editor->setFocus();
-    });
+    if (QWidget *editor = m_search->editor())
+        focusSoon(editor);
     Api::get(QStringLiteral("/chat/bubbles"))->then(this, [this](const ApiResult &r) {
         m_loading = false;
         if (r.ok())

@@ -10,6 +10,7 @@
 #include "profile/Report.h"
 #include "profile/UserProfile.h"
 #include "profile/UserProfileParts.h"
+#include "ui/FocusSoon.h"
 #include "ui/Message.h"
 #include "ui/Refresh.h"
 #include "ui/SafeText.h"
@@ -97,7 +98,7 @@ void PeopleSearch::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_peopleFirst && !m_focused) {
         m_focused = true;
-        QTimer::singleShot(0, this, [this] { field()->setFocus(Qt::OtherFocusReason); });
+        focusSoon(field());
     }
 }
 

@@ -342,14 +342,26 @@ private slots:
         QCoreApplication::processEvents(); // the layout pass after the rows came
         QVERIFY(!lives->verticalScrollBar()->isVisible());
 
-        auto *search = home->rail()->findChild<QWidget *>("railSearch");
-        search->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(nav->windowHandle(), Qt::Key_Return);
-        QTRY_COMPARE(top(), QString("searchPage"));
-        QTest::keyClick(nav->windowHandle(), Qt::Key_Escape);
-        QTRY_COMPARE(top(), QString("home"));
-        search = home->rail()->findChild<QWidget *>("railSearch");
-        QTRY_COMPARE(QApplication::focusWidget(), search);
+        // Escape once the search has its field focused, and at once, before
+        // the page's first tick (Space opens it without Enter's animated
+        // press): either way the keys come back to "Buscar".
+        for (const bool settled : {true, false}) {
+            auto *search = home->rail()->findChild<QWidget *>("railSearch");
+            search->setFocus(Qt::TabFocusReason);
+            if (settled) {
+                QTest::keyClick(nav->windowHandle(), Qt::Key_Return);
+                QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+            } else {
+                QTest::keyClick(nav->windowHandle(), Qt::Key_Space);
+            }
+            QCOMPARE(top(), QString("searchPage"));
+            QTest::keyClick(nav->windowHandle(), Qt::Key_Escape);
+            QCOMPARE(top(), QString("home"));
+            search = home->rail()->findChild<QWidget *>("railSearch");
+            QTRY_COMPARE(QApplication::focusWidget(), search);
+            QTest::qWait(50); // the popped page's queued work has run
+            QCOMPARE(QApplication::focusWidget(), search);
+        }
 
         QTest::keyClick(nav->windowHandle(), Qt::Key_L);
         QTRY_COMPARE(top(), QString("searchPage"));
