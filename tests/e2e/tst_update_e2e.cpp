@@ -129,11 +129,16 @@ class TestUpdateE2e : public QObject {
         return runToEnd("xdotool", {"windowfocus", "--sync", window, "key", "Return"}, xEnvironment()).code == 0;
     }
 
+    // The offer's window; when none comes, what the program printed says why.
     QString waitForOffer() const
     {
         QString window;
-        return QTest::qWaitFor([&] { return !(window = offerWindow()).isEmpty(); }, mediaWaitMs(60000)) ? window
-                                                                                                         : QString();
+        if (QTest::qWaitFor([&] { return !(window = offerWindow()).isEmpty(); }, mediaWaitMs(60000)))
+            return window;
+        QFile log(run + "/program.log");
+        qWarning().noquote() << "program" << (program ? int(program->state()) : -1) << "printed:"
+                             << (log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(4000)) : QString());
+        return {};
     }
 
     // The build numbers the programs named when they asked the version gate,
@@ -176,7 +181,10 @@ private slots:
         QVERIFY2(service.start(), qPrintable(service.error()));
         service.exportEnvironment();
 
-        xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        // -noreset: by default the server starts over whenever its last client
+        // leaves (a program ending, xdotool), and a program connecting then
+        // is refused.
+        xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
         QVERIFY(xserver.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(xserver.canReadLine(), 20000);
         display = ":" + QString::fromLatin1(xserver.readLine()).trimmed();
