@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(viewer->renderer()->videoSize(), QSize(720, 1280));
         media::MediaStream *stream = viewer->renderer()->source();
         QVERIFY(stream);
-        QCOMPARE(stream->audioTracks().size(), 1);
+        // Each kind comes with its own pad: the voice may follow the pictures.
+        QTRY_COMPARE_WITH_TIMEOUT(stream->audioTracks().size(), 1, tamvo::test::mediaWaitMs(10000));
         QTRY_VERIFY_WITH_TIMEOUT(stream->audioTracks().first()->frameCount() > 10, tamvo::test::mediaWaitMs(10000));
 
         // A voice playing while the microphone is open over no headset turns
