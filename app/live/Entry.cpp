@@ -8,6 +8,7 @@
 #include "live/LiveChat.h"
 #include "live/LiveIcons.h"
 #include "live/Member.h"
+#include "ui/Relabel.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -108,14 +109,18 @@ EntryBanner::EntryBanner(QWidget *parent)
     m_shine->setStartValue(0.0);
     m_shine->setEndValue(1.0);
     m_shine->setLoopCount(-1);
-    connect(I18n::instance(), &I18n::changed, this, [this] {
+    // The kept drawing holds the texts, the club's name and the theme's
+    // colours: a change of any of them draws it anew.
+    const auto redraw = [this] {
         m_memo.clear();
         m_entrySize = m_record ? sizeOf(*m_record) : QSizeF();
+        updateGeometry();
         update();
-    });
+    };
+    Relabel::onChange(this, redraw);
+    connect(LiveClub::instance(), &LiveClub::changed, this, redraw);
     for (QVariantAnimation *a : {m_swap, m_shine})
         connect(a, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(LiveClub::instance(), &LiveClub::changed, this, qOverload<>(&QWidget::update));
 }
 
 std::pair<QColor, QColor> EntryBanner::colorsOf(const QJsonObject &record)

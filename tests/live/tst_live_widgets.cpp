@@ -15,6 +15,7 @@
 #include "live/LiveIcons.h"
 #include "live/LiveModeration.h"
 #include "live/LiveOverlay.h"
+#include "live/Member.h"
 #include "ui/BottomSheet.h"
 #include "ui/Theme.h"
 
@@ -143,6 +144,23 @@ private slots:
         // The words sit in the banner's right part, over its lighter end.
         const QRect words(size.width() / 2, 0, size.width() / 2, size.height());
         QVERIFY2(tamvo::test::standsOut(banner, words, picture) >= 3, qPrintable(QString::number(tamvo::test::standsOut(banner, words, picture))));
+    }
+
+    // The banner keeps its drawing while it stays on show: a new club name
+    // still reaches its member badge.
+    void entryBannerFollowsTheClubName()
+    {
+        const auto restore = qScopeGuard([] { LiveClub::setName(std::optional<QString>()); });
+        LiveClub::setName(std::optional<QString>(QStringLiteral("Luas")));
+        EntryBanner banner;
+        banner.setRecord(json(R"({"id":1,"user":{"id":7,"nickname":"Bia","member":{"level":3}}})"));
+        banner.resize(banner.sizeHint());
+        const QImage before = banner.grab().toImage();
+        const int width = banner.sizeHint().width();
+
+        LiveClub::setName(std::optional<QString>(QStringLiteral("Luas Cheias do Norte")));
+        QVERIFY(banner.grab().toImage() != before);
+        QVERIFY(banner.sizeHint().width() > width);
     }
 
     void chatLineTexts_data()
