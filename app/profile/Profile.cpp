@@ -143,9 +143,18 @@ void Profile::loadCacheSize()
 {
     auto *watcher = new QFutureWatcher<qint64>(this);
     connect(watcher, &QFutureWatcher<qint64>::finished, this, [this, watcher] {
-        m_cacheSize = watcher->result();
+        const qint64 size = watcher->result();
         watcher->deleteLater();
-        redraw();
+        if (m_cacheSize == size)
+            return;
+        m_cacheSize = size;
+        // Only the row's text where it is shown: the focus given back to the
+        // tab and its scroll position stay.
+        auto *cache = findChild<QWidget *>(QStringLiteral("rowCache"));
+        if (auto *line = cache ? cache->findChild<TextView *>(QStringLiteral("rowSubtitle")) : nullptr)
+            line->setText(cacheText(size));
+        else
+            redraw();
     });
     watcher->setFuture(AppCache::size());
 }

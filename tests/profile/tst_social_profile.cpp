@@ -185,6 +185,10 @@ private slots:
         QTRY_VERIFY(page->cacheSize().has_value());
         const qint64 before = *page->cacheSize(); // pictures earlier tests kept
         QVERIFY(before < 100000);
+        // A page opened from the tab's own row, as from its gear.
+        QPointer<QWidget> opener = f.find("rowLogout");
+        opener->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), opener.data());
         f.push(new QWidget);
         QVERIFY(QDir().mkpath(AppCache::videoFolder()));
         QFile watched(AppCache::videoFolder() + "/watched.mp4");
@@ -192,13 +196,16 @@ private slots:
         watched.write(QByteArray(2516582, 'v'));
         watched.close();
         f.nav->pop();
-        QTRY_COMPARE(page->cacheSize().value_or(-1), before + 2516582);
+        QTRY_VERIFY(page->cacheSize().value_or(-1) >= before + 2516582); // and pictures the tab loaded
         const auto cacheLine = [this] {
             QWidget *row = f.find("rowCache");
             auto *subtitle = row ? row->findChild<TextView *>("rowSubtitle") : nullptr;
             return subtitle ? subtitle->text() : QString();
         };
         QTRY_VERIFY2(cacheLine().contains(" 2.4 MB."), qPrintable(cacheLine()));
+        // The new size did not rebuild the tab under the focus given back.
+        QVERIFY(opener);
+        QCOMPARE(QApplication::focusWidget(), opener.data());
         QFile::remove(watched.fileName());
     }
 
