@@ -185,6 +185,11 @@ private slots:
                                     << quint64(512 * 1024);
         QTest::newRow("oversized in one frame") << oversized << quint64(4 * SocketIoClient::kMaxMessageBytes);
         QTest::newRow("oversized in pieces") << oversized << quint64(64 * 1024);
+        // Fewer characters than the cap, more bytes: the cap is in bytes.
+        QTest::newRow("two-byte characters in pieces")
+            << QStringLiteral("42[\"x\",\"") + QString(int(SocketIoClient::kMaxMessageBytes * 2 / 3), QChar(0x00E7))
+                   + QStringLiteral("\"]")
+            << quint64(64 * 1024);
     }
     void hostilePeerEndsTheLink()
     {

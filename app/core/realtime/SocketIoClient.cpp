@@ -136,6 +136,7 @@ void SocketIoClient::watchSize(QWebSocket *socket)
     // whole frame is the one frame still arriving.
     auto *transport = socket->findChild<QAbstractSocket *>(QString(), Qt::FindDirectChildrenOnly);
     if (!transport) {
+        qWarning("Tamvo: the realtime link's transport was not found; Qt's own size limits apply");
         socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
         socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
         return;
@@ -145,7 +146,8 @@ void SocketIoClient::watchSize(QWebSocket *socket)
             onTransportLost(QStringLiteral("transport error"));
     });
     connect(socket, &QWebSocket::textFrameReceived, this, [this, socket](const QString &frame, bool last) {
-        if (socket == m_socket && messageTooLarge(frame.size(), last))
+        // The cap is in bytes as they came, not in characters.
+        if (socket == m_socket && messageTooLarge(frame.toUtf8().size(), last))
             onTransportLost(QStringLiteral("transport error"));
     });
     connect(socket, &QWebSocket::binaryFrameReceived, this, [this, socket](const QByteArray &frame, bool last) {
