@@ -289,6 +289,13 @@ ChatBubbleDelegate::Around ChatBubbleDelegate::aroundOf(const ChatMessageModel &
     return a;
 }
 
+qreal ChatBubbleDelegate::rowHeight(const Around &around, const Measured &size)
+{
+    // Small gaps inside a run of one side, larger between sides and below the newest.
+    return (around.dayLabel ? kDayLabelHeight : 0) + size.inside + (around.receipt ? kReceiptHeight : 0) +
+           (around.sameAsNewer ? kGapSameSide : kGapOtherSide);
+}
+
 qreal ChatBubbleDelegate::innerWidth() const { return maxBubbleWidth(m_view->window()->width()) - 2 * kBubblePadX; }
 
 qreal ChatBubbleDelegate::maxBubbleWidth(int windowWidth) { return qMin(windowWidth * kBubbleShare, kBubbleMax); }
@@ -332,24 +339,20 @@ ChatBubbleGeometry ChatBubbleDelegate::geometryOf(const QModelIndex &index, bool
     }
     inside += 3;
     g.time = QRectF(kBubblePadX, inside, bubbleWidth - 2 * kBubblePadX, small.height());
-    inside += small.height() + kBubblePadY;
     const qreal x = mine ? width - kSideMargin - bubbleWidth : kSideMargin;
-    g.bubble = QRectF(x, y, bubbleWidth, inside);
+    g.bubble = QRectF(x, y, bubbleWidth, size.inside);
     g.text.translate(x, y);
     g.link.translate(x, y);
     g.time.translate(x, y);
-    y += inside;
+    y += size.inside;
     if (around.receipt) {
         const std::optional<QDateTime> &readAt = model->otherReadAt();
         const std::optional<QDateTime> date = model->dateAt(i);
         const bool seen = readAt && date && !(*readAt < *date);
         g.receiptText = seen ? t(QStringLiteral("Visto")) : t(QStringLiteral("Enviado"));
         g.receipt = QRectF(kSideMargin, y + 2, width - 2 * kSideMargin, kReceiptHeight - 2);
-        y += kReceiptHeight;
     }
-    // Small gaps inside a run of one side, larger between sides and below the newest.
-    y += around.sameAsNewer ? kGapSameSide : kGapOtherSide;
-    g.height = y;
+    g.height = rowHeight(around, size);
     return g;
 }
 
@@ -361,10 +364,7 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
     if (!model || model->isSpinnerRow(index.row()))
         return QSize(width, kSpinnerRow);
     const int i = model->messageIndexOf(index.row());
-    const Around around = aroundOf(*model, i);
-    const qreal height = (around.dayLabel ? kDayLabelHeight : 0) + measured(*model, i, innerWidth()).inside +
-                         (around.receipt ? kReceiptHeight : 0) + (around.sameAsNewer ? kGapSameSide : kGapOtherSide);
-    return QSize(width, int(std::ceil(height)));
+    return QSize(width, int(std::ceil(rowHeight(aroundOf(*model, i), measured(*model, i, innerWidth())))));
 }
 
 void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

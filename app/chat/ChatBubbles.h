@@ -124,6 +124,8 @@ private:
     const Laid &laidText(const QString &text, qreal width) const;
     const Measured &measured(const ChatMessageModel &model, int index, qreal inner) const;
     static Around aroundOf(const ChatMessageModel &model, int index);
+    // A message's row: its day label, bubble, receipt and the gap below.
+    static qreal rowHeight(const Around &around, const Measured &size);
     qreal innerWidth() const;
 
     QListView *m_view;
