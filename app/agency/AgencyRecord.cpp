@@ -89,7 +89,7 @@ QList<Line> companyLines(const QJsonObject &r)
     // Registry texts are cut to what a card shows before any layout.
     auto add = [&lines](const QString &label, const QString &value) {
         if (!value.isEmpty())
-            lines.append({label, Format::safeText(Format::cutForShow(value, Format::noteLimit))});
+            lines.append({label, Format::shown(value, Format::noteLimit)});
     };
     add(QStringLiteral("CNPJ"), cnpj(r.value(QStringLiteral("cnpj"))));
     add(t(QStringLiteral("Situação")), trimmedOf(r, QStringLiteral("registrationStatus")));
@@ -169,11 +169,11 @@ AgencyCompany::AgencyCompany(const QJsonObject &record, QWidget *parent) : QWidg
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     const QString corporate = trimmedOf(record, QStringLiteral("corporateName"));
-    col->addWidget(AgencyUi::text(QStringLiteral("companyName"), Format::shown(QJsonValue(corporate), Format::noteLimit),
+    col->addWidget(AgencyUi::text(QStringLiteral("companyName"), Format::shown(corporate, Format::noteLimit),
                                   AppTheme::body(15, QFont::Bold)));
     const QString trade = trimmedOf(record, QStringLiteral("tradeName"));
     if (!trade.isEmpty() && trade != corporate)
-        col->addWidget(AgencyUi::text(QStringLiteral("companyTrade"), Format::shown(QJsonValue(trade), Format::nameLimit),
+        col->addWidget(AgencyUi::text(QStringLiteral("companyTrade"), Format::shown(trade, Format::nameLimit),
                                       AppTheme::body(Tokens::textMd), ColorRole::muted));
     for (const Agency::Line &line : Agency::companyLines(record)) {
         auto *row = new QWidget;

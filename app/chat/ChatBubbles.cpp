@@ -67,7 +67,7 @@ QSizeF chatTextBox(const QString &text, const QFont &font, qreal width, QTextLay
 // neither shown nor searched for a link.
 QString chatRawText(const QJsonObject &m)
 {
-    return Format::cutForShow(Format::plain(m.value(QStringLiteral("text"))), kShownTextLimit);
+    return Format::cut(m.value(QStringLiteral("text")), kShownTextLimit);
 }
 
 // A text layout breaks lines only at the line separator.

@@ -333,11 +333,6 @@ QString Format::cutForShow(const QString &text, int limit)
     return text.left(end) + QChar(0x2026);
 }
 
-QString Format::shown(const QJsonValue &value, int limit)
-{
-    return safeText(cutForShow(plain(value), limit));
-}
-
 QString Format::safeText(const QJsonValue &value)
 {
     return safeText(plain(value));

@@ -48,9 +48,12 @@ public:
     static constexpr int keyLimit = 77;
     static constexpr int emailLimit = 254;
     static constexpr int noteLimit = 500;
+    // A service value's plain text cut to `limit`.
+    static QString cut(const QJsonValue &value, int limit) { return cutForShow(plain(value), limit); }
     // A service value as shown: its plain text cut to `limit`, then made
     // safe, so what it costs is what its place shows.
-    static QString shown(const QJsonValue &value, int limit);
+    static QString shown(const QJsonValue &value, int limit) { return safeText(cut(value, limit)); }
+    static QString shown(const QString &text, int limit) { return safeText(cutForShow(text, limit)); }
     // Without the invisible controls that reorder the text around them
     // (embeddings, overrides, isolates and direction marks).
     static QString withoutBidiControls(const QString &text);

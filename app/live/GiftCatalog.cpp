@@ -109,10 +109,10 @@ QString GiftCatalog::nameOf(const std::optional<QJsonObject> &gift)
     if (!gift)
         return {};
     if (auto row = byId(gift->value(QStringLiteral("id"))))
-        return Format::cutForShow(Format::plain(row->value(QStringLiteral("name"))), LiveParts::shownNameLimit);
+        return Format::cut(row->value(QStringLiteral("name")), LiveParts::shownNameLimit);
     const QJsonValue name = gift->value(QStringLiteral("name"));
     return name.isUndefined() || name.isNull() ? QString()
-                                               : Format::cutForShow(Format::plain(name), LiveParts::shownNameLimit);
+                                               : Format::cut(name, LiveParts::shownNameLimit);
 }
 
 const std::optional<QJsonArray> &GiftCatalog::held() { return s_catalog; }

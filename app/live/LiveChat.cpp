@@ -101,7 +101,7 @@ LiveFlow LiveChatList::flowOf(const LiveEvent &e, const QString &streamerId, con
 {
     LiveFlow flow;
     if (e.isSystem()) {
-        flow.addUserText(Format::safeText(Format::cutForShow(e.text, LiveParts::shownTextLimit)),
+        flow.addUserText(Format::shown(e.text, LiveParts::shownTextLimit),
                          LiveParts::chatBase(QFont::Bold, ChatColors::gold));
     } else if (e.isLevelUp()) {
         flow.addBox(QSizeF(16, 16), [](QPainter &p, const QRectF &box) {
@@ -154,7 +154,7 @@ LiveFlow LiveChatList::flowOf(const LiveEvent &e, const QString &streamerId, con
                             QStringLiteral("giftValue"));
             }
         } else {
-            LiveExtras::addMentionSpans(flow, Format::safeText(Format::cutForShow(e.text, LiveParts::shownTextLimit)),
+            LiveExtras::addMentionSpans(flow, Format::shown(e.text, LiveParts::shownTextLimit),
                                         LiveParts::chatBase());
         }
     }
@@ -503,13 +503,13 @@ const LiveFlow &PinnedBar::flowFor(qreal width) const
     if (!m_pinned)
         return flow;
     const QJsonObject &pin = *m_pinned;
-    QString head = Format::safeText(Format::cutForShow(
-        Format::plain(pin.value(QStringLiteral("user")).toObject().value(QStringLiteral("nickname"))), LiveParts::shownNameLimit));
+    QString head =
+        Format::shown(pin.value(QStringLiteral("user")).toObject().value(QStringLiteral("nickname")), LiveParts::shownNameLimit);
     if (pin.value(QStringLiteral("streamer")) == QJsonValue(true))
         head += QStringLiteral(" · ") + t(QStringLiteral("Streamer"));
     flow.addUserText(head + QStringLiteral("  "), LiveParts::chatBase(QFont::ExtraBold, ChatColors::gold));
     LiveExtras::addMentionSpans(
-        flow, Format::safeText(Format::cutForShow(Format::plain(pin.value(QStringLiteral("text"))), LiveParts::shownTextLimit)),
+        flow, Format::shown(pin.value(QStringLiteral("text")), LiveParts::shownTextLimit),
         LiveParts::chatBase());
     flow.setMaxLines(3);
     flow.layout(width);

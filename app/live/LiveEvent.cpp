@@ -88,12 +88,12 @@ quint64 LiveEvent::nextSerial()
 
 QString LiveEvent::nickname() const
 {
-    return Format::safeText(Format::cutForShow(textOfValue(user.value(QStringLiteral("nickname"))), LiveParts::shownNameLimit));
+    return Format::shown(textOfValue(user.value(QStringLiteral("nickname"))), LiveParts::shownNameLimit);
 }
 
 QString LiveEvent::toName() const
 {
-    return to ? Format::safeText(Format::cutForShow(textOfValue(to->value(QStringLiteral("nickname"))), LiveParts::shownNameLimit))
+    return to ? Format::shown(textOfValue(to->value(QStringLiteral("nickname"))), LiveParts::shownNameLimit)
               : QString();
 }
 

@@ -342,7 +342,7 @@ void DashLine::setData(const DashLineData &s)
     // Names and the second line are cut to what a line shows before any
     // layout; the name is made safe where it is drawn.
     if (s.user) {
-        m_name = Format::cutForShow(Format::plain(s.user->value(QStringLiteral("nickname"))), Format::nameLimit);
+        m_name = Format::cut(s.user->value(QStringLiteral("nickname")), Format::nameLimit);
         picture = s.user->value(QStringLiteral("pictureUrl")).toString();
     } else {
         m_name = s.name.isEmpty() ? t(QStringLiteral("Conta excluída")) : Format::cutForShow(s.name, Format::nameLimit);
@@ -362,7 +362,7 @@ void DashLine::setData(const DashLineData &s)
     }
     QStringList second;
     if (s.user)
-        second << QStringLiteral("@") + Format::cutForShow(Format::plain(s.user->value(QStringLiteral("username"))), Format::nameLimit);
+        second << QStringLiteral("@") + Format::cut(s.user->value(QStringLiteral("username")), Format::nameLimit);
     if (!s.subtitle.isEmpty())
         second << Format::cutForShow(s.subtitle, Format::noteLimit);
     m_second = Format::safeText(second.join(QStringLiteral(" · ")));

@@ -367,7 +367,7 @@ QList<Overview::CardData> Overview::cards(const QJsonObject &d)
         QStringList sub;
         const QJsonObject agency = row.value(QStringLiteral("agency")).toObject();
         if (row.value(QStringLiteral("agency")).isObject())
-            sub << Format::cutForShow(Format::plain(agency.value(QStringLiteral("tradeName"))), Format::nameLimit);
+            sub << Format::cut(agency.value(QStringLiteral("tradeName")), Format::nameLimit);
         const QString aired = onAir(row.value(QStringLiteral("startedAt")), at);
         if (!aired.isEmpty())
             sub << aired;

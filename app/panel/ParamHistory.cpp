@@ -37,8 +37,8 @@ QString historyAccount(const QJsonValue &user)
     if (!user.isObject())
         return t(QStringLiteral("Conta excluída"));
     const QJsonObject u = user.toObject();
-    return Format::cutForShow(Format::plain(u.value(QStringLiteral("nickname"))), Format::nameLimit) + QStringLiteral(" (@")
-           + Format::cutForShow(Format::plain(u.value(QStringLiteral("username"))), Format::nameLimit) + QLatin1Char(')');
+    return Format::cut(u.value(QStringLiteral("nickname")), Format::nameLimit) + QStringLiteral(" (@")
+           + Format::cut(u.value(QStringLiteral("username")), Format::nameLimit) + QLatin1Char(')');
 }
 
 Panel *historyCard(QWidget *inner)
@@ -118,9 +118,9 @@ QString ParamHistory::fieldsOf(const QJsonValue &fields)
             break;
         if (!out.isEmpty())
             out += QStringLiteral(" · ");
-        out += fieldLabel(Format::cutForShow(Format::plain(key), Format::keyLimit));
+        out += fieldLabel(Format::cut(key, Format::keyLimit));
     }
-    return Format::safeText(Format::cutForShow(out, Format::noteLimit));
+    return Format::shown(out, Format::noteLimit);
 }
 
 QWidget *ParamHistory::emptyState() const
@@ -193,7 +193,7 @@ QWidget *GhostHistory::card(const QJsonObject &row) const
     texts->setSpacing(2);
     const QJsonValue streamer = row.value(QStringLiteral("streamer"));
     const QString where = streamer.isObject()
-                              ? QStringLiteral("@") + Format::cutForShow(Format::plain(streamer.toObject().value(QStringLiteral("username"))), Format::nameLimit)
+                              ? QStringLiteral("@") + Format::cut(streamer.toObject().value(QStringLiteral("username")), Format::nameLimit)
                               : t(QStringLiteral("Conta excluída"));
     texts->addWidget(historyText(inner, QStringLiteral("historyWhat"), Format::safeText(actionText(action) + QStringLiteral(" · ") + where),
                                  AppTheme::body(Tokens::textMd, 800), ColorRole::text));
