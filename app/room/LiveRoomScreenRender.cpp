@@ -324,7 +324,7 @@ void LiveRoomScreen::renderBattle(bool failed)
     else if ((s.guests && s.guests->hostReconnecting) || s.stalled)
         in.myStatus = QStringLiteral("trouble");
     in.showVideo = !m_room->audioOnly();
-    in.height = int(stageMaxHeight(this));
+    in.height = battleHeight();
     m_battleStage->setInputs(in);
 }
 
