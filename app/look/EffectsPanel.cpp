@@ -30,7 +30,7 @@ namespace tamvo::app {
 
 namespace {
 
-constexpr int cardRadius = 22;
+constexpr int cardRadius = Tokens::radiusLg;
 
 Photo::Picker &backgroundPickerSlot()
 {

@@ -567,8 +567,8 @@ void LiveStudioScreen::fitControls()
         content += button->sizeHint().height();
     }
     int height = content;
-    for (int t : tops) {
-        height = content - t;
+    for (int top : tops) {
+        height = content - top;
         if (height <= room)
             break;
     }

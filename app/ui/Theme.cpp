@@ -414,11 +414,11 @@ QString TamvoTheme::styleSheet(const TamvoPalette &p)
              "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
              " padding: 12px 15px; font-family: '%4'; font-size: 15px; }"
              "QComboBox:focus, QComboBox:on { border-color: %5; }"
-             "QComboBox::drop-down { border: none; width: 36px; }"
+             "QComboBox::drop-down { border: none; width: %8px; }"
              "QComboBox QAbstractItemView { background: %6; color: %2; border: 1px solid %7;"
              " selection-background-color: %1; selection-color: %2; outline: 0; padding: 4px; }")
              .arg(css(p.surface2), css(p.text), css(p.border), bodyFamilies, css(p.orange), css(p.bg2),
-                  css(p.border2));
+                  css(p.border2), QString::number(Tokens::dropDownWidth));
     // Menus, tool tips, dialogs.
     s += QStringLiteral(
              "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; padding: 6px 0; }"

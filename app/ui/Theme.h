@@ -45,6 +45,8 @@ inline constexpr int authWideWidth = 1000;
 inline constexpr int authPaneWidth = 500;
 inline constexpr int authFormWidth = 396;
 inline constexpr int menuItemHeight = 48;
+// A choice box's drop-down button at its right edge.
+inline constexpr int dropDownWidth = 36;
 } // namespace Tokens
 
 enum class ThemeMode { light, system, dark };

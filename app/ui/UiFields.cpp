@@ -248,8 +248,8 @@ void ChoiceBox::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setFont(AppTheme::icon(Tokens::iconMd));
     p.setPen(isEnabled() ? TamvoPalette::of(this).text : TamvoPalette::of(this).dim);
-    // In the drop-down's 36 at the right edge.
-    const QRect arrow(width() - 40, 0, 36, height());
+    // In the drop-down button, clear of the border's curve.
+    const QRect arrow(width() - Tokens::dropDownWidth - Tokens::spaceXs, 0, Tokens::dropDownWidth, height());
     p.drawText(arrow, Qt::AlignCenter, QString(QChar(kChevronGlyph)));
 }
 

@@ -60,6 +60,7 @@ void Divider::paintEvent(QPaintEvent *)
 Panel *switchTile(const QString &title, SwitchButton *box, const QString &subtitle, QWidget *parent)
 {
     auto *inner = new QWidget;
+    inner->setObjectName(QStringLiteral("switchRow"));
     auto *line = new QHBoxLayout(inner);
     line->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;

@@ -22,7 +22,7 @@ std::atomic<uint64_t> g_textureSerial{0};
 
 // One display per process while it has contexts: terminated with the last
 // one, so the driver (and the compiler it loaded, tens of MB) goes until the
-// next renderer. Under the contexts' lock.
+// next renderer. Under g_displayLock.
 std::mutex g_displayLock; // taken before g_contextsLock
 EGLDisplay g_display = EGL_NO_DISPLAY;
 QString g_displayFailure; // a display that failed once is not tried again
