@@ -9,6 +9,7 @@
 #include "profile/LiveAvatar.h"
 #include "profile/UserProfileParts.h"
 #include "profile/UserProfile.h"
+#include "ui/PaintCache.h"
 #include "ui/Relabel.h"
 #include "ui/Theme.h"
 #include "ui/UiButtons.h"
@@ -81,23 +82,28 @@ QSize FeedTopTab::sizeHint() const
 
 void FeedTopTab::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QFont font = AppTheme::body(16, QFont::Bold);
-    const QFontMetricsF fm(font);
-    QColor ink(Qt::white);
-    ink.setAlphaF(m_selected ? 1.0 : 0.6);
-    // Over the video, with the chat's shadow and contour: white video does
-    // not swallow the tabs.
-    const QPointF baseline((width() - fm.horizontalAdvance(text())) / 2, (height() - 6 + fm.ascent() - fm.descent()) / 2);
-    BadgePaint::shadowedText(p, baseline, text(), font, ink, ChatColors::shadowAlpha, ChatColors::shadowBlur,
-                             ChatColors::contourAlpha);
-    if (m_selected) {
-        const QRectF line(width() / 2.0 - 12, height() - 4, 24, 3);
-        p.setPen(Qt::NoPen);
-        p.setBrush(TamvoPalette::brandGradient().over(line));
-        p.drawRoundedRect(line, 1.5, 1.5);
-    }
+    // Drawn once per label and state: over video the tab repaints with every
+    // frame, and its shadow and contour cost several text draws.
+    const QString key = QStringLiteral("feedTopTab|%1|%2").arg(text()).arg(m_selected);
+    QPainter(this).drawPixmap(0, 0, PaintCache::cached(key, size(), devicePixelRatioF(), [this](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont font = AppTheme::body(16, QFont::Bold);
+        const QFontMetricsF fm(font);
+        QColor ink(Qt::white);
+        ink.setAlphaF(m_selected ? 1.0 : 0.6);
+        // Over the video, with the chat's shadow and contour: white video
+        // does not swallow the tabs.
+        const QPointF baseline((width() - fm.horizontalAdvance(text())) / 2,
+                               (height() - 6 + fm.ascent() - fm.descent()) / 2);
+        BadgePaint::shadowedText(p, baseline, text(), font, ink, ChatColors::shadowAlpha, ChatColors::shadowBlur,
+                                 ChatColors::contourAlpha);
+        if (m_selected) {
+            const QRectF line(width() / 2.0 - 12, height() - 4, 24, 3);
+            p.setPen(Qt::NoPen);
+            p.setBrush(TamvoPalette::brandGradient().over(line));
+            p.drawRoundedRect(line, 1.5, 1.5);
+        }
+    }));
 }
 
 // Tabs pill --------------------------------------------------------------------------

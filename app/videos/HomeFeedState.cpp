@@ -260,7 +260,8 @@ void HomeFeedState::append(QList<FeedItemRef> &list, const QList<QJsonObject> &r
     for (const QJsonObject &row : rows) {
         if (!VideoRecord::acceptable(row)) {
             // Skipped by the service from now on, as if it had been shown.
-            m_seen << Json::id(row.value(QStringLiteral("id")));
+            if (const QString id = Json::id(row.value(QStringLiteral("id"))); !id.isEmpty())
+                m_seen << id;
             continue;
         }
         auto item = std::make_shared<FeedItem>();

@@ -11,8 +11,8 @@ VideoRecord::VideoRecord(const QJsonObject &data, QObject *parent) : QObject(par
 
 bool VideoRecord::acceptable(const QJsonObject &row)
 {
-    const QString url = VideoRecord(row).url();
-    return url.isEmpty() || BuildInfo::isFetchable(QUrl(url));
+    const QJsonValue url = row.value(QStringLiteral("url"));
+    return !url.isString() || url.toString().isEmpty() || BuildInfo::isFetchable(QUrl(url.toString()));
 }
 
 QString VideoRecord::id() const
