@@ -260,7 +260,7 @@ private slots:
         f.nav->push(chat);
         QTRY_VERIFY(chat->conversation().has_value());
         QPlainTextEdit *field = chat->field();
-        TAMVO_TRY_VERIFY_SEEN(field);
+        TAMVO_VERIFY_SEEN(field);
         QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
         QCOMPARE(field->window()->focusWidget(), field);
         QTest::keyClicks(field, "Bom dia");

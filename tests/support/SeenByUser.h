@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QRect>
 #include <QScrollArea>
 #include <QString>
@@ -16,6 +17,10 @@ inline QString unseenWhy(const QWidget *w)
 {
     if (!w)
         return QStringLiteral("no widget");
+    // What is already queued (a layout pass, a child's show) runs before the
+    // next frame is drawn: the user never sees the state before it.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents();
     const QString name = QStringLiteral("'%1'").arg(w->objectName());
     if (!w->isVisible())
         return name + QStringLiteral(" is hidden");
