@@ -101,14 +101,34 @@ TextView::Laid TextView::layoutFor(qreal width) const
     return laid;
 }
 
+const TextView::Laid &TextView::keptLayout(qreal width) const
+{
+    const QString shown = displayText();
+    LaidFrom from{width, shown, formatsFor(shown), m_font, m_alignment & Qt::AlignHorizontal_Mask, m_maxLines, m_wrap,
+                  m_lineHeight};
+    Kept &k = m_kept;
+    if (k.laid.layout && k.from == from)
+        return k.laid;
+    k.from = std::move(from);
+    k.laid = layoutFor(width);
+    k.cut.clear();
+    if (k.laid.elided) {
+        // The rest of the text on one line, cut with an ellipsis.
+        QString rest = shown.mid(k.laid.layout->lineAt(k.laid.lines - 1).textStart());
+        rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        k.cut = QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, width);
+    }
+    return k.laid;
+}
+
 int TextView::visibleLines() const
 {
-    return layoutFor(width()).lines;
+    return keptLayout(width()).lines;
 }
 
 bool TextView::isElided() const
 {
-    return layoutFor(width()).elided;
+    return keptLayout(width()).elided;
 }
 
 QSize TextView::sizeHint() const
@@ -151,25 +171,19 @@ void TextView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(color());
     p.setFont(m_font);
-    const Laid laid = layoutFor(width());
+    const Laid &laid = keptLayout(width());
     qreal top = 0;
     if (m_alignment & Qt::AlignVCenter)
         top = (height() - laid.height) / 2;
     else if (m_alignment & Qt::AlignBottom)
         top = height() - laid.height;
     const QPointF origin(0, top);
-    const QString shown = displayText();
     for (int i = 0; i < laid.lines; ++i) {
         const QTextLine line = laid.layout->lineAt(i);
         const bool last = i == laid.lines - 1;
         if (last && laid.elided) {
-            // The rest of the text on one line, cut with an ellipsis.
-            QString rest = shown.mid(line.textStart());
-            rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            const QFontMetricsF fm(m_font);
-            const QString cut = fm.elidedText(rest, Qt::ElideRight, width());
             QRectF box(0, top + line.y(), width(), line.height());
-            p.drawText(box, int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, cut);
+            p.drawText(box, int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, m_kept.cut);
         } else {
             line.draw(&p, origin);
         }
@@ -185,7 +199,7 @@ GradientText::GradientText(const QString &text, const QFont &font, QWidget *pare
 QLinearGradient GradientText::gradient() const
 {
     // Spread over the text's own box, not the widget's.
-    const Laid laid = layoutFor(width());
+    const Laid &laid = keptLayout(width());
     qreal left = width(), right = 0;
     for (int i = 0; i < laid.lines; ++i) {
         const QTextLine line = laid.layout->lineAt(i);
@@ -210,7 +224,7 @@ void GradientText::paintEvent(QPaintEvent *)
         m.setRenderHint(QPainter::TextAntialiasing);
         m.setPen(Qt::black);
         m.setFont(textFont());
-        const Laid laid = layoutFor(width());
+        const Laid &laid = keptLayout(width());
         for (int i = 0; i < laid.lines; ++i)
             laid.layout->lineAt(i).draw(&m, QPointF(0, 0));
         m.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -52,6 +52,9 @@ protected:
     virtual QList<QTextLayout::FormatRange> formatsFor(const QString &) const { return {}; }
     virtual void paintOver(QPainter &, const Laid &, const QPointF &) {}
     Laid layoutFor(qreal width) const;
+    // The same, kept while nothing it is made of changes: text over video
+    // repaints with every frame, and shaping it costs more than drawing it.
+    const Laid &keptLayout(qreal width) const;
     void textChanged();
     void paintEvent(QPaintEvent *) override;
 
@@ -64,6 +67,24 @@ private:
     int m_maxLines = 0;
     bool m_wrap = true;
     qreal m_lineHeight = 1.0;
+    // All that a layout is made of.
+    struct LaidFrom {
+        qreal width = -1;
+        QString shown;
+        QList<QTextLayout::FormatRange> formats;
+        QFont font;
+        Qt::Alignment alignment;
+        int maxLines = 0;
+        bool wrap = true;
+        qreal lineHeight = 1.0;
+        bool operator==(const LaidFrom &) const = default;
+    };
+    struct Kept {
+        LaidFrom from;
+        Laid laid;
+        QString cut; // the elided last line, when the text is cut
+    };
+    mutable Kept m_kept;
 };
 
 // Text painted with the palette's text gradient, stretched over the text's

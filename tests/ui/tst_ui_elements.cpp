@@ -453,6 +453,47 @@ private slots:
         QCOMPARE(inner->geometry().center().x(), 450 - 1);
     }
 
+    // A text keeps its layout between paints; every change it is made of
+    // still shows at the next paint, as a new text with the same settings
+    // draws it, and the cut follows the width.
+    void textFollowsEveryChangeOnceDrawn()
+    {
+        const QString words = QStringLiteral("Uma frase longa que não cabe numa linha estreita");
+        auto configure = [&](TextView &v, int step) {
+            v.setMaxLines(1);
+            v.resize(140, 30);
+            if (step >= 1)
+                v.setText(QStringLiteral("Outra ") + words);
+            if (step >= 2)
+                v.resize(400, 30);
+            if (step >= 3)
+                v.setAlignment(Qt::AlignRight);
+            if (step >= 4)
+                v.setTextFont(AppTheme::body(18, QFont::Bold));
+            if (step >= 5)
+                v.setMaxLines(0);
+            if (step >= 6)
+                v.resize(90, 120);
+        };
+        TextView kept(words);
+        configure(kept, 0);
+        QVERIFY(kept.isElided());
+        QImage before = kept.grab().toImage();
+        for (int step = 1; step <= 6; ++step) {
+            configure(kept, step);
+            TextView fresh(words);
+            configure(fresh, step);
+            fresh.setText(kept.text());
+            const QImage now = kept.grab().toImage();
+            QVERIFY2(now != before, qPrintable(QStringLiteral("step %1 did not change the text").arg(step)));
+            QVERIFY2(now == fresh.grab().toImage(), qPrintable(QStringLiteral("step %1 drew an old layout").arg(step)));
+            QCOMPARE(kept.isElided(), fresh.isElided());
+            QCOMPARE(kept.visibleLines(), fresh.visibleLines());
+            before = now;
+        }
+        QVERIFY(kept.visibleLines() > 1);
+    }
+
     void logoTintsTheWordMarkOnLight()
     {
         // Whether the word-mark band holds a pixel of exactly this colour.
