@@ -24,6 +24,7 @@ void TextView::setText(const QString &text)
 
 void TextView::textChanged()
 {
+    m_shown.layout.reset();
     updateGeometry();
     update();
 }
@@ -44,6 +45,7 @@ void TextView::setRole(ColorRole role, const QColor &custom)
 void TextView::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
+    m_shown.layout.reset();
     update();
 }
 
@@ -101,14 +103,25 @@ TextView::Laid TextView::layoutFor(qreal width) const
     return laid;
 }
 
+const TextView::Laid &TextView::shownLayout() const
+{
+    const QString shown = displayText();
+    if (!m_shown.layout || m_shownWidth != width() || m_shownText != shown) {
+        m_shown = layoutFor(width());
+        m_shownWidth = width();
+        m_shownText = shown;
+    }
+    return m_shown;
+}
+
 int TextView::visibleLines() const
 {
-    return layoutFor(width()).lines;
+    return shownLayout().lines;
 }
 
 bool TextView::isElided() const
 {
-    return layoutFor(width()).elided;
+    return shownLayout().elided;
 }
 
 QSize TextView::sizeHint() const
@@ -151,7 +164,7 @@ void TextView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(color());
     p.setFont(m_font);
-    const Laid laid = layoutFor(width());
+    const Laid &laid = shownLayout();
     qreal top = 0;
     if (m_alignment & Qt::AlignVCenter)
         top = (height() - laid.height) / 2;
@@ -185,7 +198,7 @@ GradientText::GradientText(const QString &text, const QFont &font, QWidget *pare
 QLinearGradient GradientText::gradient() const
 {
     // Spread over the text's own box, not the widget's.
-    const Laid laid = layoutFor(width());
+    const Laid &laid = shownLayout();
     qreal left = width(), right = 0;
     for (int i = 0; i < laid.lines; ++i) {
         const QTextLine line = laid.layout->lineAt(i);
@@ -210,7 +223,7 @@ void GradientText::paintEvent(QPaintEvent *)
         m.setRenderHint(QPainter::TextAntialiasing);
         m.setPen(Qt::black);
         m.setFont(textFont());
-        const Laid laid = layoutFor(width());
+        const Laid &laid = shownLayout();
         for (int i = 0; i < laid.lines; ++i)
             laid.layout->lineAt(i).draw(&m, QPointF(0, 0));
         m.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -52,6 +52,9 @@ protected:
     virtual QList<QTextLayout::FormatRange> formatsFor(const QString &) const { return {}; }
     virtual void paintOver(QPainter &, const Laid &, const QPointF &) {}
     Laid layoutFor(qreal width) const;
+    // The layout at the widget's own width, kept until the text or its look
+    // changes: text over video repaints with every frame.
+    const Laid &shownLayout() const;
     void textChanged();
     void paintEvent(QPaintEvent *) override;
 
@@ -64,6 +67,9 @@ private:
     int m_maxLines = 0;
     bool m_wrap = true;
     qreal m_lineHeight = 1.0;
+    mutable Laid m_shown;
+    mutable int m_shownWidth = -1;
+    mutable QString m_shownText;
 };
 
 // Text painted with the palette's text gradient, stretched over the text's
