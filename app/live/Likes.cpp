@@ -256,6 +256,9 @@ LikesCount::LikesCount(qint64 likes, qreal size, QWidget *parent) : QWidget(pare
 
 void LikesCount::setLikes(qint64 likes)
 {
+    // The room hands its count over on every redraw: only a change lays out.
+    if (likes == m_likes)
+        return;
     m_likes = likes;
     updateGeometry();
     update();

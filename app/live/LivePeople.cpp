@@ -571,6 +571,9 @@ ViewersPill::ViewersPill(qint64 viewers, std::function<void()> onTap, QWidget *p
 
 void ViewersPill::setViewers(qint64 viewers)
 {
+    // The room hands its count over on every redraw: only a change lays out.
+    if (viewers == m_viewers)
+        return;
     m_viewers = viewers;
     updateGeometry();
     update();
