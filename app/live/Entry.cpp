@@ -216,8 +216,6 @@ void EntryBanner::paintEntry(QPainter &p, const QWidget *place, const QJsonObjec
 void EntryBanner::paintShine(QPainter &p, const QSizeF &size, qreal shine)
 {
     const QRectF box(QPointF(0, 0), size);
-    QPainterPath pill;
-    pill.addRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2, box.height() / 2);
     // The band's centre runs from -1.5 to 1.5 across the banner (-1..1).
     const qreal centre = 3 * shine - 1.5;
     const auto toX = [&](qreal u) { return box.left() + (u + 1) / 2 * box.width(); };
@@ -225,10 +223,17 @@ void EntryBanner::paintShine(QPainter &p, const QSizeF &size, qreal shine)
     band.setColorAt(0, QColor(255, 255, 255, 0));
     band.setColorAt(0.5, QColor(255, 255, 255, 115));
     band.setColorAt(1, QColor(255, 255, 255, 0));
+    // Clear beyond the band: only the band's stretch of the pill is filled.
+    const QRectF lit = QRectF(QPointF(std::floor(toX(centre - 0.4)), box.top()),
+                              QPointF(std::ceil(toX(centre + 0.4)), box.bottom())) & box;
+    if (lit.isEmpty())
+        return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(pill);
-    p.fillRect(box, band);
+    p.setClipRect(lit, Qt::IntersectClip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(band);
+    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2, box.height() / 2);
     p.restore();
 }
 

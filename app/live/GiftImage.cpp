@@ -242,6 +242,7 @@ void GiftPlusBadge::setPlus(const GiftPlus &plus)
     if (m_shownSeq == plus.seq)
         return;
     m_shownSeq = plus.seq;
+    m_pill.clear();
     updateGeometry();
     m_anim->stop();
     m_anim->start();
@@ -280,16 +281,30 @@ void GiftPlusBadge::paintEvent(QPaintEvent *)
     const QString text = GiftValue::textOf(m_plus.coins, true);
     const QSizeF pill(fm.horizontalAdvance(text) + 16 + 4 + 20, 26);
     const QPointF centre(width() / 2.0, height() - 13 - riseAt(t));
-    p.translate(centre);
-    p.scale(scaleAt(t), scaleAt(t));
-    const QRectF box(-pill.width() / 2, -pill.height() / 2, pill.width(), pill.height());
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, int(255 * 0.62)));
-    p.drawRoundedRect(box, 13, 13);
-    BadgePaint::icon(p, QRectF(box.left() + 10, box.top() + 5, 16, 16), LiveIcons::coin, LiveColors::gold);
-    p.setFont(f);
-    p.setPen(LiveColors::gold);
-    p.drawText(QPointF(box.left() + 30, (fm.capHeight()) / 2), text);
+    const auto draw = [&](QPainter &on, const QRectF &box) {
+        on.setPen(Qt::NoPen);
+        on.setBrush(QColor(0, 0, 0, int(255 * 0.62)));
+        on.drawRoundedRect(box, 13, 13);
+        BadgePaint::icon(on, QRectF(box.left() + 10, box.top() + 5, 16, 16), LiveIcons::coin, LiveColors::gold);
+        on.setFont(f);
+        on.setPen(LiveColors::gold);
+        on.drawText(QPointF(box.left() + 30, box.center().y() + fm.capHeight() / 2), text);
+    };
+    const qreal scale = scaleAt(t);
+    if (scale != 1.0) {
+        p.translate(centre);
+        p.scale(scale, scale);
+        draw(p, QRectF(-pill.width() / 2, -pill.height() / 2, pill.width(), pill.height()));
+        return;
+    }
+    // Risen to full size it only moves: over video it repaints with every
+    // frame, so the pill is drawn once.
+    const QSize whole = pill.toSize() + QSize(2, 2);
+    const QPointF at(std::round(centre.x() - whole.width() / 2.0), std::round(centre.y() - whole.height() / 2.0));
+    p.drawPixmap(at, m_pill.picture(whole, devicePixelRatioF(), [&](QPainter &on) {
+        on.setRenderHint(QPainter::Antialiasing);
+        draw(on, QRectF(QPointF(1, 1), pill));
+    }));
 }
 
 GiftBanner::GiftBanner(const QString &streamerId, const QString &streamerName, QWidget *parent)
@@ -310,7 +325,14 @@ GiftBanner::GiftBanner(const QString &streamerId, const QString &streamerName, Q
     m_pop->setEndValue(1.0);
     for (QVariantAnimation *a : {m_swap, m_image, m_pop})
         connect(a, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(GiftPictures::instance(), &GiftPictures::changed, this, qOverload<>(&QWidget::update));
+    connect(GiftPictures::instance(), &GiftPictures::changed, this, [this] {
+        m_memo.clear();
+        update();
+    });
+    connect(I18n::instance(), &I18n::changed, this, [this] {
+        m_memo.clear();
+        update();
+    });
 }
 
 QSize GiftBanner::sizeHint() const { return {300, 44}; }
@@ -338,6 +360,8 @@ void GiftBanner::setLine(const std::optional<LiveEvent> &line, int combo)
     }
     m_line = line;
     m_combo = std::max(1, combo);
+    if (!sameLine || m_combo != oldCombo)
+        m_memo.clear();
     if (!sameLine && line) {
         m_image->stop();
         m_image->start();
@@ -416,9 +440,17 @@ void GiftBanner::paintEvent(QPaintEvent *)
         return;
     p.setOpacity(swapping ? s : 1);
     p.translate(-0.35 * width() * (1 - s), 0);
-    const qreal imageScale = m_image->state() == QAbstractAnimation::Running ? m_image->currentValue().toReal() : 1;
-    const qreal comboScale = m_pop->state() == QAbstractAnimation::Running ? m_pop->currentValue().toReal() : 1;
-    paintBanner(p, imageScale, comboScale);
+    const bool imageMoves = m_image->state() == QAbstractAnimation::Running;
+    const bool comboMoves = m_pop->state() == QAbstractAnimation::Running;
+    if (!swapping && !imageMoves && !comboMoves) {
+        // At rest over video it repaints with every frame: drawn once.
+        m_memo.paint(p, size(), devicePixelRatioF(), [this](QPainter &on) {
+            on.setRenderHint(QPainter::Antialiasing);
+            paintBanner(on, 1, 1);
+        });
+        return;
+    }
+    paintBanner(p, imageMoves ? m_image->currentValue().toReal() : 1, comboMoves ? m_pop->currentValue().toReal() : 1);
 }
 
 } // namespace tamvo::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/LiveEvent.h"
+#include "ui/PaintCache.h"
 
 #include <QBrush>
 #include <QJsonObject>
@@ -104,6 +105,7 @@ private:
     GiftPlus m_plus;
     std::optional<int> m_shownSeq;
     QVariantAnimation *m_anim;
+    PaintMemo m_pill; // the value's pill at full size
 };
 
 // The banner of the received gift on show.
@@ -128,6 +130,7 @@ private:
     std::optional<LiveEvent> m_line;
     int m_combo = 1;
     QPixmap m_outgoing;
+    PaintMemo m_memo; // the banner at rest
     QVariantAnimation *m_swap;
     QVariantAnimation *m_image;
     QVariantAnimation *m_pop;

@@ -1,6 +1,7 @@
 #include "live/Likes.h"
 
 #include "core/Format.h"
+#include "core/I18n.h"
 #include "core/Timers.h"
 #include "live/GiftImage.h"
 #include "live/Level.h"
@@ -249,19 +250,29 @@ void LikeLayer::paintEvent(QPaintEvent *)
     }
 }
 
-LikesCount::LikesCount(qint64 likes, qreal size, QWidget *parent) : QWidget(parent), m_likes(likes), m_size(size)
+LikesCount::LikesCount(qint64 likes, qreal size, QWidget *parent)
+    : QWidget(parent), m_likes(likes), m_size(size), m_text(Format::compact(double(likes)))
 {
     setObjectName(QStringLiteral("likesCount"));
+    connect(I18n::instance(), &I18n::changed, this, [this] {
+        m_text = Format::compact(double(m_likes));
+        updateGeometry();
+        update();
+    });
 }
 
 void LikesCount::setLikes(qint64 likes)
 {
+    // The room hands its count over on every redraw: only a change lays out.
+    if (likes == m_likes)
+        return;
     m_likes = likes;
+    m_text = Format::compact(double(likes));
     updateGeometry();
     update();
 }
 
-QString LikesCount::text() const { return Format::compact(double(m_likes)); }
+QString LikesCount::text() const { return m_text; }
 
 QSize LikesCount::sizeHint() const
 {

@@ -124,6 +124,7 @@ protected:
 private:
     qint64 m_likes;
     qreal m_size;
+    QString m_text; // the count as shown, formatted once per change
 };
 
 } // namespace tamvo::app

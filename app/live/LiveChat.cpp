@@ -230,6 +230,8 @@ void LiveChatList::drawRow(Row &row, const LiveEvent &e)
         x += kChatAvatar + kChatAvatarGap;
     }
     row.flow.paint(p, QPointF(x, y));
+    // A little past the text, for its shadow and the highlight's padding.
+    row.inked = std::min(lineWidth(), int(std::ceil(x + row.flow.usedWidth() + kHighlightPadX + 4)));
 }
 
 void LiveChatList::setEvents(const QList<LiveEvent> &events)
@@ -339,7 +341,7 @@ void LiveChatList::changed()
     update();
 }
 
-void LiveChatList::paintEvent(QPaintEvent *)
+void LiveChatList::paintEvent(QPaintEvent *event)
 {
     if (m_events.isEmpty())
         return;
@@ -352,7 +354,10 @@ void LiveChatList::paintEvent(QPaintEvent *)
         m_composed.fill(Qt::transparent);
         compose(m_composed);
     }
-    QPainter(this).drawImage(0, 0, m_composed);
+    // Only where lines are: the rest of the list is clear.
+    QPainter p(this);
+    for (const QRect &part : m_inked & event->region())
+        p.drawImage(part.topLeft(), m_composed, QRectF(QPointF(part.topLeft()) * dpr, QSizeF(part.size()) * dpr));
 }
 
 void LiveChatList::compose(QImage &target)
@@ -370,6 +375,7 @@ void LiveChatList::compose(QImage &target)
     m_buffer.fill(Qt::transparent);
     QPainter out(&target);
     QPainter faded(&m_buffer);
+    m_inked = QRegion();
     int images = 0;
     int bottom = height() + m_scroll;
     for (int i = int(m_events.size()) - 1; i >= 0 && bottom > 0; --i) {
@@ -381,6 +387,7 @@ void LiveChatList::compose(QImage &target)
         if (row.image.isNull())
             drawRow(row, m_events.at(i));
         row.shownAt = m_paints;
+        m_inked |= QRect(0, top, row.inked, row.height) & rect();
         if (top < fadeHeight)
             faded.drawImage(QPointF(0, top), row.image);
         if (bottom + row.height > fadeHeight)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -90,6 +91,7 @@ private:
         bool highlight = false;
         bool avatar = false;
         QImage image;        // the drawn line, made when first shown
+        int inked = 0;       // how far from the left the line is drawn
         quint64 shownAt = 0; // the paint that last showed it
     };
     Row &rowOf(int index);
@@ -110,6 +112,7 @@ private:
     int m_scroll = 0;
     QImage m_buffer;
     QImage m_composed; // the list as shown; null when it must be put together
+    QRegion m_inked;   // where the lines in it are drawn
     quint64 m_paints = 0;
     QTimer *m_longPress;
     std::optional<int> m_pressed;

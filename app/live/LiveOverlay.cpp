@@ -140,8 +140,12 @@ void LiveIconButton::paintEvent(QPaintEvent *)
         p.setBrush(QColor(255, 255, 255, 24));
         p.drawEllipse(QRectF(rect()));
     }
-    const QRectF box((width() - m_icon) / 2.0, (height() - m_icon) / 2.0, m_icon, m_icon);
-    BadgePaint::icon(p, box, m_glyph, m_color);
+    // Over video this repaints with every frame: the glyph is drawn once.
+    const QString key = QStringLiteral("liveIcon|%1|%2|%3").arg(int(m_glyph)).arg(m_color.rgba()).arg(m_icon);
+    p.drawPixmap(0, 0, PaintCache::cached(key, size(), devicePixelRatioF(), [this](QPainter &on) {
+        on.setRenderHint(QPainter::Antialiasing);
+        BadgePaint::icon(on, QRectF((width() - m_icon) / 2.0, (height() - m_icon) / 2.0, m_icon, m_icon), m_glyph, m_color);
+    }));
 }
 
 void LiveRoundButton::setLook(char16_t glyph, const QString &label, std::optional<TamvoGradient> gradient)

@@ -562,21 +562,30 @@ void TopGifters::mouseReleaseEvent(QMouseEvent *event)
 }
 
 ViewersPill::ViewersPill(qint64 viewers, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_viewers(viewers), m_onTap(std::move(onTap))
+    : QWidget(parent), m_viewers(viewers), m_text(Format::compact(double(viewers))), m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("viewersPill"));
+    connect(I18n::instance(), &I18n::changed, this, [this] {
+        m_text = Format::compact(double(m_viewers));
+        updateGeometry();
+        update();
+    });
     setCursor(Qt::PointingHandCursor);
     setToolTip(t(QStringLiteral("Assistindo agora")));
 }
 
 void ViewersPill::setViewers(qint64 viewers)
 {
+    // The room hands its count over on every redraw: only a change lays out.
+    if (viewers == m_viewers)
+        return;
     m_viewers = viewers;
+    m_text = Format::compact(double(viewers));
     updateGeometry();
     update();
 }
 
-QString ViewersPill::text() const { return Format::compact(double(m_viewers)); }
+QString ViewersPill::text() const { return m_text; }
 
 QSize ViewersPill::sizeHint() const { return headerPillSize(text(), AppTheme::body(12.5, QFont::ExtraBold), 15); }
 

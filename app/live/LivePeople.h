@@ -139,6 +139,7 @@ protected:
 
 private:
     qint64 m_viewers;
+    QString m_text; // the count as shown, formatted once per change
     std::function<void()> m_onTap;
 };
 

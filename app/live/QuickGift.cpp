@@ -71,6 +71,10 @@ QuickGiftButton::QuickGiftButton(const QString &toId, const QString &liveId, std
             GiftCombo::current()->set(std::nullopt);
     });
     connect(GiftCombo::current(), &GiftComboValue::changed, this, &QuickGiftButton::changed);
+    connect(GiftPictures::instance(), &GiftPictures::changed, this, [this] {
+        m_idle.clear();
+        update();
+    });
 
     QPointer<QuickGiftButton> self(this);
     GiftCatalog::load(this, [self](const ApiResult &r) {
@@ -85,6 +89,7 @@ QuickGiftButton::QuickGiftButton(const QString &toId, const QString &liveId, std
         std::stable_sort(gifts.begin(), gifts.end(),
                          [](const QJsonObject &a, const QJsonObject &b) { return quickCoinsOf(a) < quickCoinsOf(b); });
         self->m_default = gifts.first();
+        self->m_idle.clear();
         if (!self->combo())
             self->setToolTip(t(QStringLiteral("Enviar {0} com um toque"), {GiftCatalog::nameOf(self->m_default)}));
         self->updateGeometry();
@@ -219,6 +224,14 @@ void QuickGiftButton::paintEvent(QPaintEvent *)
     if (combo() && m_countLayer && m_countLayer->isVisible())
         return;
     QPainter p(this);
+    if (!combo()) {
+        // At rest over video it repaints with every frame: drawn once.
+        m_idle.paint(p, size(), devicePixelRatioF(), [this](QPainter &on) {
+            on.setRenderHint(QPainter::Antialiasing);
+            paintFace(on);
+        });
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     paintFace(p);
     paintCount(p);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PaintCache.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -57,6 +59,7 @@ private:
     QString m_liveId;
     std::function<void()> m_onBuyCoins;
     std::optional<QJsonObject> m_default;
+    PaintMemo m_idle; // the face with no combo running
     bool m_asking = false;
     QVariantAnimation *m_ring;
     QVariantAnimation *m_bump;

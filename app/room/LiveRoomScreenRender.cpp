@@ -97,11 +97,12 @@ void LiveRoomScreen::render()
         LiveFocus::forgetRoute(s.level, m_room);
     m_preview->setVisible(!s.entered);
     m_roomView->setVisible(s.entered);
+    // Each part repaints itself where it changed: a repaint of the whole
+    // screen here would redraw the video and every layer for each like.
     if (!s.entered)
         renderPreview();
     else
         renderRoom();
-    update();
 }
 
 void LiveRoomScreen::renderPreview()
