@@ -102,6 +102,19 @@ Navigator *roomWindow()
     return g_nav;
 }
 
+// A bare reference, measured once `shown` holds and kept for the screen
+// measured beside it.
+void measureReference(benchmark::State &state, const char *key, const std::function<bool()> &shown, const char *missing)
+{
+    if (!spin(shown, 20000, 20)) {
+        state.SkipWithError(missing);
+        return;
+    }
+    const Cost c = measureNow();
+    g_refs[key] = c;
+    report(state, c, "");
+}
+
 void BM_RoomBareVideo(benchmark::State &state)
 {
     roomWindow();
@@ -111,13 +124,7 @@ void BM_RoomBareVideo(benchmark::State &state)
         viewer->watch(QStringLiteral("101"), false, true, [&](const ApiResult &) { answered = true; });
         tamvo::media::VideoView *view = bareWindow(kWindow);
         view->setRenderer(viewer->renderer());
-        if (!spin([&] { return answered && viewer->renderer()->framesShown() > 0; }, 20000, 20)) {
-            state.SkipWithError("no video");
-        } else {
-            const Cost c = measureNow();
-            g_refs["room"] = c;
-            report(state, c, "");
-        }
+        measureReference(state, "room", [&] { return answered && viewer->renderer()->framesShown() > 0; }, "no video");
         delete view;
         viewer->dispose();
         viewer->deleteLater();
@@ -177,13 +184,10 @@ void BM_HomeBareVideo(benchmark::State &state)
             if (ready)
                 player->play();
         });
-        if (url.isEmpty() || !spin([&] { return ready && renderer->framesShown() > 0; }, 20000, 20)) {
+        if (url.isEmpty())
             state.SkipWithError("the clip did not play");
-        } else {
-            const Cost c = measureNow();
-            g_refs["home"] = c;
-            report(state, c, "");
-        }
+        else
+            measureReference(state, "home", [&] { return ready && renderer->framesShown() > 0; }, "the clip did not play");
         delete view;
         player->release();
         delete player;
