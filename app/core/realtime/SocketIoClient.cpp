@@ -126,6 +126,20 @@ void SocketIoClient::openSocket()
     watchSize(socket);
 }
 
+namespace {
+
+// The frame's size in UTF-8 as it came, without encoding it again (a pair of
+// surrogates is one four-byte character).
+qint64 utf8Size(QStringView text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    return bytes;
+}
+
+} // namespace
+
 void SocketIoClient::watchSize(QWebSocket *socket)
 {
     // Qt's own size limit ends the link from inside its reader, and over TLS
@@ -147,7 +161,7 @@ void SocketIoClient::watchSize(QWebSocket *socket)
     });
     connect(socket, &QWebSocket::textFrameReceived, this, [this, socket](const QString &frame, bool last) {
         // The cap is in bytes as they came, not in characters.
-        if (socket == m_socket && messageTooLarge(frame.toUtf8().size(), last))
+        if (socket == m_socket && messageTooLarge(utf8Size(frame), last))
             onTransportLost(QStringLiteral("transport error"));
     });
     connect(socket, &QWebSocket::binaryFrameReceived, this, [this, socket](const QByteArray &frame, bool last) {
