@@ -63,11 +63,27 @@ double memoryAt(const char *step)
     return rss;
 }
 
+// The process's resident memory no other process maps (MB): under Xvfb the
+// X server renders GLX with the same software driver, and the pages of its
+// code both hold count in each one's resident memory.
+double privateMB()
+{
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    double kb = 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+            kb += line.mid(14).trimmed().split(' ').value(0).toDouble();
+    return kb / 1024.0;
+}
+
 // Resident KB by mapping (a file's path, or [heap], [anon] and the like):
-// all of it, and the part written to (a library's clean pages are its file's,
-// which the kernel takes back under pressure; its dirty ones stay).
+// all of it, the part written to (a library's clean pages are its file's,
+// which the kernel takes back under pressure; its dirty ones stay), and the
+// part other processes map too.
 struct Resident {
-    double kb = 0, dirtyKb = 0;
+    double kb = 0, dirtyKb = 0, sharedKb = 0;
 };
 
 std::map<QString, Resident> residentByMapping()
@@ -83,6 +99,10 @@ std::map<QString, Resident> residentByMapping()
             out[mapping].kb += kbOf(line);
         } else if (line.startsWith("Private_Dirty:") || line.startsWith("Shared_Dirty:")) {
             out[mapping].dirtyKb += kbOf(line);
+            if (line.startsWith("Shared"))
+                out[mapping].sharedKb += kbOf(line);
+        } else if (line.startsWith("Shared_Clean:")) {
+            out[mapping].sharedKb += kbOf(line);
         } else if (!line.isEmpty() && !std::isupper(static_cast<unsigned char>(line[0]))) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             mapping = fields.size() > 5 ? QString::fromUtf8(fields.mid(5).join(' ')) : QStringLiteral("[anon]");
@@ -95,7 +115,7 @@ std::map<QString, Resident> residentByMapping()
 void logGrowth(const std::map<QString, Resident> &before, const std::map<QString, Resident> &after)
 {
     struct Grown {
-        double kb, dirtyKb;
+        double kb, dirtyKb, sharedKb;
         QString name;
         bool operator<(const Grown &o) const { return kb < o.kb; }
     };
@@ -103,12 +123,13 @@ void logGrowth(const std::map<QString, Resident> &before, const std::map<QString
     for (const auto &[name, r] : after) {
         const auto it = before.find(name);
         const Resident was = it == before.end() ? Resident{} : it->second;
-        grown.push_back({r.kb - was.kb, r.dirtyKb - was.dirtyKb, name});
+        grown.push_back({r.kb - was.kb, r.dirtyKb - was.dirtyKb, r.sharedKb - was.sharedKb, name});
     }
     std::sort(grown.rbegin(), grown.rend());
     for (size_t i = 0; i < grown.size() && i < 12; ++i)
-        std::fprintf(stderr, "studio_memory_bench:   %+.1f MB (written %+.1f MB) %s\n", grown[i].kb / 1024.0,
-                     grown[i].dirtyKb / 1024.0, qPrintable(grown[i].name));
+        std::fprintf(stderr, "studio_memory_bench:   %+.1f MB (written %+.1f MB, shared %+.1f MB) %s\n",
+                     grown[i].kb / 1024.0, grown[i].dirtyKb / 1024.0, grown[i].sharedKb / 1024.0,
+                     qPrintable(grown[i].name));
 }
 
 // The names of the process's threads, by how many carry each.
@@ -162,6 +183,7 @@ void BM_HomeAroundStudio(benchmark::State &state)
     for (auto _ : state) {
         runFor(3000);
         const double before = memoryAt("home before");
+        const double privateBefore = privateMB();
         const auto mappingsBefore = residentByMapping();
         const auto threadsBefore = threadNames();
         LiveStudio::open(current());
@@ -211,6 +233,7 @@ void BM_HomeAroundStudio(benchmark::State &state)
         }
         runFor(5000);
         const double after = memoryAt("home after");
+        const double privateAfter = privateMB();
         logGrowth(mappingsBefore, residentByMapping());
         logNewThreads(threadsBefore, threadNames());
         // What the allocator could still give back (freed late); the rest of
@@ -222,6 +245,9 @@ void BM_HomeAroundStudio(benchmark::State &state)
         state.counters["rss_looks_reset_MB"] = reset;
         state.counters["rss_home_after_MB"] = after;
         state.counters["growth_MB"] = after - before;
+        state.counters["private_home_before_MB"] = privateBefore;
+        state.counters["private_home_after_MB"] = privateAfter;
+        state.counters["growth_private_MB"] = privateAfter - privateBefore;
         state.counters["load"] = loadAverage();
     }
 }

@@ -2,7 +2,11 @@
 
 #include <EGL/eglext.h>
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -21,15 +25,59 @@ thread_local FxGlContext *t_current = nullptr;
 std::atomic<uint64_t> g_textureSerial{0};
 
 // One display per process while it has contexts: terminated with the last
-// one, so the driver (and the compiler it loaded, tens of MB) goes until the
-// next renderer. Under g_displayLock.
+// one, so the driver goes until the next renderer. Under g_displayLock.
 std::mutex g_displayLock; // taken before g_contextsLock
 EGLDisplay g_display = EGL_NO_DISPLAY;
 QString g_displayFailure; // a display that failed once is not tried again
+// The files the driver mapped as a display came up. Some stay mapped after
+// it goes: Mesa's software driver links LLVM, which is never unloaded, and
+// whose code (tens of MB) stays resident once run.
+std::set<std::string> g_driverFiles;
+
+// Each mapping of a file: its range and path.
+void forEachFileMapping(const std::function<void(uintptr_t, uintptr_t, const std::string &)> &take)
+{
+    FILE *maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        int pathAt = 0;
+        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2 || line[pathAt] != '/')
+            continue;
+        std::string path(line + pathAt);
+        while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
+            path.pop_back();
+        take(uintptr_t(start), uintptr_t(end), path);
+    }
+    std::fclose(maps);
+}
+
+std::set<std::string> mappedFiles()
+{
+    std::set<std::string> files;
+    forEachFileMapping([&](uintptr_t, uintptr_t, const std::string &path) { files.insert(path); });
+    return files;
+}
+
+// The resident pages of the driver's files left mapped go back to the
+// system: they are read again from their files when the next renderer runs
+// them. Only the kernel's reclaim is asked for, so no content changes.
+void pageOutDriverFiles()
+{
+#ifdef MADV_PAGEOUT
+    forEachFileMapping([](uintptr_t start, uintptr_t end, const std::string &path) {
+        if (g_driverFiles.count(path))
+            madvise(reinterpret_cast<void *>(start), end - start, MADV_PAGEOUT);
+    });
+#endif
+}
 
 EGLDisplay sharedDisplay(QString *error)
 {
     if (g_display == EGL_NO_DISPLAY && g_displayFailure.isEmpty()) {
+        const std::set<std::string> before = mappedFiles();
         const char *exts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         const std::string list = exts ? exts : "";
         auto getPlatformDisplay
@@ -45,6 +93,9 @@ EGLDisplay sharedDisplay(QString *error)
             if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr))
                 g_display = d;
         }
+        for (const std::string &path : mappedFiles())
+            if (!before.count(path))
+                g_driverFiles.insert(path);
         if (g_display == EGL_NO_DISPLAY)
             g_displayFailure = QStringLiteral("no EGL display");
         else if (!eglBindAPI(EGL_OPENGL_ES_API)) {
@@ -127,6 +178,7 @@ FxGlContext::~FxGlContext()
         eglTerminate(g_display);
         eglReleaseThread();
         g_display = EGL_NO_DISPLAY;
+        pageOutDriverFiles();
     }
 }
 
@@ -145,6 +197,12 @@ void FxGlContext::release()
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (t_current == this)
         t_current = nullptr;
+}
+
+std::set<std::string> FxGlContext::driverFiles()
+{
+    std::lock_guard<std::mutex> displayLock(g_displayLock);
+    return g_driverFiles;
 }
 
 FxGlContext *FxGlContext::current()

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +35,9 @@ public:
     // A texture is gone: its framebuffers in every context go too, each
     // when its context is next current.
     static void forget(uint64_t serial);
+    // The files the driver mapped as a display came up. Those that stay
+    // mapped after the last context goes have their pages given back then.
+    static std::set<std::string> driverFiles();
 
 private:
     FxGlContext(EGLDisplay display, EGLContext context) : m_display(display), m_context(context) {}

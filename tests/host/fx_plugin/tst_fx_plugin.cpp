@@ -7,13 +7,16 @@
 #include "plugin/FxSpriteStore.h"
 #include "plugin/FxState.h"
 #include "plugin/TamvoFxPlugin.h"
+#include "FxGl.h"
 
 #include "engine/media/MediaEngine.h"
 #include "engine/media/MediaStream.h"
 #include "engine/media/MediaTrack.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
@@ -23,6 +26,26 @@
 using namespace tamvo;
 
 namespace {
+
+// The clean pages of `files` only this process holds in memory (kB): what
+// paging them out gives back.
+qint64 privateCleanKb(const std::set<std::string> &files)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression mapping(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ \\S+ \\S+ \\S+ \\S+\\s*(.*)$"));
+    qint64 kb = 0;
+    bool counted = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const auto head = mapping.match(QString::fromUtf8(line));
+        if (head.hasMatch())
+            counted = files.count(head.captured(1).trimmed().toStdString()) > 0;
+        else if (counted && line.startsWith("Private_Clean:"))
+            kb += line.mid(14).trimmed().split(' ').value(0).toLongLong();
+    }
+    return kb;
+}
 
 // Counts the frames it sees and whether it was closed.
 struct CountingProcessor : FxTrackProcessor {
@@ -355,6 +378,12 @@ private slots:
 
         QVERIFY(call("set", QVariantMap{}).isSuccess());
         QTRY_VERIFY_WITH_TIMEOUT(!rendered->holdsRenderer(), wait);
+        // The driver's files left mapped (its compiler) hold no pages of
+        // this process's own once the last context is gone: tens of MB
+        // stayed before.
+        const std::set<std::string> driver = FxGlContext::driverFiles();
+        QVERIFY(!driver.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(privateCleanKb(driver) < 1024, wait);
         QVERIFY(call("detach", QVariantMap{{"trackId", track->id()}}).isSuccess());
         track->stop();
     }
