@@ -380,10 +380,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rendered->holdsRenderer(), wait);
         // The driver's files left mapped (its compiler) hold no pages of
         // this process's own once the last context is gone: tens of MB
-        // stayed before.
+        // stayed before. A page another process maps too (a test beside
+        // this one) stays, and is this process's alone once that one ends:
+        // a context made and gone then takes it.
         const std::set<std::string> driver = FxGlContext::driverFiles();
         QVERIFY(!driver.empty());
-        QTRY_VERIFY_WITH_TIMEOUT(privateCleanKb(driver) < 1024, wait);
+        const auto driverPagesGone = [&] {
+            if (privateCleanKb(driver) < 1024)
+                return true;
+            FxGlContext::create();
+            return privateCleanKb(driver) < 1024;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(driverPagesGone(), wait);
         QVERIFY(call("detach", QVariantMap{{"trackId", track->id()}}).isSuccess());
         track->stop();
     }
