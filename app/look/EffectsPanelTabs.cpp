@@ -7,6 +7,7 @@
 #include "look/LiveEffects.h"
 #include "look/LiveFxLook.h"
 #include "look/StickerArt.h"
+#include "ui/PaintCache.h"
 #include "ui/Theme.h"
 
 #include <QFrame>
@@ -66,13 +67,21 @@ void blockedSign(QPainter &p, const QRectF &c)
                QPointF(r.right() - r.width() * 0.15, r.top() + r.height() * 0.15));
 }
 
+// A colour emoji is decoded and scaled each time it is drawn, and the tiles
+// repaint with the video under the panel: each face is drawn once and kept.
 void emojiFace(QPainter &p, const QRectF &c, const QString &emoji, double scale = 0.5)
 {
-    QFont f;
-    f.setPixelSize(int(c.height() * scale));
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(c, Qt::AlignCenter, emoji);
+    const int pixels = int(c.height() * scale);
+    const QSizeF box = c.size();
+    const QPixmap face = PaintCache::cached(QStringLiteral("fxEmojiFace/%1/%2").arg(emoji).arg(pixels), box.toSize(),
+                                            p.device()->devicePixelRatio(), [&](QPainter &q) {
+                                                QFont f;
+                                                f.setPixelSize(pixels);
+                                                q.setFont(f);
+                                                q.setPen(Qt::white);
+                                                q.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter, emoji);
+                                            });
+    p.drawPixmap(c.topLeft(), face);
 }
 
 void diagonal(QPainter &p, const QRectF &c, const QList<QColor> &colours)
