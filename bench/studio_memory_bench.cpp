@@ -9,6 +9,7 @@
 #include "BenchSignIn.h"
 #include "BenchStats.h"
 #include "BenchUi.h"
+#include "support/ProcessMemory.h"
 
 #include "plugin/TamvoFxPlugin.h"
 
@@ -29,7 +30,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <cstdio>
 #include <malloc.h>
@@ -63,56 +63,21 @@ double memoryAt(const char *step)
     return rss;
 }
 
+using tamvo::test::MappingMemory;
+
 // The process's resident memory no other process maps (MB): under Xvfb the
 // X server renders GLX with the same software driver, and the pages of its
 // code both hold count in each one's resident memory.
-double privateMB()
+double privateMB(const std::map<QString, MappingMemory> &mappings)
 {
-    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
     double kb = 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
-            kb += line.mid(14).trimmed().split(' ').value(0).toDouble();
+    for (const auto &[name, m] : mappings)
+        kb += m.privateCleanKb + m.privateDirtyKb;
     return kb / 1024.0;
 }
 
-// Resident KB by mapping (a file's path, or [heap], [anon] and the like):
-// all of it, the part written to (a library's clean pages are its file's,
-// which the kernel takes back under pressure; its dirty ones stay), and the
-// part other processes map too.
-struct Resident {
-    double kb = 0, dirtyKb = 0, sharedKb = 0;
-};
-
-std::map<QString, Resident> residentByMapping()
-{
-    std::map<QString, Resident> out;
-    QFile f(QStringLiteral("/proc/self/smaps"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    QString mapping;
-    auto kbOf = [](const QByteArray &line) { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble(); };
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("Rss:")) {
-            out[mapping].kb += kbOf(line);
-        } else if (line.startsWith("Private_Dirty:") || line.startsWith("Shared_Dirty:")) {
-            out[mapping].dirtyKb += kbOf(line);
-            if (line.startsWith("Shared"))
-                out[mapping].sharedKb += kbOf(line);
-        } else if (line.startsWith("Shared_Clean:")) {
-            out[mapping].sharedKb += kbOf(line);
-        } else if (!line.isEmpty() && !std::isupper(static_cast<unsigned char>(line[0]))) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            mapping = fields.size() > 5 ? QString::fromUtf8(fields.mid(5).join(' ')) : QStringLiteral("[anon]");
-        }
-    }
-    return out;
-}
-
 // The mappings that grew most between two readings, to the log.
-void logGrowth(const std::map<QString, Resident> &before, const std::map<QString, Resident> &after)
+void logGrowth(const std::map<QString, MappingMemory> &before, const std::map<QString, MappingMemory> &after)
 {
     struct Grown {
         double kb, dirtyKb, sharedKb;
@@ -122,8 +87,8 @@ void logGrowth(const std::map<QString, Resident> &before, const std::map<QString
     std::vector<Grown> grown;
     for (const auto &[name, r] : after) {
         const auto it = before.find(name);
-        const Resident was = it == before.end() ? Resident{} : it->second;
-        grown.push_back({r.kb - was.kb, r.dirtyKb - was.dirtyKb, r.sharedKb - was.sharedKb, name});
+        const MappingMemory was = it == before.end() ? MappingMemory{} : it->second;
+        grown.push_back({r.residentKb - was.residentKb, r.writtenKb - was.writtenKb, r.sharedKb - was.sharedKb, name});
     }
     std::sort(grown.rbegin(), grown.rend());
     for (size_t i = 0; i < grown.size() && i < 12; ++i)
@@ -183,8 +148,8 @@ void BM_HomeAroundStudio(benchmark::State &state)
     for (auto _ : state) {
         runFor(3000);
         const double before = memoryAt("home before");
-        const double privateBefore = privateMB();
-        const auto mappingsBefore = residentByMapping();
+        const auto mappingsBefore = tamvo::test::memoryByMapping();
+        const double privateBefore = privateMB(mappingsBefore);
         const auto threadsBefore = threadNames();
         LiveStudio::open(current());
         LiveStudio *studio = nullptr;
@@ -233,8 +198,9 @@ void BM_HomeAroundStudio(benchmark::State &state)
         }
         runFor(5000);
         const double after = memoryAt("home after");
-        const double privateAfter = privateMB();
-        logGrowth(mappingsBefore, residentByMapping());
+        const auto mappingsAfter = tamvo::test::memoryByMapping();
+        const double privateAfter = privateMB(mappingsAfter);
+        logGrowth(mappingsBefore, mappingsAfter);
         logNewThreads(threadsBefore, threadNames());
         // What the allocator could still give back (freed late); the rest of
         // the heap's growth is pages shared with blocks in use.

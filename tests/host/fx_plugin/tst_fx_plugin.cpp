@@ -1,6 +1,7 @@
 // The host's end of `tamvo/fx`: replies, settings, compare, sprites, attach
 // and detach on real local camera tracks, and the "slow" report.
 #include "FxChannelHarness.h"
+#include "support/ProcessMemory.h"
 #include "support/TestEnv.h"
 
 #include "plugin/FxRendered.h"
@@ -14,9 +15,7 @@
 #include "engine/media/MediaTrack.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
@@ -31,20 +30,11 @@ namespace {
 // paging them out gives back.
 qint64 privateCleanKb(const std::set<std::string> &files)
 {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression mapping(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ \\S+ \\S+ \\S+ \\S+\\s*(.*)$"));
-    qint64 kb = 0;
-    bool counted = false;
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
-        const auto head = mapping.match(QString::fromUtf8(line));
-        if (head.hasMatch())
-            counted = files.count(head.captured(1).trimmed().toStdString()) > 0;
-        else if (counted && line.startsWith("Private_Clean:"))
-            kb += line.mid(14).trimmed().split(' ').value(0).toLongLong();
-    }
-    return kb;
+    double kb = 0;
+    for (const auto &[name, m] : tamvo::test::memoryByMapping())
+        if (files.count(name.toStdString()))
+            kb += m.privateCleanKb;
+    return qint64(kb);
 }
 
 // Counts the frames it sees and whether it was closed.
