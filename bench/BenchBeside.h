@@ -84,17 +84,21 @@ inline double processMsOf(qint64 pid)
 
 // The test camera (720 x 1280 at 30 frames a second) and microphone through
 // the senders' own encoders into nothing, in a gst-launch process: what
-// capturing and encoding cost with no program around them. Cores and the
-// machine's load as measurePhase gives them; cores -1 when it did not run.
-inline Phase measureBareChain(const char *bench, int settleMs = 3000, int measureMs = 10000)
+// capturing and encoding cost with no program around them. The video is
+// encoded at `videoBitrate` (bits per second), the rate the program compared
+// sends at. Cores and the machine's load as measurePhase gives them; cores -1
+// when it did not run.
+inline Phase measureBareChain(const char *bench, int settleMs = 3000, int measureMs = 10000, int videoBitrate = 1500000)
 {
     using tamvo::media::encoderElement;
+    // A property given again is set again: the later rate holds.
     const QString chain =
         QStringLiteral("videotestsrc is-live=true ! video/x-raw,width=720,height=1280,framerate=30/1 ! videoconvert ! "
-                       "video/x-raw,format=I420 ! %1 ! rtpvp8pay mtu=1200 ! fakesink sync=false "
+                       "video/x-raw,format=I420 ! %1 target-bitrate=%3 ! rtpvp8pay mtu=1200 ! fakesink sync=false "
                        "audiotestsrc is-live=true ! audioconvert ! audioresample ! "
                        "audio/x-raw,format=S16LE,rate=48000,channels=1 ! %2 ! rtpopuspay ! fakesink sync=false")
-            .arg(encoderElement(true), encoderElement(false));
+            .arg(encoderElement(true), encoderElement(false))
+            .arg(videoBitrate);
     QProcess gst;
     gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     gst.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + QProcess::splitCommand(chain));
@@ -112,7 +116,8 @@ inline Phase measureBareChain(const char *bench, int settleMs = 3000, int measur
         out.cores = (after - before) / double(wall.elapsed());
     out.load = loadAverage();
     out.rssMB = procField(gst.processId(), "status", "VmRSS:") / 1024.0;
-    std::fprintf(stderr, "%s: bare chain %.2f cores, rss %.0f MB, load %.1f\n", bench, out.cores, out.rssMB, out.load);
+    std::fprintf(stderr, "%s: bare chain at %d kbps %.2f cores, rss %.0f MB, load %.1f\n", bench, videoBitrate / 1000,
+                 out.cores, out.rssMB, out.load);
     gst.kill();
     gst.waitForFinished(5000);
     return out;

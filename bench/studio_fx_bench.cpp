@@ -74,38 +74,52 @@ LiveStudio *openOnAir()
 }
 
 // The studio on air with no look against the bare capture and encode chain
-// at the same settings, measured just before it; then with the effects
-// panel open against the studio without it.
+// at the same settings (the size, frame rate and bit rate its sender used),
+// measured just after it; then with the effects panel open against the
+// studio without it.
 void BM_OnAirAgainstBareChain(benchmark::State &state)
 {
     for (auto _ : state) {
-        const Phase bare = measureBareChain("studio_fx_bench", kSettleMs, kMeasureMs);
         LiveLook::instance()->resetForTesting();
         LiveLook::instance()->loaded = true;
         LiveStudio *studio = openOnAir();
-        if (!studio || bare.cores <= 0) {
-            state.SkipWithError(studio ? "the bare chain did not run" : "the studio did not go on air with the renderer");
+        if (!studio) {
+            state.SkipWithError("the studio did not go on air with the renderer");
             break;
         }
         const Phase onAir = cores("on air");
+        const LivePublisher *pub = studio->publisher();
+        const QString tier = pub->tier;
+        const int kbps = LiveQuality::videoKbps(pub->tier, pub->kbps);
         studio->openEffects();
         if (!spin([] { return shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")); }, 5000)) {
             state.SkipWithError("the effects panel did not open");
             break;
         }
         const Phase panel = cores("panel open");
+        if (auto *p = shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")))
+            p->close();
+        g_nav->pop();
+        spin([] { return false; }, 1000);
+        // The bare chain sends the full picture at 30 frames a second.
+        if (tier != QLatin1String("full")) {
+            state.SkipWithError(qPrintable(QStringLiteral("the studio sent at the \"%1\" tier").arg(tier)));
+            break;
+        }
+        const Phase bare = measureBareChain("studio_fx_bench", kSettleMs, kMeasureMs, kbps * 1000);
+        if (bare.cores <= 0) {
+            state.SkipWithError("the bare chain did not run");
+            break;
+        }
         reportPhase(state, "bare", bare);
         reportPhase(state, "on_air", onAir);
         reportPhase(state, "panel", panel);
+        state.counters["video_kbps"] = kbps;
         state.counters["on_air_over_bare"] = onAir.cores / bare.cores;
         state.counters["panel_over_on_air"] = onAir.cores > 0 ? panel.cores / onAir.cores : 0;
         std::fprintf(stderr, "studio_fx_bench: on air %.2f / bare %.2f = %.2fx; panel open %.2f = %.2fx of on air\n",
                      onAir.cores, bare.cores, onAir.cores / bare.cores, panel.cores,
                      onAir.cores > 0 ? panel.cores / onAir.cores : 0.0);
-        if (auto *p = shownWidget<EffectsPanel>(QStringLiteral("effectsPanel")))
-            p->close();
-        g_nav->pop();
-        spin([] { return false; }, 1000);
     }
 }
 BENCHMARK(BM_OnAirAgainstBareChain)->Iterations(1)->Unit(benchmark::kMillisecond);
