@@ -254,11 +254,14 @@ LikesCount::LikesCount(qint64 likes, qreal size, QWidget *parent)
     : QWidget(parent), m_likes(likes), m_size(size), m_text(Format::compact(double(likes)))
 {
     setObjectName(QStringLiteral("likesCount"));
-    connect(I18n::instance(), &I18n::changed, this, [this] {
-        m_text = Format::compact(double(m_likes));
-        updateGeometry();
-        update();
-    });
+    connect(I18n::instance(), &I18n::changed, this, &LikesCount::showCount);
+}
+
+void LikesCount::showCount()
+{
+    m_text = Format::compact(double(m_likes));
+    updateGeometry();
+    update();
 }
 
 void LikesCount::setLikes(qint64 likes)
@@ -267,9 +270,7 @@ void LikesCount::setLikes(qint64 likes)
     if (likes == m_likes)
         return;
     m_likes = likes;
-    m_text = Format::compact(double(likes));
-    updateGeometry();
-    update();
+    showCount();
 }
 
 QString LikesCount::text() const { return m_text; }

@@ -122,6 +122,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // Formats the count once per change (and language) and lays it out.
+    void showCount();
+
     qint64 m_likes;
     qreal m_size;
     QString m_text; // the count as shown, formatted once per change

@@ -565,11 +565,7 @@ ViewersPill::ViewersPill(qint64 viewers, std::function<void()> onTap, QWidget *p
     : QWidget(parent), m_viewers(viewers), m_text(Format::compact(double(viewers))), m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("viewersPill"));
-    connect(I18n::instance(), &I18n::changed, this, [this] {
-        m_text = Format::compact(double(m_viewers));
-        updateGeometry();
-        update();
-    });
+    connect(I18n::instance(), &I18n::changed, this, &ViewersPill::showCount);
     setCursor(Qt::PointingHandCursor);
     setToolTip(t(QStringLiteral("Assistindo agora")));
 }
@@ -580,7 +576,12 @@ void ViewersPill::setViewers(qint64 viewers)
     if (viewers == m_viewers)
         return;
     m_viewers = viewers;
-    m_text = Format::compact(double(viewers));
+    showCount();
+}
+
+void ViewersPill::showCount()
+{
+    m_text = Format::compact(double(m_viewers));
     updateGeometry();
     update();
 }

@@ -138,6 +138,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Formats the count once per change (and language) and lays it out.
+    void showCount();
+
     qint64 m_viewers;
     QString m_text; // the count as shown, formatted once per change
     std::function<void()> m_onTap;

@@ -11,8 +11,8 @@ VideoRecord::VideoRecord(const QJsonObject &data, QObject *parent) : QObject(par
 
 bool VideoRecord::acceptable(const QJsonObject &row)
 {
-    const QJsonValue url = row.value(QStringLiteral("url"));
-    return !url.isString() || url.toString().isEmpty() || BuildInfo::isFetchable(QUrl(url.toString()));
+    const QString url = textOf(row, QStringLiteral("url"));
+    return url.isEmpty() || BuildInfo::isFetchable(QUrl(url));
 }
 
 QString VideoRecord::id() const
@@ -20,9 +20,9 @@ QString VideoRecord::id() const
     return Json::id(m_data.value(QStringLiteral("id")));
 }
 
-QString VideoRecord::text(const QString &key) const
+QString VideoRecord::textOf(const QJsonObject &data, const QString &key)
 {
-    const QJsonValue v = m_data.value(key);
+    const QJsonValue v = data.value(key);
     return v.isString() ? v.toString() : QString();
 }
 

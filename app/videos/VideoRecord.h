@@ -48,7 +48,9 @@ signals:
     void changed();
 
 private:
-    QString text(const QString &key) const;
+    QString text(const QString &key) const { return textOf(m_data, key); }
+    // A field's text; empty when it is missing or not text.
+    static QString textOf(const QJsonObject &data, const QString &key);
     double number(const QString &key, double fallback) const;
     QJsonObject m_data;
 };
