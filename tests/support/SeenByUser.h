@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QRect>
 #include <QScrollArea>
 #include <QString>
@@ -18,9 +19,13 @@ inline QString unseenWhy(const QWidget *w)
     if (!w)
         return QStringLiteral("no widget");
     // What is already queued (a layout pass, a child's show) runs before the
-    // next frame is drawn: the user never sees the state before it.
-    for (int pass = 0; pass < 3; ++pass)
+    // next frame is drawn: the user never sees the state before it. It may
+    // also build a page again, and delete `w` with the old one.
+    const QPointer<const QWidget> alive(w);
+    for (int pass = 0; pass < 3 && alive; ++pass)
         QCoreApplication::sendPostedEvents();
+    if (!alive)
+        return QStringLiteral("the widget was deleted as its page was built again");
     const QString name = QStringLiteral("'%1'").arg(w->objectName());
     if (!w->isVisible())
         return name + QStringLiteral(" is hidden");
