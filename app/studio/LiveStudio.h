@@ -199,6 +199,9 @@ private:
     void onBattleUpdate(const QJsonValue &p);
     void loadOtherGuests(const QString &otherId);
     void battleCall(const QString &verb, const QJsonObject &body = {}, Message::Guarded done = {});
+    // An invitation the service answered with, kept as pending unless a
+    // battle is linked already: its event can come before the reply.
+    void keepPending(const std::optional<QJsonObject> &battle);
     void onGuests(const QJsonValue &p);
     void onGuestRequests(const QJsonValue &p);
     void onGuestDeclined(const QJsonValue &p);

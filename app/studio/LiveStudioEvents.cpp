@@ -341,6 +341,14 @@ void LiveStudio::battleCall(const QString &verb, const QJsonObject &body, Messag
     Message::guard(this, Api::post(Api::path(QStringLiteral("/live/battle/{}/") + verb, {id}), body), std::move(done));
 }
 
+void LiveStudio::keepPending(const std::optional<QJsonObject> &battle)
+{
+    if (m_s.battle)
+        return;
+    m_s.pendingBattle = battle;
+    redraw();
+}
+
 QString LiveStudio::inviteText(const QJsonObject &pending) const
 {
     const QStringList invited = battleInvitedNames(pending);
@@ -362,10 +370,8 @@ void LiveStudio::openBattle()
     QPointer<LiveStudio> self(this);
     if (!m_s.battle && !m_s.pendingBattle) {
         BattleInviteSheet::open(this, liveId(), false, [self](std::optional<QJsonObject> battle) {
-            if (battle && self && self->shown()) {
-                self->m_s.pendingBattle = battle;
-                self->redraw();
-            }
+            if (battle && self && self->shown())
+                self->keepPending(battle);
         });
         return;
     }
@@ -387,10 +393,8 @@ void LiveStudio::openBattle()
     }
     if (!m_s.battle) {
         showBattleLobby(this, m_s.pendingBattle, liveId(), [self](std::optional<QJsonObject> battle) {
-            if (battle && self && self->shown()) {
-                self->m_s.pendingBattle = battle;
-                self->redraw();
-            }
+            if (battle && self && self->shown())
+                self->keepPending(battle);
         });
         return;
     }
@@ -447,10 +451,8 @@ void LiveStudio::onBattleInvite(const QJsonValue &p)
         Message::guard(self, Api::post(Api::path(QStringLiteral("/live/battle/{}/") + verb, {id})),
                        [self, accept](bool ok, const QJsonValue &v) {
                            const auto answer = studioBattleOf(v);
-                           if (ok && accept && self && self->shown() && answer && studioStatus(answer) == QLatin1String("INVITED")) {
-                               self->m_s.pendingBattle = answer;
-                               self->redraw();
-                           }
+                           if (ok && accept && self && self->shown() && answer && studioStatus(answer) == QLatin1String("INVITED"))
+                               self->keepPending(answer);
                        });
     });
 }

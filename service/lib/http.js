@@ -418,6 +418,9 @@ function createRouter({ name, log, settings, authenticate }) {
 
       if (authenticate) authenticate(ctx);
       const result = await found.route.handler(ctx);
+      // What the route did is already told (realtime events go out first).
+      const late = quiet ? 0 : Number(settingFor(settings().replyDelayMs, ctx));
+      if (late > 0) await sleep(late);
       if (result instanceof Reply) send(res, method, result);
       else send(res, method, json(200, result === undefined ? {} : result));
     } catch (err) {

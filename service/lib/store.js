@@ -10,6 +10,7 @@ const DEFAULT_SETTINGS = () => ({
   storeUrl: null,
   whatsNew: null,
   delayMs: {}, // path or route pattern (or realtime event) -> delay
+  replyDelayMs: {}, // path or route pattern -> delay after it ran, before its reply goes
   fail: {}, // path or route pattern (or realtime event) -> forced failure
   manifest: {}, // merged over the update manifest; a null value drops the key
   downloadNoLength: false, // send the update file without content-length

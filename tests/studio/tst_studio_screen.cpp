@@ -16,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWheelEvent>
 
@@ -267,6 +268,47 @@ private slots:
         dragAcross(studio, -80);
         QTRY_COMPARE(studio->state().clear, 0);
         QTRY_COMPARE(shown->x(), 0);
+    }
+
+    // An opponent who accepts at once: the link's event reaches the studio
+    // before the invitation's own reply, which then must not bring back a
+    // pill waiting for an answer already given.
+    void anInvitationAnsweredAtOnceLeavesNoWaitingPill()
+    {
+        script("101", "accept", "ignore", 0);
+        service.set({{"replyDelayMs", QJsonObject{{"/live/battle", 700}}}});
+        LiveStudio *studio = onAir();
+        QVERIFY(studio);
+        const auto tap = [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+        auto *battleButton = studio->findChild<QWidget *>("studioBattle");
+        TAMVO_TRY_VERIFY_SEEN(battleButton);
+        tap(battleButton);
+        QPointer<BattleInviteSheet> sheet = inviteSheet(studio);
+        QVERIFY(sheet);
+        // The sheet builds its page again as the opponents load: a control is
+        // looked up each time until a user sees it, then tapped.
+        const auto tapSeen = [&](const char *row, const char *button) {
+            QPointer<QWidget> w;
+            const bool seen = QTest::qWaitFor([&] {
+                QWidget *r = sheet ? sheet->findChild<QWidget *>(row) : nullptr;
+                w = r && button ? r->findChild<QWidget *>(button) : r;
+                if (!w)
+                    return false;
+                tamvo::test::scrollIntoView(w);
+                return tamvo::test::seenByUser(w);
+            }, 5000);
+            if (seen)
+                tap(w);
+            return seen;
+        };
+        QVERIFY(tapSeen("battleChoice_battle", nullptr));
+        QVERIFY(tapSeen("battleOpponent_3", "battleCall"));
+        QTRY_COMPARE(status(studio), QString("LINKED"));
+        // The reply came after the link: the sheet closes with it.
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        QTRY_COMPARE(studio->findChild<LiveRoundButton *>("studioBattle")->toolTip(), QString("Conectados"));
+        QVERIFY(!studio->findChild<QWidget *>("studioBattleInvitePill")->isVisible());
+        QVERIFY(!studio->state().pendingBattle);
     }
 
     // The rates come with the guest state: a grid of two sends the
