@@ -33,6 +33,7 @@ constexpr auto kCheckDeadline = std::chrono::milliseconds(2 * kCheckTimeoutMs);
 std::function<void()> s_quitHook;
 QString s_installFolder;
 int s_downloadIdleMs = 30000;
+qint64 s_maxDownloadBytes = DesktopUpdate::kMaxDownloadBytes;
 QString s_workFolder;
 QString s_handedOver;
 
@@ -96,6 +97,16 @@ int DesktopUpdate::downloadIdleTimeoutMs()
 void DesktopUpdate::setDownloadIdleTimeoutMs(int ms)
 {
     s_downloadIdleMs = ms;
+}
+
+qint64 DesktopUpdate::maxDownloadBytes()
+{
+    return s_maxDownloadBytes;
+}
+
+void DesktopUpdate::setMaxDownloadBytes(qint64 bytes)
+{
+    s_maxDownloadBytes = bytes;
 }
 
 qint64 DesktopUpdate::installedBuild()

@@ -167,6 +167,8 @@ private slots:
         host.reset();
         DesktopUpdate::setInstallFolder({});
         DesktopUpdate::setQuitHook({});
+        DesktopUpdate::setDownloadIdleTimeoutMs(30000);
+        DesktopUpdate::setMaxDownloadBytes(DesktopUpdate::kMaxDownloadBytes);
         DesktopUpdate::removeWorkFolder();
     }
 
@@ -266,37 +268,62 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel *>("updateOffer")->textFormat(), Qt::PlainText);
     }
 
-    // The dialog can't be closed while it downloads: a stalled transfer ends.
-    void stalledDownloadFails()
+    // Every failed download brings the offer back with the error and both
+    // buttons, and leaves nothing behind: a stalled transfer (the dialog
+    // can't be closed while it downloads, so it must end), a checksum that
+    // is not the lowercase one of the file, and a body larger than any
+    // build, whether or not it says so, which is cut off as it passes the
+    // cap (the endless trickle would never end otherwise).
+    void downloadFailureShowsTheError_data()
     {
-        DesktopUpdate::setDownloadIdleTimeoutMs(300);
-        service.set({{"manifest", QJsonObject{{"build", 300}}}, {"delayMs", QJsonObject{{"/downloads/:file", 5000}}}});
-        auto *dialog = offer();
-        QVERIFY(dialog);
-        dialog->update();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 4000);
-        DesktopUpdate::setDownloadIdleTimeoutMs(30000);
-        QCOMPARE(dialog->error(),
-                 QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<bool>("capitals");
+        QTest::addColumn<qint64>("cap");
+        const QJsonObject manifest{{"build", 300}};
+        QTest::newRow("stalled")
+            << QJsonObject{{"manifest", manifest}, {"delayMs", QJsonObject{{"/downloads/:file", 5000}}}} << false
+            << DesktopUpdate::kMaxDownloadBytes;
+        QTest::newRow("checksum in capitals") << QJsonObject{{"manifest", manifest}} << true
+                                              << DesktopUpdate::kMaxDownloadBytes;
+        QTest::newRow("a good file over the cap") << QJsonObject{{"manifest", manifest}} << false << qint64(64);
+        QTest::newRow("said to be over the cap")
+            << QJsonObject{{"manifest", manifest},
+                           {"hostile", QJsonObject{{"/downloads/:file", QJsonObject{{"kind", "big"}, {"bytes", 64 << 20}}}}}}
+            << false << qint64(1 << 20);
+        QTest::newRow("over the cap, length unsaid")
+            << QJsonObject{{"manifest", manifest},
+                           {"hostile", QJsonObject{{"/downloads/:file",
+                                                    QJsonObject{{"kind", "trickle"}, {"ms", 2}, {"bytes", 1 << 30}}}}}}
+            << false << qint64(100);
     }
 
-    void wrongChecksumShowsTheError()
+    void downloadFailureShowsTheError()
     {
-        service.set({{"manifest", QJsonObject{{"build", 300}}}});
-        auto *dialog = offer([](QJsonObject &m) { m["sha256"] = m.value("sha256").toString().toUpper(); });
+        QFETCH(QJsonObject, settings);
+        QFETCH(bool, capitals);
+        QFETCH(qint64, cap);
+        DesktopUpdate::setDownloadIdleTimeoutMs(300);
+        DesktopUpdate::setMaxDownloadBytes(cap);
+        service.set(settings);
+        auto *dialog = offer([&](QJsonObject &m) {
+            if (capitals)
+                m["sha256"] = m.value("sha256").toString().toUpper();
+        });
         QVERIFY(dialog);
         QVERIFY(DesktopUpdate::dialogShown());
         const QString folder = DesktopUpdate::workFolder();
-        dialog->findChild<QPushButton *>("updateNow")->click();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("updateNow"), Qt::LeftButton);
         QVERIFY(dialog->busy());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 15000);
         QCOMPARE(dialog->error(),
                  QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
+        QVERIFY(!dialog->opened());
         // Nothing of the failed download is left behind.
         QVERIFY(!QFileInfo::exists(folder));
+        TAMVO_VERIFY_SEEN(dialog->findChild<QLabel *>("updateError"));
         TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateLater"));
         TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateNow"));
-        dialog->findChild<QPushButton *>("updateLater")->click();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("updateLater"), Qt::LeftButton);
         QTRY_VERIFY(!DesktopUpdate::dialogShown());
     }
 
