@@ -205,19 +205,19 @@ void DesktopUpdateDialog::redraw()
 
 void DesktopUpdateDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Escape closes the offer, never a running download.
-    if (event->key() == Qt::Key_Escape && m_busy)
+    // Escape never closes it: only its own buttons do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
         return;
+    }
     QDialog::keyPressEvent(event);
 }
 
 void DesktopUpdateDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    // Nor the window's close button: the offer has "Mais tarde", and a
+    // running download cannot be left.
+    event->ignore();
 }
 
 void DesktopUpdateDialog::update()

@@ -327,6 +327,33 @@ private slots:
         QTRY_VERIFY(!DesktopUpdate::dialogShown());
     }
 
+    // Neither Escape nor the window's close button closes the dialog, in
+    // the offer or while it downloads: only its own buttons do.
+    void onlyItsButtonsCloseIt()
+    {
+        service.set({{"manifest", QJsonObject{{"build", 300}}}, {"delayMs", QJsonObject{{"/downloads/:file", 3000}}}});
+        QPointer<DesktopUpdateDialog> dialog = offer();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        const auto pressEscape = [&] {
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused && focused->window() == dialog ? focused : dialog.data(), Qt::Key_Escape);
+            // The window's close button, as the desktop sends it.
+            dialog->close();
+        };
+        pressEscape();
+        QVERIFY(dialog && dialog->isVisible());
+        TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateNow"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("updateNow"), Qt::LeftButton);
+        QVERIFY(dialog->busy());
+        pressEscape();
+        QVERIFY(dialog && dialog->isVisible() && dialog->busy());
+        TAMVO_VERIFY_SEEN(dialog->findChild<QProgressBar *>("updateProgress"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->opened(), 15000);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("updateOk"), Qt::LeftButton);
+        QTRY_VERIFY(!DesktopUpdate::dialogShown());
+    }
+
     void noInstallOpensTheDownload()
     {
         // Sent without a length: the bar has no value and the text stays at 0%.
