@@ -43,9 +43,11 @@ QString Engine::defaultAppLibraryPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/libtamvo_app.so");
 }
 
-QWidget *Engine::runApp(QWidget *parent, QString *error)
+namespace {
+// The app library's entry, or null with the reason in *error.
+AppEntry appEntry(QString *error)
 {
-    QLibrary library(defaultAppLibraryPath());
+    QLibrary library(Engine::defaultAppLibraryPath());
     // The app's code and its Qt objects live for the whole process.
     library.setLoadHints(QLibrary::PreventUnloadHint);
     if (!library.load()) {
@@ -54,11 +56,22 @@ QWidget *Engine::runApp(QWidget *parent, QString *error)
         return nullptr;
     }
     auto entry = reinterpret_cast<AppEntry>(library.resolve(kAppEntrySymbol));
-    if (!entry) {
-        if (error)
-            *error = library.errorString();
+    if (!entry && error)
+        *error = library.errorString();
+    return entry;
+}
+} // namespace
+
+bool Engine::appLoads(QString *error)
+{
+    return appEntry(error) != nullptr;
+}
+
+QWidget *Engine::runApp(QWidget *parent, QString *error)
+{
+    const AppEntry entry = appEntry(error);
+    if (!entry)
         return nullptr;
-    }
     QWidget *root = entry(this, parent);
     if (!root && error)
         *error = QStringLiteral("the app library returned no view");

@@ -31,6 +31,9 @@ public:
     // or null with the reason in *error.
     QWidget *runApp(QWidget *parent, QString *error);
     static QString defaultAppLibraryPath();
+    // Whether the app library loads and has its entry, without running it:
+    // the start check an installed copy answers before it replaces another.
+    static bool appLoads(QString *error);
 
 private:
     BinaryMessenger *m_host;

@@ -40,6 +40,12 @@ bool english() { return I18n::instance()->code() == QLatin1String("en"); }
 
 double jsonNumber(const QJsonValue &value) { return value.isDouble() ? value.toDouble() : 0.0; }
 
+// A count may come as a number or as its text ("1500"), read as amounts are.
+double countOf(const QJsonValue &value)
+{
+    return value.isString() ? double(Json::amount(value, 0)) : jsonNumber(value);
+}
+
 // Making an ICU formatter costs far more than formatting with it (an
 // overview formats hundreds of figures per refresh): one per kind and
 // language, kept for the thread.
@@ -127,7 +133,7 @@ QString Format::skeleton(const QDateTime &local, const QString &skeleton)
     return fromIcu(out);
 }
 
-QString Format::coins(const QJsonValue &value) { return grouped(jsonNumber(value), 0, 3); }
+QString Format::coins(const QJsonValue &value) { return grouped(countOf(value), 0, 3); }
 
 QString Format::compact(const QJsonValue &value)
 {
@@ -139,7 +145,7 @@ QString Format::compact(const QJsonValue &value)
                                 .precision(Precision::maxSignificantDigits(3))
                                 .grouping(UNUM_GROUPING_OFF);
                         },
-                        jsonNumber(value));
+                        countOf(value));
 }
 
 QString Format::money(const QJsonValue &centavos)

@@ -12,7 +12,8 @@ namespace tamvo::app {
 // number is expected.
 class Format {
 public:
-    // "#,##0.###": 1234 is 1.234 (pt, es) and 1,234 (en).
+    // "#,##0.###": 1234 is 1.234 (pt, es) and 1,234 (en). These two read a
+    // count sent as its text ("1500") as Json::amount does.
     static QString coins(const QJsonValue &value);
     static QString coins(double value) { return coins(QJsonValue(value)); }
     // The short compact form, three significant digits, no grouping.

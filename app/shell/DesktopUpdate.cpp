@@ -33,6 +33,7 @@ constexpr auto kCheckDeadline = std::chrono::milliseconds(2 * kCheckTimeoutMs);
 std::function<void()> s_quitHook;
 QString s_installFolder;
 int s_downloadIdleMs = 30000;
+qint64 s_maxDownloadBytes = DesktopUpdate::kMaxDownloadBytes;
 QString s_workFolder;
 QString s_handedOver;
 
@@ -96,6 +97,16 @@ int DesktopUpdate::downloadIdleTimeoutMs()
 void DesktopUpdate::setDownloadIdleTimeoutMs(int ms)
 {
     s_downloadIdleMs = ms;
+}
+
+qint64 DesktopUpdate::maxDownloadBytes()
+{
+    return s_maxDownloadBytes;
+}
+
+void DesktopUpdate::setMaxDownloadBytes(qint64 bytes)
+{
+    s_maxDownloadBytes = bytes;
 }
 
 qint64 DesktopUpdate::installedBuild()
@@ -227,6 +238,8 @@ QString DesktopUpdate::installerScript()
 {
     return QStringLiteral(R"SH(#!/bin/sh
 # Swaps the Tamvo install folder for the downloaded one once the app has ended.
+# The old copy stays until the new program answers its start check; else it
+# is put back. Tamvo starts again either way.
 pid="$1"
 archive="$2"
 app="$3"
@@ -234,15 +247,22 @@ while kill -0 "$pid" 2>/dev/null; do
   sleep 0.5
 done
 mnt="$(mktemp -d)"
-if tar -xzf "$archive" -C "$mnt" >/dev/null 2>&1; then
-  src="$(ls -d "$mnt"/*/ 2>/dev/null | head -n 1)"
+# No owners from the archive, and modes under the user's umask.
+if tar -xzf "$archive" -C "$mnt" --no-same-owner --no-same-permissions >/dev/null 2>&1; then
+  src=""
+  for entry in "$mnt"/*; do
+    if [ -d "$entry" ]; then src="$entry"; break; fi
+  done
   rm -rf "$app.new" "$app.old"
-  # Only a folder holding the program replaces the install.
-  if [ -n "$src" ] && [ -f "$src/tamvo" ] && [ -x "$src/tamvo" ] && cp -a "$src" "$app.new"; then
+  # Only a real folder of the archive (not a link out of it) holding the
+  # program replaces the install, and only with files, folders and links.
+  if [ -n "$src" ] && [ ! -L "$src" ] && [ -f "$src/tamvo" ] && [ ! -L "$src/tamvo" ] && [ -x "$src/tamvo" ] \
+    && [ -z "$(find "$src" ! -type f ! -type d ! -type l 2>/dev/null | head -n 1)" ] && cp -a "$src" "$app.new"; then
     if mv "$app" "$app.old"; then
-      if mv "$app.new" "$app"; then
+      if mv "$app.new" "$app" && timeout 60 "$app/tamvo" --start-check </dev/null >/dev/null 2>&1; then
         rm -rf "$app.old"
       else
+        rm -rf "$app"
         mv "$app.old" "$app"
       fi
     fi

@@ -45,6 +45,10 @@ public:
     static int downloadIdleTimeoutMs();
     static void setDownloadIdleTimeoutMs(int ms); // for tests
     static qint64 installedBuild();
+    // No build is larger: a larger download stops as it passes this.
+    static qint64 maxDownloadBytes();
+    static void setMaxDownloadBytes(qint64 bytes); // for tests
+    static constexpr qint64 kMaxDownloadBytes = 512LL * 1024 * 1024;
 
     // The installer: a POSIX shell script taking the app's process id, the
     // downloaded archive and the install folder.

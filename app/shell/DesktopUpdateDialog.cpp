@@ -26,12 +26,16 @@
 #include <QSslConfiguration>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tamvo::app {
 
 namespace {
 int s_shown = 0;
 constexpr int kContentWidth = 380;
 constexpr int kMaxOfferHeight = 360;
+// How much of the download may wait in memory before it is written.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 QString sha256Of(const QString &path)
 {
@@ -117,7 +121,6 @@ DesktopUpdateDialog::DesktopUpdateDialog(const QJsonObject &manifest, const QStr
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFixedWidth(kContentWidth);
-    m_scroll->setMaximumHeight(kMaxOfferHeight);
     column->addWidget(m_scroll);
 
     m_busyText = label(this, "updateProgressText", AppTheme::text(), Tokens::textMd);
@@ -158,8 +161,11 @@ DesktopUpdateDialog::DesktopUpdateDialog(const QJsonObject &manifest, const QStr
 
 DesktopUpdateDialog::~DesktopUpdateDialog()
 {
-    if (m_reply)
+    // A download cut short by the closing reports to nobody.
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
     --s_shown;
 }
 
@@ -169,6 +175,13 @@ void DesktopUpdateDialog::redraw()
     m_scroll->setVisible(offer);
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
+    // The offer shows whole up to its height cap, and scrolls beyond it with
+    // the error in sight.
+    const QWidget *content = m_scroll->widget();
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(kContentWidth) : content->sizeHint().height();
+    m_scroll->setFixedHeight(std::min(height, kMaxOfferHeight));
+    if (!m_error.isEmpty())
+        m_scroll->ensureWidgetVisible(m_errorLabel);
     m_later->setVisible(offer);
     m_now->setVisible(offer);
     m_busyText->setVisible(m_busy);
@@ -192,19 +205,19 @@ void DesktopUpdateDialog::redraw()
 
 void DesktopUpdateDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Escape closes the offer, never a running download.
-    if (event->key() == Qt::Key_Escape && m_busy)
+    // Escape never closes it: only its own buttons do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
         return;
+    }
     QDialog::keyPressEvent(event);
 }
 
 void DesktopUpdateDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    // Nor the window's close button: the offer has "Mais tarde", and a
+    // running download cannot be left.
+    event->ignore();
 }
 
 void DesktopUpdateDialog::update()
@@ -234,12 +247,21 @@ void DesktopUpdateDialog::update()
     request.setTransferTimeout(DesktopUpdate::downloadIdleTimeoutMs());
     request.setSslConfiguration(appTls());
     m_reply = DesktopUpdate::network()->get(request);
+    // The body goes to the file as it comes; little of it waits in memory.
+    m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        if (m_file.write(m_reply->readAll()) < 0)
+        const QByteArray chunk = m_reply->readAll();
+        if (m_file.pos() + chunk.size() > DesktopUpdate::maxDownloadBytes() || m_file.write(chunk) != chunk.size())
             m_reply->abort();
     });
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (total > 0) {
+        // Larger than any build: stopped as soon as it says so.
+        if (total > DesktopUpdate::maxDownloadBytes() || received > DesktopUpdate::maxDownloadBytes()) {
+            m_reply->abort();
+            return;
+        }
+        // Redrawn when what is shown changes, not on every piece.
+        if (total > 0 && int(double(received) / double(total) * 1000) != int(m_progress * 1000)) {
             m_progress = double(received) / double(total);
             redraw();
         }
@@ -251,10 +273,12 @@ void DesktopUpdateDialog::downloaded()
 {
     QNetworkReply *reply = m_reply;
     reply->deleteLater();
-    m_file.write(reply->readAll());
+    const QByteArray rest = reply->readAll();
+    const bool written = m_file.pos() + rest.size() <= DesktopUpdate::maxDownloadBytes()
+                         && m_file.write(rest) == rest.size() && m_file.flush();
     m_file.close();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    if (!written || reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         failed();
         return;
     }

@@ -144,34 +144,34 @@ void VideoCache::download(const QString &url, const QString &dir, std::function<
     connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
     connectTimer->start(Timers::scaled(kVideoConnectTimeout, Timers::Guard));
 
-    // A body larger than any video the service takes, or one that does not
-    // open as a video, is not kept.
+    // The check the player's source makes: a body or a box larger than any
+    // video the service takes, or bytes that do not open as a video, end
+    // the download where they are seen.
     auto writeFailed = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, writeFailed] {
+    auto check = std::make_shared<media::VideoStreamCheck>(maxBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, writeFailed, check] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes) {
+        if (length.isValid() && !check->declare(length.toLongLong())) {
             *writeFailed = true;
             reply->abort();
         }
     });
     auto head = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, part, writeFailed, head] {
-        const QByteArray chunk = reply->readAll();
-        if (head->size() < media::containerHeadBytes) {
+    auto keep = [part, writeFailed, head, check](const QByteArray &chunk) {
+        if (head->size() < media::containerHeadBytes)
             head->append(chunk.left(media::containerHeadBytes - head->size()));
-            if (head->size() >= media::isoHeadBytes && !media::mayBeIsoMedia(*head))
-                *writeFailed = true;
-        }
-        if (*writeFailed || part->size() + chunk.size() > maxBytes || part->write(chunk) != chunk.size()) {
+        if (*writeFailed || !check->pass(-1, chunk.constData(), chunk.size()) || part->write(chunk) != chunk.size())
             *writeFailed = true;
+        return !*writeFailed;
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, keep] {
+        if (!keep(reply->readAll()))
             reply->abort();
-        }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, part, writeFailed, head, target, done] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, part, writeFailed, head, keep, target, done] {
         reply->deleteLater();
-        const QByteArray rest = reply->readAll();
-        if (!rest.isEmpty() && part->write(rest) != rest.size())
-            *writeFailed = true;
+        if (const QByteArray rest = reply->readAll(); !rest.isEmpty())
+            keep(rest);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         const bool flushed = part->flush();

@@ -9,8 +9,21 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // The installer's check of a new copy before it drops the old one: the
+    // program runs, its libraries load, and it ends without a window.
+    if (argc == 2 && std::strcmp(argv[1], "--start-check") == 0) {
+        QCoreApplication check(argc, argv);
+        QString error;
+        if (tamvo::Engine::appLoads(&error))
+            return 0;
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
     tamvo::tuneHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamvo"));

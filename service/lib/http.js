@@ -378,7 +378,8 @@ function createRouter({ name, log, settings, authenticate }) {
       ctx.body = parsed !== undefined ? parsed : null;
 
       if (!quiet) {
-        log.request({
+        // A route may add to its entry as its answer goes (ctx.logEntry).
+        ctx.logEntry = {
           host: name,
           method,
           path: ctx.path,
@@ -386,7 +387,8 @@ function createRouter({ name, log, settings, authenticate }) {
           headers: { ...req.headers },
           body: badJson ? ctx.raw.toString('utf8') : bodyForLog(parsed, ctx.raw, req.headers['content-type']),
           time: Date.now(),
-        });
+        };
+        log.request(ctx.logEntry);
       }
 
       if (!found.route) {

@@ -44,6 +44,8 @@ private slots:
         QTest::newRow("en millions") << "en" << QJsonValue(2345678) << "2,345,678" << "2.35M";
         QTest::newRow("en thousand round") << "en" << QJsonValue(1000) << "1,000" << "1K";
         QTest::newRow("es 12345") << "es" << QJsonValue(12345) << "12.345" << QString("12,3") + nbsp + "mil";
+        QTest::newRow("pt numeric text") << "pt" << QJsonValue("1500") << "1.500" << QString("1,5") + nbsp + "mil";
+        QTest::newRow("pt other text") << "pt" << QJsonValue("muitas") << "0" << "0";
     }
     void numbers()
     {

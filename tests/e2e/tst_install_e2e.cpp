@@ -173,7 +173,41 @@ private slots:
         QCOMPARE(filesNamed(r, "tamvo"), QStringList());
     }
 
-    // Whatever the folder's name, the entry starts that program.
+    // A folder name with a line break is refused whole, by install and by
+    // uninstall, before anything is written or removed: the entry could not
+    // name it, and a trailing one would be dropped on the way, so another
+    // folder (here a Tamvo install beside it) would be replaced or removed.
+    void lineBreaksInTheFolderNameAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("inside") << "Tam\nvo";
+        QTest::newRow("at the end") << "Tamvo\n";
+        QTest::newRow("a tab") << "Tam\tvo";
+    }
+
+    void lineBreaksInTheFolderNameAreRefused()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir r;
+        const QString apps = r.path() + "/apps";
+        QVERIFY(QDir().mkpath(apps + "/Tamvo"));
+        for (const char *file : {".tamvo-install", "mine.txt"}) {
+            QFile f(apps + "/Tamvo/" + file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+        }
+        const QProcessEnvironment env = userAt(r.path());
+        for (const QStringList &args : {QStringList{"install", kBuildDir, apps + "/" + name}, {"uninstall", apps + "/" + name}}) {
+            const Ran ran = runToEnd(kSourceDir + "/tools/install-app.sh", args, env);
+            QVERIFY2(ran.code != 0, qPrintable(ran.output));
+            QVERIFY2(ran.output.contains("control character"), qPrintable(ran.output));
+        }
+        QCOMPARE(entriesOf(apps), QStringList{"Tamvo"});
+        QCOMPARE(entriesOf(apps + "/Tamvo"), (QStringList{".tamvo-install", "mine.txt"}));
+        QCOMPARE(filesNamed(r.path() + "/data", "tamvo"), QStringList());
+    }
+
+    // Whatever the folder's name, the entry starts that program, and only
+    // the uninstall of that folder takes the entry away.
     void desktopEntryQuotesThePath_data()
     {
         QTest::addColumn<QString>("folder");
@@ -202,8 +236,14 @@ private slots:
         const Ran valid = validateDesktopEntry(entry);
         QVERIFY2(valid.code == 0 && valid.output.trimmed().isEmpty(), qPrintable(valid.output));
         QCOMPARE(execArguments(valueIn(entry, "Exec")), (QStringList{app + "/tamvo", "%u"}));
-        QCOMPARE(runToEnd(kSourceDir + "/host/linux/desktop-entry.sh", {"uninstall"}, env).code, 0);
+        // Another install's uninstall leaves the entry, its icon and metainfo.
+        QVERIFY(QDir().mkpath(app + "-other"));
+        QCOMPARE(runToEnd(kSourceDir + "/host/linux/desktop-entry.sh", {"uninstall", app + "-other"}, env).code, 0);
+        QCOMPARE(execArguments(valueIn(entry, "Exec")), (QStringList{app + "/tamvo", "%u"}));
+        QVERIFY(QFileInfo::exists(r + "/data/metainfo/app.tamvo.Tamvo.metainfo.xml"));
+        QCOMPARE(runToEnd(kSourceDir + "/host/linux/desktop-entry.sh", {"uninstall", app}, env).code, 0);
         QVERIFY(!QFileInfo::exists(entry));
+        QCOMPARE(filesNamed(r + "/data", "tamvo"), QStringList());
     }
 };
 

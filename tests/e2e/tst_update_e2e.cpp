@@ -206,6 +206,14 @@ private slots:
         QCOMPARE(runToEnd("cp", {"-a", next, empty}).code, 0);
         QVERIFY(QFile::remove(empty + "/tamvo"));
         QVERIFY(pack(empty, "no-program"));
+        // A package of the next build whose program cannot run: cut short
+        // on the way to the packer, as a failed copy or disk would leave it.
+        const QString cut = root.path() + "/stage-cut/tamvo";
+        QVERIFY(QDir().mkpath(root.path() + "/stage-cut"));
+        QCOMPARE(runToEnd("cp", {"-a", next, cut}).code, 0);
+        QFile program(cut + "/tamvo");
+        QVERIFY(program.resize(program.size() / 2));
+        QVERIFY(pack(cut, "cannot-run"));
         // The next build's package, damaged on the way.
         QCOMPARE(runToEnd("cp", {"-a", dist("next"), dist("damaged")}).code, 0);
         QFile damaged(dist("damaged") + "/" + archiveName());
@@ -227,7 +235,8 @@ private slots:
     void init()
     {
         service.reset();
-        run = root.path() + "/run-" + QTest::currentTestFunction();
+        run = root.path() + "/run-" + QTest::currentTestFunction()
+              + QString::fromUtf8(QTest::currentDataTag() ? QTest::currentDataTag() : "").prepend('-').replace(' ', '-');
         install = run + "/install/tamvo";
         for (const char *sub : {"home", "tmp", "bin", "install", "runtime"})
             QVERIFY(QDir().mkpath(run + "/" + sub));
@@ -312,9 +321,19 @@ private slots:
         QCOMPARE(restarted(), pid_t(0));
     }
 
-    void archiveWithoutTheProgramStartsTheOldCopyAgain()
+    // A package whose program is missing, or is there and cannot run,
+    // never replaces the install: the old copy starts again as it was.
+    void unusableProgramStartsTheOldCopyAgain_data()
     {
-        service.set({{"releaseDir", dist("no-program")}});
+        QTest::addColumn<QString>("release");
+        QTest::newRow("no program") << "no-program";
+        QTest::newRow("a program that cannot run") << "cannot-run";
+    }
+
+    void unusableProgramStartsTheOldCopyAgain()
+    {
+        QFETCH(QString, release);
+        service.set({{"releaseDir", dist(release)}});
         const QByteArray engine = sha256Of(install + "/libtamvo_engine.so");
         startProgram({install + "/tamvo"});
         const QString offer = waitForOffer();
@@ -323,7 +342,7 @@ private slots:
 
         QVERIFY(program->waitForFinished(mediaWaitMs(60000)));
         QCOMPARE(program->exitCode(), 0);
-        // The installer finds no program in the archive and starts the old copy.
+        // The installer keeps the old copy and starts it.
         QTRY_COMPARE_WITH_TIMEOUT(buildsSeen(), (QStringList{kBuildNumber, kBuildNumber}), mediaWaitMs(60000));
         QVERIFY(restarted() != 0);
         QCOMPARE(markerValue(install, "build"), kBuildNumber);

@@ -14,10 +14,15 @@
 #include "engine/Engine.h"
 #include "engine/platform/UrlLauncher.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tamvo::app;
 using tamvo::test::ServiceFixture;
@@ -58,6 +63,16 @@ int runScript(const QString &archive, const QString &app)
     return sh.exitCode();
 }
 
+// A fake program: it answers the installer's start check with `check` and
+// leaves a trace in `traces` when it is started.
+QByteArray fakeProgram(const QString &traces, int check = 0)
+{
+    return QStringLiteral("#!/bin/sh\n[ \"$1\" = --start-check ] && exit %1\ntouch '%2/started'\n")
+        .arg(check)
+        .arg(traces)
+        .toUtf8();
+}
+
 // A fake install: the marker, a VERSION file and a program that leaves a
 // trace when it is started again.
 QString makeInstall(const QString &root, const QString &version)
@@ -70,10 +85,36 @@ QString makeInstall(const QString &root, const QString &version)
     v.write(version.toUtf8());
     QFile p(app + "/tamvo");
     p.open(QIODevice::WriteOnly);
-    p.write(QStringLiteral("#!/bin/sh\ntouch '%1/started'\n").arg(root).toUtf8());
+    p.write(fakeProgram(root));
     p.close();
     p.setPermissions(p.permissions() | QFileDevice::ExeOwner);
     return app;
+}
+
+// Packs an archive member by member, as any packer could, owners, modes,
+// links, FIFOs and device nodes included: each member is a map of `name`,
+// `type` (file, dir, link, fifo, device; file when absent), `mode` (octal
+// text), `uid`, `data` and a link's `to`.
+bool packMembers(const QString &archive, const QJsonArray &members)
+{
+    static const char *packer = R"PY(
+import io, json, sys, tarfile
+with tarfile.open(sys.argv[1], 'w:gz') as out:
+    for m in json.loads(sys.argv[2]):
+        kind, data = m.get('type', 'file'), m.get('data', '').encode()
+        info = tarfile.TarInfo(m['name'])
+        info.mode = int(m.get('mode', '755'), 8)
+        info.uid = info.gid = m.get('uid', 0)
+        info.type = {'dir': tarfile.DIRTYPE, 'link': tarfile.SYMTYPE, 'fifo': tarfile.FIFOTYPE,
+                     'device': tarfile.CHRTYPE}.get(kind, tarfile.REGTYPE)
+        info.linkname = m.get('to', '')
+        info.devmajor, info.devminor = 1, 3
+        info.size = len(data) if kind == 'file' else 0
+        out.addfile(info, io.BytesIO(data) if kind == 'file' else None)
+)PY";
+    return QProcess::execute("python3", {"-c", packer, archive,
+                                         QString::fromUtf8(QJsonDocument(members).toJson(QJsonDocument::Compact))})
+           == 0;
 }
 
 QString readAll(const QString &path)
@@ -126,6 +167,8 @@ private slots:
         host.reset();
         DesktopUpdate::setInstallFolder({});
         DesktopUpdate::setQuitHook({});
+        DesktopUpdate::setDownloadIdleTimeoutMs(30000);
+        DesktopUpdate::setMaxDownloadBytes(DesktopUpdate::kMaxDownloadBytes);
         DesktopUpdate::removeWorkFolder();
     }
 
@@ -225,37 +268,89 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel *>("updateOffer")->textFormat(), Qt::PlainText);
     }
 
-    // The dialog can't be closed while it downloads: a stalled transfer ends.
-    void stalledDownloadFails()
+    // Every failed download brings the offer back with the error and both
+    // buttons, and leaves nothing behind: a stalled transfer (the dialog
+    // can't be closed while it downloads, so it must end), a checksum that
+    // is not the lowercase one of the file, and a body larger than any
+    // build, whether or not it says so, which is cut off as it passes the
+    // cap (the endless trickle would never end otherwise).
+    void downloadFailureShowsTheError_data()
     {
-        DesktopUpdate::setDownloadIdleTimeoutMs(300);
-        service.set({{"manifest", QJsonObject{{"build", 300}}}, {"delayMs", QJsonObject{{"/downloads/:file", 5000}}}});
-        auto *dialog = offer();
-        QVERIFY(dialog);
-        dialog->update();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 4000);
-        DesktopUpdate::setDownloadIdleTimeoutMs(30000);
-        QCOMPARE(dialog->error(),
-                 QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<bool>("capitals");
+        QTest::addColumn<qint64>("cap");
+        const QJsonObject manifest{{"build", 300}};
+        QTest::newRow("stalled")
+            << QJsonObject{{"manifest", manifest}, {"delayMs", QJsonObject{{"/downloads/:file", 5000}}}} << false
+            << DesktopUpdate::kMaxDownloadBytes;
+        QTest::newRow("checksum in capitals") << QJsonObject{{"manifest", manifest}} << true
+                                              << DesktopUpdate::kMaxDownloadBytes;
+        QTest::newRow("a good file over the cap") << QJsonObject{{"manifest", manifest}} << false << qint64(64);
+        QTest::newRow("said to be over the cap")
+            << QJsonObject{{"manifest", manifest},
+                           {"hostile", QJsonObject{{"/downloads/:file", QJsonObject{{"kind", "big"}, {"bytes", 64 << 20}}}}}}
+            << false << qint64(1 << 20);
+        QTest::newRow("over the cap, length unsaid")
+            << QJsonObject{{"manifest", manifest},
+                           {"hostile", QJsonObject{{"/downloads/:file",
+                                                    QJsonObject{{"kind", "trickle"}, {"ms", 2}, {"bytes", 1 << 30}}}}}}
+            << false << qint64(100);
     }
 
-    void wrongChecksumShowsTheError()
+    void downloadFailureShowsTheError()
     {
-        service.set({{"manifest", QJsonObject{{"build", 300}}}});
-        auto *dialog = offer([](QJsonObject &m) { m["sha256"] = m.value("sha256").toString().toUpper(); });
+        QFETCH(QJsonObject, settings);
+        QFETCH(bool, capitals);
+        QFETCH(qint64, cap);
+        DesktopUpdate::setDownloadIdleTimeoutMs(300);
+        DesktopUpdate::setMaxDownloadBytes(cap);
+        service.set(settings);
+        auto *dialog = offer([&](QJsonObject &m) {
+            if (capitals)
+                m["sha256"] = m.value("sha256").toString().toUpper();
+        });
         QVERIFY(dialog);
         QVERIFY(DesktopUpdate::dialogShown());
         const QString folder = DesktopUpdate::workFolder();
-        dialog->findChild<QPushButton *>("updateNow")->click();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("updateNow"), Qt::LeftButton);
         QVERIFY(dialog->busy());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 15000);
         QCOMPARE(dialog->error(),
                  QStringLiteral("Não foi possível baixar a atualização. Confira a conexão e tente de novo."));
+        QVERIFY(!dialog->opened());
         // Nothing of the failed download is left behind.
         QVERIFY(!QFileInfo::exists(folder));
+        TAMVO_VERIFY_SEEN(dialog->findChild<QLabel *>("updateError"));
         TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateLater"));
         TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateNow"));
-        dialog->findChild<QPushButton *>("updateLater")->click();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("updateLater"), Qt::LeftButton);
+        QTRY_VERIFY(!DesktopUpdate::dialogShown());
+    }
+
+    // Neither Escape nor the window's close button closes the dialog, in
+    // the offer or while it downloads: only its own buttons do.
+    void onlyItsButtonsCloseIt()
+    {
+        service.set({{"manifest", QJsonObject{{"build", 300}}}, {"delayMs", QJsonObject{{"/downloads/:file", 3000}}}});
+        QPointer<DesktopUpdateDialog> dialog = offer();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        const auto pressEscape = [&] {
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused && focused->window() == dialog ? focused : dialog.data(), Qt::Key_Escape);
+            // The window's close button, as the desktop sends it.
+            dialog->close();
+        };
+        pressEscape();
+        QVERIFY(dialog && dialog->isVisible());
+        TAMVO_VERIFY_SEEN(dialog->findChild<QPushButton *>("updateNow"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("updateNow"), Qt::LeftButton);
+        QVERIFY(dialog->busy());
+        pressEscape();
+        QVERIFY(dialog && dialog->isVisible() && dialog->busy());
+        TAMVO_VERIFY_SEEN(dialog->findChild<QProgressBar *>("updateProgress"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->opened(), 15000);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("updateOk"), Qt::LeftButton);
         QTRY_VERIFY(!DesktopUpdate::dialogShown());
     }
 
@@ -300,64 +395,98 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    // The new build replaces the old one and is started. What the archive
+    // says of owners and modes is not kept: the files are the user's, under
+    // the user's umask, with no set-user-id bit.
     void scriptSwapsTheFolder()
     {
         QTemporaryDir root;
         const QString app = makeInstall(root.path(), "old");
-        // The new build, packed as the downloads host packs it.
-        const QString staging = root.path() + "/staging";
-        makeInstall(staging, "new");
+        const QString traces = root.path() + "/new";
+        QVERIFY(QDir().mkpath(traces));
         const QString archive = root.path() + "/tamvo-9.tar.gz";
-        QCOMPARE(QProcess::execute("tar", {"-czf", archive, "-C", staging, "tamvo"}), 0);
+        QVERIFY(packMembers(archive, {QJsonObject{{"name", "tamvo"}, {"type", "dir"}, {"mode", "777"}, {"uid", 4321}},
+                                      QJsonObject{{"name", "tamvo/.tamvo-install"}, {"mode", "666"}},
+                                      QJsonObject{{"name", "tamvo/VERSION"}, {"mode", "666"}, {"uid", 4321}, {"data", "new"}},
+                                      QJsonObject{{"name", "tamvo/tamvo"}, {"mode", "4777"},
+                                                  {"data", QString::fromUtf8(fakeProgram(traces))}}}));
         QCOMPARE(runScript(archive, app), 0);
         QCOMPARE(readAll(app + "/VERSION"), QStringLiteral("new"));
         QVERIFY(!QFileInfo::exists(app + ".new"));
         QVERIFY(!QFileInfo::exists(app + ".old"));
         QVERIFY(!QFileInfo::exists(archive));
-        // The new build was started (its program leaves its trace in staging).
-        QTRY_VERIFY(QFileInfo::exists(staging + "/started"));
+        QTRY_VERIFY(QFileInfo::exists(traces + "/started"));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        for (const auto &[path, mode] : {std::pair{app, 0777}, {app + "/VERSION", 0666}, {app + "/tamvo", 0777}}) {
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), int(mode & ~mask));
+            QCOMPARE(st.st_uid, ::geteuid());
+        }
     }
 
+    // Whatever the archive holds, the old install stays unless a program
+    // of a real folder of the archive answers its start check; the old
+    // copy is started again. `members` are packed by packMembers ("ROOT" in
+    // a link stands for the case's folder); none packs a file that is no
+    // archive.
     void scriptKeepsTheOldInstallOnFailure_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("not an archive") << "garbage";
-        QTest::newRow("no folder inside") << "loose";
-        QTest::newRow("a folder with only a README") << "readme";
-        QTest::newRow("a program that cannot run") << "not executable";
+        QTest::addColumn<QJsonArray>("members");
+        const QJsonObject folder{{"name", "tamvo"}, {"type", "dir"}};
+        const QJsonObject version{{"name", "tamvo/VERSION"}, {"data", "new"}};
+        const auto program = [](int check) {
+            return QJsonObject{{"name", "tamvo/tamvo"}, {"data", QString::fromUtf8(fakeProgram("/nonexistent", check))}};
+        };
+        QTest::newRow("not an archive") << QJsonArray();
+        QTest::newRow("no folder inside") << QJsonArray{QJsonObject{{"name", "README"}}};
+        QTest::newRow("a folder with only a README")
+            << QJsonArray{folder, QJsonObject{{"name", "tamvo/README"}}, version};
+        QTest::newRow("a program that cannot run")
+            << QJsonArray{folder, QJsonObject{{"name", "tamvo/tamvo"}, {"mode", "644"}, {"data", "#!/bin/sh\n"}}, version};
+        QTest::newRow("a program that fails its start check") << QJsonArray{folder, program(1), version};
+        QTest::newRow("a program that is no program")
+            << QJsonArray{folder, QJsonObject{{"name", "tamvo/tamvo"}, {"data", "\x7f" "ELF cut short"}}, version};
+        QTest::newRow("the folder a link out of the archive")
+            << QJsonArray{QJsonObject{{"name", "tamvo"}, {"type", "link"}, {"to", "ROOT/outside"}}};
+        QTest::newRow("the program a link out of the archive")
+            << QJsonArray{folder, QJsonObject{{"name", "tamvo/tamvo"}, {"type", "link"}, {"to", "ROOT/outside/tamvo"}},
+                          version};
+        QTest::newRow("a FIFO") << QJsonArray{folder, program(0), version, QJsonObject{{"name", "tamvo/pipe"}, {"type", "fifo"}}};
+        QTest::newRow("a device node")
+            << QJsonArray{folder, program(0), version, QJsonObject{{"name", "tamvo/null"}, {"type", "device"}}};
     }
 
     void scriptKeepsTheOldInstallOnFailure()
     {
-        QFETCH(QString, kind);
+        QFETCH(QJsonArray, members);
         QTemporaryDir root;
         const QString app = makeInstall(root.path(), "old");
+        // A Tamvo folder outside the archive, which links may point at.
+        makeInstall(root.path() + "/elsewhere", "outside");
+        QVERIFY(QFile::rename(root.path() + "/elsewhere/tamvo", root.path() + "/outside"));
+        for (QJsonValueRef m : members) {
+            QJsonObject o = m.toObject();
+            o["to"] = o.value("to").toString().replace("ROOT", root.path());
+            m = o;
+        }
         const QString archive = root.path() + "/tamvo-9.tar.gz";
-        const QString staging = root.path() + "/staging";
-        QDir().mkpath(staging + "/tamvo");
-        const auto touch = [](const QString &path) {
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write("#!/bin/sh\n");
-        };
-        if (kind == "garbage") {
+        if (members.isEmpty()) {
             QFile f(archive);
-            f.open(QIODevice::WriteOnly);
+            QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not a tar file");
-        } else if (kind == "loose") {
-            touch(staging + "/README");
-            QCOMPARE(QProcess::execute("tar", {"-czf", archive, "-C", staging, "README"}), 0);
         } else {
-            touch(staging + "/tamvo/README");
-            if (kind == "not executable")
-                touch(staging + "/tamvo/tamvo");
-            QCOMPARE(QProcess::execute("tar", {"-czf", archive, "-C", staging, "tamvo"}), 0);
+            QVERIFY(packMembers(archive, members));
         }
         runScript(archive, app);
         QCOMPARE(readAll(app + "/VERSION"), QStringLiteral("old"));
         QVERIFY(!QFileInfo::exists(app + ".new"));
         QVERIFY(!QFileInfo::exists(app + ".old"));
+        QVERIFY(!QFileInfo::exists(app + "/pipe"));
+        QVERIFY(!QFileInfo::exists(app + "/null"));
         QTRY_VERIFY(QFileInfo::exists(root.path() + "/started"));
+        QVERIFY(!QFileInfo::exists(root.path() + "/elsewhere/started"));
     }
 
     void menuCheckRunsOnceAndTellsTheResult()

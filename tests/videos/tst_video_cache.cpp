@@ -101,6 +101,7 @@ private slots:
         QTest::newRow("a playlist") << "playlist";
         QTest::newRow("redirect to http") << "downgrade";
         QTest::newRow("2 GB declared") << "huge";
+        QTest::newRow("a 2 GiB box in 1 GiB") << "giant";
     }
     void failuresLeaveNothing()
     {
@@ -122,7 +123,7 @@ private slots:
             url = QUrl::fromLocalFile(QStringLiteral(TAMVO_SERVICE_DIR) + "/media/video/video-202.mp4").toString();
         if (what == "http")
             url = "http://127.0.0.1:1/media/video/video-202.mp4";
-        if (what == "text" || what == "playlist" || what == "downgrade" || what == "huge")
+        if (what == "text" || what == "playlist" || what == "downgrade" || what == "huge" || what == "giant")
             service.set({{"videoHostile", what}});
         QFuture<QString> f = VideoCache::preload(url);
         if (what == "empty")
@@ -130,6 +131,12 @@ private slots:
         QCOMPARE(waitVideoFile(f), QString());
         QCOMPARE(folderFiles(), QStringList());
         QCOMPARE(VideoCache::running(), 0);
+        // Refused where the box is seen: the rest is not fetched.
+        if (what == "giant") {
+            QTRY_VERIFY(service.requests("GET", "/media/video/video-202.mp4").first()["closed"].toBool());
+            const qint64 sent = qint64(service.requests("GET", "/media/video/video-202.mp4").first()["sent"].toDouble());
+            QVERIFY2(sent < 32 * kMiB, qPrintable(QString::number(sent)));
+        }
     }
 
     // Partial files left by an earlier run go; finished ones stay.

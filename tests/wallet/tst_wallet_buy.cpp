@@ -1,6 +1,7 @@
 // The coin shop against the stand-in service: the region rule, custom
 // prices, and the Pix, boleto and checkout roads from the shop to paid.
 #include "WalletTest.h"
+#include "support/SeenByUser.h"
 
 #include "core/Format.h"
 #include "core/Platform.h"
@@ -526,25 +527,41 @@ private slots:
     }
 
     // Replies that are not what the page expects never crash it.
+    // `card` is what the first package's card says, when there is one.
     void badOffers_data()
     {
         QTest::addColumn<QJsonValue>("offer");
-        QTest::newRow("a list") << QJsonValue(QJsonArray{1, 2});
-        QTest::newRow("rows not a list") << QJsonValue(QJsonObject{{"rows", "x"}, {"sitePurchase", true}});
+        QTest::addColumn<QString>("card");
+        QTest::newRow("a list") << QJsonValue(QJsonArray{1, 2}) << "";
+        QTest::newRow("rows not a list") << QJsonValue(QJsonObject{{"rows", "x"}, {"sitePurchase", true}}) << "";
         QTest::newRow("numbers as text and reals")
             << QJsonValue(QJsonObject{{"sitePurchase", true},
                                       {"siteDiscountPercent", "10"},
                                       {"custom", QJsonObject{{"minCoins", "5"}, {"maxCoins", 20.7}, {"coinPriceCentavos", "x"}}},
-                                      {"rows", QJsonArray{QJsonObject{{"id", 1}, {"coins", "70"}, {"sitePriceCentavos", 449.9}}, 3}}});
+                                      {"rows", QJsonArray{QJsonObject{{"id", 1}, {"coins", "70"}, {"sitePriceCentavos", 449.9}}, 3}}})
+            << "70 moedas R$\u00a04,49";
+        QTest::newRow("coins and price as text")
+            << QJsonValue(QJsonObject{{"sitePurchase", true},
+                                      {"rows", QJsonArray{QJsonObject{{"id", 1}, {"coins", "1500"}, {"sitePriceCentavos", "1500"}}}}})
+            << "1.500 moedas R$\u00a015,00";
         QTest::newRow("custom without limits")
-            << QJsonValue(QJsonObject{{"sitePurchase", true}, {"custom", QJsonObject{{"coinPriceCentavos", 7}}}});
+            << QJsonValue(QJsonObject{{"sitePurchase", true}, {"custom", QJsonObject{{"coinPriceCentavos", 7}}}}) << "";
     }
     void badOffers()
     {
         QFETCH(QJsonValue, offer);
+        QFETCH(QString, card);
         f.service.set({{"walletReplies", QJsonObject{{"/wallet/packages", offer}}}});
         BuyCoins *shop = openShop();
         QVERIFY(shop);
+        if (!card.isEmpty()) {
+            QWidget *package = f.find("package_1");
+            QVERIFY(package);
+            TAMVO_VERIFY_SEEN(package->findChild<TextView *>("packageCoins"));
+            QCOMPARE(package->findChild<TextView *>("packageCoins")->text() + " "
+                         + package->findChild<TextView *>("packagePrice")->text(),
+                     card);
+        }
         QTest::qWait(20);
         if (auto *field = f.find<QLineEdit>("customAmount")) {
             QTest::keyClicks(field, "10");

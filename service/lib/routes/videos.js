@@ -35,7 +35,10 @@ module.exports = function videoRoutes(r, { store }) {
   // HLS playlist whose segment is the clip's local file, 'downgrade' a
   // redirect to the plain-HTTP copy of the API, 'text' a text body, 'huge' a
   // declared 2 GB body that never comes, 'moved' a redirect to the same file
-  // on this host (`?moved=1`).
+  // on this host (`?moved=1`), 'giant' ISO media whose second box declares
+  // 2 GiB, followed by zeros up to 1 GiB as fast as they are read; its log
+  // entry counts the bytes that went (`sent`) and says when the link closed
+  // (`closed`).
   const hostileVideo = (ctx, name) => {
     const mode = store.settings.videoHostile;
     const { res } = ctx;
@@ -55,6 +58,35 @@ module.exports = function videoRoutes(r, { store }) {
       const body = 'this is not a video\n'.repeat(50);
       res.writeHead(200, { 'content-type': 'video/mp4', 'content-length': body.length });
       res.end(body);
+    } else if (mode === 'giant') {
+      const entry = ctx.logEntry || {};
+      entry.sent = 0;
+      entry.closed = false;
+      const start = Buffer.alloc(32);
+      start.write('00000018667479706973736f6d0000000069736f6d6d703431', 0, 'hex');
+      start.writeUInt32BE(0x80000000, 24);
+      start.write('moov', 28, 'ascii');
+      const zeros = Buffer.alloc(64 * 1024);
+      let left = 1024 ** 3 - start.length;
+      res.writeHead(200, { 'content-type': 'video/mp4' });
+      res.on('error', () => {});
+      res.on('close', () => {
+        entry.closed = true;
+      });
+      const send = (piece) => {
+        entry.sent += piece.length;
+        return res.write(piece);
+      };
+      const pump = () => {
+        while (left > 0 && !res.destroyed) {
+          const piece = left >= zeros.length ? zeros : zeros.subarray(0, left);
+          left -= piece.length;
+          if (!send(piece)) return res.once('drain', pump);
+        }
+        if (!res.destroyed) res.end();
+      };
+      send(start);
+      pump();
     } else if (mode === 'huge') {
       res.writeHead(200, { 'content-type': 'video/mp4', 'content-length': 2 * 1024 * 1024 * 1024 });
       // Node holds the headers until a body byte: send them now.
