@@ -490,6 +490,8 @@ void LiveStudioScreen::buildOnAir()
     m_hearts = new FloatingHearts;
     m_hearts->setObjectName(QStringLiteral("studioHearts"));
     m_heartsHide = new LiveHide(m_hearts, this);
+    // Over the control column: taps go through to the buttons.
+    m_heartsHide->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void LiveStudioScreen::render()

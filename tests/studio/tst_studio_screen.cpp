@@ -311,6 +311,25 @@ private slots:
         QVERIFY(!studio->state().pendingBattle);
     }
 
+    // Viewers' likes float hearts at the right above the chat, and the
+    // window's picture shows them there, on a phone and on a wide window.
+    void heartsRise_data() { tamvo::test::heartsWindowRows(); }
+    void heartsRise()
+    {
+        QFETCH(QSize, window);
+        LiveStudio *studio = onAir(window);
+        QVERIFY(studio);
+        auto *hearts = studio->findChild<FloatingHearts *>("studioHearts");
+        QVERIFY(hearts);
+        const int before = tamvo::test::heartPixelsSeen(hearts);
+        int status = 0;
+        service.call("POST", "/__test/studio/viewer", {{"liveId", studio->liveId()}, {"userId", 309}, {"act", "like"}, {"count", 3}}, &status);
+        QCOMPARE(status, 200);
+        QTRY_VERIFY(hearts->count() > 0);
+        QString why;
+        QVERIFY2(tamvo::test::heartsRiseSeen(hearts, before, &why), qPrintable(why));
+    }
+
     // The rates come with the guest state: a grid of two sends the
     // streamer's half at the state's 500, not at the start reply's 450.
     void tierFromGuestState()
