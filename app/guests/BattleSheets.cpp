@@ -12,6 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButtons.h"
+#include "ui/UiMisc.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -51,6 +52,8 @@ BottomSheet *battleSheet(QWidget *context, const QString &name)
     auto *sheet = new BottomSheet(context);
     sheet->setObjectName(name);
     sheet->setPanelColor(QColor::fromRgba(0xFF14141C));
+    // Dark in either theme: its chips and buttons take the dark look too.
+    DarkWorld::mark(sheet);
     return sheet;
 }
 
@@ -83,7 +86,7 @@ QWidget *sheetPerson(QWidget *parent, const QJsonObject &streamer, const QString
     auto *name = sheetText(row, QStringLiteral("battlePersonName"), nick, AppTheme::body(14, QFont::Bold), Qt::white);
     name->setWordWrap(false);
     texts->addWidget(name);
-    texts->addWidget(sheetText(row, QStringLiteral("battlePersonSubtitle"), subtitle, AppTheme::body(12), AppTheme::muted()));
+    texts->addWidget(sheetText(row, QStringLiteral("battlePersonSubtitle"), subtitle, AppTheme::body(12), TamvoPalette::dark().muted));
     h->addLayout(texts, 1);
     *tail = h;
     return row;
@@ -113,8 +116,6 @@ BattleInviteSheet::BattleInviteSheet(BottomSheet *sheet, const QString &liveId, 
     : QWidget(sheet->panel()), m_sheet(sheet), m_liveId(liveId), m_pickOnly(pickOnly), m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("battleInvite"));
-    setStyleSheet(QStringLiteral("QPushButton:checkable{padding:6px 10px;border-radius:14px;background:rgba(255,255,255,18);color:white}"
-                                 "QPushButton:checked{background:#FF2D55}"));
     m_column->setContentsMargins(0, 0, 0, 0);
     if (pickOnly)
         m_mode = QStringLiteral("battle");
@@ -272,7 +273,7 @@ void BattleInviteSheet::build()
         m_column->addWidget(sheetText(this, QStringLiteral("battleInviteHeading"), t(QStringLiteral("Conectar com outras lives")),
                                       TamvoTheme::display(18), Qt::white));
         m_column->addWidget(sheetText(this, QStringLiteral("battleInviteQuestion"), t(QStringLiteral("O que vocês querem fazer?")),
-                                      AppTheme::body(13), AppTheme::muted()));
+                                      AppTheme::body(13), TamvoPalette::dark().muted));
         const struct {
             const char *key;
             QString title;
@@ -300,9 +301,9 @@ void BattleInviteSheet::build()
             h->addWidget(icon);
             auto *texts = new QVBoxLayout;
             texts->addWidget(sheetText(row, QStringLiteral("battleChoiceTitle"), c.title, AppTheme::body(15, QFont::Bold), Qt::white));
-            texts->addWidget(sheetText(row, QStringLiteral("battleChoiceText"), c.text, AppTheme::body(12), AppTheme::muted()));
+            texts->addWidget(sheetText(row, QStringLiteral("battleChoiceText"), c.text, AppTheme::body(12), TamvoPalette::dark().muted));
             h->addLayout(texts, 1);
-            h->addWidget(sheetText(row, QStringLiteral("battleChoiceChevron"), QStringLiteral("›"), AppTheme::body(22), AppTheme::muted()));
+            h->addWidget(sheetText(row, QStringLiteral("battleChoiceChevron"), QStringLiteral("›"), AppTheme::body(22), TamvoPalette::dark().muted));
             for (QLabel *l : row->findChildren<QLabel *>())
                 l->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(row, &QPushButton::clicked, this, [this, key = QString::fromLatin1(c.key)] { choose(key); });
@@ -313,12 +314,10 @@ void BattleInviteSheet::build()
     const bool together = m_mode == QLatin1String("together");
     auto *header = new QHBoxLayout;
     if (!m_pickOnly) {
-        auto *back = new QPushButton(QStringLiteral("‹"), this);
+        auto *back = new BackButton(this);
         back->setObjectName(QStringLiteral("battleInviteBack"));
-        back->setToolTip(t(QStringLiteral("Voltar")));
-        back->setFlat(true);
         back->setEnabled(idle);
-        connect(back, &QPushButton::clicked, this, [this] { choose({}); });
+        connect(back, &QToolButton::clicked, this, [this] { choose({}); });
         header->addWidget(back);
     }
     header->addWidget(sheetText(this, QStringLiteral("battleInviteTitle"),
@@ -335,9 +334,8 @@ void BattleInviteSheet::build()
         for (const BattleFormat &f : formats(together)) {
             const QString label = together ? (f.size == 2 ? t(QStringLiteral("2 lives")) : t(QStringLiteral("{0} lives"), {f.size}))
                                            : battleFormatName(f.kind, f.size);
-            auto *chip = new QPushButton(label, this);
+            auto *chip = new Chip(label, this);
             chip->setObjectName(QStringLiteral("battleFormat_%1_%2").arg(f.size).arg(f.kind));
-            chip->setCheckable(true);
             chip->setChecked(f == m_format);
             chip->setEnabled(idle);
             connect(chip, &QPushButton::clicked, this, [this, f] { setFormat(f); });
@@ -346,17 +344,19 @@ void BattleInviteSheet::build()
         }
         m_column->addLayout(chips);
     }
-    m_column->addWidget(sheetText(this, QStringLiteral("battleInviteExplain"), explanation(), AppTheme::body(12), AppTheme::muted()));
-    auto *main = new GradientButton(mainLabel(), {}, this);
+    m_column->addWidget(sheetText(this, QStringLiteral("battleInviteExplain"), explanation(), AppTheme::body(12), TamvoPalette::dark().muted));
+    // Without an action the button is drawn and held as disabled.
+    Action send;
+    if (idle)
+        send = [this] {
+            if (multi())
+                inviteMany();
+            else
+                invite(std::nullopt);
+        };
+    auto *main = new GradientButton(mainLabel(), send, this);
     main->setObjectName(QStringLiteral("battleInviteMain"));
-    main->setEnabled(idle);
     main->setBusy(m_busy == (multi() ? QStringLiteral("many") : QStringLiteral("random")));
-    connect(main, &QAbstractButton::clicked, this, [this] {
-        if (multi())
-            inviteMany();
-        else
-            invite(std::nullopt);
-    });
     m_column->addWidget(main);
     if (!m_rows) {
         auto *loading = new Spinner(24, this);
@@ -368,7 +368,7 @@ void BattleInviteSheet::build()
         m_column->addWidget(sheetText(this, QStringLiteral("battleInviteEmpty"),
                                       together ? t(QStringLiteral("Ninguém disponível agora. Tente daqui a pouco."))
                                                : t(QStringLiteral("Ninguém disponível para batalha agora. Tente daqui a pouco.")),
-                                      AppTheme::body(13), AppTheme::muted()));
+                                      AppTheme::body(13), TamvoPalette::dark().muted));
         return;
     }
     for (const QJsonObject &r : *m_rows) {
@@ -383,9 +383,8 @@ void BattleInviteSheet::build()
             const bool picked = m_picked.contains(id);
             if (picked && m_format.teams()) {
                 for (int side = 0; side < 2; ++side) {
-                    auto *seg = new QPushButton(side == 0 ? t(QStringLiteral("Comigo")) : t(QStringLiteral("Contra")), row);
+                    auto *seg = new Chip(side == 0 ? t(QStringLiteral("Comigo")) : t(QStringLiteral("Contra")), row);
                     seg->setObjectName(side == 0 ? QStringLiteral("battleSideWith") : QStringLiteral("battleSideAgainst"));
-                    seg->setCheckable(true);
                     seg->setChecked(sideOf(id) == side);
                     seg->setEnabled(idle);
                     connect(seg, &QPushButton::clicked, this, [this, id, side] { setSide(id, side); });
@@ -403,12 +402,13 @@ void BattleInviteSheet::build()
             calling->setObjectName(QStringLiteral("battleCalling"));
             tail->addWidget(calling);
         } else {
-            auto *call = new QPushButton(t(QStringLiteral("Chamar")), row);
-            call->setObjectName(QStringLiteral("battleCall"));
-            call->setFlat(true);
-            call->setEnabled(idle);
-            connect(call, &QPushButton::clicked, this, [this, id] { invite(id); });
-            tail->addWidget(call);
+            Action call;
+            if (idle)
+                call = [this, id] { invite(id); };
+            auto *button = new GhostButton(t(QStringLiteral("Chamar")), call, row);
+            button->setObjectName(QStringLiteral("battleCall"));
+            button->setExpand(false);
+            tail->addWidget(button);
         }
         m_column->addWidget(row);
     }
@@ -446,7 +446,7 @@ void showBattleLobby(QWidget *context, const BattleRecord &battle, const QString
                                        battleFormatName(kindValue.isString() ? kindValue.toString() : QStringLiteral("SOLO"), size, battleTogether(battle)),
                                        TamvoTheme::display(18), Qt::white));
     sheet->body()->addWidget(sheetText(sheet->panel(), QStringLiteral("battleLobbyHint"), t(QStringLiteral("Começa quando todos aceitarem.")),
-                                       AppTheme::body(12), AppTheme::muted()));
+                                       AppTheme::body(12), TamvoPalette::dark().muted));
     for (const QJsonObject &m : members) {
         QHBoxLayout *tail = nullptr;
         QWidget *row = sheetPerson(sheet->panel(), battleMap(m.value(QStringLiteral("streamer"))), battleLobbySubtitle(battle, m, liveId), &tail);

@@ -19,8 +19,6 @@ namespace tamvo::app {
 
 namespace {
 
-constexpr QRgb kHeartColors[] = {0xFFFF2E93, 0xFFFF2D3D, 0xFFFF7A1A, 0xFFFFC24A, 0xFFB66BFF, 0xFF5BC8FF};
-
 QTimer *frameTimer(QWidget *owner, std::function<void()> tick)
 {
     auto *timer = new QTimer(owner);
@@ -85,9 +83,11 @@ FloatingHearts::FloatingHearts(QWidget *parent) : QWidget(parent), m_frame(frame
 {
     setObjectName(QStringLiteral("floatingHearts"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(80, 300);
+    setFixedSize(sizeHint());
     m_clock.start();
 }
+
+QSize FloatingHearts::sizeHint() const { return {80, 300}; }
 
 void FloatingHearts::burst(int n)
 {
@@ -108,7 +108,7 @@ void FloatingHearts::addOne()
         return;
     HeartSprite h;
     h.bornMs = m_clock.elapsed();
-    h.color = QColor::fromRgba(kHeartColors[m_random.bounded(6)]);
+    h.color = QColor::fromRgba(colors[m_random.bounded(int(std::size(colors)))]);
     h.phase = m_random.generateDouble() * 2 * std::numbers::pi;
     h.scale = 0.8 + m_random.generateDouble() * 0.5;
     m_hearts.insert(m_nextId++, h);

@@ -53,7 +53,11 @@ public:
     static constexpr int maxBurst = 6;
     static constexpr int stepMs = 140;
     static constexpr int lifeMs = 2000;
+    // A heart's colour is one of these, picked at random.
+    static constexpr QRgb colors[] = {0xFFFF2E93, 0xFFFF2D3D, 0xFFFF7A1A, 0xFFFFC24A, 0xFFB66BFF, 0xFF5BC8FF};
     explicit FloatingHearts(QWidget *parent = nullptr);
+    // The fixed size: the holders that place the layer ask for it.
+    QSize sizeHint() const override;
     void burst(int n);
     int count() const { return int(m_hearts.size()); }
     // Where a heart of this look is at progress t (offset from the anchor),

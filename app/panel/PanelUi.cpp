@@ -9,13 +9,9 @@
 namespace tamvo::app {
 
 PanelChip::PanelChip(const QString &label, bool selected, char16_t glyph, QWidget *parent)
-    : QPushButton(label, parent), m_glyph(glyph)
+    : Chip(label, parent), m_glyph(glyph)
 {
-    setProperty("tamvoChip", true);
-    setCheckable(true);
     setChecked(selected);
-    setCursor(Qt::PointingHandCursor);
-    setFont(AppTheme::body(Tokens::textChip, QFont::DemiBold));
     // The owner moves the selection; a click on the selected chip keeps it.
     connect(this, &QPushButton::toggled, this, [this](bool) { paintGlyph(); });
     paintGlyph();

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "ui/FlowLayout.h"
-
-#include <QPushButton>
+#include "ui/UiButtons.h"
 
 namespace tamvo::app {
 
-// A choice chip: the app's chip look, an optional icon glyph before the
-// label. Its owner decides what is selected; a click never unselects it.
-class PanelChip : public QPushButton {
+// A choice chip with an optional icon glyph before the label. Its owner
+// decides what is selected; a click never unselects it.
+class PanelChip : public Chip {
     Q_OBJECT
 public:
     PanelChip(const QString &label, bool selected, char16_t glyph = 0, QWidget *parent = nullptr);

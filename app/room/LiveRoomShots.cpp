@@ -1,5 +1,5 @@
 // The room for `./dev shot`: "live-room" (a watched demo broadcast with its
-// snapshot, some chat and a running gift combo), "live-room-guest" (seated
+// snapshot, some chat, a running gift combo and hearts rising), "live-room-guest" (seated
 // as a guest beside another), "live-room-battle" (the broadcast in a
 // battle), "live-room-cleared" (a guest beside the video, the overlay swiped
 // away), each also as "-light"; "live-preview" (a feed preview),
@@ -143,6 +143,11 @@ void roomShotScene(const QString &scene, ThemeMode mode)
         shots::settle([] { return GiftCatalog::held().has_value(); }, 5000);
         if (const auto gift = GiftCatalog::byId(1))
             GiftCombo::current()->set(GiftCombo{*gift, QStringLiteral("3"), QStringLiteral("101"), 3});
+        // A few likes just before the picture: hearts on their way up.
+        for (int i = 0; i < 3; ++i) {
+            room->like();
+            shots::settle([] { return false; }, 250);
+        }
     }
     shots::settle([] { return false; }, 800);
 }

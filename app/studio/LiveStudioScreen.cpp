@@ -25,6 +25,7 @@
 #include "media/AudioSettings.h"
 #include "media/LiveMediaPublisher.h"
 #include "studio/LiveStudio.h"
+#include "studio/StudioControlsScroll.h"
 #include "ui/Navigator.h"
 #include "ui/ShellIcons.h"
 #include "ui/UiAvatar.h"
@@ -38,8 +39,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tamvo::app {
@@ -206,6 +205,8 @@ public:
                     [s] { s->setMedia(!s->publisher()->video, std::nullopt); });
     }
 
+    QWidget *battleButton() const { return m_battle; }
+
     void refresh()
     {
         const LiveStudioState &st = m_studio->state();
@@ -237,25 +238,6 @@ private:
     LiveRoundButton *m_mic = nullptr;
     LiveRoundButton *m_cam = nullptr;
 };
-
-// The control column's scroll view: no wider than the column, showing its
-// bottom first, so a short window keeps the lowest buttons at hand.
-QScrollArea *studioControlsScroll(QWidget *controls, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("studioControlsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(controls);
-    // Over the video: the scroll area fills what it holds unless told after.
-    controls->setAutoFillBackground(false);
-    QScrollBar *bar = scroll->verticalScrollBar();
-    QObject::connect(bar, &QScrollBar::rangeChanged, scroll, [bar](int, int max) { bar->setValue(max); });
-    return scroll;
-}
 
 // The page on the navigator that holds a widget, if any.
 QWidget *studioRouteOf(QWidget *w)
@@ -472,7 +454,7 @@ void LiveStudioScreen::buildOnAir()
     left->addWidget(m_chat);
     row->addLayout(left, 1);
     m_airControls = new StudioControls(studio, true, lower);
-    m_airScroll = studioControlsScroll(m_airControls, lower);
+    m_airScroll = new StudioControlsScroll(m_airControls, lower);
     row->addWidget(m_airScroll, 0, Qt::AlignBottom);
     lowerColumn->addLayout(row);
     LiveChatInput::Options io;
@@ -490,6 +472,8 @@ void LiveStudioScreen::buildOnAir()
     m_hearts = new FloatingHearts;
     m_hearts->setObjectName(QStringLiteral("studioHearts"));
     m_heartsHide = new LiveHide(m_hearts, this);
+    // Over the control column: taps go through to the buttons.
+    m_heartsHide->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void LiveStudioScreen::render()
@@ -530,6 +514,7 @@ void LiveStudioScreen::render()
     placeLayers();
     if (onAir)
         fitControls();
+    followBattle();
     update();
 }
 
@@ -566,13 +551,36 @@ void LiveStudioScreen::fitControls()
         tops << content;
         content += button->sizeHint().height();
     }
-    int height = content;
-    for (int top : tops) {
-        height = content - top;
-        if (height <= room)
-            break;
-    }
-    m_airScroll->setFixedSize(m_airControls->sizeHint().width(), height);
+    // The most whole buttons from the bottom that fit in `space`.
+    const auto shown = [&](int space) {
+        int height = content;
+        for (int top : tops) {
+            height = content - top;
+            if (height <= space)
+                break;
+        }
+        return height;
+    };
+    int height = shown(room);
+    const bool cut = height < content;
+    if (cut)
+        height = shown(room - StudioControlsScroll::moreHeight);
+    m_airScroll->fit(m_airControls->sizeHint().width(), height, cut);
+}
+
+// A new state of the battle brings its button into view: it leads to what
+// can be done next (start, disconnect, end), and the column may be
+// scrolled away from it.
+void LiveStudioScreen::followBattle()
+{
+    const LiveStudioState &s = m_studio->state();
+    const QString state = s.battle ? s.battle->value(QStringLiteral("status")).toString()
+                          : s.pendingBattle ? QStringLiteral("INVITED")
+                                            : QString();
+    if (state == m_battleState)
+        return;
+    m_battleState = state;
+    m_airScroll->keepInView(state.isEmpty() ? nullptr : static_cast<StudioControls *>(m_airControls)->battleButton());
 }
 
 void LiveStudioScreen::renderControls()

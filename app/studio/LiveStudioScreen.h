@@ -5,7 +5,6 @@
 #include <optional>
 
 class QLineEdit;
-class QScrollArea;
 
 namespace tamvo::app {
 
@@ -34,6 +33,7 @@ class LiveShade;
 class LiveStudio;
 class PinnedBar;
 class StageBackground;
+class StudioControlsScroll;
 class TalkStage;
 class TextView;
 class TopGifters;
@@ -68,6 +68,7 @@ private:
     void renderOnAir();
     void placeLayers();
     void fitControls();
+    void followBattle();
     void renderBattle();
     // The guest seats (LiveStudioScreenStage.cpp).
     void buildStage();
@@ -117,7 +118,7 @@ private:
     PinnedBar *m_pinned = nullptr;
     LiveChatList *m_chat = nullptr;
     QWidget *m_airControls = nullptr;
-    QScrollArea *m_airScroll = nullptr;
+    StudioControlsScroll *m_airScroll = nullptr;
     LiveChatInput *m_input = nullptr;
     LiveHide *m_heartsHide = nullptr;
     FloatingHearts *m_hearts = nullptr;
@@ -128,6 +129,7 @@ private:
     QList<HiddenAudio *> m_hidden;
     std::optional<QJsonObject> m_pinnedShown;
     bool m_pinnedSet = false;
+    QString m_battleState; // the battle's state the column last followed
 };
 
 } // namespace tamvo::app

@@ -1,5 +1,5 @@
 // The studio for `./dev shot`: "studio-preview", "studio-camera-off", "studio-starting",
-// "studio-on-air" (scripted viewers chat, like, gift and enter), "studio-guests"
+// "studio-on-air" (scripted viewers chat, gift, enter and like, hearts rising), "studio-guests"
 // (four seated guests in a grid of six), "studio-talk" (six guests talking),
 // "studio-battle" (a scoring battle with a gift), each also "-wide",
 // "studio-summary", "golive-form", "golive-ready", "moderators" and
@@ -110,12 +110,13 @@ TAMVO_SHOT("studio-on-air")
     studioShotViewer(id, 306, QStringLiteral("join"));
     studioShotViewer(id, 301, QStringLiteral("chat"), {{QStringLiteral("text"), QStringLiteral("Boa noite, Rafa!")}});
     studioShotViewer(id, 312, QStringLiteral("chat"), {{QStringLiteral("text"), QStringLiteral("Toca aquela 🎸")}});
-    studioShotViewer(id, 309, QStringLiteral("like"), {{QStringLiteral("count"), 12}});
     studioShotViewer(id, 302, QStringLiteral("chat"), {{QStringLiteral("text"), QStringLiteral("Cheguei!")}});
     studioShotViewer(id, 312, QStringLiteral("gift"), {{QStringLiteral("giftId"), 12}});
     shots::settle([studio] { return studio->state().chat.size() >= 4 && studio->state().giftShown; }, 6000);
     studio->publisher()->onFailed = nullptr;
-    shots::settle([] { return false; }, 700);
+    // The likes last, so their hearts are still rising in the picture.
+    studioShotViewer(id, 309, QStringLiteral("like"), {{QStringLiteral("count"), 12}});
+    shots::settle([] { return false; }, 900);
 }
 
 namespace {

@@ -20,6 +20,7 @@ inline constexpr char16_t visibility = 0xe8f4;
 inline constexpr char16_t visibilityOff = 0xe8f5;
 inline constexpr char16_t language = 0xe894;
 inline constexpr char16_t expandMore = 0xe5cf;
+inline constexpr char16_t expandLess = 0xe5ce;
 inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t arrowBack = 0xe5c4;
 inline constexpr char16_t person = 0xe7fd;

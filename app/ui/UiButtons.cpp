@@ -1,5 +1,6 @@
 #include "ui/UiButtons.h"
 
+#include "core/I18n.h"
 #include "ui/OnScreen.h"
 #include "ui/Overflow.h"
 #include "ui/SoftShadow.h"
@@ -256,6 +257,29 @@ void GhostButton::paintEvent(QPaintEvent *)
     p.setPen(QPen(pal.border2, 1));
     p.drawPath(shape);
     paintContent(p, rect(), colorOf(this, m_role, m_custom));
+}
+
+Chip::Chip(const QString &label, QWidget *parent) : QPushButton(label, parent)
+{
+    setObjectName(QStringLiteral("chip"));
+    // The look comes from the app's style sheet.
+    setProperty("tamvoChip", true);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFont(AppTheme::body(Tokens::textChip, QFont::DemiBold));
+}
+
+BackButton::BackButton(QWidget *parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("backButton"));
+    setToolTip(t(QStringLiteral("Voltar")));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(40, 40);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    auto *arrow = new IconView(Icons::arrowBack, 22, ColorRole::text, this);
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrow->move(9, 9);
 }
 
 Spinner::Spinner(int size, QWidget *parent) : QWidget(parent), m_size(size), m_timer(new QTimer(this))

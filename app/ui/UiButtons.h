@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
 #include <functional>
 
 class QTimer;
@@ -109,6 +111,21 @@ protected:
 private:
     ColorRole m_role = ColorRole::text;
     QColor m_custom;
+};
+
+// A choice chip in the app's chip look: fully rounded, lit while chosen.
+// It is checkable; its owner says which one is chosen.
+class Chip : public QPushButton {
+    Q_OBJECT
+public:
+    explicit Chip(const QString &label, QWidget *parent = nullptr);
+};
+
+// The back arrow at the head of a page or a sheet, a round target of 40.
+class BackButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit BackButton(QWidget *parent = nullptr);
 };
 
 // A small turning arc in the accent, for content on its way; it turns only

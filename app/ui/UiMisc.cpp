@@ -177,14 +177,19 @@ AndroidSafe::AndroidSafe(QWidget *child, QWidget *parent) : QWidget(parent)
 DarkWorld::DarkWorld(QWidget *child, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("darkWorld"));
-    setProperty("tamvoDarkWorld", true);
-    const TamvoPalette &dark = TamvoPalette::dark();
-    setPalette(TamvoTheme::widgetPalette(dark));
-    setStyleSheet(TamvoTheme::styleSheet(dark));
+    mark(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     if (child)
         column->addWidget(child);
+}
+
+void DarkWorld::mark(QWidget *root)
+{
+    root->setProperty("tamvoDarkWorld", true);
+    const TamvoPalette &dark = TamvoPalette::dark();
+    root->setPalette(TamvoTheme::widgetPalette(dark));
+    root->setStyleSheet(TamvoTheme::styleSheet(dark));
 }
 
 bool DarkWorld::contains(const QWidget *place)

@@ -62,6 +62,9 @@ class DarkWorld : public QWidget {
 public:
     explicit DarkWorld(QWidget *child = nullptr, QWidget *parent = nullptr);
     static bool contains(const QWidget *place);
+    // Gives `root`'s sub-tree the dark look, as this does (a sheet that is
+    // always dark).
+    static void mark(QWidget *root);
 
 protected:
     void paintEvent(QPaintEvent *) override;

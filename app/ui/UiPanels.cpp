@@ -486,14 +486,8 @@ PageFrame::PageFrame(const QString &title, const QList<QWidget *> &actions, QWid
     auto *bar = new QHBoxLayout(m_appBar);
     bar->setContentsMargins(8, 8, 12, 8);
     bar->setSpacing(4);
-    auto *back = new QToolButton(m_appBar);
+    auto *back = new BackButton(m_appBar);
     back->setObjectName(QStringLiteral("pageFrameBack"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setFixedSize(40, 40);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    auto *arrow = new IconView(Icons::arrowBack, 22, ColorRole::text, back);
-    arrow->move(9, 9);
     // The page on top may refuse or defer the request (unsaved edits).
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *nav = navigator())

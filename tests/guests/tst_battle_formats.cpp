@@ -4,6 +4,7 @@
 // format sheet's start, the stage laid out for the format and its bar moving
 // on scripted gifts.
 #include "BattleE2eFixture.h"
+#include "support/SeenByUser.h"
 
 #include "guests/BattleSeat.h"
 #include "guests/BattleStage.h"
@@ -34,6 +35,18 @@ bool clickShown(QWidget *in, const QString &name)
     if (!QTest::qWaitFor([&] { return (b = shownChild<QAbstractButton>(in, name)) != nullptr; }, 3000))
         return false;
     b->click();
+    return true;
+}
+
+// Clicks through the window the shown child named `name` once a user sees
+// it. The sheet builds its page again as its data comes: it is looked up
+// each time.
+bool clickSeen(QWidget *in, const QString &name)
+{
+    QWidget *w = nullptr;
+    if (!QTest::qWaitFor([&] { return (w = shownChild(in, name)) && tamvo::test::seenByUser(w); }, 5000))
+        return false;
+    tamvo::test::clickThrough(w, w->rect().center());
     return true;
 }
 
@@ -95,7 +108,91 @@ private slots:
         for (const char *id : {"101", "102", "103"})
             script(id, "accept", "accept", 200);
     }
-    void cleanup() { closeWindow(); }
+    void cleanup()
+    {
+        closeWindow();
+        AppTheme::instance()->set(ThemeMode::dark);
+    }
+
+    // The invite sheet, opened through the window in either theme, is made
+    // of the app's own elements as its picture shows: format chips rounded
+    // and dark on the dark sheet, the chosen one (one against one) lit; a back arrow of the
+    // size of the others that leads back; "Chamar" an outlined button; the
+    // main button drawn at full strength.
+    void inviteSheetLooks_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("dark") << false;
+        QTest::newRow("light") << true;
+    }
+    void inviteSheetLooks()
+    {
+        QFETCH(bool, light);
+        AppTheme::instance()->set(light ? ThemeMode::light : ThemeMode::dark);
+        LiveStudio *studio = onAir();
+        QVERIFY(studio);
+        QVERIFY(clickSeen(studio, "studioBattle"));
+        BattleInviteSheet *sheet = inviteSheet(studio);
+        QVERIFY(sheet);
+        QVERIFY(clickSeen(sheet, "battleChoice_battle"));
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = shownChild(sheet, "battleOpponent_3")) && shownChild(sheet, "battleOpponent_5"));
+        TAMVO_VERIFY_SEEN(row); // what the rebuilt screen queued has run
+
+        const QImage picture = sheet->window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor panel = QColor::fromRgb(0x14141C);
+        const auto box = [](const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint()), w->size()); };
+        const auto near = [](QColor a, QColor b, int by) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= by;
+        };
+        // Rounded: the panel shows at a chip's corner; dark inside in either theme.
+        QStringList chips;
+        for (QWidget *c : sheet->findChildren<QWidget *>())
+            if (c->objectName().startsWith("battleFormat_") && c->isVisible())
+                chips << c->objectName();
+        QCOMPARE(chips.size(), 5);
+        for (const QString &name : chips) {
+            const QRect r = box(shownChild(sheet, name));
+            const QColor corner = picture.pixelColor(r.left() + 1, r.top() + 1);
+            QVERIFY2(near(corner, panel, 24), qPrintable(name + " corner " + corner.name()));
+            const QColor inside = picture.pixelColor(r.left() + r.height() / 2, r.top() + 4);
+            QVERIFY2(qGray(inside.rgb()) < 90, qPrintable(name + " inside " + inside.name()));
+            const bool lit = inside.red() - inside.blue() > 25;
+            QVERIFY2(lit == (name == "battleFormat_2_SOLO"), qPrintable(name + " fill " + inside.name()));
+        }
+        // The back arrow: a glyph of the pages' size, bright on the sheet.
+        QWidget *back = shownChild(sheet, "battleInviteBack");
+        TAMVO_VERIFY_SEEN(back);
+        int bright = 0;
+        const QRect b = box(back);
+        for (int y = b.top(); y <= b.bottom(); ++y)
+            for (int x = b.left(); x <= b.right(); ++x)
+                bright += qGray(picture.pixel(x, y)) > 160;
+        QVERIFY2(bright > 40, qPrintable(QString("%1 bright pixels in the back arrow").arg(bright)));
+        // "Chamar": an outline at its left end, beside no text.
+        QWidget *call = shownChild(row, "battleCall");
+        TAMVO_VERIFY_SEEN(call);
+        const QRect c = box(call);
+        int edge = 0;
+        for (int x = c.left(); x <= c.left() + 2; ++x)
+            edge += !near(picture.pixelColor(x, c.center().y()), panel, 24);
+        QVERIFY2(edge > 0, "Chamar has no outline");
+        // The main button at full strength: its red end is the brand red.
+        QWidget *main = shownChild(sheet, "battleInviteMain");
+        TAMVO_VERIFY_SEEN(main);
+        int red = 0;
+        const QRect m = box(main);
+        for (int x = m.left(); x <= m.right(); ++x) {
+            const QColor px = picture.pixelColor(x, m.center().y());
+            red = std::max(red, px.red() - px.green());
+        }
+        QVERIFY2(red > 170, qPrintable(QString("the main button's red end is %1 redder than green").arg(red)));
+
+        // The arrow leads back to the choice.
+        QVERIFY(clickSeen(sheet, "battleInviteBack"));
+        QTRY_VERIFY(shownChild(sheet, "battleChoice_battle"));
+        QCOMPARE(sheet->mode(), QString());
+    }
 
     // Two against one: Luna with me, the slot against us drawn; then the
     // format sheet keeps her on my side and her gifts fill my half of the bar.

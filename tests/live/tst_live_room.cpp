@@ -447,6 +447,28 @@ private slots:
         QTRY_COMPARE(likesSent(), (QList<int>{4, 1}));
     }
 
+    // Clicks on the video float hearts beside the chat, and the window's
+    // picture shows them there, on a phone and on a wide window.
+    void heartsRise_data() { tamvo::test::heartsWindowRows(); }
+    void heartsRise()
+    {
+        QFETCH(QSize, window);
+        nav->resize(window);
+        LiveRoom *room = openRoom();
+        QVERIFY(room);
+        auto *screen = room->findChild<QWidget *>("liveRoomScreen");
+        auto *hearts = room->findChild<FloatingHearts *>("roomHearts");
+        QVERIFY(screen && hearts);
+        QTRY_VERIFY(room->findChild<LikeLayer *>("roomLikeLayer")->isVisible());
+        const int before = tamvo::test::heartPixelsSeen(hearts);
+        const QPoint middle = screen->rect().center();
+        for (int i = 0; i < 3; ++i)
+            tamvo::test::clickThrough(screen, middle + QPoint(i * 12, 0));
+        QCOMPARE(hearts->count(), 3);
+        QString why;
+        QVERIFY2(tamvo::test::heartsRiseSeen(hearts, before, &why), qPrintable(why));
+    }
+
     // A moderator's mute and kick, and the menu on a chat line.
     void moderatorActions()
     {

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QWheelEvent>
 
@@ -311,6 +312,104 @@ private slots:
         QVERIFY(!studio->state().pendingBattle);
     }
 
+    // Viewers' likes float hearts at the right above the chat, and the
+    // window's picture shows them there, on a phone and on a wide window.
+    void heartsRise_data() { tamvo::test::heartsWindowRows(); }
+    void heartsRise()
+    {
+        QFETCH(QSize, window);
+        LiveStudio *studio = onAir(window);
+        QVERIFY(studio);
+        auto *hearts = studio->findChild<FloatingHearts *>("studioHearts");
+        QVERIFY(hearts);
+        const int before = tamvo::test::heartPixelsSeen(hearts);
+        int status = 0;
+        service.call("POST", "/__test/studio/viewer", {{"liveId", studio->liveId()}, {"userId", 309}, {"act", "like"}, {"count", 3}}, &status);
+        QCOMPARE(status, 200);
+        QTRY_VERIFY(hearts->count() > 0);
+        QString why;
+        QVERIFY2(tamvo::test::heartsRiseSeen(hearts, before, &why), qPrintable(why));
+    }
+
+    // Turns the wheel over the control column: up for positive notches.
+    void wheelControls(LiveStudio *studio, int notches)
+    {
+        QWidget *view = studio->findChild<QScrollArea *>("studioControlsScroll")->viewport();
+        const QPointF at = view->rect().center();
+        for (int i = 0; i < std::abs(notches); ++i) {
+            QWheelEvent wheel(at, view->mapToGlobal(at), {}, QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+    }
+
+    // Through a pairing and a battle the battle button comes into view at
+    // each new state, though the column was scrolled to its bottom before;
+    // while buttons lie above, a chevron at the column's top says so and a
+    // click on it scrolls up to them.
+    void battleButtonInView_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("phone") << QSize(480, 860);
+        QTest::newRow("wide") << QSize(1280, 800);
+        QTest::newRow("large") << QSize(1600, 1000);
+    }
+    void battleButtonInView()
+    {
+        QFETCH(QSize, window);
+        service.set({{"battleSeconds", 2}, {"battleResultMs", 60000}});
+        script("101", "ignore", "accept", 0);
+        LiveStudio *studio = onAir(window);
+        QVERIFY(studio);
+        auto *battleButton = studio->findChild<QAbstractButton *>("studioBattle");
+        auto *scroll = studio->findChild<QScrollArea *>("studioControlsScroll");
+        QVERIFY(battleButton && scroll);
+        const auto scrolledDown = [&] {
+            wheelControls(studio, -12);
+            const QScrollBar *bar = scroll->verticalScrollBar();
+            return bar->value() == bar->maximum();
+        };
+        BattleInviteSheet *sheet = openInviteSheet(studio, "battle");
+        QVERIFY(sheet);
+        sheet->invite(QString("3"));
+        QTRY_VERIFY(studio->state().pendingBattle);
+        TAMVO_TRY_VERIFY_SEEN(battleButton);
+
+        QVERIFY(scrolledDown());
+        act("101", "accept");
+        QTRY_COMPARE(status(studio), QString("LINKED"));
+        TAMVO_TRY_VERIFY_SEEN(battleButton);
+
+        // The stage takes the height: the column is cut, and scrolled to its
+        // bottom it shows the chevron above its buttons.
+        QVERIFY(scrolledDown());
+        auto *more = studio->findChild<QAbstractButton *>("studioControlsMore");
+        QVERIFY(more);
+        TAMVO_TRY_VERIFY_SEEN(more);
+        const QRect chevron(more->mapTo(more->window(), QPoint()), more->size());
+        const QImage picture = more->window()->grab().toImage();
+        int white = 0;
+        for (int y = chevron.top(); y <= chevron.bottom(); ++y)
+            for (int x = chevron.left(); x <= chevron.right(); ++x)
+                white += qGray(picture.pixel(x, y)) > 200;
+        QVERIFY2(white > 10, qPrintable(QString("%1 white pixels in the chevron").arg(white)));
+        auto *top = studio->findChild<QAbstractButton *>("studioGuests");
+        QVERIFY(!tamvo::test::seenByUser(top));
+        for (int i = 0; i < 6 && !tamvo::test::seenByUser(top); ++i)
+            tamvo::test::clickThrough(more, more->rect().center());
+        TAMVO_VERIFY_SEEN(top);
+        QVERIFY(!tamvo::test::seenByUser(more)); // nothing more above
+
+        QVERIFY(scrolledDown());
+        menu(studio, "start");
+        QTRY_COMPARE(status(studio), QString("ACTIVE"));
+        TAMVO_TRY_VERIFY_SEEN(battleButton);
+
+        QVERIFY(scrolledDown());
+        QTRY_COMPARE_WITH_TIMEOUT(status(studio), QString("RESULT"), 8000);
+        TAMVO_TRY_VERIFY_SEEN(battleButton);
+    }
+
     // The rates come with the guest state: a grid of two sends the
     // streamer's half at the state's 500, not at the start reply's 450.
     void tierFromGuestState()
@@ -377,8 +476,9 @@ private slots:
         // scrolls up to the battle button.
         // The column settles once the battle's stage has taken its height.
         const auto halfHidden = [&]() -> QString {
+            const QRect view = onWindow(studio->findChild<QScrollArea *>("studioControlsScroll")->viewport());
             for (QAbstractButton *b : airButtons(studio))
-                if (!tamvo::test::seenByUser(b) && controlsBox(studio).intersects(onWindow(b)))
+                if (!tamvo::test::seenByUser(b) && view.intersects(onWindow(b)))
                     return tamvo::test::unseenWhy(b);
             return {};
         };
