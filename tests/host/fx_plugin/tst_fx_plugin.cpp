@@ -2,6 +2,7 @@
 // and detach on real local camera tracks, and the "slow" report.
 #include "FxChannelHarness.h"
 #include "support/ProcessMemory.h"
+#include "support/ProcessThreads.h"
 #include "support/TestEnv.h"
 
 #include "plugin/FxRendered.h"
@@ -368,6 +369,8 @@ private slots:
 
         QVERIFY(call("set", QVariantMap{}).isSuccess());
         QTRY_VERIFY_WITH_TIMEOUT(!rendered->holdsRenderer(), wait);
+        // The face worker's thread, and any its analysis started, go too.
+        QTRY_COMPARE(tamvo::test::threadsNamed(QStringLiteral("tamvo.fx.face")), 0);
         // The driver's files left mapped (its compiler) hold no pages of
         // this process's own once the last context is gone: tens of MB
         // stayed before. A page another process maps too (a test beside
