@@ -145,6 +145,7 @@ private slots:
         QTest::newRow("set-list") << "set" << QVariant(QVariantList{1, 2});
         QTest::newRow("set-none") << "set" << QVariant();
         QTest::newRow("compare-none") << "compare" << QVariant();
+        QTest::newRow("standby-none") << "standby" << QVariant();
         QTest::newRow("detach-unknown") << "detach" << QVariant(QVariantMap{{"trackId", "nope"}});
         QTest::newRow("detach-number") << "detach" << QVariant(QVariantMap{{"trackId", 5}});
         QTest::newRow("sprite-no-png") << "sprite" << QVariant(QVariantMap{{"id", "heart"}});
@@ -226,6 +227,15 @@ private slots:
         QVERIFY(!FxState::shared().compare());
         QVERIFY(call("compare", QVariantMap{{"on", "yes"}}).isSuccess());
         QVERIFY(!FxState::shared().compare());
+    }
+
+    // Stand-by is a switch as compare is: anything but true turns it off.
+    void standbyFollowsTheLastMessage()
+    {
+        QVERIFY(call("standby", QVariantMap{{"on", true}}).isSuccess());
+        QVERIFY(FxState::shared().snapshot().standby);
+        QVERIFY(call("standby", QVariantMap{{"on", "yes"}}).isSuccess());
+        QVERIFY(!FxState::shared().standby());
     }
 
     void deeparIsStoredAndUnused()
