@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <unistd.h>
 #include <vector>
@@ -57,17 +58,37 @@ inline double processMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// The process's resident memory in MB (VmRSS); -1 when unknown.
-inline double residentMB()
+// The sum of fields of /proc/self/status given in kB, in MB; -1 when one
+// is missing.
+inline double statusMB(std::initializer_list<QByteArray> fields)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    double kb = 0;
+    int found = 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        for (const QByteArray &field : fields) {
+            if (line.startsWith(field + ':')) {
+                kb += line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble();
+                ++found;
+            }
+        }
     }
-    return -1;
+    return found == int(fields.size()) ? kb / 1024.0 : -1;
+}
+
+// The process's resident memory in MB (VmRSS); -1 when unknown.
+inline double residentMB()
+{
+    return statusMB({"VmRSS"});
+}
+
+// What the process wrote and holds (MB): its anonymous and shared pages,
+// without the clean pages of the files it maps.
+inline double writtenMB()
+{
+    return statusMB({"RssAnon", "RssShmem"});
 }
 
 // The program's own event loop for a while, as under a user who looks away.

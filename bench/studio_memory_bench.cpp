@@ -10,6 +10,7 @@
 #include "BenchStats.h"
 #include "BenchUi.h"
 #include "support/ProcessMemory.h"
+#include "support/ProcessThreads.h"
 
 #include "plugin/TamvoFxPlugin.h"
 
@@ -49,21 +50,29 @@ QWidget *current()
     return App::navigator() ? App::navigator()->currentWidget() : nullptr;
 }
 
-// Resident memory and the heap (in use, free but kept) in MB, logged.
-double memoryAt(const char *step)
+struct Memory {
+    double rss = 0;
+    double written = 0; // RssAnon + RssShmem
+};
+
+// Resident and written memory and the heap (in use, free but kept) in MB,
+// logged.
+Memory memoryAt(const char *step)
 {
     const struct mallinfo2 m = mallinfo2();
-    const double rss = residentMB();
+    const Memory now{residentMB(), writtenMB()};
     // Threads too: the renderer's and the pipelines' should be gone on Home.
     const qsizetype threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     std::fprintf(stderr,
-                 "studio_memory_bench: %s rss %.1f MB, heap in use %.1f MB, free but kept %.1f MB, %d threads, load %.1f\n",
-                 step, rss, double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0, int(threads),
-                 loadAverage());
-    return rss;
+                 "studio_memory_bench: %s rss %.1f MB, anon+shmem %.1f MB, heap in use %.1f MB, free but kept %.1f MB, "
+                 "%d threads, load %.1f\n",
+                 step, now.rss, now.written, double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0,
+                 int(threads), loadAverage());
+    return now;
 }
 
 using tamvo::test::MappingMemory;
+using tamvo::test::threadNames;
 
 // The process's resident memory no other process maps (MB): under Xvfb the
 // X server renders GLX with the same software driver, and the pages of its
@@ -82,7 +91,8 @@ void logGrowth(const std::map<QString, MappingMemory> &before, const std::map<QS
     struct Grown {
         double kb, dirtyKb, sharedKb;
         QString name;
-        bool operator<(const Grown &o) const { return kb < o.kb; }
+        // What the process wrote counts; a library's clean pages do not.
+        bool operator<(const Grown &o) const { return dirtyKb < o.dirtyKb; }
     };
     std::vector<Grown> grown;
     for (const auto &[name, r] : after) {
@@ -95,19 +105,6 @@ void logGrowth(const std::map<QString, MappingMemory> &before, const std::map<QS
         std::fprintf(stderr, "studio_memory_bench:   %+.1f MB (written %+.1f MB, shared %+.1f MB) %s\n",
                      grown[i].kb / 1024.0, grown[i].dirtyKb / 1024.0, grown[i].sharedKb / 1024.0,
                      qPrintable(grown[i].name));
-}
-
-// The names of the process's threads, by how many carry each.
-std::map<QString, int> threadNames()
-{
-    std::map<QString, int> out;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            ++out[QString::fromUtf8(comm.readAll().trimmed())];
-    }
-    return out;
 }
 
 // The threads there are more of than before, to the log.
@@ -147,7 +144,9 @@ void BM_HomeAroundStudio(benchmark::State &state)
     }
     for (auto _ : state) {
         runFor(3000);
-        const double before = memoryAt("home before");
+        // Both readings on a trimmed heap.
+        tamvo::releaseFreedMemory();
+        const Memory before = memoryAt("home before");
         const auto mappingsBefore = tamvo::test::memoryByMapping();
         const double privateBefore = privateMB(mappingsBefore);
         const auto threadsBefore = threadNames();
@@ -165,7 +164,7 @@ void BM_HomeAroundStudio(benchmark::State &state)
             return;
         }
         runFor(2000);
-        const double onAir = memoryAt("on air");
+        const Memory onAir = memoryAt("on air");
         studio->openEffects();
         // A preset with skin beauty, then a makeup look; each taken off as
         // a streamer does ("Nenhum", then "Redefinir" on each tab it touched).
@@ -181,7 +180,7 @@ void BM_HomeAroundStudio(benchmark::State &state)
             panel->close();
         // The renderer of a look gone goes after a few seconds.
         runFor(5000);
-        const double reset = memoryAt("looks reset");
+        const Memory reset = memoryAt("looks reset");
         studio->end();
         QPointer<LiveStudio> page(studio);
         if (!click(QStringLiteral("confirmAccept")) || !spin([] { return shownWidget(QStringLiteral("summaryClose")); }, kWaitMs)
@@ -197,7 +196,7 @@ void BM_HomeAroundStudio(benchmark::State &state)
             return;
         }
         runFor(5000);
-        const double after = memoryAt("home after");
+        const Memory after = memoryAt("home after");
         const auto mappingsAfter = tamvo::test::memoryByMapping();
         const double privateAfter = privateMB(mappingsAfter);
         logGrowth(mappingsBefore, mappingsAfter);
@@ -205,12 +204,15 @@ void BM_HomeAroundStudio(benchmark::State &state)
         // What the allocator could still give back (freed late); the rest of
         // the heap's growth is pages shared with blocks in use.
         tamvo::releaseFreedMemory();
-        memoryAt("home after, heap trimmed again");
-        state.counters["rss_home_before_MB"] = before;
-        state.counters["rss_on_air_MB"] = onAir;
-        state.counters["rss_looks_reset_MB"] = reset;
-        state.counters["rss_home_after_MB"] = after;
-        state.counters["growth_MB"] = after - before;
+        const Memory trimmed = memoryAt("home after, heap trimmed again");
+        state.counters["rss_home_before_MB"] = before.rss;
+        state.counters["rss_on_air_MB"] = onAir.rss;
+        state.counters["rss_looks_reset_MB"] = reset.rss;
+        state.counters["rss_home_after_MB"] = after.rss;
+        state.counters["growth_MB"] = after.rss - before.rss;
+        state.counters["anon_shmem_home_before_MB"] = before.written;
+        state.counters["anon_shmem_home_after_MB"] = trimmed.written;
+        state.counters["growth_anon_shmem_MB"] = trimmed.written - before.written;
         state.counters["private_home_before_MB"] = privateBefore;
         state.counters["private_home_after_MB"] = privateAfter;
         state.counters["growth_private_MB"] = privateAfter - privateBefore;

@@ -156,6 +156,7 @@ EffectsPanel::EffectsPanel(LiveFxState *fxState, LivePublisher *publisher, Chang
     // so closing the panel never writes initial values over a stored look.
     LiveLook::instance()->load();
     m_tab = tabs().first();
+    holdRenderer(attached());
 
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(Tokens::spaceSm, 0, Tokens::spaceSm, Tokens::spaceSm);
@@ -190,7 +191,18 @@ EffectsPanel::EffectsPanel(LiveFxState *fxState, LivePublisher *publisher, Chang
     rebuild();
 }
 
-EffectsPanel::~EffectsPanel() = default;
+EffectsPanel::~EffectsPanel()
+{
+    holdRenderer(false);
+}
+
+void EffectsPanel::holdRenderer(bool on)
+{
+    if (on == m_holdingRenderer)
+        return;
+    m_holdingRenderer = on;
+    LiveLook::instance()->standby(on);
+}
 
 void EffectsPanel::setPicker(Photo::Picker picker)
 {
@@ -471,6 +483,7 @@ void EffectsPanel::close()
         m_comparing = false;
         LiveLook::instance()->compare(false);
     }
+    holdRenderer(false);
     LiveLook::instance()->save();
     emit closed();
     QWidget *sheet = parentWidget() && parentWidget()->objectName() == QLatin1String("effectsSheet") ? parentWidget() : this;

@@ -75,6 +75,9 @@ private:
     void select(const std::function<void()> &change);
     void reset();
     void setComparing(bool on);
+    // While the panel is open the host keeps its renderer ready, so the
+    // first frame after a choice already carries the look.
+    void holdRenderer(bool on);
     void pickPhoto();
     void buildHeader();
     void buildSliderRow();
@@ -86,6 +89,7 @@ private:
     bool m_comparing = false;
     bool m_closed = false;
     bool m_picking = false;
+    bool m_holdingRenderer = false;
 
     QVBoxLayout *m_root;
     QWidget *m_sliderRow;

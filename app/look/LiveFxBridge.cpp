@@ -162,10 +162,21 @@ void LiveLook::apply()
 
 void LiveLook::compare(bool on)
 {
-    if (m_attached.isEmpty())
-        return;
+    if (!m_attached.isEmpty())
+        sendSwitch(QStringLiteral("compare"), on);
+}
+
+void LiveLook::standby(bool on)
+{
+    // Also before any track is attached: a camera attached while the panel
+    // is open finds the renderer held.
+    sendSwitch(QStringLiteral("standby"), on);
+}
+
+void LiveLook::sendSwitch(const QString &method, bool on)
+{
     if (MethodChannel *ch = channel())
-        ch->invokeMethod(QStringLiteral("compare"), QVariantMap{{QStringLiteral("on"), on}});
+        ch->invokeMethod(method, QVariantMap{{QStringLiteral("on"), on}});
 }
 
 void LiveLook::sendSprite(const QString &id, const QByteArray &bytes, std::function<void(bool)> done)

@@ -101,6 +101,9 @@ public:
     void detach(const QString &trackId);
     void apply();
     void compare(bool on);
+    // Keeps the host's renderer ready while nothing is drawn (the effects
+    // panel is open), or lets it go again once idle.
+    void standby(bool on);
     QVariantMap toNative() const;
     QSet<QString> attachedTracks() const { return m_attached; }
     QSet<QString> sentSprites() const { return m_sentSprites; }
@@ -121,6 +124,7 @@ private:
     void initValues();
     MethodChannel *channel();
     void installHandler();
+    void sendSwitch(const QString &method, bool on);
     void sendSprites(std::function<void(bool ok)> done);
     // The host let these go to stay within its cap.
     void forgetSprites(const QVariantList &ids);

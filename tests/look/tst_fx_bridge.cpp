@@ -8,9 +8,11 @@
 #include "runner/FaceChannel.h"
 
 #include "core/Platform.h"
+#include "look/EffectsPanel.h"
 #include "look/LiveFxLook.h"
 #include "look/LiveFxTracker.h"
 #include "look/StickerArt.h"
+#include "media/LiveMediaPublisher.h"
 
 #include "engine/channel/BinaryMessenger.h"
 #include "engine/channel/MethodChannel.h"
@@ -254,6 +256,31 @@ private slots:
         QTRY_COMPARE(LiveLook::instance()->slowFx(), std::optional<QString>(""));
         LiveLook::instance()->detach(track->id());
         track->stop();
+    }
+
+    // While the effects panel is open the host keeps its renderer ready
+    // with nothing on; closing the panel lets it go again. A panel without
+    // the renderer asks for nothing.
+    void theOpenEffectsPanelKeepsTheRendererReady()
+    {
+        QWidget window;
+        window.resize(800, 700);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        LivePublisher publisher;
+        LiveFxState fx;
+        for (const bool attached : {true, false}) {
+            publisher.fxAttached = attached;
+            watch = {};
+            EffectsPanel *panel = EffectsPanel::open(&window, &fx, &publisher, [] {});
+            QSignalSpy closed(panel, &EffectsPanel::closed);
+            QTRY_COMPARE(FxState::shared().standby(), attached);
+            QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+            QCOMPARE(closed.count(), 1);
+            QTRY_VERIFY(!FxState::shared().standby());
+            QCOMPARE(watch.methods.contains("standby"), attached);
+        }
     }
 
     void theTrackerFindsTheFaceAtMostFiveTimesASecond()

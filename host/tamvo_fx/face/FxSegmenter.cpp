@@ -4,6 +4,7 @@
 #include "FxLog.h"
 #include "FxModelSlot.h"
 #include "FxResources.h"
+#include "FxSerialCv.h"
 #include "model/FxNet.h"
 
 #include <QFileInfo>
@@ -46,6 +47,7 @@ std::unique_ptr<FxSegmenter> FxSegmenter::load(const QString &path)
 FxSegmenter::FxSegmenter(std::unique_ptr<FxNet> net, int width, int height)
     : m_net(std::move(net)), m_width(width), m_height(height)
 {
+    fxSerialCv();
 }
 
 FxSegmenter::~FxSegmenter() = default;

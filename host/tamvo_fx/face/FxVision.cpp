@@ -4,6 +4,7 @@
 #include "FxModelSlot.h"
 #include "FxResources.h"
 #include "FxSegmenter.h"
+#include "FxSerialCv.h"
 
 #include <QFileInfo>
 
@@ -78,7 +79,10 @@ struct FxDlibVision::Detector {
     std::shared_ptr<FxSegmenter> segmenter;
 };
 
-FxDlibVision::FxDlibVision() : m_detector(std::make_unique<Detector>()) {}
+FxDlibVision::FxDlibVision() : m_detector(std::make_unique<Detector>())
+{
+    fxSerialCv();
+}
 FxDlibVision::~FxDlibVision() = default;
 
 bool FxDlibVision::predictorLoaded()

@@ -6,8 +6,9 @@
 
 #include "engine/platform/HeapTuning.h"
 
-FxRendered::FxRendered(Make make, std::unique_ptr<FxProcessor> first)
-    : m_make(std::move(make)), m_processor(std::move(first)), m_idleSince(std::chrono::steady_clock::now())
+FxRendered::FxRendered(Make make, std::unique_ptr<FxProcessor> first, Clock clock)
+    : m_make(std::move(make)), m_clock(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now)),
+      m_processor(std::move(first)), m_idleSince(m_clock())
 {
 }
 
@@ -40,8 +41,10 @@ bool FxRendered::process(tamvo::media::VideoFrameView &view)
 {
     if (m_closed)
         return false;
-    const bool on = FxProcessor::isActive(FxState::shared().settings());
-    const auto now = std::chrono::steady_clock::now();
+    const FxState::Snapshot state = FxState::shared().snapshot();
+    // On stand-by the renderer is kept (or made) with nothing to draw.
+    const bool on = state.standby || FxProcessor::isActive(state.settings);
+    const auto now = m_clock();
     std::shared_ptr<FxProcessor> processor;
     {
         std::lock_guard lock(m_lock);

@@ -12,17 +12,19 @@
 class FxProcessor;
 
 // The renderer as a track's processor. The renderer (its contexts, threads,
-// textures, buffers and face worker) exists only while a look is on: once
-// nothing has been drawn for a while it is let go, and the next look makes
-// a new one. Making and letting go take tens of milliseconds to seconds
+// textures, buffers and face worker) exists only while a look is on or the
+// renderer is on stand-by (FxState): once neither has been for a while it is
+// let go, and the next look makes a new one. Making and letting go take tens of milliseconds to seconds
 // (contexts, a shader compile being joined), so both happen on a thread of
 // their own while frames pass through.
 class FxRendered : public FxTrackProcessor {
 public:
     using Make = std::function<std::unique_ptr<FxProcessor>()>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // `first`: the renderer made at attach, which proved this machine can
-    // render; kept until the first idle spell.
-    FxRendered(Make make, std::unique_ptr<FxProcessor> first);
+    // render; kept until the first idle spell. `clock`: what the idle spell
+    // is measured on; the steady clock when unset.
+    FxRendered(Make make, std::unique_ptr<FxProcessor> first, Clock clock = {});
     ~FxRendered() override;
 
     bool process(tamvo::media::VideoFrameView &frame) override;
@@ -39,6 +41,7 @@ private:
     bool runAside(std::function<void()> job);
 
     Make m_make;
+    Clock m_clock;
     mutable std::mutex m_lock; // guards m_processor, m_idleSince, m_failedMakes
     std::shared_ptr<FxProcessor> m_processor;
     int m_failedMakes = 0;

@@ -10,7 +10,7 @@ FxState &FxState::shared()
 FxState::Snapshot FxState::snapshot() const
 {
     std::lock_guard lock(m_lock);
-    return {_settings, _compare};
+    return {_settings, _compare, _standby};
 }
 
 FxSettings FxState::settings() const
@@ -38,6 +38,18 @@ void FxState::setCompare(bool on)
 {
     std::lock_guard lock(m_lock);
     _compare = on;
+}
+
+bool FxState::standby() const
+{
+    std::lock_guard lock(m_lock);
+    return _standby;
+}
+
+void FxState::setStandby(bool on)
+{
+    std::lock_guard lock(m_lock);
+    _standby = on;
 }
 
 FxState::DeepAr FxState::deepar() const
@@ -74,5 +86,6 @@ void FxState::resetForTesting()
     std::lock_guard lock(m_lock);
     _settings = FxSettings::neutral();
     _compare = false;
+    _standby = false;
     _deepar = {};
 }

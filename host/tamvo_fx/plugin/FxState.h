@@ -9,8 +9,8 @@
 #include <optional>
 
 // The effects plugin's one shared state: the camera look the renderer draws,
-// the hold-to-compare switch, the stored "deepar" pair and the callback the
-// performance guard reports through. Made on first use, never destroyed.
+// the hold-to-compare switch, the stand-by switch, the stored "deepar" pair
+// and the callback the performance guard reports through. Made on first use, never destroyed.
 //
 // Writers are the channel handlers on the main thread; readers are the frame
 // processors on capture threads. The lock is held only to copy values in or
@@ -23,6 +23,7 @@ public:
     struct Snapshot {
         FxSettings settings;
         bool compare = false;
+        bool standby = false;
         // The settings to draw: neutral while comparing.
         const FxSettings &effective() const
         {
@@ -36,6 +37,10 @@ public:
     void setSettings(FxSettings settings);
     bool compare() const;
     void setCompare(bool on);
+    // While on (the effects panel is open), the renderer is kept ready with
+    // nothing to draw, so a look chosen then is on its first frame.
+    bool standby() const;
+    void setStandby(bool on);
 
     struct DeepAr {
         std::optional<QString> key;
@@ -58,6 +63,7 @@ private:
     mutable std::mutex m_lock;
     FxSettings _settings = FxSettings::neutral();
     bool _compare = false;
+    bool _standby = false;
     DeepAr _deepar;
     SlowCallback _onSlow;
 };

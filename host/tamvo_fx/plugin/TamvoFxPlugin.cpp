@@ -39,6 +39,13 @@ std::optional<QString> optionalText(const QVariantMap &args, const char *key)
     return std::nullopt;
 }
 
+// {"on": boolean}; missing or not a boolean is off.
+bool switchOf(const QVariantMap &args)
+{
+    const QVariant on = args.value(QStringLiteral("on"));
+    return on.typeId() == QMetaType::Bool && on.toBool();
+}
+
 template <typename T>
 QVariant finiteList(const QVariant &v)
 {
@@ -145,8 +152,10 @@ void TamvoFxPlugin::handleMethodCall(const MethodCall &call, const MethodChannel
         FxState::shared().setSettings(settings);
         result(MethodResult::success());
     } else if (m == QLatin1String("compare")) {
-        const QVariant on = args.value(QStringLiteral("on"));
-        FxState::shared().setCompare(on.typeId() == QMetaType::Bool && on.toBool());
+        FxState::shared().setCompare(switchOf(args));
+        result(MethodResult::success());
+    } else if (m == QLatin1String("standby")) {
+        FxState::shared().setStandby(switchOf(args));
         result(MethodResult::success());
     } else if (m == QLatin1String("deepar")) {
         FxState::shared().setDeepar({optionalText(args, "key"), optionalText(args, "path")});

@@ -2,6 +2,7 @@
 // and detach on real local camera tracks, and the "slow" report.
 #include "FxChannelHarness.h"
 #include "support/ProcessMemory.h"
+#include "support/ProcessThreads.h"
 #include "support/TestEnv.h"
 
 #include "plugin/FxRendered.h"
@@ -144,6 +145,7 @@ private slots:
         QTest::newRow("set-list") << "set" << QVariant(QVariantList{1, 2});
         QTest::newRow("set-none") << "set" << QVariant();
         QTest::newRow("compare-none") << "compare" << QVariant();
+        QTest::newRow("standby-none") << "standby" << QVariant();
         QTest::newRow("detach-unknown") << "detach" << QVariant(QVariantMap{{"trackId", "nope"}});
         QTest::newRow("detach-number") << "detach" << QVariant(QVariantMap{{"trackId", 5}});
         QTest::newRow("sprite-no-png") << "sprite" << QVariant(QVariantMap{{"id", "heart"}});
@@ -225,6 +227,15 @@ private slots:
         QVERIFY(!FxState::shared().compare());
         QVERIFY(call("compare", QVariantMap{{"on", "yes"}}).isSuccess());
         QVERIFY(!FxState::shared().compare());
+    }
+
+    // Stand-by is a switch as compare is: anything but true turns it off.
+    void standbyFollowsTheLastMessage()
+    {
+        QVERIFY(call("standby", QVariantMap{{"on", true}}).isSuccess());
+        QVERIFY(FxState::shared().snapshot().standby);
+        QVERIFY(call("standby", QVariantMap{{"on", "yes"}}).isSuccess());
+        QVERIFY(!FxState::shared().standby());
     }
 
     void deeparIsStoredAndUnused()
@@ -368,6 +379,8 @@ private slots:
 
         QVERIFY(call("set", QVariantMap{}).isSuccess());
         QTRY_VERIFY_WITH_TIMEOUT(!rendered->holdsRenderer(), wait);
+        // The face worker's thread, and any its analysis started, go too.
+        QTRY_COMPARE(tamvo::test::threadsNamed(QStringLiteral("tamvo.fx.face")), 0);
         // The driver's files left mapped (its compiler) hold no pages of
         // this process's own once the last context is gone: tens of MB
         // stayed before. A page another process maps too (a test beside
