@@ -18,6 +18,8 @@ const {
   MediaStreamTrack,
   RtcpPayloadSpecificFeedback,
 } = require('werift');
+// Installs the standard SRTP index estimate into werift.
+require('./srtp-index');
 
 const HOST = '127.0.0.1';
 const GATHER_TIMEOUT_MS = 5000;
