@@ -91,6 +91,21 @@ bool publish(Setup &s)
     return spin([&] { return s.publisher->connectionState() == "connected"; }, 10000);
 }
 
+// The publisher's side of a watch without a frame: its connection state and
+// the packets each of its senders sent, so media lost after the sender shows.
+void reportPublisher(Setup &s)
+{
+    std::optional<QList<StatsReport>> got;
+    s.publisher->getStats([&got](const QList<StatsReport> &r, const MediaError &) { got = r; });
+    spin([&] { return got.has_value(); }, 5000);
+    QStringList sent;
+    for (const StatsReport &r : got.value_or(QList<StatsReport>()))
+        if (r.value("type") == "outbound-rtp")
+            sent << r.value("kind").toString() + " " + r.value("packetsSent").toString();
+    std::fprintf(stderr, "media_bench: the publisher is %s, packets sent: %s\n",
+                 qPrintable(s.publisher->connectionState()), qPrintable(sent.join(", ")));
+}
+
 // Watches, 50 unless TAMVO_BENCH_WATCHES says.
 int watchCount()
 {
@@ -151,6 +166,9 @@ void BM_WatchToFirstFrame(benchmark::State &state)
         state.SkipWithError("publishing failed");
         return;
     }
+    QObject::connect(s.publisher, &PeerConnection::connectionStateChanged, [](const QString &state) {
+        std::fprintf(stderr, "media_bench: the publisher's connection is %s\n", qPrintable(state));
+    });
     for (auto _ : state) {
         std::vector<double> frames, signalled, offerSet, created, answerSet, answered, connected;
         int failures = 0;
@@ -166,6 +184,7 @@ void BM_WatchToFirstFrame(benchmark::State &state)
             if (w.frame < 0) {
                 ++failures;
                 std::fprintf(stderr, "media_bench: watch %d got no frame (connected at %.0f ms)\n", i + 1, w.connected);
+                reportPublisher(s);
             } else {
                 frames.push_back(w.frame);
             }

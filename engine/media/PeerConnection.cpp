@@ -141,10 +141,8 @@ bool isLoopback(const QVariantList &iceServers)
     return false;
 }
 
-// libnice leaves the loopback interface out. ICE servers on loopback mean a
-// media server on this machine: gather on loopback only, where those servers
-// answer (a STUN request from another interface would only time out).
-void useLoopback(GstElement *webrtc)
+// Runs fn on webrtcbin's libnice agent, when it has one.
+void withNiceAgent(GstElement *webrtc, const std::function<void(NiceAgent *)> &fn)
 {
     GObject *ice = nullptr;
     g_object_get(webrtc, "ice-agent", &ice, nullptr);
@@ -154,14 +152,32 @@ void useLoopback(GstElement *webrtc)
         NiceAgent *agent = nullptr;
         g_object_get(ice, "agent", &agent, nullptr);
         if (agent) {
-            NiceAddress addr;
-            nice_address_init(&addr);
-            if (nice_address_set_from_string(&addr, "127.0.0.1"))
-                nice_agent_add_local_address(agent, &addr);
+            fn(agent);
             g_object_unref(agent);
         }
     }
     g_object_unref(ice);
+}
+
+// libnice leaves the loopback interface out. ICE servers on loopback mean a
+// media server on this machine: gather on loopback only, where those servers
+// answer (a STUN request from another interface would only time out).
+void useLoopback(NiceAgent *agent)
+{
+    NiceAddress addr;
+    nice_address_init(&addr);
+    if (nice_address_set_from_string(&addr, "127.0.0.1"))
+        nice_agent_add_local_address(agent, &addr);
+}
+
+// By default libnice keeps a connection alive with indications that nobody
+// answers, so a peer that went away (a media server that dropped or lost the
+// connection) left the connection "connected" for good and the owner never
+// heard of it. Keepalives that must be answered fail the connection instead,
+// as consent checks do in browsers; media from the peer counts as an answer.
+void checkPeerAlive(NiceAgent *agent)
+{
+    g_object_set(agent, "keepalive-conncheck", TRUE, nullptr);
 }
 
 void configureIce(GstElement *webrtc, const QVariantList &iceServers)
@@ -325,8 +341,12 @@ PeerConnection::PeerConnection(const QVariantMap &configuration, QObject *parent
                                                        : GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE,
                  nullptr);
     configureIce(m_peer->webrtc, iceServers);
-    if (isLoopback(iceServers))
-        useLoopback(m_peer->webrtc);
+    const bool loopback = isLoopback(iceServers);
+    withNiceAgent(m_peer->webrtc, [loopback](NiceAgent *agent) {
+        checkPeerAlive(agent);
+        if (loopback)
+            useLoopback(agent);
+    });
 
     connectPeer(m_peer->webrtc, "pad-added", G_CALLBACK(peerdetail::onWebrtcPad), m_peer);
     connectPeer(m_peer->webrtc, "on-ice-candidate", G_CALLBACK(onCandidate), m_peer);

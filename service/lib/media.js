@@ -18,6 +18,8 @@ const {
   MediaStreamTrack,
   RtcpPayloadSpecificFeedback,
 } = require('werift');
+// Installs the standard SRTP index estimate into werift.
+require('./srtp-index');
 
 const HOST = '127.0.0.1';
 const GATHER_TIMEOUT_MS = 5000;
@@ -70,6 +72,36 @@ function unbundleOnly(sdp) {
   }
   flush();
   return out.join(eol);
+}
+
+// The media server takes the DTLS server's part with a publisher, as it
+// does with watchers. The client ends the handshake last, so the publisher
+// reports "connected" and sends media only once the media server holds the
+// keys; a handshake that does not end shows on the publisher's side. As the
+// client, the media server now and then never got webrtcbin's closing flight
+// (webrtcbin does not send it again), while the publisher, done on its side,
+// sent media to every watcher that nobody could decrypt.
+function asDtlsServer(sdp) {
+  return sdp.replace(/^a=setup:active(\r?)$/gm, 'a=setup:passive$1');
+}
+
+// The `loseClosingFlights` test setting: every datagram from a publisher
+// that carries a DTLS ChangeCipherSpec, its side's closing flight of the
+// handshake, is lost on the way, so the media server never finishes the
+// handshake.
+function loseClosingFlights(pc) {
+  const ice = pc.dtlsTransports[0] && pc.dtlsTransports[0].iceTransport.connection;
+  if (!ice) return;
+  const deliver = ice.onData.execute;
+  ice.onData.execute = (data, ...rest) => (carriesChangeCipherSpec(data) ? undefined : deliver(data, ...rest));
+}
+
+function carriesChangeCipherSpec(buf) {
+  for (let at = 0; at + 13 <= buf.length; at += 13 + buf.readUInt16BE(at + 11)) {
+    if (buf[at] === 20) return true;
+    if (buf[at] < 20 || buf[at] > 25) return false; // not a DTLS record
+  }
+  return false;
 }
 
 function waitGathered(pc) {
@@ -339,7 +371,9 @@ class MediaHub {
     pc.onRemoteTransceiverAdded.subscribe((t) => receivers.push(t));
     try {
       await pc.setRemoteDescription({ type: 'offer', sdp: unbundleOnly(offer) });
-      await pc.setLocalDescription(await pc.createAnswer());
+      const answer = await pc.createAnswer();
+      await pc.setLocalDescription({ type: 'answer', sdp: asDtlsServer(answer.sdp) });
+      if (this.settings().loseClosingFlights) loseClosingFlights(pc);
       await waitGathered(pc);
     } catch (err) {
       closePeer(pc);

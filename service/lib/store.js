@@ -16,6 +16,7 @@ const DEFAULT_SETTINGS = () => ({
   downloadNoLength: false, // send the update file without content-length
   releaseDir: null, // a folder ./dev package wrote: its manifest and archive are served
   keyFramesOnRequest: false, // watchers lose the key frames they did not ask for
+  loseClosingFlights: false, // a publisher's closing DTLS flights never reach the media server
 });
 
 // Hashing the demo passwords is slow on purpose; do it once per process.

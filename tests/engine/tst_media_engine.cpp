@@ -166,6 +166,30 @@ private slots:
             t->stop();
         delete stream;
     }
+
+    // The media server never gets the publisher's closing flight of the DTLS
+    // handshake: the publisher must not take itself for connected (and send
+    // media nobody can decrypt) while the media server has no keys.
+    void unfinishedHandshakeIsNotConnected()
+    {
+        service.set({{"loseClosingFlights", true}});
+        MediaError err;
+        MediaStream *stream = engine->getUserMedia({{"video", true}}, &err, this);
+        QVERIFY2(stream, qPrintable(err.toString()));
+        const QJsonObject ice = service.call("GET", "/live/ice?liveId=101", {}, nullptr, streamer);
+        PeerConnection *pub = engine->createPeerConnection(rtcConfig(ice.value("iceServers").toArray()), &err, this);
+        QVERIFY(pub->addTransceiver(stream->tracks().value(0), stream, nullptr, &err));
+        QVERIFY(describe(pub, true, "offer", tamvo::test::makeSdp(pub, true)).isNull());
+        const QJsonObject published = service.call("POST", "/live/101/publish", {{"sdp", pub->localDescription()}}, nullptr, streamer);
+        QVERIFY(describe(pub, false, "answer", published.value("answer").toString()).isNull());
+        // Nothing signals a handshake that never ends: a bounded wait, many
+        // times the few hundred milliseconds a whole handshake takes here.
+        QVERIFY(!QTest::qWaitFor([pub] { return pub->connectionState() == "connected"; }, tamvo::test::mediaWaitMs(8000)));
+        service.set({{"loseClosingFlights", false}});
+        delete pub;
+        stream->tracks().value(0)->stop();
+        delete stream;
+    }
 };
 
 TAMVO_TEST_CORE_MAIN(TestMediaEngine)

@@ -292,6 +292,20 @@ private slots:
         other.dispose();
     }
 
+    // Last: it ends the publisher's connection. A media server that drops
+    // the connection leaves the publisher's side failed, so its owner hears
+    // of it and publishes again.
+    void droppedConnectionIsReportedAsFailed()
+    {
+        int failures = 0;
+        publisher->onFailed = [&failures] { ++failures; };
+        QCOMPARE(publisher->peer()->connectionState(), QString("connected"));
+        service.call("POST", "/__test/media/close", {{"liveId", "101"}});
+        QTRY_VERIFY_WITH_TIMEOUT(failures > 0, tamvo::test::mediaWaitMs(45000));
+        QCOMPARE(publisher->peer()->connectionState(), QString("failed"));
+        publisher->onFailed = nullptr;
+    }
+
     void cleanupTestCase()
     {
         if (publisher)

@@ -68,6 +68,14 @@ module.exports = function liveMediaRoutes(r, { store }) {
     counted.set(k, watcherId);
   }
 
+  // A test drops a feed's publisher connection on the media server's side,
+  // as a media server that restarted or lost it would.
+  r.route('POST', '/__test/media/close', (ctx) => {
+    const body = bodyOf(ctx);
+    hub.closeFeed(String(body.liveId), typeof body.key === 'string' ? body.key : 'host');
+    return { ok: true };
+  });
+
   r.route('GET', '/live/ice', async (ctx) => {
     requireUser(ctx);
     return { iceServers: await hub.iceServers() };
