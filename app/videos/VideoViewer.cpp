@@ -34,7 +34,9 @@ VideoViewer::VideoViewer(QList<VideoRef> videos, int index, bool openComments, c
     m_back->setGlyph(0xe5c4);
     connect(m_back, &QAbstractButton::clicked, this, &VideoViewer::close);
     connect(VideoState::clean(), &BoolNotifier::changed, this, &VideoViewer::refreshBack);
-    connect(VideoState::theater(), &BoolNotifier::changed, this, qOverload<>(&QWidget::update));
+    // The back button's colour follows the stage's look: theater and theme.
+    connect(VideoState::theater(), &BoolNotifier::changed, this, &VideoViewer::refreshBack);
+    connect(AppTheme::instance(), &AppTheme::changed, this, &VideoViewer::refreshBack);
     // A blocked author's videos all leave the viewer.
     connect(Report::blockedNow(), &BlockedNow::changed, this, [this] {
         const QStringList &blocked = Report::blockedNow()->value();
