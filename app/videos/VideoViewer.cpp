@@ -228,8 +228,13 @@ void openVideo(QWidget *context, const QString &videoId, bool openComments, cons
     QPointer<QWidget> place(context);
     Message::guard(context, Api::get(Api::path(QStringLiteral("/video/{}"), {videoId})),
                    [place, openComments, commentId](bool ok, const QJsonValue &reply) {
-                       if (!ok || !place || !reply.isObject() || !VideoRecord::acceptable(reply.toObject()))
+                       if (!ok || !place)
                            return;
+                       // A record the player could not fetch fails as any other failure to open it.
+                       if (!reply.isObject() || !VideoRecord::acceptable(reply.toObject())) {
+                           Message::error(place, std::nullopt);
+                           return;
+                       }
                        auto video = std::make_shared<VideoRecord>(reply.toObject());
                        openPage(place, new DarkWorld(new VideoViewer({video}, 0, openComments, commentId)));
                    });
