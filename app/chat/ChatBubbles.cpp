@@ -429,7 +429,9 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
                     QFontMetricsF(p->font()).elidedText(link.label(), Qt::ElideRight, labelBox.width()));
     }
     QColor timeInk = ink;
-    timeInk.setAlphaF(mine ? 0.8 : 0.55);
+    timeInk.setAlphaF(0.55);
+    if (mine)
+        timeInk = TamvoPalette::inkOnBrand();
     p->setPen(timeInk);
     p->setFont(AppTheme::body(kBubbleTimeText));
     p->drawText(g.time, Qt::AlignRight | Qt::AlignVCenter, chatTime(m.value(QStringLiteral("at")), true));

@@ -385,7 +385,7 @@ void DashLine::setData(const DashLineData &s)
     }
     placeChildren();
     if (drawn() != before) {
-        m_paintedKey.clear();
+        m_painted.clear();
         update();
     }
 }
@@ -406,19 +406,9 @@ void DashLine::placeChildren()
 void DashLine::paintEvent(QPaintEvent *)
 {
     // Shaping and eliding the texts costs more than the rest of a frame, so
-    // they are drawn once per change of row, width or look and then copied.
-    const TamvoPalette &pal = TamvoPalette::of(this);
+    // they are drawn once per change of row, size or look and then copied.
     QPainter p(this);
-    const qreal ratio = p.device()->devicePixelRatioF();
-    const QString key = QStringList{QString::number(width()), QString::number(ratio), QString::number(pal.text.rgba()),
-                                    QString::number(pal.muted.rgba()), QString::number(pal.dim.rgba()),
-                                    AppTheme::body(Tokens::textMd).key()}
-                            .join(QChar(0));
-    if (key != m_paintedKey) {
-        m_painted = PaintCache::paint(size(), ratio, [this](QPainter &into) { paintTexts(into); });
-        m_paintedKey = key;
-    }
-    p.drawPixmap(0, 0, m_painted);
+    m_painted.paint(p, size(), p.device()->devicePixelRatioF(), [this](QPainter &into) { paintTexts(into); });
 }
 
 void DashLine::paintTexts(QPainter &p)

@@ -90,6 +90,12 @@ DashboardBase::DashboardBase(QList<int> choices, int days, int maxWidth, const Q
         if (self)
             self->load();
     });
+    // The figures and the texts made from them are written in the language:
+    // a new one writes them again from the data shown.
+    connect(I18n::instance(), &I18n::changed, this, [this] {
+        if (m_data && (!m_built || !refill(*m_data)))
+            redraw();
+    });
 }
 
 ApiQuery DashboardBase::queryFor(int days, const QDateTime &now)

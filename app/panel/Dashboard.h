@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Api.h"
+#include "ui/PaintCache.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -208,9 +209,8 @@ private:
     QString m_pictureKey;
     QWidget *m_action = nullptr;
     char16_t m_actionIcon = 0;
-    // The texts as last drawn, and what they were drawn for.
-    QPixmap m_painted;
-    QString m_paintedKey;
+    // The texts as last drawn.
+    PaintMemo m_painted;
 };
 
 // A titled card of the overview: the lines, or a child, or the empty text.

@@ -74,19 +74,39 @@ class FocusWatcher : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut)
+        switch (e->type()) {
+        // Qt hands the focus on with a Tab reason when the focused control
+        // is hidden or deleted (a click that rebuilds its page): only a
+        // focus moved while the keyboard is in use is the keyboard's.
+        case QEvent::KeyPress:
+            m_keyboard = true;
             return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            m_keyboard = false;
+            return false;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            break;
+        default:
+            return false;
+        }
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || w == s_ring)
             return false;
         delete s_ring;
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
-        const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                            || reason == Qt::ShortcutFocusReason;
+        const bool byKeys = m_keyboard
+                            && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                                || reason == Qt::ShortcutFocusReason);
         if (e->type() == QEvent::FocusIn && byKeys && wantsRing(w))
             s_ring = new RingOverlay(w);
         return false;
     }
+
+private:
+    bool m_keyboard = false;
 };
 
 } // namespace

@@ -1,9 +1,18 @@
 #include "ui/PaintCache.h"
 
+#include "core/I18n.h"
+#include "ui/Theme.h"
+
 #include <QPainter>
 #include <QPixmapCache>
 
 namespace tamvo::app {
+
+QString PaintCache::look()
+{
+    return (AppTheme::instance()->isDark() ? QStringLiteral("dark/") : QStringLiteral("light/"))
+           + I18n::instance()->code();
+}
 
 QPixmap PaintCache::paint(const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw)
 {
@@ -18,7 +27,8 @@ QPixmap PaintCache::paint(const QSize &size, qreal ratio, const std::function<vo
 
 QPixmap PaintCache::cached(const QString &key, const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw)
 {
-    const QString full = QStringLiteral("%1@%2x%3x%4").arg(key).arg(size.width()).arg(size.height()).arg(ratio);
+    const QString full =
+        QStringLiteral("%1@%2x%3x%4@%5").arg(key).arg(size.width()).arg(size.height()).arg(ratio).arg(look());
     QPixmap out;
     if (!QPixmapCache::find(full, &out)) {
         out = paint(size, ratio, draw);
@@ -29,8 +39,12 @@ QPixmap PaintCache::cached(const QString &key, const QSize &size, qreal ratio, c
 
 const QPixmap &PaintMemo::picture(const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw)
 {
-    if (m_picture.isNull() || m_picture.devicePixelRatio() != ratio || m_picture.deviceIndependentSize().toSize() != size)
+    const QString now = PaintCache::look();
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != ratio || m_picture.deviceIndependentSize().toSize() != size
+        || m_look != now) {
         m_picture = PaintCache::paint(size, ratio, draw);
+        m_look = now;
+    }
     return m_picture;
 }
 

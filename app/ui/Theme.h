@@ -84,6 +84,10 @@ struct TamvoPalette {
     static QColor pink() { return QColor::fromRgba(0xFFFF2E93); }
     static QColor brandOrange() { return QColor::fromRgba(0xFFFF7A1A); }
     static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
+    // Small quiet text on the brand gradient (the time of an own message):
+    // white reads under 3:1 on its orange and yellow end, this at least 3:1
+    // on every part of it.
+    static QColor inkOnBrand() { return QColor::fromRgba(0xCC17121F); }
     static const TamvoGradient &brandGradient();
     static const TamvoGradient &liveGradient();
 };

@@ -1,5 +1,6 @@
 #include "ui/UiText.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
@@ -76,8 +77,7 @@ TextView::Laid TextView::layoutFor(qreal width) const
     laid.layout->setTextOption(option);
     laid.layout->setFormats(formatsFor(shown));
     laid.layout->setCacheEnabled(true);
-    const QFontMetricsF fm(m_font);
-    const qreal step = fm.height() * m_lineHeight;
+    const qreal step = lineStep();
     laid.layout->beginLayout();
     qreal y = 0;
     while (true) {
@@ -88,7 +88,7 @@ TextView::Laid TextView::layoutFor(qreal width) const
             break;
         line.setLineWidth(qMax<qreal>(1, width));
         line.setPosition(QPointF(0, y + (step - line.height()) / 2));
-        y += qMax(step, line.height());
+        y += step;
         ++laid.lines;
     }
     laid.layout->endLayout();
@@ -119,6 +119,16 @@ const TextView::Laid &TextView::keptLayout(qreal width) const
         k.cut = QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, width);
     }
     return k.laid;
+}
+
+qreal TextView::lineStep() const
+{
+    // A line height is given as designs give it, a multiple of the font's
+    // size; without one a line is the font's own height.
+    if (m_lineHeight == 1.0)
+        return QFontMetricsF(m_font).height();
+    const qreal size = m_font.pixelSize() > 0 ? m_font.pixelSize() : QFontInfo(m_font).pixelSize();
+    return size * m_lineHeight;
 }
 
 int TextView::visibleLines() const

@@ -27,7 +27,8 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return m_maxLines; }
     void setWrap(bool wrap);
-    // Extra space between lines, as a factor of the font's height (1 = none).
+    // The height of a line as a multiple of the font's size, as designs give
+    // it (1: the font's own line height).
     void setLineHeight(qreal factor);
 
     // Lines actually shown at the current width, and whether the text was cut.
@@ -55,6 +56,7 @@ protected:
     // The same, kept while nothing it is made of changes: text over video
     // repaints with every frame, and shaping it costs more than drawing it.
     const Laid &keptLayout(qreal width) const;
+    qreal lineStep() const;
     void textChanged();
     void paintEvent(QPaintEvent *) override;
 

@@ -3,7 +3,10 @@
 #include "core/Format.h"
 #include "core/I18n.h"
 #include "engine/media/VideoPlayer.h"
+#include "live/Level.h"
+#include "live/LiveChat.h"
 #include "profile/LiveAvatar.h"
+#include "ui/Relabel.h"
 #include "ui/Theme.h"
 #include "ui/UiBase.h"
 #include "videos/VideoPost.h"
@@ -38,10 +41,6 @@ constexpr int kMetaMoveMs = 250;
 constexpr double kMetaLow = 20;
 constexpr double kMetaHigh = 88;
 
-QColor buttonShadow()
-{
-    return QColor(0, 0, 0, 110);
-}
 } // namespace
 
 VideoButton::VideoButton(Style style, const QString &name, QWidget *parent) : QAbstractButton(parent), m_style(style)
@@ -58,13 +57,37 @@ void VideoButton::setStyle(Style style)
         return;
     m_style = style;
     updateGeometry();
-    update();
+    redraw();
 }
 
 void VideoButton::setLabel(const QString &label)
 {
     m_label = label;
     updateGeometry();
+    redraw();
+}
+
+void VideoButton::setGlyph(char16_t glyph)
+{
+    m_glyph = glyph;
+    redraw();
+}
+
+void VideoButton::setColor(const QColor &color)
+{
+    m_color = color;
+    redraw();
+}
+
+void VideoButton::setMirrored(bool on)
+{
+    m_mirror = on;
+    redraw();
+}
+
+void VideoButton::redraw()
+{
+    m_side.clear();
     update();
 }
 
@@ -100,41 +123,30 @@ void VideoButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setOpacity(m_fade);
     p.setRenderHint(QPainter::Antialiasing);
-    const auto drawGlyph = [&](const QRectF &box, int size, const QColor &color, bool shadow) {
+    const auto drawGlyph = [&](const QRectF &box, int size, const QColor &color) {
         p.save();
         p.setFont(AppTheme::icon(size));
         if (m_mirror) {
             p.translate(box.center().x() * 2, 0);
             p.scale(-1, 1);
         }
-        if (shadow) {
-            p.setPen(buttonShadow());
-            p.drawText(box.translated(0, 1), Qt::AlignCenter, QString(QChar(m_glyph)));
-        }
         p.setPen(color);
         p.drawText(box, Qt::AlignCenter, QString(QChar(m_glyph)));
         p.restore();
     };
     switch (m_style) {
-    case Style::side: {
-        drawGlyph(QRectF(0, 0, width(), kSideIcon), kSideIcon, m_color.isValid() ? m_color : Qt::white, true);
-        if (!m_label.isEmpty()) {
-            p.setFont(AppTheme::body(Tokens::textSm, QFont::Bold));
-            const QRectF r(0, kSideIcon, width(), 16);
-            p.setPen(buttonShadow());
-            p.drawText(r.translated(0, 1), Qt::AlignCenter, m_label);
-            p.setPen(Qt::white);
-            p.drawText(r, Qt::AlignCenter, m_label);
-        }
+    case Style::side:
+        m_side.paint(p, size(), devicePixelRatioF(), [this](QPainter &into) { paintSide(into); });
         break;
-    }
     case Style::round: {
-        const TamvoPalette &pal = m_dark ? TamvoPalette::dark() : TamvoPalette::light();
+        // The stage's look at the time of painting: a change of theme or of
+        // theater mode reaches the button with the repaint it brings.
+        const TamvoPalette &pal = stagePalette();
         const QRectF circle((width() - kRoundSize) / 2.0, 0, kRoundSize, kRoundSize);
         p.setPen(QPen(pal.border, 1));
-        p.setBrush(m_dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255, 230));
+        p.setBrush(pal.isDark() ? QColor(255, 255, 255, 20) : QColor(255, 255, 255, 230));
         p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-        drawGlyph(circle, 23, m_color.isValid() ? m_color : pal.text, false);
+        drawGlyph(circle, 23, m_color.isValid() ? m_color : pal.text);
         if (!m_label.isEmpty()) {
             // One line, shrunk to fit.
             QFont f = AppTheme::body(Tokens::textSm, QFont::Bold);
@@ -157,7 +169,7 @@ void VideoButton::paintEvent(QPaintEvent *)
         // White over video unless its place gave a colour (the comments' own panel).
         const QColor c = m_accent ? LiveColors::gold : m_color.isValid() ? m_color : QColor(Qt::white);
         if (m_glyph) {
-            drawGlyph(QRectF(rect()), 21, c, false);
+            drawGlyph(QRectF(rect()), 21, c);
         } else {
             p.setFont(AppTheme::body(Tokens::textChip, QFont::Bold));
             p.setPen(c);
@@ -174,7 +186,7 @@ void VideoButton::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         QRectF text(rect().adjusted(10, 0, -10, 0));
         if (m_glyph) {
-            drawGlyph(QRectF(10, 0, 16, height()), 15, Qt::white, false);
+            drawGlyph(QRectF(10, 0, 16, height()), 15, Qt::white);
             text.setLeft(30);
         }
         p.setFont(AppTheme::body(Tokens::textSm, QFont::Bold));
@@ -183,6 +195,30 @@ void VideoButton::paintEvent(QPaintEvent *)
         break;
     }
     }
+}
+
+// The phone column over the picture, drawn as the chat over a broadcast is:
+// white under a soft shadow and a tight dark contour, so that icons and
+// counts stay apart from a bright or white video.
+void VideoButton::paintSide(QPainter &p)
+{
+    const auto overVideo = [&p](const QRectF &box, const QString &text, const QFont &font, const QColor &color) {
+        const QFontMetricsF fm(font);
+        const QPointF baseline(box.center().x() - fm.horizontalAdvance(text) / 2,
+                               box.center().y() + (fm.ascent() - fm.descent()) / 2);
+        BadgePaint::shadowedText(p, baseline, text, font, color, ChatColors::shadowAlpha, ChatColors::shadowBlur,
+                                 ChatColors::contourAlpha);
+    };
+    const QRectF icon(0, 0, width(), kSideIcon);
+    p.save();
+    if (m_mirror) {
+        p.translate(icon.center().x() * 2, 0);
+        p.scale(-1, 1);
+    }
+    overVideo(icon, QString(QChar(m_glyph)), AppTheme::icon(kSideIcon), m_color.isValid() ? m_color : Qt::white);
+    p.restore();
+    if (!m_label.isEmpty())
+        overVideo(QRectF(0, kSideIcon, width(), 16), m_label, AppTheme::body(Tokens::textSm, QFont::Bold), Qt::white);
 }
 
 VideoPostControls::VideoPostControls(VideoPost *page) : QObject(page), m_page(page)
@@ -253,6 +289,9 @@ VideoPostControls::VideoPostControls(VideoPost *page) : QObject(page), m_page(pa
     });
     connect(VideoState::muted(), &BoolNotifier::changed, this, &VideoPostControls::refresh);
     connect(page, &VideoPost::stateChanged, this, &VideoPostControls::refresh);
+    // Labels, counts and tooltips are written in the language, and colours
+    // taken from the theme, while the controls are placed.
+    Relabel::onChange(page, [this] { refresh(); });
     refresh();
 }
 
@@ -504,7 +543,6 @@ void VideoPostControls::placeWide()
 {
     const QRectF card = cardRect();
     const bool theater = VideoState::theater()->value();
-    const bool dark = stagePalette().isDark();
     // Actions column beside the card, bottom aligned.
     if (!theater) {
         QList<VideoButton *> actions{m_like, m_comments, m_share, m_mute, m_more};
@@ -520,7 +558,6 @@ void VideoPostControls::placeWide()
             b->setStyle(VideoButton::Style::round);
             y -= b->sizeHint().height();
             b->setGeometry(int(card.right() + 16), y, kRoundWidth, b->sizeHint().height());
-            b->setDarkStage(dark);
             b->setColor(b == m_like && m_page->video()->liked() ? TamvoPalette::pink() : QColor());
             reveal(b);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PaintCache.h"
 #include "videos/VideoSeekBar.h"
 
 #include <QAbstractButton>
@@ -54,15 +55,14 @@ class VideoButton : public QAbstractButton {
 public:
     enum class Style { side, round, ctrl, chip };
     VideoButton(Style style, const QString &name, QWidget *parent);
-    void setGlyph(char16_t glyph) { m_glyph = glyph; update(); }
+    void setGlyph(char16_t glyph);
     void setStyle(Style style);
     Style style() const { return m_style; }
     void setLabel(const QString &label);
-    void setColor(const QColor &color) { m_color = color; update(); }
-    void setMirrored(bool on) { m_mirror = on; }
+    void setColor(const QColor &color);
+    void setMirrored(bool on);
     void setAccent(bool on) { m_accent = on; update(); }
     void setOpen(bool on) { m_open = on; update(); }
-    void setDarkStage(bool dark) { m_dark = dark; update(); }
     // The control bar's fade; 1 for every other place.
     void setFade(double opacity);
     double fade() const { return m_fade; }
@@ -75,14 +75,17 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void paintSide(QPainter &p);
+    void redraw();
     Style m_style;
+    // The phone column's drawing over video, which repaints with every frame.
+    PaintMemo m_side;
     char16_t m_glyph = 0;
     QString m_label;
     QColor m_color;
     bool m_mirror = false;
     bool m_accent = false;
     bool m_open = false;
-    bool m_dark = true;
     double m_fade = 1;
 };
 

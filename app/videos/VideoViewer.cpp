@@ -34,7 +34,9 @@ VideoViewer::VideoViewer(QList<VideoRef> videos, int index, bool openComments, c
     m_back->setGlyph(0xe5c4);
     connect(m_back, &QAbstractButton::clicked, this, &VideoViewer::close);
     connect(VideoState::clean(), &BoolNotifier::changed, this, &VideoViewer::refreshBack);
-    connect(VideoState::theater(), &BoolNotifier::changed, this, qOverload<>(&QWidget::update));
+    // The back button's colour follows the stage's look: theater and theme.
+    connect(VideoState::theater(), &BoolNotifier::changed, this, &VideoViewer::refreshBack);
+    connect(AppTheme::instance(), &AppTheme::changed, this, &VideoViewer::refreshBack);
     // A blocked author's videos all leave the viewer.
     connect(Report::blockedNow(), &BlockedNow::changed, this, [this] {
         const QStringList &blocked = Report::blockedNow()->value();
@@ -226,8 +228,13 @@ void openVideo(QWidget *context, const QString &videoId, bool openComments, cons
     QPointer<QWidget> place(context);
     Message::guard(context, Api::get(Api::path(QStringLiteral("/video/{}"), {videoId})),
                    [place, openComments, commentId](bool ok, const QJsonValue &reply) {
-                       if (!ok || !place || !reply.isObject() || !VideoRecord::acceptable(reply.toObject()))
+                       if (!ok || !place)
                            return;
+                       // A record the player could not fetch fails as any other failure to open it.
+                       if (!reply.isObject() || !VideoRecord::acceptable(reply.toObject())) {
+                           Message::error(place, std::nullopt);
+                           return;
+                       }
                        auto video = std::make_shared<VideoRecord>(reply.toObject());
                        openPage(place, new DarkWorld(new VideoViewer({video}, 0, openComments, commentId)));
                    });

@@ -245,9 +245,11 @@ class Store {
     // Tests may show a video as still being prepared (setting `videoStatus`: id -> status).
     const forced = this.settings.videoStatus && this.settings.videoStatus[String(v.id)];
     const status = forced || v.status;
+    // ... and give a video another address (setting `videoUrl`: id -> address).
+    const url = this.settings.videoUrl && this.settings.videoUrl[String(v.id)];
     return {
       id: v.id,
-      url: this.url((v.uploaded ? '/media/upload/' : '/media/video/') + encodeURIComponent(v.file || '')),
+      url: url || this.url((v.uploaded ? '/media/upload/' : '/media/video/') + encodeURIComponent(v.file || '')),
       coverUrl: this.pictureUrl(v.cover),
       width: v.width,
       height: v.height,

@@ -4,6 +4,7 @@
 // delete, block, and link cards.
 #include "support/SeenByUser.h"
 #include "ChatTest.h"
+#include "support/Contrast.h"
 
 #include "accounts/EmailVerify.h"
 #include "chat/ChatBubbles.h"
@@ -41,6 +42,19 @@ class TestChatPage : public QObject {
     {
         ChatMessageModel *model = page->messages();
         return page->list()->bubbles()->geometryOf(model->index(model->rowCount() - 1)).receiptText;
+    }
+
+    // A click on the link card of the message at `index` (0: the newest),
+    // scrolled into view first.
+    static void clickCard(ChatPage *page, int index)
+    {
+        ChatMessageModel *model = page->messages();
+        const QModelIndex row = model->index(model->rowCount() - 1 - index);
+        page->list()->scrollTo(row);
+        QTRY_VERIFY(page->list()->visualRect(row).isValid());
+        const QRectF card = page->list()->bubbles()->geometryOf(row).link;
+        const QPoint at = (card.center() + page->list()->visualRect(row).topLeft()).toPoint();
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, at);
     }
 
     static void type(ChatPage *page, const QString &text)
@@ -359,14 +373,71 @@ private slots:
         QCOMPARE(labels, QStringList({"example.org", "Ver o perfil", "Abrir a live", "Ver o vídeo", "Ver o vídeo"}));
         // A tap on the foreign card hands the address to the browser.
         QSignalSpy opened(Platform::urls(), &tamvo::UrlLauncher::opened);
-        const QModelIndex row = model->index(model->rowCount() - 1 - foreign);
-        page->list()->scrollTo(row);
-        QTRY_VERIFY(page->list()->visualRect(row).isValid());
-        const QRectF card = page->list()->bubbles()->geometryOf(row).link;
-        const QPoint at = (card.center() + page->list()->visualRect(row).topLeft()).toPoint();
-        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, at);
+        clickCard(page, foreign);
         QTRY_COMPARE(opened.count(), 1);
         QCOMPARE(opened.first().first().toUrl().host(), QString("example.org"));
+    }
+
+    // The time of an own message reads at least 3:1 against the gradient
+    // under each part of it, on the window's picture: the bubble of a short
+    // message ends in the gradient's yellow.
+    void ownTimeReadsOverTheGradient()
+    {
+        ChatPage *page = open({}, {{"id", 102}, {"nickname", "Fã 02"}, {"username", "fa02"}});
+        QVERIFY(page && page->conversation());
+        type(page, "oi");
+        page->send();
+        QTRY_COMPARE(page->messages()->count(), 1);
+        ChatMessageModel *model = page->messages();
+        const QModelIndex row = model->index(model->rowCount() - 1);
+        QTRY_VERIFY(page->list()->visualRect(row).isValid());
+        QWidget *viewport = page->list()->viewport();
+        const QPoint origin = viewport->mapTo(f.nav.get(), page->list()->visualRect(row).topLeft());
+        const QRect time = page->list()->bubbles()->geometryOf(row).time.translated(origin).toAlignedRect();
+        const QImage shot = f.nav->grab().toImage();
+        // Each column against the gradient just under the time, inside the bubble.
+        const auto best = [&](int x) {
+            const QColor under = shot.pixelColor(x, time.bottom() + 4);
+            double most = 1;
+            for (int y = time.top(); y <= time.bottom(); ++y)
+                most = std::max(most, tamvo::test::contrast(shot.pixelColor(x, y), under));
+            return most;
+        };
+        int left = -1, right = -1;
+        for (int x = time.left(); x <= time.right(); ++x)
+            if (best(x) > 1.3) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        QVERIFY2(left >= 0, "no time drawn");
+        const int middle = (left + right) / 2;
+        for (const auto &[from, to] : {std::pair{left, middle}, std::pair{middle + 1, right}}) {
+            double most = 1;
+            for (int x = from; x <= to; ++x)
+                most = std::max(most, best(x));
+            QVERIFY2(most >= 3, qPrintable(QString("columns %1-%2: %3").arg(from).arg(to).arg(most)));
+        }
+    }
+
+    // A video card whose video comes with an address the player may not
+    // fetch: the click says that it failed, as any failure to open it does,
+    // and no viewer opens.
+    void videoCardThatCannotOpen()
+    {
+        ChatPage *page = open("c1");
+        QVERIFY(page);
+        ChatMessageModel *model = page->messages();
+        int video = -1;
+        for (int i = 0; i < model->count() && video < 0; ++i)
+            if (chatLinkOf(model->at(i).value("text").toString()).kind == ChatLink::Kind::video)
+                video = i;
+        QVERIFY(video >= 0);
+        const QString id = chatLinkOf(model->at(video).value("text").toString()).key;
+        f.service.set({{"videoUrl", QJsonObject{{id, "file:///tmp/clip.mp4"}}}});
+        clickCard(page, video);
+        QTRY_COMPARE(f.service.requests("GET", "/video/" + id).size(), 1);
+        QTRY_VERIFY(Fixture::shows("Opa, deu um erro inesperado. Tente de novo."));
+        QVERIFY(!f.nav->findChild<QWidget *>("videoViewer"));
     }
 
     void sendingNeedsAConfirmedEmail()

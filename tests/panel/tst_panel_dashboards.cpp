@@ -2,6 +2,7 @@
 // chart's geometry, bad replies, stale replies, the overview's refresh,
 // invisible watching and shortcuts.
 #include "PanelTest.h"
+#include "support/SeenByUser.h"
 
 #include "core/Clock.h"
 #include "core/Format.h"
@@ -406,6 +407,31 @@ private slots:
         f.resize({1400, 900});
         QVERIFY(shown);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("|")));
+    }
+
+    // In the platform panel at 1600×1000 the overview's tiles are narrow
+    // enough that "Saques aguardando" takes two lines: both show whole in
+    // the tile's fixed height.
+    void twoLineTileLabelsShowWhole()
+    {
+        QVERIFY(f.begin());
+        f.resize({1600, 1000});
+        openPlatformPanel(f.nav->current());
+        auto *overview = f.nav->findChild<Overview *>();
+        QVERIFY(overview);
+        QTRY_VERIFY(overview->data().has_value());
+        QCoreApplication::processEvents();
+        bool twoLines = false;
+        for (auto *label : overview->findChildren<TextView *>("statTileLabel")) {
+            tamvo::test::scrollIntoView(label);
+            TAMVO_VERIFY_SEEN(label);
+            twoLines = twoLines || label->visibleLines() == 2;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QString("%1: %2 of %3").arg(label->text()).arg(label->height())
+                                    .arg(label->heightForWidth(label->width()))));
+        }
+        QVERIFY(twoLines);
+        f.resize({1400, 900});
     }
 
     void overviewRefreshes()

@@ -51,4 +51,30 @@ inline double standsOut(const QImage &drawn, const QRect &area, const QColor &pi
     return best;
 }
 
+// How much of a light drawing's outline parts it from a light picture: of
+// the edge pixels of its ink (what it draws over black), the share with a
+// pixel at most 2 px outside the ink that reads at least 3:1 against
+// `picture` where it is drawn over that picture. A contour all round gives
+// 1; a shadow to one side leaves the other edges bare.
+inline double outlined(const QImage &overBlack, const QImage &overPicture, const QColor &picture)
+{
+    const auto ink = [&](int x, int y) {
+        return overBlack.rect().contains(x, y) && luminance(overBlack.pixelColor(x, y)) > 0.15;
+    };
+    int edges = 0, parted = 0;
+    for (int y = 0; y < overBlack.height(); ++y)
+        for (int x = 0; x < overBlack.width(); ++x) {
+            if (!ink(x, y) || (ink(x - 1, y) && ink(x + 1, y) && ink(x, y - 1) && ink(x, y + 1)))
+                continue;
+            ++edges;
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx)
+                    found = !ink(x + dx, y + dy) && overPicture.rect().contains(x + dx, y + dy)
+                            && contrast(overPicture.pixelColor(x + dx, y + dy), picture) >= 3;
+            parted += found;
+        }
+    return edges ? double(parted) / edges : 0;
+}
+
 } // namespace tamvo::test

@@ -311,6 +311,33 @@ private slots:
         }
     }
 
+    // The narrow page's side icons and counts keep a dark contour all round
+    // over white and yellow video, as the chat over a broadcast does.
+    void sideColumnOutlinedOverBrightVideo_data()
+    {
+        QTest::addColumn<QColor>("picture");
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("yellow") << QColor(255, 255, 0);
+    }
+    void sideColumnOutlinedOverBrightVideo()
+    {
+        QFETCH(QColor, picture);
+        auto *home = feed({480, 860});
+        QTRY_VERIFY(qobject_cast<VideoPost *>(home->page(0)));
+        for (const char *name : {"videoLike", "videoComments", "videoShare", "videoMute", "videoMore"}) {
+            auto *button = home->page(0)->findChild<QWidget *>(name);
+            TAMVO_TRY_VERIFY_SEEN(button);
+            const auto over = [button](const QColor &under) {
+                QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
+                drawn.fill(under);
+                button->render(&drawn, {}, {}, QWidget::DrawChildren);
+                return drawn;
+            };
+            const double share = tamvo::test::outlined(over(Qt::black), over(picture), picture);
+            QVERIFY2(share >= 0.9, qPrintable(QString("%1: %2").arg(name).arg(share)));
+        }
+    }
+
     // Tab reaches the page's side buttons (like, comments, share, sound,
     // more), and Enter presses the one it reached.
     void sideButtonsAreTabStops()
