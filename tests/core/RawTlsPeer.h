@@ -20,6 +20,8 @@ public:
     // Runs on every room join the client sends, with the socket it came on.
     std::function<void(QSslSocket *)> onJoin;
     int joins = 0;
+    // Answers to pings: Engine.IO's "3" and the websocket's pong frames.
+    int pongs = 0;
 
     explicit RawTlsPeer(const QString &certDir)
     {
@@ -116,6 +118,8 @@ private:
                 payload[i] = char(payload.at(i) ^ in.at(at + i % 4));
             const int opcode = in.at(0) & 0x0f;
             in.remove(0, at + 4 + length);
+            if (opcode == 0xA || (opcode == 1 && payload == "3"))
+                ++pongs;
             if (opcode != 1)
                 continue;
             if (payload.startsWith("40{"))

@@ -336,28 +336,33 @@ private slots:
     }
 
     // A peer that floods pings (Engine.IO's and the websocket's own) and never
-    // reads: the answers waiting to be written are capped, and beyond that the
-    // link ends and comes back.
+    // reads: each ping is answered, the answers waiting to be written are
+    // capped, and beyond that the link ends and comes back.
     void pingFloodWithoutReadingEndsTheLink()
     {
         RawTlsPeer peer(QStringLiteral(TAMVO_CERT_DIR));
+        QPointer<QSslSocket> first;
+        peer.onJoin = [&](QSslSocket *socket) {
+            if (!first)
+                first = socket;
+        };
+        SmallStackClient c(options(peer.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(first, 10000);
+        first->write(RawTlsPeer::text("2") + RawTlsPeer::frame(0x89, "hi"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.pongs, 2, 10000);
+
+        peer.stopReading(first);
         const QByteArray pings = (RawTlsPeer::text("2") + RawTlsPeer::frame(0x89, {})).repeated(16 * 1024);
         const qint64 most = 64LL * 1024 * 1024;
         qint64 sent = 0;
-        peer.onJoin = [&](QSslSocket *socket) {
-            if (peer.joins > 1)
-                return;
-            peer.stopReading(socket);
-            auto more = [&, socket] {
-                while (sent < most && socket->bytesToWrite() + socket->encryptedBytesToWrite() < 1024 * 1024) {
-                    socket->write(pings);
-                    sent += pings.size();
-                }
-            };
-            connect(socket, &QSslSocket::encryptedBytesWritten, &peer, more);
-            more();
+        auto more = [&, socket = first.data()] {
+            while (sent < most && socket->bytesToWrite() + socket->encryptedBytesToWrite() < 1024 * 1024) {
+                socket->write(pings);
+                sent += pings.size();
+            }
         };
-        SmallStackClient c(options(peer.port()));
+        connect(first, &QSslSocket::encryptedBytesWritten, &peer, more);
+        more();
         QTRY_VERIFY_WITH_TIMEOUT(peer.joins > 1, 30000);
         QVERIFY(sent < most);
     }
