@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/realtime/WebSocketLink.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -9,8 +11,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
-
-#include "core/realtime/WebSocketLink.h"
 
 class QTimer;
 
@@ -57,11 +57,11 @@ public:
     qint64 emitEvent(const QString &event, const QJsonValue &payload, AckHandler ack = {});
     void dropAck(qint64 id);
 
-    // The reconnection delay of the attempt number (0-based) for a random
-    // number in [0, 1): grows from the minimum to the maximum.
     // Every websocket message is handled here, as it arrives.
     void handleFrame(const QString &frame);
 
+    // The reconnection delay of the attempt number (0-based) for a random
+    // number in [0, 1): grows from the minimum to the maximum.
     static int backoffMs(int attempt, double random, int minMs, int maxMs, double randomization);
 
     static constexpr qint64 kMaxMessageBytes = WebSocketLink::kMaxMessageBytes;
