@@ -1,6 +1,10 @@
 // The Socket.IO client against a tiny scripted websocket server: the wire
-// forms, malformed packets, ping and pong, the ping time-out, the back-off.
+// forms, malformed packets, ping and pong, the ping time-out, the back-off;
+// and against a raw TLS peer: frames no server may send, with megabytes
+// buffered behind them, and a peer that floods pings and never reads.
 #include "support/TestEnv.h"
+
+#include "RawTlsPeer.h"
 
 #include "core/realtime/SocketIoClient.h"
 #include "core/realtime/SocketIoPacket.h"
@@ -10,12 +14,68 @@
 #include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QSslKey>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 using namespace tamvo::app;
 using tamvo::app::sio::SocketIoClient;
+using tamvo::test::RawTlsPeer;
+
+namespace {
+
+// The client on a thread with a 1 MB stack, joining a room on every connect:
+// every read, parse and close of its link runs there, so a recursion that
+// grows with what is buffered overflows it.
+class SmallStackClient {
+public:
+    explicit SmallStackClient(SocketIoClient::Options options)
+    {
+        m_thread.setStackSize(1024 * 1024);
+        m_thread.start();
+        m_client = new SocketIoClient(std::move(options));
+        m_client->onConnect(nullptr, [c = m_client] { c->emitEvent("live:join", QJsonObject{{"liveId", "1"}}); });
+        m_client->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(m_client, &SocketIoClient::connectToServer, Qt::QueuedConnection);
+    }
+    // Keeps the client's thread busy, with a receive buffer as wide as a fast
+    // link grows, until `gate` is released: what the peer writes meanwhile
+    // is all waiting when the client reads again.
+    void hold(QSemaphore &gate)
+    {
+        QSemaphore held;
+        QMetaObject::invokeMethod(
+            m_client,
+            [this, &gate, &held] {
+                for (auto *transport : m_client->findChildren<QAbstractSocket *>())
+                    transport->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8 << 20);
+                held.release();
+                gate.acquire();
+            },
+            Qt::QueuedConnection);
+        held.acquire();
+    }
+
+    ~SmallStackClient()
+    {
+        QMetaObject::invokeMethod(m_client, [c = m_client] { delete c; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+    SocketIoClient *m_client;
+};
+
+QByteArray bigEndian64(quint64 n)
+{
+    const quint64 be = qToBigEndian(n);
+    return QByteArray(reinterpret_cast<const char *>(&be), 8);
+}
+
+} // namespace
 
 class TestCoreSocketIo : public QObject {
     Q_OBJECT
@@ -27,14 +87,16 @@ class TestCoreSocketIo : public QObject {
 
     QWebSocket *peer() { return peers.isEmpty() ? nullptr : peers.last(); }
 
-    std::unique_ptr<SocketIoClient> client()
+    SocketIoClient::Options options(quint16 port) const
     {
         SocketIoClient::Options options;
-        options.url = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server->serverPort()));
+        options.url = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
         options.auth = {{"token", "t1"}, {"lang", "pt-BR"}};
         options.tls = clientTls;
-        return std::make_unique<SocketIoClient>(options);
+        return options;
     }
+
+    std::unique_ptr<SocketIoClient> client() { return std::make_unique<SocketIoClient>(options(server->serverPort())); }
 
     // Runs the server side of a handshake with the given ping timing.
     bool handshake(SocketIoClient &c, int pingInterval = 25000, int pingTimeout = 20000)
@@ -227,6 +289,82 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
         QCOMPARE(got.size(), text.size());
         QVERIFY(c->isConnected());
+    }
+
+    // A frame no server may send, repeated past 4 MB so that what follows the
+    // first one is already buffered when it is refused: the link ends without
+    // a recursion through what is buffered, and the room is joined again.
+    void hostileFrameBehindBufferedData_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("reserved bits") << QByteArray("\xc1\x02" "42", 4);
+        QTest::newRow("control frame too long") << RawTlsPeer::frame(0x89, QByteArray(126, 'p'));
+        QTest::newRow("length over 2 GB") << QByteArray("\x81\x7f", 2) + bigEndian64(3ULL << 30);
+        QTest::newRow("length with its top bit") << QByteArray("\x81\x7f", 2) + bigEndian64(1ULL << 63);
+        QTest::newRow("reserved opcode") << RawTlsPeer::frame(0x83, "42");
+        QTest::newRow("masked") << QByteArray("\x81\x82\x01\x02\x03\x04" "\x35\x30", 8);
+        QTest::newRow("bad close code") << RawTlsPeer::frame(0x88, QByteArray("\x03\xe7", 2));
+        QTest::newRow("close with a one-byte body") << RawTlsPeer::frame(0x88, "x");
+        QTest::newRow("bad utf-8 text") << RawTlsPeer::text("42[\"x\",\"\xc3\x28\"]");
+        QTest::newRow("continuation without a start") << RawTlsPeer::frame(0x80, "42");
+    }
+    void hostileFrameBehindBufferedData()
+    {
+        QFETCH(QByteArray, frame);
+        RawTlsPeer peer(QStringLiteral(TAMVO_CERT_DIR));
+        QByteArray flood;
+        while (flood.size() < 5 * 1024 * 1024)
+            flood += frame;
+        const int rounds = 20;
+        SmallStackClient c(options(peer.port()));
+        peer.onJoin = [&](QSslSocket *socket) {
+            if (peer.joins > rounds)
+                return;
+            QMetaObject::invokeMethod(
+                &peer,
+                [&, socket = QPointer<QSslSocket>(socket)] {
+                    QSemaphore gate;
+                    c.hold(gate);
+                    socket->write(flood);
+                    (void)QTest::qWaitFor([&] { return !socket || socket->bytesToWrite() + socket->encryptedBytesToWrite() == 0; },
+                                    5000);
+                    gate.release();
+                },
+                Qt::QueuedConnection);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(peer.joins > rounds, 90000);
+    }
+
+    // A peer that floods pings (Engine.IO's and the websocket's own) and never
+    // reads: each ping is answered, the answers waiting to be written are
+    // capped, and beyond that the link ends and comes back.
+    void pingFloodWithoutReadingEndsTheLink()
+    {
+        RawTlsPeer peer(QStringLiteral(TAMVO_CERT_DIR));
+        QPointer<QSslSocket> first;
+        peer.onJoin = [&](QSslSocket *socket) {
+            if (!first)
+                first = socket;
+        };
+        SmallStackClient c(options(peer.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(first, 10000);
+        first->write(RawTlsPeer::text("2") + RawTlsPeer::frame(0x89, "hi"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.pongs, 2, 10000);
+
+        peer.stopReading(first);
+        const QByteArray pings = (RawTlsPeer::text("2") + RawTlsPeer::frame(0x89, {})).repeated(16 * 1024);
+        const qint64 most = 64LL * 1024 * 1024;
+        qint64 sent = 0;
+        auto more = [&, socket = first.data()] {
+            while (sent < most && socket->bytesToWrite() + socket->encryptedBytesToWrite() < 1024 * 1024) {
+                socket->write(pings);
+                sent += pings.size();
+            }
+        };
+        connect(first, &QSslSocket::encryptedBytesWritten, &peer, more);
+        more();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.joins > 1, 30000);
+        QVERIFY(sent < most);
     }
 
     void pingWindowIsClamped_data()

@@ -8,7 +8,6 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QWebSocket>
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +24,7 @@ SocketIoClient::~SocketIoClient()
 {
     if (m_socket) {
         m_socket->disconnect(this);
-        m_socket->abort();
+        delete m_socket;
     }
 }
 
@@ -68,25 +67,13 @@ void SocketIoClient::close()
 
 void SocketIoClient::dropSocket(bool goodbye)
 {
-    QWebSocket *socket = std::exchange(m_socket, nullptr);
+    WebSocketLink *socket = std::exchange(m_socket, nullptr);
     if (!socket)
         return;
     socket->disconnect(this);
-    // Never inside one of the socket's own signals: closing it there, while
-    // Qt is still reading, sends Qt back into its reader (over TLS the close
-    // flushes, and the flush hands the next record to the reader).
-    QMetaObject::invokeMethod(
-        socket,
-        [socket, goodbye] {
-            if (goodbye && socket->state() == QAbstractSocket::ConnectedState) {
-                socket->sendTextMessage(QStringLiteral("41"));
-                socket->close();
-            } else {
-                socket->abort();
-            }
-            socket->deleteLater();
-        },
-        Qt::QueuedConnection);
+    if (goodbye)
+        socket->sendText(QStringLiteral("41"));
+    socket->end(goodbye);
 }
 
 void SocketIoClient::openSocket()
@@ -104,80 +91,12 @@ void SocketIoClient::openSocket()
     url.setPath(base + QStringLiteral("/socket.io/"));
     url.setQuery(QStringLiteral("EIO=4&transport=websocket"));
 
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    m_socket->setSslConfiguration(m_options.tls);
-    m_messageBytes = 0;
-    QWebSocket *socket = m_socket;
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &frame) {
-        if (socket == m_socket)
-            handleFrame(frame);
-    });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        if (socket == m_socket)
-            onTransportLost(QStringLiteral("transport close"));
-    });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
-        if (socket == m_socket)
-            onTransportLost(QStringLiteral("transport error"));
-    });
+    m_socket = new WebSocketLink(url, m_options.tls, this);
+    connect(m_socket, &WebSocketLink::textMessage, this, &SocketIoClient::handleFrame);
+    connect(m_socket, &WebSocketLink::lost, this, &SocketIoClient::onTransportLost);
     // The open packet must come within the usual ping window.
     m_pingTimer->start(pingWindowMs());
-    socket->open(url);
-    watchSize(socket);
-}
-
-namespace {
-
-// The frame's size in UTF-8 as it came, without encoding it again (a pair of
-// surrogates is one four-byte character).
-qint64 utf8Size(QStringView text)
-{
-    qint64 bytes = 0;
-    for (const QChar c : text)
-        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
-    return bytes;
-}
-
-} // namespace
-
-void SocketIoClient::watchSize(QWebSocket *socket)
-{
-    // Qt's own size limit ends the link from inside its reader, and over TLS
-    // that close re-enters the reader once for every record of the refused
-    // message still buffered: a few MB are enough to overflow the stack. So
-    // Qt takes any size, and the size is checked here. Qt's reader was
-    // connected first, so what it leaves in its transport after taking every
-    // whole frame is the one frame still arriving.
-    auto *transport = socket->findChild<QAbstractSocket *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!transport) {
-        qWarning("Tamvo: the realtime link's transport was not found; Qt's own size limits apply");
-        socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
-        socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
-        return;
-    }
-    connect(transport, &QIODevice::readyRead, this, [this, socket, transport] {
-        if (socket == m_socket && transport->bytesAvailable() > kMaxMessageBytes)
-            onTransportLost(QStringLiteral("transport error"));
-    });
-    connect(socket, &QWebSocket::textFrameReceived, this, [this, socket](const QString &frame, bool last) {
-        // The cap is in bytes as they came, not in characters.
-        if (socket == m_socket && messageTooLarge(utf8Size(frame), last))
-            onTransportLost(QStringLiteral("transport error"));
-    });
-    connect(socket, &QWebSocket::binaryFrameReceived, this, [this, socket](const QByteArray &frame, bool last) {
-        if (socket == m_socket && messageTooLarge(frame.size(), last))
-            onTransportLost(QStringLiteral("transport error"));
-    });
-}
-
-bool SocketIoClient::messageTooLarge(qint64 frameBytes, bool last)
-{
-    m_messageBytes += frameBytes;
-    if (m_messageBytes > kMaxMessageBytes)
-        return true;
-    if (last)
-        m_messageBytes = 0;
-    return false;
+    m_socket->open();
 }
 
 void SocketIoClient::onTransportLost(const QString &reason)
@@ -214,8 +133,9 @@ void SocketIoClient::resetPingTimer()
 
 void SocketIoClient::sendFrame(const QString &frame)
 {
-    if (m_socket)
-        m_socket->sendTextMessage(frame);
+    // It does not go when too much already waits: the peer stopped reading.
+    if (m_socket && !m_socket->sendText(frame))
+        onTransportLost(QStringLiteral("transport error"));
 }
 
 void SocketIoClient::handleFrame(const QString &frame)

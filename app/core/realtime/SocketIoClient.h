@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/realtime/WebSocketLink.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -11,7 +13,6 @@
 #include <functional>
 
 class QTimer;
-class QWebSocket;
 
 namespace tamvo::app::sio {
 
@@ -56,16 +57,14 @@ public:
     qint64 emitEvent(const QString &event, const QJsonValue &payload, AckHandler ack = {});
     void dropAck(qint64 id);
 
-    // The reconnection delay of the attempt number (0-based) for a random
-    // number in [0, 1): grows from the minimum to the maximum.
-    // Every websocket frame is handled here, as it arrives.
+    // Every websocket message is handled here, as it arrives.
     void handleFrame(const QString &frame);
 
+    // The reconnection delay of the attempt number (0-based) for a random
+    // number in [0, 1): grows from the minimum to the maximum.
     static int backoffMs(int attempt, double random, int minMs, int maxMs, double randomization);
 
-    // The largest websocket message taken from the server; a larger one
-    // (or one arriving in pieces that add up to more) ends the link.
-    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+    static constexpr qint64 kMaxMessageBytes = WebSocketLink::kMaxMessageBytes;
     // The dead-link window (ping interval plus time-out) is computed in 64
     // bits and kept within this bound, whatever the server announces.
     static constexpr qint64 kMaxPingWindowMs = 60LL * 60 * 1000;
@@ -93,8 +92,6 @@ private:
     };
 
     void openSocket();
-    void watchSize(QWebSocket *socket);
-    bool messageTooLarge(qint64 frameBytes, bool last);
     // Takes the socket out of use now and ends it from the event loop.
     void dropSocket(bool goodbye);
     void onPacket(const QString &message);
@@ -106,13 +103,12 @@ private:
 
     Options m_options;
     State m_state = State::Closed;
-    QWebSocket *m_socket = nullptr;
+    WebSocketLink *m_socket = nullptr;
     QTimer *m_pingTimer;
     QPointer<QTimer> m_reconnectTimer;
     qint64 m_pingIntervalMs = 25000;
     qint64 m_pingTimeoutMs = 20000;
     int m_attempts = 0;
-    qint64 m_messageBytes = 0; // of the message arriving in pieces
     QString m_sid;
     int m_nextId = 1;
     qint64 m_nextAck = 0;
