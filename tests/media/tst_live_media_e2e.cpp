@@ -301,7 +301,9 @@ private slots:
         publisher->onFailed = [&failures] { ++failures; };
         QCOMPARE(publisher->peer()->connectionState(), QString("connected"));
         service.call("POST", "/__test/media/close", {{"liveId", "101"}});
-        QTRY_VERIFY_WITH_TIMEOUT(failures > 0, tamvo::test::mediaWaitMs(45000));
+        // libnice checks a connection at its keepalive period (25 s) and
+        // then retries for up to ~25 s more before it calls it failed.
+        QTRY_VERIFY_WITH_TIMEOUT(failures > 0, tamvo::test::mediaWaitMs(80000));
         QCOMPARE(publisher->peer()->connectionState(), QString("failed"));
         publisher->onFailed = nullptr;
     }
